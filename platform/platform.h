@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/boot/crc32.h"
+#include "platform/boot/device_path_builder.h"
 #include "platform/boot/events.h"
 #include "platform/boot/faults.h"
 #include "platform/boot/handles.h"
