@@ -107,14 +107,19 @@ void Events::Dispatch() {
     e->queued = false;
     if (e->closed) continue;
     if (e->type & EVT_NOTIFY_SIGNAL) e->signaled = false;
-    EFI_TPL saved = tpl_;
+    // The TPL goes back down even when the run ends inside the notification
+    // (a reset, an image's Exit), so the end-of-run check sees the caller's.
+    struct Restore {
+      EFI_TPL &tpl;
+      EFI_TPL saved;
+      ~Restore() { tpl = saved; }
+    } restore{tpl_, tpl_};
     tpl_ = level;
     ++notifications_run_;
     e->notify(e, e->context);
     if (tpl_ != level)
       faults_.Report(FaultKind::Tpl, "notification function of event " + Ptr(e) + " returned at TPL " +
                                          std::to_string(tpl_) + " instead of its own TPL " + std::to_string(level));
-    tpl_ = saved;
   }
 }
 
