@@ -5,7 +5,9 @@
 //
 // Every opcode starts with EFI_IFR_OP_HEADER: the opcode byte and a length byte
 // whose low 7 bits are the opcode's whole length and whose top bit opens a
-// scope that an END opcode closes. Opcodes are packed and unaligned.
+// scope that an END opcode closes. Opcodes are packed and unaligned: read
+// multi-byte members through a copy (memcpy or a packed struct copy), never
+// through a reference or pointer to the member (EFI_GUID members especially).
 #pragma once
 
 #include "uefi/base.h"

@@ -275,9 +275,9 @@ TEST(IfrBuilder, ClassExtensionCarriesItsOperationAndValue) {
   b.Class(EFI_ON_BOARD_DEVICE_CLASS);
   const auto &op = b.Ifr();
   ASSERT_EQ(op.size(), sizeof(EFI_IFR_GUID_CLASS));
-  EFI_IFR_GUID_CLASS c;
-  std::memcpy(&c, op.data(), sizeof c);
-  EXPECT_TRUE(GuidEquals(c.Guid, EFI_IFR_CLASS_EXTENSION_GUID));
+  EFI_GUID guid;  // packed members are unaligned: copy before comparing
+  std::memcpy(&guid, op.data() + offsetof(EFI_IFR_GUID_CLASS, Guid), sizeof guid);
+  EXPECT_TRUE(GuidEquals(guid, EFI_IFR_CLASS_EXTENSION_GUID));
   EXPECT_EQ(op[18], EFI_IFR_EXTEND_OP_CLASS);
   EXPECT_EQ(op[19] | (op[20] << 8), EFI_ON_BOARD_DEVICE_CLASS);
 }
