@@ -899,3 +899,26 @@ struct EFI_IFR_GUID_SUBCLASS {
 static_assert(sizeof(EFI_IFR_GUID_SUBCLASS) == 21);
 
 #pragma pack(pop)
+
+// Field positions that readers of raw opcodes rely on.
+static_assert(offsetof(EFI_IFR_CHECKBOX, Question.Header.Prompt) == 2);
+static_assert(offsetof(EFI_IFR_CHECKBOX, Question.Header.Help) == 4);
+static_assert(offsetof(EFI_IFR_CHECKBOX, Question.QuestionId) == 6);
+static_assert(offsetof(EFI_IFR_CHECKBOX, Question.VarStoreId) == 8);
+static_assert(offsetof(EFI_IFR_CHECKBOX, Question.VarStoreInfo) == 10);
+static_assert(offsetof(EFI_IFR_CHECKBOX, Question.Flags) == 12);
+static_assert(offsetof(EFI_IFR_CHECKBOX, Flags) == 13);
+static_assert(offsetof(EFI_IFR_PASSWORD, MinSize) == 13 && offsetof(EFI_IFR_PASSWORD, MaxSize) == 15);
+static_assert(offsetof(EFI_IFR_STRING, MinSize) == 13 && offsetof(EFI_IFR_STRING, MaxSize) == 14);
+static_assert(offsetof(EFI_IFR_ORDERED_LIST, MaxContainers) == 13);
+static_assert(offsetof(EFI_IFR_ACTION, QuestionConfig) == 13);
+static_assert(offsetof(EFI_IFR_REF, FormId) == 13);
+static_assert(offsetof(EFI_IFR_REF2, QuestionId) == 15);
+static_assert(offsetof(EFI_IFR_REF3, FormSetId) == 17);
+static_assert(offsetof(EFI_IFR_REF4, DevicePath) == 33);
+static_assert(offsetof(EFI_IFR_ONE_OF_OPTION, Flags) == 4 && offsetof(EFI_IFR_ONE_OF_OPTION, Type) == 5);
+static_assert(offsetof(EFI_IFR_DEFAULT, Type) == 4);
+static_assert(offsetof(EFI_IFR_EQ_ID_VAL, Value) == 4);
+static_assert(offsetof(EFI_IFR_EQ_ID_VAL_LIST, ListLength) == 4);
+static_assert(offsetof(EFI_IFR_GUID_CLASS, ExtendOpCode) == 18);
+static_assert(offsetof(EFI_IFR_FORM_SET, Flags) == 22);

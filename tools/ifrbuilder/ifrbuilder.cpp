@@ -37,15 +37,49 @@ void PutQuestion(ByteWriter &w, const Question &q) {
   w.U16(q.prompt).U16(q.help).U16(q.id).U16(q.varStore).U16(q.varOffset).U8(q.flags);
 }
 
-// Flags, minimum, maximum and step of a NUMERIC or ONE_OF, in the size the flags select.
-void PutRange(ByteWriter &w, UINT8 flags, UINT64 min, UINT64 max, UINT64 step) {
+// The question, flags, minimum, maximum and step of a NUMERIC or ONE_OF, in
+// the size the flags select.
+Bytes RangeOperands(const Question &q, UINT8 flags, UINT64 min, UINT64 max, UINT64 step) {
   const unsigned bytes = 1u << (flags & EFI_IFR_NUMERIC_SIZE);
   for (UINT64 v : {min, max, step})
     if (!Fits(v, bytes)) Bad("value " + std::to_string(v) + " does not fit " + std::to_string(bytes) + " byte(s)");
+  ByteWriter w;
+  PutQuestion(w, q);
   w.U8(flags);
   for (UINT64 v : {min, max, step})
     for (unsigned i = 0; i < bytes; ++i) w.U8(uint8_t(v >> (8 * i)));
+  return w.Take();
 }
+
+// A question header followed by 16-bit words.
+Bytes QuestionWords(const Question &q, std::initializer_list<uint16_t> words) {
+  ByteWriter w;
+  PutQuestion(w, q);
+  for (uint16_t v : words) w.U16(v);
+  return w.Take();
+}
+
+Bytes SubtitleOperands(EFI_STRING_ID prompt, EFI_STRING_ID help, UINT8 flags) {
+  ByteWriter w;
+  w.U16(prompt).U16(help).U8(flags);
+  return w.Take();
+}
+
+// GET and SET: varstore, offset or name, value type.
+Bytes VarAccessOperands(EFI_VARSTORE_ID varStore, UINT16 offsetOrName, UINT8 type) {
+  ByteWriter w;
+  w.U16(varStore).U16(offsetOrName).U8(type);
+  return w.Take();
+}
+
+// Operands made of 16-bit words, or of one byte.
+Bytes Words(std::initializer_list<uint16_t> words) {
+  ByteWriter w;
+  for (uint16_t v : words) w.U16(v);
+  return w.Take();
+}
+
+Bytes Byte(uint8_t v) { return Bytes{v}; }
 
 Bytes Question14(const Question &q, UINT8 flags) {
   ByteWriter w;
@@ -128,14 +162,6 @@ void Builder::Scoped(UINT8 opcode, std::span<const uint8_t> operands, const Body
   End();
 }
 
-void Builder::OpMaybeScoped(UINT8 opcode, std::span<const uint8_t> operands, const Body *body) {
-  if (body) {
-    Scoped(opcode, operands, *body);
-  } else {
-    Emit(opcode, operands, false);
-  }
-}
-
 void Builder::Open(UINT8 opcode, std::span<const uint8_t> operands) {
   scopes_.push_back(ifr_.Size());
   Emit(opcode, operands, true);
@@ -163,11 +189,7 @@ void Builder::FormSet(const EFI_GUID &guid, EFI_STRING_ID title, EFI_STRING_ID h
   Scoped(EFI_IFR_FORM_SET_OP, w.Data(), body);
 }
 
-void Builder::DefaultStore(EFI_STRING_ID name, EFI_DEFAULT_ID id) {
-  ByteWriter w;
-  w.U16(name).U16(id);
-  Op(EFI_IFR_DEFAULTSTORE_OP, w.Data());
-}
+void Builder::DefaultStore(EFI_STRING_ID name, EFI_DEFAULT_ID id) { Op(EFI_IFR_DEFAULTSTORE_OP, Words({name, id})); }
 
 void Builder::VarStore(const EFI_GUID &guid, EFI_VARSTORE_ID id, UINT16 size, std::string_view name) {
   ByteWriter w;
@@ -188,17 +210,9 @@ void Builder::VarStoreEfi(EFI_VARSTORE_ID id, const EFI_GUID &guid, UINT32 attri
   Op(EFI_IFR_VARSTORE_EFI_OP, w.Data());
 }
 
-void Builder::VarStoreDevice(EFI_STRING_ID devicePath) {
-  ByteWriter w;
-  w.U16(devicePath);
-  Op(EFI_IFR_VARSTORE_DEVICE_OP, w.Data());
-}
+void Builder::VarStoreDevice(EFI_STRING_ID devicePath) { Op(EFI_IFR_VARSTORE_DEVICE_OP, Words({devicePath})); }
 
-void Builder::Form(EFI_FORM_ID id, EFI_STRING_ID title, const Body &body) {
-  ByteWriter w;
-  w.U16(id).U16(title);
-  Scoped(EFI_IFR_FORM_OP, w.Data(), body);
-}
+void Builder::Form(EFI_FORM_ID id, EFI_STRING_ID title, const Body &body) { Scoped(EFI_IFR_FORM_OP, Words({id, title}), body); }
 
 void Builder::FormMap(EFI_FORM_ID id, const std::vector<FormMapMethod> &methods, const Body &body) {
   ByteWriter w;
@@ -210,40 +224,20 @@ void Builder::FormMap(EFI_FORM_ID id, const std::vector<FormMapMethod> &methods,
 // ---- Statements ----
 
 void Builder::Subtitle(EFI_STRING_ID prompt, EFI_STRING_ID help, UINT8 flags) {
-  ByteWriter w;
-  w.U16(prompt).U16(help).U8(flags);
-  Op(EFI_IFR_SUBTITLE_OP, w.Data());
+  Op(EFI_IFR_SUBTITLE_OP, SubtitleOperands(prompt, help, flags));
 }
 
 void Builder::Subtitle(EFI_STRING_ID prompt, EFI_STRING_ID help, UINT8 flags, const Body &body) {
-  ByteWriter w;
-  w.U16(prompt).U16(help).U8(flags);
-  Scoped(EFI_IFR_SUBTITLE_OP, w.Data(), body);
+  Scoped(EFI_IFR_SUBTITLE_OP, SubtitleOperands(prompt, help, flags), body);
 }
 
-void Builder::Text(EFI_STRING_ID prompt, EFI_STRING_ID help, EFI_STRING_ID textTwo) {
-  ByteWriter w;
-  w.U16(prompt).U16(help).U16(textTwo);
-  Op(EFI_IFR_TEXT_OP, w.Data());
-}
+void Builder::Text(EFI_STRING_ID prompt, EFI_STRING_ID help, EFI_STRING_ID textTwo) { Op(EFI_IFR_TEXT_OP, Words({prompt, help, textTwo})); }
 
-void Builder::Image(EFI_IMAGE_ID id) {
-  ByteWriter w;
-  w.U16(id);
-  Op(EFI_IFR_IMAGE_OP, w.Data());
-}
+void Builder::Image(EFI_IMAGE_ID id) { Op(EFI_IFR_IMAGE_OP, Words({id})); }
 
-void Builder::Animation(EFI_ANIMATION_ID id) {
-  ByteWriter w;
-  w.U16(id);
-  Op(EFI_IFR_ANIMATION_OP, w.Data());
-}
+void Builder::Animation(EFI_ANIMATION_ID id) { Op(EFI_IFR_ANIMATION_OP, Words({id})); }
 
-void Builder::ResetButton(EFI_STRING_ID prompt, EFI_STRING_ID help, EFI_DEFAULT_ID defaultId) {
-  ByteWriter w;
-  w.U16(prompt).U16(help).U16(defaultId);
-  Op(EFI_IFR_RESET_BUTTON_OP, w.Data());
-}
+void Builder::ResetButton(EFI_STRING_ID prompt, EFI_STRING_ID help, EFI_DEFAULT_ID defaultId) { Op(EFI_IFR_RESET_BUTTON_OP, Words({prompt, help, defaultId})); }
 
 void Builder::Locked() { Op(EFI_IFR_LOCKED_OP); }
 void Builder::ModalTag() { Op(EFI_IFR_MODAL_TAG_OP); }
@@ -253,10 +247,7 @@ void Builder::ModalTag() { Op(EFI_IFR_MODAL_TAG_OP); }
 void Builder::OneOf(const Question &q, UINT8 flags, const Body &options) { OneOf(q, flags, 0, 0, 0, options); }
 
 void Builder::OneOf(const Question &q, UINT8 flags, UINT64 min, UINT64 max, UINT64 step, const Body &options) {
-  ByteWriter w;
-  PutQuestion(w, q);
-  PutRange(w, flags, min, max, step);
-  Scoped(EFI_IFR_ONE_OF_OP, w.Data(), options);
+  Scoped(EFI_IFR_ONE_OF_OP, RangeOperands(q, flags, min, max, step), options);
 }
 
 void Builder::Option(EFI_STRING_ID text, const Value &value, UINT8 flags) {
@@ -272,17 +263,11 @@ void Builder::CheckBox(const Question &q, UINT8 flags, const Body &body) {
 }
 
 void Builder::Numeric(const Question &q, UINT8 flags, UINT64 min, UINT64 max, UINT64 step) {
-  ByteWriter w;
-  PutQuestion(w, q);
-  PutRange(w, flags, min, max, step);
-  Op(EFI_IFR_NUMERIC_OP, w.Data());
+  Op(EFI_IFR_NUMERIC_OP, RangeOperands(q, flags, min, max, step));
 }
 
 void Builder::Numeric(const Question &q, UINT8 flags, UINT64 min, UINT64 max, UINT64 step, const Body &body) {
-  ByteWriter w;
-  PutQuestion(w, q);
-  PutRange(w, flags, min, max, step);
-  Scoped(EFI_IFR_NUMERIC_OP, w.Data(), body);
+  Scoped(EFI_IFR_NUMERIC_OP, RangeOperands(q, flags, min, max, step), body);
 }
 
 namespace {
@@ -367,25 +352,13 @@ void Builder::Ref5(const Question &q, const Body &body) {
   Scoped(EFI_IFR_REF_OP, RefOperands(q, 0, 0, 0, nullptr, 0), body);
 }
 
-void Builder::Action(const Question &q, EFI_STRING_ID config) {
-  ByteWriter w;
-  PutQuestion(w, q);
-  w.U16(config);
-  Op(EFI_IFR_ACTION_OP, w.Data());
-}
+void Builder::Action(const Question &q, EFI_STRING_ID config) { Op(EFI_IFR_ACTION_OP, QuestionWords(q, {config})); }
 
 void Builder::Action(const Question &q, EFI_STRING_ID config, const Body &body) {
-  ByteWriter w;
-  PutQuestion(w, q);
-  w.U16(config);
-  Scoped(EFI_IFR_ACTION_OP, w.Data(), body);
+  Scoped(EFI_IFR_ACTION_OP, QuestionWords(q, {config}), body);
 }
 
-void Builder::Action1(const Question &q) {
-  ByteWriter w;
-  PutQuestion(w, q);
-  Op(EFI_IFR_ACTION_OP, w.Data());
-}
+void Builder::Action1(const Question &q) { Op(EFI_IFR_ACTION_OP, QuestionWords(q, {})); }
 
 // ---- Question modifiers ----
 
@@ -405,10 +378,7 @@ void Builder::ValueOf(const Body &expression) { Scoped(EFI_IFR_VALUE_OP, {}, exp
 void Builder::Read(const Body &expression) { Scoped(EFI_IFR_READ_OP, {}, expression); }
 void Builder::Write(const Body &expression) { Scoped(EFI_IFR_WRITE_OP, {}, expression); }
 
-void Builder::Refresh(UINT8 intervalSeconds) {
-  const uint8_t operand[] = {intervalSeconds};
-  Op(EFI_IFR_REFRESH_OP, operand);
-}
+void Builder::Refresh(UINT8 intervalSeconds) { Op(EFI_IFR_REFRESH_OP, Byte(intervalSeconds)); }
 
 namespace {
 Bytes GuidOperand(const EFI_GUID &guid) {
@@ -428,17 +398,9 @@ void Builder::SuppressIf(const Body &body) { Scoped(EFI_IFR_SUPPRESS_IF_OP, {}, 
 void Builder::GrayOutIf(const Body &body) { Scoped(EFI_IFR_GRAY_OUT_IF_OP, {}, body); }
 void Builder::DisableIf(const Body &body) { Scoped(EFI_IFR_DISABLE_IF_OP, {}, body); }
 
-void Builder::InconsistentIf(EFI_STRING_ID error, const Body &body) {
-  ByteWriter w;
-  w.U16(error);
-  Scoped(EFI_IFR_INCONSISTENT_IF_OP, w.Data(), body);
-}
+void Builder::InconsistentIf(EFI_STRING_ID error, const Body &body) { Scoped(EFI_IFR_INCONSISTENT_IF_OP, Words({error}), body); }
 
-void Builder::NoSubmitIf(EFI_STRING_ID error, const Body &body) {
-  ByteWriter w;
-  w.U16(error);
-  Scoped(EFI_IFR_NO_SUBMIT_IF_OP, w.Data(), body);
-}
+void Builder::NoSubmitIf(EFI_STRING_ID error, const Body &body) { Scoped(EFI_IFR_NO_SUBMIT_IF_OP, Words({error}), body); }
 
 void Builder::WarningIf(EFI_STRING_ID warning, UINT8 timeout, const Body &body) {
   ByteWriter w;
@@ -446,26 +408,15 @@ void Builder::WarningIf(EFI_STRING_ID warning, UINT8 timeout, const Body &body) 
   Scoped(EFI_IFR_WARNING_IF_OP, w.Data(), body);
 }
 
-void Builder::Rule(UINT8 id, const Body &body) {
-  const uint8_t operand[] = {id};
-  Scoped(EFI_IFR_RULE_OP, operand, body);
-}
+void Builder::Rule(UINT8 id, const Body &body) { Scoped(EFI_IFR_RULE_OP, Byte(id), body); }
 
 // ---- Expressions ----
 
 void Builder::Expr(UINT8 opcode) { Op(opcode); }
 
-void Builder::EqIdVal(EFI_QUESTION_ID q, UINT16 value) {
-  ByteWriter w;
-  w.U16(q).U16(value);
-  Op(EFI_IFR_EQ_ID_VAL_OP, w.Data());
-}
+void Builder::EqIdVal(EFI_QUESTION_ID q, UINT16 value) { Op(EFI_IFR_EQ_ID_VAL_OP, Words({q, value})); }
 
-void Builder::EqIdId(EFI_QUESTION_ID q1, EFI_QUESTION_ID q2) {
-  ByteWriter w;
-  w.U16(q1).U16(q2);
-  Op(EFI_IFR_EQ_ID_ID_OP, w.Data());
-}
+void Builder::EqIdId(EFI_QUESTION_ID q1, EFI_QUESTION_ID q2) { Op(EFI_IFR_EQ_ID_ID_OP, Words({q1, q2})); }
 
 void Builder::EqIdValList(EFI_QUESTION_ID q, const std::vector<UINT16> &values) {
   ByteWriter w;
@@ -474,19 +425,11 @@ void Builder::EqIdValList(EFI_QUESTION_ID q, const std::vector<UINT16> &values) 
   Op(EFI_IFR_EQ_ID_VAL_LIST_OP, w.Data());
 }
 
-void Builder::QuestionRef1(EFI_QUESTION_ID q) {
-  ByteWriter w;
-  w.U16(q);
-  Op(EFI_IFR_QUESTION_REF1_OP, w.Data());
-}
+void Builder::QuestionRef1(EFI_QUESTION_ID q) { Op(EFI_IFR_QUESTION_REF1_OP, Words({q})); }
 
 void Builder::QuestionRef3() { Op(EFI_IFR_QUESTION_REF3_OP); }
 
-void Builder::QuestionRef3(EFI_STRING_ID devicePath) {
-  ByteWriter w;
-  w.U16(devicePath);
-  Op(EFI_IFR_QUESTION_REF3_OP, w.Data());
-}
+void Builder::QuestionRef3(EFI_STRING_ID devicePath) { Op(EFI_IFR_QUESTION_REF3_OP, Words({devicePath})); }
 
 void Builder::QuestionRef3(EFI_STRING_ID devicePath, const EFI_GUID &formSet) {
   ByteWriter w;
@@ -494,65 +437,30 @@ void Builder::QuestionRef3(EFI_STRING_ID devicePath, const EFI_GUID &formSet) {
   Op(EFI_IFR_QUESTION_REF3_OP, w.Data());
 }
 
-void Builder::RuleRef(UINT8 id) {
-  const uint8_t operand[] = {id};
-  Op(EFI_IFR_RULE_REF_OP, operand);
-}
+void Builder::RuleRef(UINT8 id) { Op(EFI_IFR_RULE_REF_OP, Byte(id)); }
 
-void Builder::Uint8(uint8_t v) {
-  const uint8_t operand[] = {v};
-  Op(EFI_IFR_UINT8_OP, operand);
-}
+void Builder::Uint8(uint8_t v) { Op(EFI_IFR_UINT8_OP, Byte(v)); }
 
-void Builder::Uint16(uint16_t v) {
-  ByteWriter w;
-  w.U16(v);
-  Op(EFI_IFR_UINT16_OP, w.Data());
-}
+void Builder::Uint16(uint16_t v) { Op(EFI_IFR_UINT16_OP, Words({v})); }
 
-void Builder::Uint32(uint32_t v) {
-  ByteWriter w;
-  w.U32(v);
-  Op(EFI_IFR_UINT32_OP, w.Data());
-}
+void Builder::Uint32(uint32_t v) { Op(EFI_IFR_UINT32_OP, Words({uint16_t(v), uint16_t(v >> 16)})); }
 
-void Builder::Uint64(uint64_t v) {
-  ByteWriter w;
-  w.U64(v);
-  Op(EFI_IFR_UINT64_OP, w.Data());
-}
+void Builder::Uint64(uint64_t v) { Op(EFI_IFR_UINT64_OP, Words({uint16_t(v), uint16_t(v >> 16), uint16_t(v >> 32), uint16_t(v >> 48)})); }
 
-void Builder::StringRef1(EFI_STRING_ID id) {
-  ByteWriter w;
-  w.U16(id);
-  Op(EFI_IFR_STRING_REF1_OP, w.Data());
-}
+void Builder::StringRef1(EFI_STRING_ID id) { Op(EFI_IFR_STRING_REF1_OP, Words({id})); }
 
-void Builder::ToString(UINT8 format) {
-  const uint8_t operand[] = {format};
-  Op(EFI_IFR_TO_STRING_OP, operand);
-}
+void Builder::ToString(UINT8 format) { Op(EFI_IFR_TO_STRING_OP, Byte(format)); }
 
-void Builder::Find(UINT8 format) {
-  const uint8_t operand[] = {format};
-  Op(EFI_IFR_FIND_OP, operand);
-}
+void Builder::Find(UINT8 format) { Op(EFI_IFR_FIND_OP, Byte(format)); }
 
-void Builder::Span(UINT8 flags) {
-  const uint8_t operand[] = {flags};
-  Op(EFI_IFR_SPAN_OP, operand);
-}
+void Builder::Span(UINT8 flags) { Op(EFI_IFR_SPAN_OP, Byte(flags)); }
 
 void Builder::Get(EFI_VARSTORE_ID varStore, UINT16 offsetOrName, UINT8 type) {
-  ByteWriter w;
-  w.U16(varStore).U16(offsetOrName).U8(type);
-  Op(EFI_IFR_GET_OP, w.Data());
+  Op(EFI_IFR_GET_OP, VarAccessOperands(varStore, offsetOrName, type));
 }
 
 void Builder::Set(EFI_VARSTORE_ID varStore, UINT16 offsetOrName, UINT8 type) {
-  ByteWriter w;
-  w.U16(varStore).U16(offsetOrName).U8(type);
-  Op(EFI_IFR_SET_OP, w.Data());
+  Op(EFI_IFR_SET_OP, VarAccessOperands(varStore, offsetOrName, type));
 }
 
 void Builder::Match2(const EFI_GUID &syntax) { Op(EFI_IFR_MATCH2_OP, GuidOperand(syntax)); }

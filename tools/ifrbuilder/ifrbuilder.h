@@ -237,7 +237,6 @@ class Builder {
  private:
   void Emit(UINT8 opcode, std::span<const uint8_t> operands, bool scope);
   void Scoped(UINT8 opcode, std::span<const uint8_t> operands, const Body &body);
-  void OpMaybeScoped(UINT8 opcode, std::span<const uint8_t> operands, const Body *body);
   std::map<EFI_STRING_ID, std::u16string> &Language(std::string_view language);
 
   hiipack::ByteWriter ifr_;
