@@ -102,6 +102,7 @@ void WrapLine(WrapEmitter &emit, const CHAR16 *line, UINTN length, UINTN width, 
     emit.EmitLine(line, cut);
     line += cut + skip;
     length -= cut + skip;
+    if (length == 0) return;  // nothing behind the break
   }
 }
 
