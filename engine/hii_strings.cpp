@@ -69,7 +69,7 @@ CHAR8 *ToAscii(const CHAR16 *s) {
 // language, or the variable (which then fills the cache).
 CHAR8 *RequestLanguage(const CHAR16 *language) {
   if (language != nullptr) return ToAscii(language);
-  if (PlatformLangCache[0] != 0 || PlatformLangCache[1] != 0) {
+  if (PlatformLangCache[0] != 0) {
     PlatformLangCache[PLATFORM_LANG_CACHE_SIZE - 1] = 0;
     return AsciiCopy(PlatformLangCache, AsciiLength(PlatformLangCache));
   }

@@ -19,7 +19,7 @@ extern EFI_HII_STRING_PROTOCOL *gHiiString;
 extern EFI_HII_CONFIG_ROUTING_PROTOCOL *gHiiConfigRouting;
 extern BOOLEAN gHiiConfigRoutingFound;
 
-// The ASCII platform language with its terminator; empty (first word 0) until
+// The ASCII platform language with its terminator; empty (first byte 0) until
 // GetHiiString reads the variable. The front end rewrites it when the user
 // picks another language.
 constexpr UINTN PLATFORM_LANG_CACHE_SIZE = 40;
