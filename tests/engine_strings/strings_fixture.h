@@ -200,7 +200,7 @@ class FakeVariables {
       *size = it->second.size();
       return EFI_BUFFER_TOO_SMALL;
     }
-    std::memcpy(data, it->second.data(), it->second.size());
+    if (!it->second.empty()) std::memcpy(data, it->second.data(), it->second.size());
     *size = it->second.size();
     return EFI_SUCCESS;
   }
