@@ -165,6 +165,13 @@ TEST_F(ScreenTest, AWideCharacterReplacedByANarrowOneTakesTheNextCellAlong) {
   ASSERT_EQ(console.outputs.size(), 1u);
   EXPECT_EQ(console.outputs[0].Column, 40u);
   EXPECT_EQ(console.outputs[0].Text, std::u16string(u"\x4E02") + u" ");
+
+  // A change only in the hidden half of a wide character shows nothing.
+  FlushAll();
+  ActiveScreenBuffer->Characters[9 * 100 + 41] = u'z';
+  MarkScreenRowsDirty(9, 9);
+  FlushScreenBuffer();
+  EXPECT_TRUE(console.outputs.empty());
 }
 
 TEST_F(ScreenTest, WithoutALineBufferThePlainFlushWritesEveryCell) {
