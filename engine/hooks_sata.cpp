@@ -6,7 +6,6 @@
 #include "engine/setup_data_support.h"
 #include "uefi/protocols/sata_bus.h"
 
-using namespace setup_support;
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include "uefi/protocols/firmware_volume2.h"
 #include "uefi/protocols/loaded_image.h"
 
-using namespace setup_support;
 
 VOID *gSetupDataSection = nullptr;
 UINT8 *gSetupData = nullptr;

@@ -4,7 +4,6 @@
 #include "engine/setup_data_support.h"
 #include "engine/variable_cache.h"
 
-using namespace setup_support;
 
 // The stored tables serve as the page model as they stand.
 EFI_STATUS BuildPageModel() { return gPageTable != nullptr ? EFI_SUCCESS : EFI_NOT_READY; }

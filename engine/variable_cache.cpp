@@ -6,7 +6,6 @@
 #include "engine/setup_data_support.h"
 #include "engine/variable_cache_links.h"
 
-using namespace setup_support;
 
 VARIABLE_CACHE_ENTRY *gVariableCache = nullptr;
 UINT32 gVariableCacheCount = 0;

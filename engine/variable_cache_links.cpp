@@ -4,7 +4,6 @@
 #include "engine/setup_data_support.h"
 #include "engine/variable_cache.h"
 
-using namespace setup_support;
 
 BOOT_OPTION *BootOptionList = nullptr;
 UINTN BootOptionCount = 0;
