@@ -94,31 +94,55 @@ std::vector<uint8_t> BuildFirmwareVolume(const std::vector<FvFile> &files) {
   return image;
 }
 
-std::vector<uint8_t> FirmwareFileDevicePath(const EFI_GUID &name) {
+namespace {
+
+// One 20-byte media node carrying a GUID, then the end node.
+std::vector<uint8_t> GuidNodePath(UINT8 subtype, const EFI_GUID &guid) {
   std::vector<uint8_t> path(sizeof(MEDIA_FW_VOL_FILEPATH_DEVICE_PATH) + sizeof(EFI_DEVICE_PATH_PROTOCOL));
   MEDIA_FW_VOL_FILEPATH_DEVICE_PATH node{};
-  node.Header = {MEDIA_DEVICE_PATH, MEDIA_PIWG_FW_FILE_DP, {sizeof(node), 0}};
-  node.FvFileName = name;
+  node.Header = {MEDIA_DEVICE_PATH, subtype, {sizeof(node), 0}};
+  node.FvFileName = guid;
   std::memcpy(path.data(), &node, sizeof(node));
   EFI_DEVICE_PATH_PROTOCOL end{END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, {4, 0}};
   std::memcpy(path.data() + sizeof(node), &end, sizeof(end));
   return path;
 }
 
-FirmwareVolume::FirmwareVolume(std::vector<uint8_t> image) : image_(std::move(image)) {
+std::vector<uint8_t> VolumeNodePath(const EFI_GUID &name) { return GuidNodePath(MEDIA_PIWG_FW_VOL_DP, name); }
+
+}  // namespace
+
+std::vector<uint8_t> FirmwareFileDevicePath(const EFI_GUID &name) { return GuidNodePath(MEDIA_PIWG_FW_FILE_DP, name); }
+
+FirmwareVolume::FirmwareVolume(std::vector<uint8_t> image, const EFI_GUID &name)
+    : image_(std::move(image)), name_(name), volumePath_(VolumeNodePath(name)) {
   Parse();
   BindInterface();
 }
 
 FirmwareVolume::FirmwareVolume(FirmwareVolume &&other) noexcept
-    : image_(std::move(other.image_)), files_(std::move(other.files_)), bs_(other.bs_), readSectionCalls_(other.readSectionCalls_) {
+    : image_(std::move(other.image_)),
+      name_(other.name_),
+      volumePath_(std::move(other.volumePath_)),
+      files_(std::move(other.files_)),
+      bs_(other.bs_),
+      readSectionCalls_(other.readSectionCalls_) {
   BindInterface();
 }
 
-FirmwareVolume FirmwareVolume::FromFile(const std::filesystem::path &path) {
+FirmwareVolume FirmwareVolume::FromFile(const std::filesystem::path &path, const EFI_GUID &name) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::invalid_argument("firmware volume: cannot open " + path.string());
-  return FirmwareVolume(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  return FirmwareVolume(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), name);
+}
+
+std::vector<uint8_t> FirmwareVolume::VolumePath() const { return volumePath_; }
+
+std::vector<uint8_t> FirmwareVolume::FilePath(const EFI_GUID &file) const {
+  std::vector<uint8_t> path(volumePath_.begin(), volumePath_.end() - sizeof(EFI_DEVICE_PATH_PROTOCOL));
+  std::vector<uint8_t> node = FirmwareFileDevicePath(file);
+  path.insert(path.end(), node.begin(), node.end());
+  return path;
 }
 
 void FirmwareVolume::BindInterface() {
@@ -196,7 +220,9 @@ const FirmwareVolume::File *FirmwareVolume::FindFile(const EFI_GUID &name) const
 
 EFI_STATUS FirmwareVolume::Install(EFI_BOOT_SERVICES *bs, EFI_HANDLE *handle) {
   bs_ = bs;
-  return bs->InstallProtocolInterface(handle, &EFI_FIRMWARE_VOLUME2_PROTOCOL_GUID, EFI_NATIVE_INTERFACE, &interface_.Protocol);
+  EFI_STATUS status = bs->InstallProtocolInterface(handle, &EFI_FIRMWARE_VOLUME2_PROTOCOL_GUID, EFI_NATIVE_INTERFACE, &interface_.Protocol);
+  if (EFI_ERROR(status)) return status;
+  return bs->InstallProtocolInterface(handle, &EFI_DEVICE_PATH_PROTOCOL_GUID, EFI_NATIVE_INTERFACE, volumePath_.data());
 }
 
 FirmwareVolume *FirmwareVolume::Self(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This) {

@@ -54,17 +54,26 @@ class FirmwareVolume {
     std::vector<Section> Sections;
   };
 
+  // The name the volume's device path carries when none is given.
+  static constexpr EFI_GUID kDefaultName = {0x7c1f4e2a, 0x5b3d, 0x4f60, {0x9a, 0x71, 0x2e, 0x84, 0xc0, 0x19, 0xd5, 0x3b}};
+
   // Parses the image; a malformed volume throws std::invalid_argument.
-  explicit FirmwareVolume(std::vector<uint8_t> image);
-  static FirmwareVolume FromFile(const std::filesystem::path &path);
+  explicit FirmwareVolume(std::vector<uint8_t> image, const EFI_GUID &name = kDefaultName);
+  static FirmwareVolume FromFile(const std::filesystem::path &path, const EFI_GUID &name = kDefaultName);
 
   FirmwareVolume(const FirmwareVolume &) = delete;
   FirmwareVolume &operator=(const FirmwareVolume &) = delete;
   FirmwareVolume(FirmwareVolume &&other) noexcept;
 
-  // Installs the protocol on *Handle (a new handle when it is null) through the
-  // given boot services, which also provide the pool for returned buffers.
+  // Installs the protocol and the volume's device path (one firmware-volume
+  // node) on *Handle (a new handle when it is null) through the given boot
+  // services, which also provide the pool for returned buffers.
   EFI_STATUS Install(EFI_BOOT_SERVICES *bs, EFI_HANDLE *handle);
+
+  // The volume's device path, and the path of one of its files (the volume
+  // node, the firmware-file node, the end), as a loader names an image.
+  std::vector<uint8_t> VolumePath() const;
+  std::vector<uint8_t> FilePath(const EFI_GUID &file) const;
 
   EFI_FIRMWARE_VOLUME2_PROTOCOL *Protocol() { return &interface_.Protocol; }
   const std::vector<File> &Files() const { return files_; }
@@ -100,6 +109,8 @@ class FirmwareVolume {
   void BindInterface();
 
   std::vector<uint8_t> image_;
+  EFI_GUID name_;
+  std::vector<uint8_t> volumePath_;
   std::vector<File> files_;
   Interface interface_{};
   EFI_BOOT_SERVICES *bs_ = nullptr;

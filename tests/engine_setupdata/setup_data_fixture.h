@@ -19,30 +19,30 @@ constexpr EFI_GUID kOtherSubtype = {0x5a1e0002, 0x1234, 0x4abc, {0x80, 0x11, 0x2
 constexpr EFI_GUID kVendor = {0x5a1e0003, 0x1234, 0x4abc, {0x80, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x79}};
 constexpr EFI_GUID kFormSet = {0x5a1e0004, 0x1234, 0x4abc, {0x80, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x7a}};
 
-// The driver image on a volume: installs the volume on a new handle and the
-// Loaded Image (DeviceHandle = the volume, FilePath = the file) on the
-// firmware's image handle.
+// The driver image on a volume: the volume (with its device path) on a new
+// handle, and an image handle whose Loaded Image the platform resolves from
+// the file's path, as the firmware's loader does.
 class DriverImage {
  public:
   DriverImage(Firmware &fw, const std::vector<host::FvSection> &sections, bool withVolume = true)
       : volume_(host::BuildFirmwareVolume({host::FvFile{kDriverFile, EFI_FV_FILETYPE_DRIVER, sections}})),
-        path_(host::FirmwareFileDevicePath(kDriverFile)) {
+        path_(volume_.FilePath(kDriverFile)) {
     if (withVolume) volume_.Install(fw.BootServices(), &device_);
-    else device_ = fw.NewHandle();
-    image_.Revision = EFI_LOADED_IMAGE_PROTOCOL_REVISION;
-    image_.SystemTable = fw.SystemTable();
-    image_.DeviceHandle = device_;
-    image_.FilePath = reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(path_.data());
-    EFI_HANDLE handle = fw.ImageHandle();
-    fw.BootServices()->InstallProtocolInterface(&handle, &EFI_LOADED_IMAGE_PROTOCOL_GUID, EFI_NATIVE_INTERFACE, &image_);
+    host::HostImage image;
+    image.name = "setup";
+    image.driver = true;
+    handle_ = fw.Platform().images().Create(image, fw.Platform().FirmwareImage(),
+                                            reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL *>(path_.data()));
   }
   host::FirmwareVolume &Volume() { return volume_; }
+  EFI_HANDLE Handle() const { return handle_; }
+  const EFI_DEVICE_PATH_PROTOCOL *Path() const { return reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL *>(path_.data()); }
 
  private:
   host::FirmwareVolume volume_;
   std::vector<uint8_t> path_;
   EFI_HANDLE device_ = nullptr;
-  EFI_LOADED_IMAGE_PROTOCOL image_{};
+  EFI_HANDLE handle_ = nullptr;
 };
 
 inline host::FvSection SetupDataSection(const setupdata::SetupDataSpec &spec) {

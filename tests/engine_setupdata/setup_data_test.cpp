@@ -36,7 +36,7 @@ TEST_F(SetupDataTest, FirstMatchingFreeformSectionIsTakenWhateverItsInstance) {
   DriverImage image(fw, {host::RawSection(Payload("raw")), host::FreeformSection(testfw::kOtherSubtype, Payload("other")),
                          testfw::SetupDataSection(testfw::SmallBoard()), testfw::SetupDataSection(second)});
 
-  ASSERT_EQ(LoadSetupDataSection(fw.ImageHandle()), EFI_SUCCESS);
+  ASSERT_EQ(LoadSetupDataSection(image.Handle()), EFI_SUCCESS);
   ASSERT_EQ(MapSetupData(), EFI_SUCCESS);
   // Instance 0 has the wrong subtype, instance 1 is the first match.
   EXPECT_EQ(image.Volume().ReadSectionCalls(), 2u);
@@ -49,21 +49,37 @@ TEST_F(SetupDataTest, FirstMatchingFreeformSectionIsTakenWhateverItsInstance) {
 
 TEST_F(SetupDataTest, MissingSectionReturnsTheReadError) {
   DriverImage image(fw, {host::FreeformSection(testfw::kOtherSubtype, Payload("other")), host::RawSection(Payload("raw"))});
-  EXPECT_EQ(LoadSetupDataSection(fw.ImageHandle()), EFI_NOT_FOUND);
+  EXPECT_EQ(LoadSetupDataSection(image.Handle()), EFI_NOT_FOUND);
   EXPECT_EQ(gSetupData, nullptr);
   EXPECT_EQ(MapSetupData(), EFI_NOT_READY);
 }
 
 TEST_F(SetupDataTest, DeviceWithoutFirmwareVolumeFails) {
   DriverImage image(fw, {testfw::SetupDataSection(testfw::SmallBoard())}, /*withVolume=*/false);
-  EXPECT_EQ(LoadSetupDataSection(fw.ImageHandle()), EFI_UNSUPPORTED);
+  EXPECT_TRUE(EFI_ERROR(LoadSetupDataSection(image.Handle())));
+  EXPECT_EQ(gSetupData, nullptr);
+}
+
+// The driver started by the platform from its file finds its own section.
+EFI_STATUS EFIAPI MapOwnSetupData(EFI_HANDLE image, EFI_SYSTEM_TABLE *) {
+  EFI_STATUS status = LoadSetupDataSection(image);
+  return EFI_ERROR(status) ? status : MapSetupData();
+}
+
+TEST_F(SetupDataTest, StartedDriverFindsItsOwnFile) {
+  DriverImage image(fw, {testfw::SetupDataSection(testfw::SmallBoard())});
+  host::DriverOptions options;
+  options.file_path = image.Path();
+  ASSERT_EQ(fw.Platform().StartDriver(MapOwnSetupData, options), EFI_SUCCESS);
+  EXPECT_EQ(GetVariableCount(), 31u);
+  EXPECT_TRUE(fw.Platform().faults().Empty());
 }
 
 // The builder's output read back through the engine's own readers.
 TEST_F(SetupDataTest, MappedBuilderFixtureReadsBack) {
   setupdata::SetupDataSpec spec = testfw::SmallBoard();
   DriverImage image(fw, {testfw::SetupDataSection(spec)});
-  ASSERT_EQ(LoadSetupDataSection(fw.ImageHandle()), EFI_SUCCESS);
+  ASSERT_EQ(LoadSetupDataSection(image.Handle()), EFI_SUCCESS);
   ASSERT_EQ(MapSetupData(), EFI_SUCCESS);
 
   ASSERT_EQ(gPageTable->Count, 3u);
@@ -124,7 +140,7 @@ TEST_F(SetupDataTest, PageLookupsRejectMissingTablesAndIndices) {
   EXPECT_FALSE(IsModalPage(0));
 
   DriverImage image(fw, {testfw::SetupDataSection(testfw::SmallBoard())});
-  ASSERT_EQ(LoadSetupDataSection(fw.ImageHandle()), EFI_SUCCESS);
+  ASSERT_EQ(LoadSetupDataSection(image.Handle()), EFI_SUCCESS);
   ASSERT_EQ(MapSetupData(), EFI_SUCCESS);
   EXPECT_EQ(GetPageRecord(3, &page), EFI_INVALID_PARAMETER);
   EXPECT_FALSE(IsModalPage(1));
@@ -197,7 +213,7 @@ class InitializeSetupDataTest : public SetupDataTest {
  protected:
   void Map() {
     image = std::make_unique<DriverImage>(fw, std::vector<host::FvSection>{testfw::SetupDataSection(testfw::SmallBoard())});
-    ASSERT_EQ(LoadSetupDataSection(fw.ImageHandle()), EFI_SUCCESS);
+    ASSERT_EQ(LoadSetupDataSection(image->Handle()), EFI_SUCCESS);
     ASSERT_EQ(MapSetupData(), EFI_SUCCESS);
   }
   std::unique_ptr<DriverImage> image;
