@@ -25,7 +25,7 @@ constexpr EFI_GUID kFormSet = {0x5a1e0004, 0x1234, 0x4abc, {0x80, 0x11, 0x22, 0x
 class DriverImage {
  public:
   DriverImage(Firmware &fw, const std::vector<host::FvSection> &sections, bool withVolume = true)
-      : volume_(host::BuildFirmwareVolume({host::FvFile{kDriverFile, EFI_FV_FILETYPE_DRIVER, sections}})),
+      : volume_(host::BuildFirmwareVolume({host::FvFile{kDriverFile, EFI_FV_FILETYPE_DRIVER, sections}}), NextVolumeName()),
         path_(volume_.FilePath(kDriverFile)) {
     if (withVolume) volume_.Install(fw.BootServices(), &device_);
     host::HostImage image;
@@ -39,6 +39,14 @@ class DriverImage {
   const EFI_DEVICE_PATH_PROTOCOL *Path() const { return reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL *>(path_.data()); }
 
  private:
+  // Each image's volume has a name (and so a device path) of its own.
+  static EFI_GUID NextVolumeName() {
+    static UINT32 serial = 0;
+    EFI_GUID name = host::FirmwareVolume::kDefaultName;
+    name.Data1 += ++serial;
+    return name;
+  }
+
   host::FirmwareVolume volume_;
   std::vector<uint8_t> path_;
   EFI_HANDLE device_ = nullptr;
@@ -77,7 +85,7 @@ inline setupdata::SetupDataSpec SmallBoard() {
   spec.Variable(VAR_INDEX_ENGINE_SETUP) = NamedVariable(u"KELLUMSetup", 81);
   spec.Variable(VAR_INDEX_BOOT_ORDER) = NamedVariable(u"BootOrder", 0);
   spec.Variable(VAR_INDEX_LEGACY_DEV_ORDER) = NamedVariable(u"LegacyDevOrder", 0);
-  spec.Variable(VAR_INDEX_DYNAMIC_PAGE_COUNT) = NamedVariable(u"DynamicPageCount", 2);
+  spec.Variable(VAR_INDEX_DYNAMIC_PAGE_COUNT) = NamedVariable(u"DynamicPageCount", 2, VARIABLE_FLAG_EFI_VARSTORE);
   spec.Variable(VAR_INDEX_DRIVER_ORDER) = NamedVariable(u"DriverOrder", 0);
   spec.Variable(30).VarStoreId = 0xF017;
 
