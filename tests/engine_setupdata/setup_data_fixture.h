@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/setup_data.h"
+#include "engine/variable_cache.h"
 #include "platform/fv/firmware_volume.h"
 #include "tests/engine_setupdata/test_firmware.h"
 #include "tools/setupdata/setup_data_builder.h"
@@ -52,6 +53,16 @@ class DriverImage {
   EFI_HANDLE device_ = nullptr;
   EFI_HANDLE handle_ = nullptr;
 };
+
+// Releases what the engine keeps between calls: the caches and the setup data.
+inline void ReleaseEngineState() {
+  FreeVariableCache();
+  FreeNvramCopy();
+  FreeCache(&gStdDefaultsCache, gDefaultsCacheCount);
+  FreeCache(&gMfgDefaultsCache, gDefaultsCacheCount);
+  gDefaultsCacheCount = 0;
+  FreeSetupData();
+}
 
 inline host::FvSection SetupDataSection(const setupdata::SetupDataSpec &spec) {
   host::FvSection section{EFI_SECTION_FREEFORM_SUBTYPE_GUID, setupdata::BuildSetupDataSectionData(spec)};

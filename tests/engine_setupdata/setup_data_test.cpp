@@ -19,12 +19,7 @@ std::vector<uint8_t> Payload(const char *text) { return std::vector<uint8_t>(tex
 class SetupDataTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    FreeVariableCache();
-    FreeNvramCopy();
-    FreeCache(&gStdDefaultsCache, gDefaultsCacheCount);
-    FreeCache(&gMfgDefaultsCache, gDefaultsCacheCount);
-    gDefaultsCacheCount = 0;
-    FreeSetupData();
+    testfw::ReleaseEngineState();
     EXPECT_EQ(fw.LiveAllocations(), 0u);
   }
   Firmware fw;

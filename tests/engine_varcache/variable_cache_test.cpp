@@ -55,12 +55,7 @@ class VariableCacheTest : public ::testing::Test {
     PostStatus = 0;
   }
   void TearDown() override {
-    FreeVariableCache();
-    FreeNvramCopy();
-    FreeCache(&gStdDefaultsCache, gDefaultsCacheCount);
-    FreeCache(&gMfgDefaultsCache, gDefaultsCacheCount);
-    gDefaultsCacheCount = 0;
-    FreeSetupData();
+    testfw::ReleaseEngineState();
     gHookTable = HOOK_TABLE;
     LanguageList = nullptr;
     LanguageCount = 0;
