@@ -243,6 +243,25 @@ TEST_F(VariableCacheTest, InactiveVisibleOptionsBecomeTheDisabledMarker) {
   EXPECT_EQ(Entry(VAR_INDEX_DRIVER_ORDER), U16s({0xFFFD, 8}));
 }
 
+// An order control writes one position; the cache receives the whole order
+// in the variable's form, at offset 0 and sized by the option count.
+TEST_F(VariableCacheTest, OrderControlWritesConvertToTheWholeOrder) {
+  fw.PutVariable(u"BootOrder", kVendor, U16s({1, 2, 3}));
+  Map();
+  BOOT_OPTION boot[] = {{1, LOAD_OPTION_ACTIVE}, {2, LOAD_OPTION_ACTIVE}, {3, LOAD_OPTION_ACTIVE}};
+  BootOptionList = boot;
+  BootOptionCount = 3;
+  Build();
+  UINT16 value = 3;
+  ASSERT_EQ(WriteCachedValue(VAR_INDEX_BOOT_ORDER, 2, 2, &value), EFI_SUCCESS);
+  EXPECT_EQ(Entry(VAR_INDEX_BOOT_ORDER), U16s({1, 3, 3}));
+  EXPECT_EQ(changedHooks, 1);
+  // Without legacy groups the legacy order takes the value as written.
+  value = 0x0505;
+  ASSERT_EQ(WriteCachedValue(VAR_INDEX_LEGACY_DEV_ORDER, 0, 2, &value), EFI_SUCCESS);
+  EXPECT_EQ(Entry(VAR_INDEX_LEGACY_DEV_ORDER), U16s({0x0505}));
+}
+
 Bytes Group(uint32_t type, uint16_t length, std::initializer_list<uint16_t> indices) {
   Bytes g(4);
   std::memcpy(g.data(), &type, 4);
