@@ -26,7 +26,7 @@ class SetupDataTest : public ::testing::Test {
 };
 
 TEST_F(SetupDataTest, FirstMatchingFreeformSectionIsTakenWhateverItsInstance) {
-  setupdata::SetupDataSpec second = testfw::SmallBoard();
+  setupdata::SetupDataDesc second = testfw::SmallBoard();
   second.ScreenTokens[0] = 99;
   DriverImage image(fw, {host::RawSection(Payload("raw")), host::FreeformSection(testfw::kOtherSubtype, Payload("other")),
                          testfw::SetupDataSection(testfw::SmallBoard()), testfw::SetupDataSection(second)});
@@ -72,8 +72,8 @@ TEST_F(SetupDataTest, StartedDriverFindsItsOwnFile) {
 
 // The builder's output read back through the engine's own readers.
 TEST_F(SetupDataTest, MappedBuilderFixtureReadsBack) {
-  setupdata::SetupDataSpec spec = testfw::SmallBoard();
-  DriverImage image(fw, {testfw::SetupDataSection(spec)});
+  setupdata::SetupDataDesc desc = testfw::SmallBoard();
+  DriverImage image(fw, {testfw::SetupDataSection(desc)});
   ASSERT_EQ(LoadSetupDataSection(image.Handle()), EFI_SUCCESS);
   ASSERT_EQ(MapSetupData(), EFI_SUCCESS);
 

@@ -64,9 +64,9 @@ class VariableCacheTest : public ::testing::Test {
     BootDisabledMarker = DriverDisabledMarker = 0xFFFF;
     EXPECT_EQ(fw.LiveAllocations(), 0u);
   }
-  void Map(const setupdata::SetupDataSpec &spec = testfw::SmallBoard()) {
+  void Map(const setupdata::SetupDataDesc &desc = testfw::SmallBoard()) {
     FreeSetupData();
-    images.push_back(std::make_unique<testfw::DriverImage>(fw, std::vector<host::FvSection>{testfw::SetupDataSection(spec)}));
+    images.push_back(std::make_unique<testfw::DriverImage>(fw, std::vector<host::FvSection>{testfw::SetupDataSection(desc)}));
     ASSERT_EQ(LoadSetupDataSection(images.back()->Handle()), EFI_SUCCESS);
     ASSERT_EQ(MapSetupData(), EFI_SUCCESS);
   }
@@ -133,7 +133,7 @@ TEST_F(VariableCacheTest, GrowthFailureKeepsTheEntry) {
 TEST_F(VariableCacheTest, IndicesPastTheCachesOwnEntriesAreRefused) {
   Map();
   Build();
-  setupdata::SetupDataSpec bigger = testfw::SmallBoard();
+  setupdata::SetupDataDesc bigger = testfw::SmallBoard();
   bigger.Variable(39) = testfw::NamedVariable(u"Late", 4);
   VARIABLE_CACHE_ENTRY *cache = gVariableCache;
   UINT32 count = gVariableCacheCount;
@@ -364,10 +364,10 @@ TEST_F(VariableCacheTest, DefaultsFillEmptyEntries) {
 }
 
 TEST_F(VariableCacheTest, GetVariableByIndexTable) {
-  setupdata::SetupDataSpec spec = testfw::SmallBoard();
-  spec.Variable(10).Flags = VARIABLE_FLAG_CACHE_ONLY;
+  setupdata::SetupDataDesc desc = testfw::SmallBoard();
+  desc.Variable(10).Flags = VARIABLE_FLAG_CACHE_ONLY;
   fw.PutVariable(u"Timeout", kVendor, {1, 2});
-  Map(spec);
+  Map(desc);
   UINTN size = 99;
   EXPECT_EQ(GetVariableByIndex(3, &size), nullptr);  // not in the store
   EXPECT_EQ(size, 0u);
@@ -393,9 +393,9 @@ TEST_F(VariableCacheTest, GetVariableByIndexTable) {
 }
 
 TEST_F(VariableCacheTest, SetVariableByIndexWritesAndReloads) {
-  setupdata::SetupDataSpec spec = testfw::SmallBoard();
-  spec.Variable(11).Flags = VARIABLE_FLAG_NEVER_WRITTEN;
-  Map(spec);
+  setupdata::SetupDataDesc desc = testfw::SmallBoard();
+  desc.Variable(11).Flags = VARIABLE_FLAG_NEVER_WRITTEN;
+  Map(desc);
   Build();
   UINT8 value[2] = {7, 8};
   EXPECT_EQ(SetVariableByIndex(2, value, 2), EFI_SUCCESS);
