@@ -446,6 +446,28 @@ TEST_F(VariableCacheTest, RefreshBuildsTheCacheWhenThereIsNone) {
   EXPECT_EQ(Entry(VAR_INDEX_POST_TIMEOUT), (Bytes{2, 0}));
 }
 
+// Every allocation of a cache build failing in turn: the build reports
+// EFI_OUT_OF_RESOURCES (or succeeds when only a defaults copy failed) and
+// nothing leaks.
+TEST_F(VariableCacheTest, AllocationFailuresDuringTheBuildLoseNothing) {
+  fw.PutVariable(u"Timeout", kVendor, {5, 0});
+  fw.PutVariable(u"VarG0", kVendor, {1, 2, 3, 4});
+  Map();
+  for (uint64_t n = 1; n <= 80; ++n) {
+    SCOPED_TRACE(n);
+    fw.FailAllocation(n);
+    EFI_STATUS status = BuildVariableCache(&gVariableCache, nullptr);
+    EXPECT_TRUE(status == EFI_SUCCESS || status == EFI_OUT_OF_RESOURCES);
+    if (status == EFI_SUCCESS) {
+      EXPECT_EQ(Entry(VAR_INDEX_POST_TIMEOUT).size(), 2u);
+    } else {
+      EXPECT_EQ(gVariableCache, nullptr);
+    }
+    FreeVariableCache();
+    FreeNvramCopy();
+  }
+}
+
 TEST_F(VariableCacheTest, NoVariableTableIsAnError) {
   EXPECT_EQ(BuildVariableCache(&gVariableCache, nullptr), EFI_NOT_READY);
   EXPECT_EQ(gVariableCache, nullptr);
