@@ -70,6 +70,22 @@ TEST_F(SetupDataTest, StartedDriverFindsItsOwnFile) {
   EXPECT_TRUE(fw.Platform().faults().Empty());
 }
 
+TEST_F(SetupDataTest, AllocationFailuresWhileLoadingLoseNothing) {
+  DriverImage image(fw, {host::FreeformSection(testfw::kOtherSubtype, Payload("other")), testfw::SetupDataSection(testfw::SmallBoard())});
+  for (uint64_t n = 1; n <= 4; ++n) {
+    SCOPED_TRACE(n);
+    fw.FailAllocation(n);
+    EFI_STATUS status = LoadSetupDataSection(image.Handle());
+    if (!EFI_ERROR(status)) status = MapSetupData();
+    if (EFI_ERROR(status)) {
+      EXPECT_EQ(status, EFI_OUT_OF_RESOURCES);
+    } else {
+      EXPECT_EQ(GetVariableCount(), 31u);
+    }
+    FreeSetupData();
+  }
+}
+
 // The builder's output read back through the engine's own readers.
 TEST_F(SetupDataTest, MappedBuilderFixtureReadsBack) {
   setupdata::SetupDataDesc desc = testfw::SmallBoard();
