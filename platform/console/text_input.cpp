@@ -1,6 +1,7 @@
 #include "platform/console/text_input.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace host {
 
@@ -171,7 +172,8 @@ EFI_STATUS TextInput::ReadKeyStroke(EFI_INPUT_KEY *key) {
   while (!buffer_.empty() && buffer_.front().Key.ScanCode == SCAN_NULL && buffer_.front().Key.UnicodeChar == 0)
     buffer_.pop_front();
   if (buffer_.empty()) return EFI_NOT_READY;
-  *key = buffer_.front().Key;
+  // EFI_KEY_DATA is packed: copy its leading EFI_INPUT_KEY as bytes.
+  std::memcpy(key, &buffer_.front(), sizeof *key);
   buffer_.pop_front();
   return EFI_SUCCESS;
 }

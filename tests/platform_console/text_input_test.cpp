@@ -1,5 +1,6 @@
 // The scripted keyboard: timed keys, the wait events, Reset, key notifications
-// and the Input Ex extras.
+// and the Input Ex extras. EFI_KEY_DATA is packed, so its fields are read as
+// values (unary +), never bound to references.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -64,7 +65,7 @@ TEST_F(Keyboard, ResetDropsWaitingKeysButNotLaterOnes) {
   clock_.Advance(2'000);
   EFI_KEY_DATA key{};
   ASSERT_EQ(ex_->ReadKeyStrokeEx(ex_, &key), EFI_SUCCESS);
-  EXPECT_EQ(key.Key.ScanCode, SCAN_ESC);
+  EXPECT_EQ(+key.Key.ScanCode, SCAN_ESC);
   ASSERT_EQ(kb_.Resets().size(), 1u);
   EXPECT_FALSE(kb_.Resets()[0].ex);
   EXPECT_TRUE(kb_.Resets()[0].extended_verification);
@@ -75,9 +76,9 @@ TEST_F(Keyboard, InputExCarriesShiftStateAndSeesShiftOnlyStrokes) {
   kb_.PushKey(SCAN_NULL, u'A', 0, EFI_SHIFT_STATE_VALID | EFI_LEFT_SHIFT_PRESSED, EFI_TOGGLE_STATE_VALID);
   EFI_KEY_DATA key{};
   ASSERT_EQ(ex_->ReadKeyStrokeEx(ex_, &key), EFI_SUCCESS);
-  EXPECT_EQ(key.Key.UnicodeChar, 0);
+  EXPECT_EQ(+key.Key.UnicodeChar, 0);
   ASSERT_EQ(ex_->ReadKeyStrokeEx(ex_, &key), EFI_SUCCESS);
-  EXPECT_EQ(key.KeyState.KeyShiftState, EFI_SHIFT_STATE_VALID | EFI_LEFT_SHIFT_PRESSED);
+  EXPECT_EQ(+key.KeyState.KeyShiftState, EFI_SHIFT_STATE_VALID | EFI_LEFT_SHIFT_PRESSED);
 
   kb_.PushKey(SCAN_NULL, 0, 0, EFI_SHIFT_STATE_VALID | EFI_LEFT_SHIFT_PRESSED);
   kb_.PushKey(SCAN_NULL, u'B');
@@ -106,10 +107,10 @@ TEST_F(Keyboard, KeyNotifyRunsForMatchingKeysWhenTheyArrive) {
   kb_.PushKey(SCAN_NULL, u's');                         // no control: no match
   kb_.PushKey(SCAN_NULL, u's', 0, EFI_SHIFT_STATE_VALID | EFI_LEFT_CONTROL_PRESSED);
   ASSERT_EQ(g_notified.size(), 1u) << "F8 has not arrived yet";
-  EXPECT_EQ(g_notified[0].Key.UnicodeChar, u's');
+  EXPECT_EQ(+g_notified[0].Key.UnicodeChar, u's');
   clock_.Advance(100);
   ASSERT_EQ(g_notified.size(), 2u);
-  EXPECT_EQ(g_notified[1].Key.ScanCode, SCAN_F8);
+  EXPECT_EQ(+g_notified[1].Key.ScanCode, SCAN_F8);
   EXPECT_EQ(kb_.Buffered(), 3u) << "notified keys still reach ReadKeyStroke";
 
   ASSERT_EQ(ex_->UnregisterKeyNotify(ex_, h1), EFI_SUCCESS);
