@@ -134,6 +134,15 @@ size_t TextInput::Buffered() {
 
 uint64_t TextInput::NextArrival() const { return script_.empty() ? UINT64_MAX : script_.front().at_ns; }
 
+bool TextInput::AdvanceToNextKey(uint64_t not_after) {
+  Arrive();
+  if (!buffer_.empty() || script_.empty()) return false;
+  uint64_t due = script_.front().at_ns;
+  if (due > not_after) return false;
+  clock_.Advance(due - clock_.Now());
+  return true;
+}
+
 void TextInput::Arrive() {
   while (!script_.empty() && script_.front().at_ns <= clock_.Now()) {
     EFI_KEY_DATA key = script_.front().key;

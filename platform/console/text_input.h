@@ -50,6 +50,13 @@ class TextInput {
   size_t Scheduled() const { return script_.size(); }  // not arrived yet
   // The virtual time of the next scripted key (UINT64_MAX when none).
   uint64_t NextArrival() const;
+  // For a WaitForEvent with nothing signalled (the boot services' idle
+  // handler): when no key waits and the next scripted key is due no later
+  // than `not_after` (the next timer's due time), moves the clock to it and
+  // returns true; otherwise changes nothing and returns false.
+  //   platform.events().AddIdleHandler(
+  //       [&] { return keyboard.AdvanceToNextKey(platform.events().NextTimerDue()); });
+  bool AdvanceToNextKey(uint64_t not_after = UINT64_MAX);
 
   const std::vector<TextInputReset> &Resets() const { return resets_; }
   const std::vector<EFI_KEY_TOGGLE_STATE> &SetStateCalls() const { return set_state_calls_; }
