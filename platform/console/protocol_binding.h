@@ -59,4 +59,19 @@ class ProtocolInstallation {
   EFI_HANDLE handle_ = nullptr;
 };
 
+// The installation members every host protocol object offers; each object
+// adds its own Install(EFI_BOOT_SERVICES *, EFI_HANDLE *) that names its
+// interfaces.
+class InstallableObject {
+ public:
+  virtual ~InstallableObject() = default;
+  // A device path installed beside the interfaces at the next Install.
+  void SetDevicePath(const EFI_DEVICE_PATH_PROTOCOL *path) { install_.SetDevicePath(path); }
+  virtual EFI_STATUS Uninstall() { return install_.Uninstall(); }
+  EFI_HANDLE Handle() const { return install_.Handle(); }
+
+ protected:
+  ProtocolInstallation install_;
+};
+
 }  // namespace host

@@ -7,15 +7,11 @@
 #include "platform/run_end.h"
 #include "platform/boot/crc32.h"
 #include "platform/runtime/runtime_services.h"
+#include "tests/platform_runtime/fixture.h"
 
 namespace {
 
-class RuntimeTable : public ::testing::Test {
- protected:
-  host::VirtualClock clock_;
-  host::RuntimeServices rt_{clock_};
-  EFI_RUNTIME_SERVICES *rt = rt_.Table();
-};
+using RuntimeTable = RuntimeFixture;
 
 TEST_F(RuntimeTable, HeaderAndEveryMemberAreFilled) {
   EXPECT_EQ(rt->Hdr.Signature, EFI_RUNTIME_SERVICES_SIGNATURE);
