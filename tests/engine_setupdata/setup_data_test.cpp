@@ -234,12 +234,12 @@ TEST_F(InitializeSetupDataTest, ShortEngineRecordIsWidenedAndWritten) {
   fw.PutVariable(u"KELLUMSetup", testfw::kVendor, {1, 2, 3});
   Map();
   ASSERT_EQ(InitializeSetupData(), EFI_SUCCESS);
-  const Firmware::Variable *record = fw.FindVariable(u"KELLUMSetup", testfw::kVendor);
+  const host::Variable *record = fw.FindVariable(u"KELLUMSetup", testfw::kVendor);
   ASSERT_NE(record, nullptr);
-  ASSERT_EQ(record->Data.size(), ENGINE_SETUP_RECORD_SIZE);
-  EXPECT_EQ(record->Data[0], 1);
-  EXPECT_EQ(record->Data[2], 3);
-  EXPECT_EQ(record->Data[3], 0);
+  ASSERT_EQ(record->data.size(), ENGINE_SETUP_RECORD_SIZE);
+  EXPECT_EQ(record->data[0], 1);
+  EXPECT_EQ(record->data[2], 3);
+  EXPECT_EQ(record->data[3], 0);
   EXPECT_EQ(gStdDefaultsCache[VAR_INDEX_ENGINE_SETUP].Size, ENGINE_SETUP_RECORD_SIZE);
   EXPECT_EQ(gMfgDefaultsCache[VAR_INDEX_ENGINE_SETUP].Size, ENGINE_SETUP_RECORD_SIZE);
   EXPECT_EQ(gNvramCopy, nullptr);

@@ -187,10 +187,10 @@ TEST_F(VariableCacheTest, LanguageRoundTripWritesThrough) {
   position = 2;
   ASSERT_EQ(WriteCachedValue(VAR_INDEX_LANGUAGE, 0, 2, &position), EFI_SUCCESS);
   EXPECT_EQ(Entry(VAR_INDEX_LANGUAGE), Bytes(kGerman, kGerman + 6));
-  const testfw::Firmware::Variable *stored = fw.FindVariable(u"PlatformLang", kVendor);
+  const host::Variable *stored = fw.FindVariable(u"PlatformLang", kVendor);
   ASSERT_NE(stored, nullptr);
-  EXPECT_EQ(stored->Data, Bytes(kGerman, kGerman + 6));
-  EXPECT_EQ(stored->Attributes, VARIABLE_DEFAULT_ATTRIBUTES);
+  EXPECT_EQ(stored->data, Bytes(kGerman, kGerman + 6));
+  EXPECT_EQ(stored->attributes, VARIABLE_DEFAULT_ATTRIBUTES);
   EXPECT_EQ(changedHooks, 1);
 
   UINT8 wide[4] = {0xCC, 0xCC, 0xCC, 0xCC};
