@@ -5,6 +5,7 @@
 #include "engine/setup_data.h"
 #include "engine/setup_data_support.h"
 #include "engine/variable_cache_links.h"
+#include "support/variable.h"
 
 
 VARIABLE_CACHE_ENTRY *gVariableCache = nullptr;
@@ -189,17 +190,14 @@ static VOID *ReadStoredVariable(UINT32 Index, UINTN *Size, EFI_STATUS *Status) {
   if (IsEfiVariable(Index, record)) {
     if (record->Attributes == 0) record->Attributes = VARIABLE_DEFAULT_ATTRIBUTES;
     const CHAR16 *name = RecordName(record);
-    if (name == nullptr || gEngineRT == nullptr) return nullptr;
+    if (name == nullptr) return nullptr;
     EFI_GUID vendor = record->VendorGuid;
     UINTN size = 0;
-    if (gEngineRT->GetVariable(name, &vendor, nullptr, &size, nullptr) != EFI_BUFFER_TOO_SMALL || size == 0) return nullptr;
-    VOID *buffer = AllocPool(size);
-    if (buffer == nullptr) {
-      *Status = EFI_OUT_OF_RESOURCES;
-      return nullptr;
-    }
-    if (EFI_ERROR(gEngineRT->GetVariable(name, &vendor, nullptr, &size, buffer))) {
+    VOID *buffer = nullptr;
+    EFI_STATUS status = ReadVariableGrow(name, &vendor, nullptr, &size, &buffer);
+    if (EFI_ERROR(status) || buffer == nullptr || size == 0) {
       FreeAndClear(&buffer);
+      if (status == EFI_OUT_OF_RESOURCES) *Status = status;
       return nullptr;
     }
     *Size = size;
