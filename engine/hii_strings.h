@@ -4,6 +4,7 @@
 // screen cells.
 #pragma once
 
+#include "engine/variable_cache_links.h"  // the engine's language list (LanguageList)
 #include "uefi/hii.h"
 
 struct EFI_HII_FONT_PROTOCOL;
@@ -29,17 +30,6 @@ extern CHAR8 PlatformLangCache[PLATFORM_LANG_CACHE_SIZE];
 // on first use; FreeGlyphWidthCache releases it.
 extern INT8 *GlyphWidthCache;
 void FreeGlyphWidthCache();
-
-// One language of the engine's language list (built from the engine's own
-// string package, in package order).
-struct LANGUAGE_ENTRY {
-  CHAR8 *AsciiCode;
-  CHAR16 *UnicodeCode;
-  CHAR16 *Name;
-  UINT16 NameToken;
-};
-extern LANGUAGE_ENTRY *LanguageList;
-extern UINTN LanguageCount;
 
 constexpr UINT16 INVALID_STRING_TOKEN = 0xFFFF;
 // The string handle that stands for EngineHiiHandle.
