@@ -50,7 +50,7 @@ TEST_F(StringsTest, TryEachLanguageWalksTheListWhileTheLanguageIsWrong) {
 }
 
 TEST_F(StringsTest, FallbackFromThePlatformLanguageToEnglish) {
-  variables.SetText(u"PlatformLang", "de-DE");
+  SetVar(u"PlatformLang", "de-DE");
   AddPackage(kForms, {"fr-FR", "en-US"}, {{"fr-FR", {{3, u"bonjour"}}}, {"en-US", {{3, u"hello"}}}});
   CHAR16 buffer[16];
   UINTN size = sizeof(buffer);
@@ -58,7 +58,7 @@ TEST_F(StringsTest, FallbackFromThePlatformLanguageToEnglish) {
   EXPECT_EQ(Text(buffer), u"hello");
 
   // en-GB finds en-US through the shared primary language.
-  variables.SetText(u"PlatformLang", "en-GB");
+  SetVar(u"PlatformLang", "en-GB");
   AddPackage(kForms, {"en-US"}, {{"en-US", {{3, u"colour"}}}});
   size = sizeof(buffer);
   EXPECT_EQ(GetHiiStringFallback(kForms, 3, &size, buffer), EFI_SUCCESS);
@@ -77,7 +77,7 @@ TEST_F(StringsTest, FallbackFromThePlatformLanguageToEnglish) {
 }
 
 TEST_F(StringsTest, AStringOnlyInTheLastLanguageIsFound) {
-  variables.SetText(u"PlatformLang", "en-US");
+  SetVar(u"PlatformLang", "en-US");
   AddPackage(kForms, {"en-US", "fr-FR", "ja-JP"}, {{"ja-JP", {{9, u"\x65E5\x672C"}}}});
   CHAR16 buffer[16];
   UINTN size = sizeof(buffer);
@@ -97,17 +97,17 @@ TEST_F(StringsTest, MissingProtocolOrPackage) {
 
 TEST_F(StringsTest, PlatformLanguageIsTerminatedWithinItsSize) {
   // Stored without a terminator, as some setters do.
-  variables.SetText(u"PlatformLang", "fr-FR");
+  SetVar(u"PlatformLang", "fr-FR");
   EXPECT_STREQ(GetPlatformLanguage(TRUE), "fr-FR");
-  variables.values.erase(u"PlatformLang");
+  EraseVar(u"PlatformLang");
   EXPECT_STREQ(GetPlatformLanguage(FALSE), "fr-FR");  // cached
   EXPECT_STREQ(GetPlatformLanguage(TRUE), "en-US");   // re-read, missing
-  variables.SetText(u"PlatformLang", "");  // an empty value names no language
+  SetVar(u"PlatformLang", "");  // an empty value names no language
   EXPECT_STREQ(GetPlatformLanguage(TRUE), "en-US");
 }
 
 TEST_F(StringsTest, EngineLookupFallsBackToEnglish) {
-  variables.SetText(u"PlatformLang", "de-DE");  // no terminator
+  SetVar(u"PlatformLang", "de-DE");  // no terminator
   AddPackage(kEngine, {"en-US", "de-DE"}, {{"en-US", {{7, u"Exit"}}}});
   EXPECT_EQ(Take(GetHiiString(ENGINE_STRING_HANDLE, 7, nullptr)), u"Exit");
   EXPECT_STREQ(PlatformLangCache, "de-DE");
@@ -119,27 +119,27 @@ TEST_F(StringsTest, EngineLookupFallsBackToEnglish) {
 
 TEST_F(StringsTest, APlatformLanguageTooLongForTheCacheIsStillUsed) {
   const std::string longCode = "de-DE-" + std::string(50, 'x');
-  variables.SetText(u"PlatformLang", longCode);
+  SetVar(u"PlatformLang", longCode);
   AddPackage(kEngine, {"en-US", "de-DE"}, {{"en-US", {{7, u"Exit"}}}, {"de-DE", {{7, u"Beenden"}}}});
   EXPECT_EQ(Take(GetHiiString(ENGINE_STRING_HANDLE, 7, nullptr)), u"Beenden");
   EXPECT_EQ(PlatformLangCache[0], 0);
 }
 
 TEST_F(StringsTest, AMissingTokenGivesAnEmptyStringOrNull) {
-  variables.SetText(u"PlatformLang", "en-US");
+  SetVar(u"PlatformLang", "en-US");
   AddPackage(kEngine, {"en-US"}, {{"en-US", {{1, u"one"}}}});
   EXPECT_EQ(GetHiiString(ENGINE_STRING_HANDLE, 99, nullptr), nullptr);
   strings.rejectNullBuffer = true;  // the protocol insists on a buffer
   EXPECT_EQ(Take(GetHiiString(ENGINE_STRING_HANDLE, 99, nullptr)), u"");
   EXPECT_EQ(Take(GetHiiString(ENGINE_STRING_HANDLE, 1, nullptr)), u"one");
 
-  variables.values.clear();
+  EraseVar(u"PlatformLang");
   PlatformLangCache[0] = 0;
   EXPECT_EQ(GetHiiString(ENGINE_STRING_HANDLE, 1, nullptr), nullptr);  // no language at all
 }
 
 TEST_F(StringsTest, GrowingBuffer) {
-  variables.SetText(u"PlatformLang", "en-US");
+  SetVar(u"PlatformLang", "en-US");
   AddPackage(kForms, {"en-US"}, {{"en-US", {{2, u"a longer text than before"}}}});
   UINTN size = 0;
   CHAR16 *buffer = nullptr;

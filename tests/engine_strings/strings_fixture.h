@@ -1,5 +1,5 @@
-// The host platform's boot services with small HII String, HII Font, variable
-// and form-browser stand-ins whose state a test sets directly.
+// The host platform's boot and runtime services with small HII String and
+// HII Font stand-ins whose packages and glyphs a test sets directly.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "engine/engine_globals.h"
 #include "engine/hii_strings.h"
 #include "platform/platform.h"
+#include "platform/runtime/runtime_services.h"
 #include "support/hii_lang.h"
 #include "support/pool.h"
 #include "support/tables.h"
@@ -179,39 +180,10 @@ class FakeHiiFont {
   Wrapped w_{};
 };
 
-// Variables by name (the global GUID only): exactly the bytes stored.
-class FakeVariables {
- public:
-  FakeVariables() {
-    rt_.GetVariable = GetVariable;
-    self_ = this;
-  }
-  ~FakeVariables() { self_ = nullptr; }
-  EFI_RUNTIME_SERVICES *Table() { return &rt_; }
-  std::map<std::u16string, std::vector<UINT8>> values;
-
-  void SetText(const std::u16string &name, const std::string &bytes) { values[name] = std::vector<UINT8>(bytes.begin(), bytes.end()); }
-
- private:
-  static EFI_STATUS EFIAPI GetVariable(const CHAR16 *name, const EFI_GUID *, UINT32 *, UINTN *size, VOID *data) {
-    auto it = self_->values.find(name);
-    if (it == self_->values.end()) return EFI_NOT_FOUND;
-    if (*size < it->second.size()) {
-      *size = it->second.size();
-      return EFI_BUFFER_TOO_SMALL;
-    }
-    if (!it->second.empty()) std::memcpy(data, it->second.data(), it->second.size());
-    *size = it->second.size();
-    return EFI_SUCCESS;
-  }
-  EFI_RUNTIME_SERVICES rt_{};
-  static inline FakeVariables *self_ = nullptr;
-};
-
 class StringsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform.SetRuntimeServices(variables.Table());
+    platform.SetRuntimeServices(runtime.Table());
     EFI_SYSTEM_TABLE *st = platform.SystemTable();
     gSupportST = st;
     gSupportBS = st->BootServices;
@@ -231,10 +203,17 @@ class StringsTest : public ::testing::Test {
 
   void TearDown() override {
     FreeGlyphWidthCache();
-    variables.values.clear();
+    EraseVar(u"PlatformLang");
     GetPlatformLanguage(TRUE);  // back to the constant, so no pool copy stays
     EXPECT_EQ(platform.pool().LeakReport(mark), "");
   }
+
+  // A global variable holding exactly these bytes (no terminator added).
+  void SetVar(const std::u16string &name, const std::string &bytes) {
+    runtime.Variables().SetRaw(name, EFI_GLOBAL_VARIABLE, EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS,
+                               std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  }
+  void EraseVar(const std::u16string &name) { runtime.Variables().RemoveRaw(name, EFI_GLOBAL_VARIABLE); }
 
   void Install(const EFI_GUID &guid, void *iface) {
     EFI_HANDLE handle = nullptr;
@@ -261,7 +240,7 @@ class StringsTest : public ::testing::Test {
   inline static EFI_HII_HANDLE const kForms = reinterpret_cast<EFI_HII_HANDLE>(0x2000);
 
   host::Platform platform;
-  FakeVariables variables;
+  host::RuntimeServices runtime{platform.clock()};
   FakeHiiString strings;
   FakeHiiFont font;
   EFI_HII_DATABASE_PROTOCOL database{};
