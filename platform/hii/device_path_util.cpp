@@ -16,7 +16,7 @@ size_t DevicePathSize(const void *path, size_t limit) {
   return 0;
 }
 
-std::vector<uint8_t> DevicePathBytes(const EFI_DEVICE_PATH_PROTOCOL *path) {
+std::vector<uint8_t> CopyDevicePath(const EFI_DEVICE_PATH_PROTOCOL *path) {
   size_t size = DevicePathSize(path);
   const uint8_t *p = reinterpret_cast<const uint8_t *>(path);
   return size == 0 ? std::vector<uint8_t>() : std::vector<uint8_t>(p, p + size);

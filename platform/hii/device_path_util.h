@@ -16,7 +16,7 @@ size_t DevicePathSize(const void *path, size_t limit = 0x10000);
 
 inline uint16_t NodeLength(const EFI_DEVICE_PATH_PROTOCOL *node) { return uint16_t(node->Length[0] | (node->Length[1] << 8)); }
 
-// A device path's bytes, or empty for an invalid path.
-std::vector<uint8_t> DevicePathBytes(const EFI_DEVICE_PATH_PROTOCOL *path);
+// A copy of a device path's bytes, or empty for an invalid path.
+std::vector<uint8_t> CopyDevicePath(const EFI_DEVICE_PATH_PROTOCOL *path);
 
 }  // namespace host

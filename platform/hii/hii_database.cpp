@@ -177,7 +177,7 @@ EFI_STATUS HiiDatabase::NewPackageList(const EFI_HII_PACKAGE_LIST_HEADER *list, 
   if (driver != nullptr && !has_path && bs_ != nullptr) {
     VOID *dp = nullptr;
     if (!EFI_ERROR(bs_->HandleProtocol(driver, &EFI_DEVICE_PATH_PROTOCOL_GUID, &dp)) && dp != nullptr) {
-      std::vector<uint8_t> path = DevicePathBytes(static_cast<EFI_DEVICE_PATH_PROTOCOL *>(dp));
+      std::vector<uint8_t> path = CopyDevicePath(static_cast<EFI_DEVICE_PATH_PROTOCOL *>(dp));
       if (!path.empty() && path.size() + 4 <= 0xFFFFFF) {
         auto pkg = std::make_shared<Package>();
         pkg->type = EFI_HII_PACKAGE_DEVICE_PATH;

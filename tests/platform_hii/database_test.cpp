@@ -93,7 +93,7 @@ TEST_F(HiiTest, EveryBlockKindOfAStringPackageReads) {
   EXPECT_EQ(font->FontSize, 19);
   EXPECT_EQ(font->FontStyle, 1u);
   EXPECT_EQ(std::u16string(font->FontName), u"sys");
-  stub.Table()->FreePool(font);
+  bs->FreePool(font);
   size = sizeof(buf);
   ASSERT_EQ(strp->GetString(strp, "en-US", h, 1, buf, &size, &font), EFI_SUCCESS);
   EXPECT_EQ(font, nullptr);
@@ -149,7 +149,7 @@ TEST_F(HiiTest, DriverHandleGivesTheListItsDevicePath) {
   Bytes path = {ACPI_DEVICE_PATH, ACPI_DP, 12, 0, 0xD0, 0x41, 0x03, 0x0A, 0, 0, 0, 0, HARDWARE_DEVICE_PATH, HW_PCI_DP, 6, 0, 0, 2,
                 END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, 4, 0};
   EFI_HANDLE driver = nullptr;
-  ASSERT_EQ(stub.Table()->InstallMultipleProtocolInterfaces(&driver, &EFI_DEVICE_PATH_PROTOCOL_GUID, path.data(), nullptr), EFI_SUCCESS);
+  ASSERT_EQ(bs->InstallMultipleProtocolInterfaces(&driver, &EFI_DEVICE_PATH_PROTOCOL_GUID, path.data(), nullptr), EFI_SUCCESS);
   Bytes list = PackageList(kListGuid, {FormPackage()});
   EFI_HII_HANDLE h = Add(list, driver);
   EFI_HANDLE back = nullptr;

@@ -1,4 +1,4 @@
-// The objects most HII tests need: the stub boot services, the database and
+// The objects most HII tests need: the host platform, the HII database and
 // the string protocol on them.
 #pragma once
 
@@ -7,13 +7,13 @@
 #include "package_builder.h"
 #include "platform/hii/hii_database.h"
 #include "platform/hii/hii_string.h"
-#include "stub_boot_services.h"
+#include "platform/platform.h"
 
 namespace hiitest {
 
 class HiiTest : public ::testing::Test {
  protected:
-  void TearDown() override { EXPECT_EQ(stub.LiveBuffers(), 0u) << "pool buffers left behind"; }
+  void TearDown() override { EXPECT_TRUE(platform.pool().Live(mark).empty()) << platform.pool().LeakReport(mark); }
 
   EFI_HII_HANDLE Add(const Bytes &list, EFI_HANDLE driver = nullptr) {
     EFI_HII_HANDLE h = nullptr;
@@ -34,9 +34,11 @@ class HiiTest : public ::testing::Test {
     return EFI_ERROR(s) ? u"<error>" : std::u16string(buf);
   }
 
-  StubBootServices stub;
-  host::HiiDatabase db{stub.Table()};
-  host::HiiString str{db, stub.Table()};
+  host::Platform platform;
+  EFI_BOOT_SERVICES *bs = platform.BootServices();
+  uint64_t mark = platform.pool().Mark();
+  host::HiiDatabase db{bs};
+  host::HiiString str{db, bs};
   EFI_HII_DATABASE_PROTOCOL *dbp = db.Protocol();
   EFI_HII_STRING_PROTOCOL *strp = str.Protocol();
 };

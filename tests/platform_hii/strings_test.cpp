@@ -107,8 +107,8 @@ TEST_F(StringsTest, SetStringChangesOneLanguageAndShowsInExport) {
   EXPECT_NE(after, before);
   // The exported list reads back the same in a fresh database; the untouched
   // English package is byte for byte what came in.
-  host::HiiDatabase other(stub.Table());
-  host::HiiString other_str(other, stub.Table());
+  host::HiiDatabase other(bs);
+  host::HiiString other_str(other, bs);
   EFI_HII_HANDLE h2 = nullptr;
   ASSERT_EQ(other.NewPackageList(AsList(after), nullptr, &h2), EFI_SUCCESS);
   EXPECT_EQ(other_str.Text(h2, 2, "fr-FR"), u"Avanc\u00e9s");
@@ -172,8 +172,8 @@ TEST_F(StringsTest, NewStringReservesTheIdInEveryLanguage) {
   memcpy(font->FontName, u"narrow", 14);
   EFI_STRING_ID bold = 0;
   ASSERT_EQ(strp->NewString(strp, h, &bold, "en-US", nullptr, u"Strong", font), EFI_SUCCESS);
-  host::HiiDatabase other(stub.Table());
-  host::HiiString other_str(other, stub.Table());
+  host::HiiDatabase other(bs);
+  host::HiiString other_str(other, bs);
   EFI_HII_HANDLE h2 = nullptr;
   ASSERT_EQ(other.NewPackageList(AsList(Export(h)), nullptr, &h2), EFI_SUCCESS);
   EFI_FONT_INFO *back = nullptr;
@@ -183,7 +183,7 @@ TEST_F(StringsTest, NewStringReservesTheIdInEveryLanguage) {
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->FontStyle, EFI_HII_FONT_STYLE_BOLD);
   EXPECT_EQ(std::u16string(back->FontName), u"narrow");
-  stub.Table()->FreePool(back);
+  bs->FreePool(back);
   EXPECT_EQ(other_str.Text(h2, de, "de-DE"), u"Neu");
 
   EXPECT_EQ(strp->NewString(strp, h, nullptr, "en-US", nullptr, u"x", nullptr), EFI_INVALID_PARAMETER);
