@@ -3,6 +3,7 @@
 // and the post input is prepared, and where the engine's graphics output
 // points.
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "entry_fixture.h"
@@ -69,6 +70,8 @@ const ConsoleCase kCases[] = {
      },
      kAll, true, true, 0},
 };
+
+void PrintTo(const ConsoleCase &c, std::ostream *os) { *os << c.name; }
 
 class ConsoleScenario : public EntryTest, public ::testing::WithParamInterface<ConsoleCase> {};
 
