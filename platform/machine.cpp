@@ -98,22 +98,22 @@ HiiDatabase &Machine::AttachHii() {
 
 // The HII font and config routing of this machine offer no services of their
 // own: drivers find the protocols, and a call of a member faults.
-EFI_HII_FONT_PROTOCOL &Machine::AttachHiiFont() {
-  if (hii_font_ == nullptr) {
-    hii_font_ = std::make_unique<EFI_HII_FONT_PROTOCOL>();
+template <class Protocol>
+Protocol &AttachEmptyProtocol(EFI_BOOT_SERVICES *bs, std::unique_ptr<Protocol> &slot, const EFI_GUID &guid, const char *what) {
+  if (slot == nullptr) {
+    slot = std::make_unique<Protocol>();
     EFI_HANDLE handle = nullptr;
-    Check(InstallOne(BootServices(), &handle, EFI_HII_FONT_PROTOCOL_GUID, hii_font_.get()), "HII font");
+    Check(InstallOne(bs, &handle, guid, slot.get()), what);
   }
-  return *hii_font_;
+  return *slot;
+}
+
+EFI_HII_FONT_PROTOCOL &Machine::AttachHiiFont() {
+  return AttachEmptyProtocol(BootServices(), hii_font_, EFI_HII_FONT_PROTOCOL_GUID, "HII font");
 }
 
 EFI_HII_CONFIG_ROUTING_PROTOCOL &Machine::AttachHiiConfigRouting() {
-  if (hii_config_routing_ == nullptr) {
-    hii_config_routing_ = std::make_unique<EFI_HII_CONFIG_ROUTING_PROTOCOL>();
-    EFI_HANDLE handle = nullptr;
-    Check(InstallOne(BootServices(), &handle, EFI_HII_CONFIG_ROUTING_PROTOCOL_GUID, hii_config_routing_.get()), "HII config routing");
-  }
-  return *hii_config_routing_;
+  return AttachEmptyProtocol(BootServices(), hii_config_routing_, EFI_HII_CONFIG_ROUTING_PROTOCOL_GUID, "HII config routing");
 }
 
 ForeignFormBrowser &Machine::AttachForeignFormBrowser() {
