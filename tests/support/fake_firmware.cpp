@@ -13,6 +13,20 @@ namespace supporttest {
 
 FakeFirmware *FakeFirmware::current = nullptr;
 
+namespace {
+
+// The library's globals as a freshly loaded driver has them.
+void ForgetLibraryState() {
+  gSupportImageHandle = nullptr;
+  gSupportST = nullptr;
+  gSupportBS = nullptr;
+  gSupportRT = nullptr;
+  gFreeAndClearBS = nullptr;
+  gStatusCodeProtocol = nullptr;
+}
+
+}  // namespace
+
 FakeFirmware::FakeFirmware() {
   current = this;
   bs.Hdr.Signature = EFI_BOOT_SERVICES_SIGNATURE;
@@ -30,23 +44,13 @@ FakeFirmware::FakeFirmware() {
   st.BootServices = &bs;
   st.RuntimeServices = &rt;
 
-  gSupportImageHandle = nullptr;
-  gSupportST = nullptr;
-  gSupportBS = nullptr;
-  gSupportRT = nullptr;
-  gFreeAndClearBS = nullptr;
-  gStatusCodeProtocol = nullptr;
+  ForgetLibraryState();
   SupportLibraryInit(NewHandle(), &st);
 }
 
 FakeFirmware::~FakeFirmware() {
   for (void *p : live) std::free(p);
-  gSupportImageHandle = nullptr;
-  gSupportST = nullptr;
-  gSupportBS = nullptr;
-  gSupportRT = nullptr;
-  gFreeAndClearBS = nullptr;
-  gStatusCodeProtocol = nullptr;
+  ForgetLibraryState();
   current = nullptr;
 }
 
