@@ -47,6 +47,8 @@ void Check(const Row *rows, size_t n) {
 }
 
 constexpr EFI_GUID kGuid = {0x8be4df61, 0x93ca, 0x11d2, {0xaa, 0x0d, 0x00, 0xe0, 0x98, 0x03, 0x2b, 0x8c}};
+// The post manager's protocol GUID.
+constexpr EFI_GUID kPostManager = {0x8a91b1e1, 0x56c7, 0x4adc, {0xab, 0xeb, 0x1c, 0x2c, 0xa1, 0x72, 0x9e, 0xff}};
 
 }  // namespace
 
@@ -73,6 +75,8 @@ TEST(FormatText, Conversions) {
       {"%x of zero", Fmt(0, u"%x", 0u), u"0"},
       {"%g", Fmt(0, u"%g", &kGuid), u"8be4df61-93ca-11d2-aa0d-00e098032b8c"},
       {"%G", Fmt(0, u"%G", &kGuid), u"8BE4DF61-93CA-11D2-AA0D-00E098032B8C"},
+      {"%g of the post manager", Fmt(0, u"%g", &kPostManager), u"8a91b1e1-56c7-4adc-abeb-1c2ca1729eff"},
+      {"%G of the post manager", Fmt(0, u"%G", &kPostManager), u"8A91B1E1-56C7-4ADC-ABEB-1C2CA1729EFF"},
       {"%%", Fmt(0, u"100%%"), u"100%"},
       {"an unknown conversion is its letter and takes no argument", Fmt(0, u"%q%d", 7), u"q7"},
       {"%u is not a conversion", Fmt(0, u"%u%d", 7), u"u7"},
