@@ -1,4 +1,4 @@
-cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...) in script mode
+cmake_minimum_required(VERSION 3.25)
 # Fails when driver code includes the host platform, the simulator, or a host
 # header outside the freestanding set and the driver's own dependencies.
 set(driver_dirs support engine post gfx gui netupdate)

@@ -18,7 +18,9 @@ class VirtualClock {
   // Moves time forward. Listeners (the timer wheel of the boot services) run
   // after each step so that timers fire in order of their due time; a listener
   // may report the next due time through NextDue so that a long advance stops
-  // at every due point.
+  // at every due point. Advance may be called again from inside a listener (a
+  // timer notification that stalls): time then moves on from wherever the
+  // inner call left it, and never goes backwards.
   void Advance(uint64_t ns) {
     uint64_t target = now_ns_ + ns;
     while (true) {
@@ -27,8 +29,8 @@ class VirtualClock {
         uint64_t d = due();
         if (d > now_ns_ && d < step) step = d;
       }
-      now_ns_ = step;
-      for (auto &l : listeners_) l(now_ns_);
+      if (step > now_ns_) now_ns_ = step;
+      for (size_t i = 0; i < listeners_.size(); ++i) listeners_[i](now_ns_);
       if (now_ns_ >= target) break;
     }
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "uefi/base.h"
 #include "uefi/runtime_services.h"
@@ -14,6 +15,13 @@ namespace host {
 struct RunEnded {
   EFI_RESET_TYPE type;
   EFI_STATUS status;
+};
+
+// Thrown when the driver waits for something that can never happen (a
+// WaitForEvent with no timer armed and nothing else able to signal), so that a
+// test fails with the reason instead of hanging.
+struct RunStuck {
+  std::string reason;
 };
 
 }  // namespace host
