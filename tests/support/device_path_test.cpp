@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "fake_firmware.h"
+#include "test_firmware.h"
 #include "support/device_path_util.h"
 #include "support/pool.h"
 
-using supporttest::FakeFirmware;
+using supporttest::TestFirmware;
 
 namespace {
 
@@ -47,7 +47,7 @@ Bytes Contents(const EFI_DEVICE_PATH_PROTOCOL *p, size_t size) {
 }  // namespace
 
 TEST(DevicePathSize, NullEndOnlyAndValidPaths) {
-  FakeFirmware fw;
+  TestFirmware fw;
   EXPECT_EQ(DevicePathSize(nullptr), 0u);
   EXPECT_EQ(DevicePathSize(&EndOfPathTemplate), 4u);
   Bytes path = Join({Pci(1), Pci(2), Node(MEDIA_DEVICE_PATH, MEDIA_FILEPATH_DP, 30), End()});
@@ -57,7 +57,7 @@ TEST(DevicePathSize, NullEndOnlyAndValidPaths) {
 }
 
 TEST(DevicePathSize, MalformedNodesMakeThePathInvalid) {
-  FakeFirmware fw;
+  TestFirmware fw;
   const struct {
     const char *what;
     Bytes path;
@@ -76,11 +76,11 @@ TEST(DevicePathSize, MalformedNodesMakeThePathInvalid) {
     EXPECT_EQ(CopyDevicePath(Path(c.path)), nullptr) << c.what;
     EXPECT_EQ(AppendPathNode(Path(c.path), Path(Pci(9))), nullptr) << c.what;
   }
-  EXPECT_EQ(fw.allocations, 0) << "an invalid path is never copied";
+  EXPECT_EQ(fw.Allocations(), 0u) << "an invalid path is never copied";
 }
 
 TEST(DevicePathSizeBounded, StaysWithinTheBuffer) {
-  FakeFirmware fw;
+  TestFirmware fw;
   Bytes good = Join({Pci(1), Pci(2), End()});
   EXPECT_EQ(DevicePathSizeBounded(Path(good), good.size()), good.size());
   EXPECT_EQ(DevicePathSizeBounded(Path(good), good.size() + 10), good.size());
@@ -97,7 +97,7 @@ TEST(DevicePathSizeBounded, StaysWithinTheBuffer) {
 }
 
 TEST(CopyDevicePath, CopiesTheWholePath) {
-  FakeFirmware fw;
+  TestFirmware fw;
   EXPECT_EQ(CopyDevicePath(nullptr), nullptr);
   Bytes path = Join({Pci(3), Node(MESSAGING_DEVICE_PATH, MSG_SATA_DP, 10, 0x22), End()});
   EFI_DEVICE_PATH_PROTOCOL *copy = CopyDevicePath(Path(path));
@@ -105,13 +105,13 @@ TEST(CopyDevicePath, CopiesTheWholePath) {
   EXPECT_EQ(Contents(copy, path.size()), path);
   FreeAndClear(&copy);
 
-  fw.failAllocation = 1;
+  fw.FailNextAllocation();
   EXPECT_EQ(CopyDevicePath(Path(path)), nullptr);
-  EXPECT_TRUE(fw.live.empty());
+  EXPECT_TRUE(fw.LivePool().empty());
 }
 
 TEST(AppendPathNode, PathNodeAndEnd) {
-  FakeFirmware fw;
+  TestFirmware fw;
   Bytes path = Join({Pci(1), Pci(2), End()});
   Bytes node = Node(MEDIA_DEVICE_PATH, MEDIA_FILEPATH_DP, 14, 0x33);
   struct {
@@ -132,16 +132,16 @@ TEST(AppendPathNode, PathNodeAndEnd) {
     EXPECT_EQ(Contents(out, c.want.size()), c.want) << c.what;
     FreeAndClear(&out);
   }
-  EXPECT_TRUE(fw.live.empty());
+  EXPECT_TRUE(fw.LivePool().empty());
 }
 
 TEST(AppendPathNode, RefusesBadNodesAndFailedAllocations) {
-  FakeFirmware fw;
+  TestFirmware fw;
   Bytes path = Join({Pci(1), End()});
   for (UINT16 length : {0, 1, 3}) EXPECT_EQ(AppendPathNode(Path(path), Path(Node(HARDWARE_DEVICE_PATH, HW_PCI_DP, length))), nullptr) << length;
   EXPECT_EQ(AppendPathNode(nullptr, Path(Node(0, 0, 6))), nullptr) << "a node of type 0";
-  EXPECT_EQ(fw.allocations, 0);
-  fw.failAllocation = 1;
+  EXPECT_EQ(fw.Allocations(), 0u);
+  fw.FailNextAllocation();
   EXPECT_EQ(AppendPathNode(Path(path), Path(Pci(2))), nullptr);
-  EXPECT_TRUE(fw.live.empty());
+  EXPECT_TRUE(fw.LivePool().empty());
 }

@@ -4,19 +4,22 @@
 #include <cstring>
 #include <vector>
 
-#include "fake_firmware.h"
+#include "platform/hob.h"
 #include "support/firmware_tables.h"
+#include "test_firmware.h"
 
-using supporttest::FakeFirmware;
+using supporttest::TestFirmware;
 
 TEST(FindConfigurationTable, ReturnsTheMatchingVendorTable) {
-  FakeFirmware fw;
-  int acpi = 0, hobs = 0, smbios = 0;
-  fw.configuration = {{EFI_ACPI_20_TABLE_GUID, &acpi}, {EFI_HOB_LIST_GUID, &hobs}, {SMBIOS_TABLE_GUID, &smbios}};
+  TestFirmware fw;
+  int acpi = 0, smbios = 0;
   EXPECT_EQ(FindConfigurationTable(&EFI_HOB_LIST_GUID), nullptr) << "nothing published yet";
-  fw.PublishConfiguration();
+  host::HobList hobs;
+  ASSERT_EQ(hobs.InstallInto(fw.platform), EFI_SUCCESS);
+  fw.platform.AddConfigurationTable(EFI_ACPI_20_TABLE_GUID, &acpi);
+  fw.platform.AddConfigurationTable(SMBIOS_TABLE_GUID, &smbios);
 
-  EXPECT_EQ(FindConfigurationTable(&EFI_HOB_LIST_GUID), &hobs);
+  EXPECT_EQ(FindConfigurationTable(&EFI_HOB_LIST_GUID), hobs.Data());
   EXPECT_EQ(FindConfigurationTable(nullptr, &SMBIOS_TABLE_GUID), &smbios);
   EXPECT_EQ(FindConfigurationTable(&SMBIOS3_TABLE_GUID), nullptr);
   EFI_GUID nearly = EFI_ACPI_20_TABLE_GUID;
@@ -30,70 +33,69 @@ TEST(FindConfigurationTable, ReturnsTheMatchingVendorTable) {
 
 namespace {
 
-// A HOB list built HOB by HOB.
-class HobList {
- public:
-  HobList &Add(UINT16 type, UINT16 length) {
-    size_t at = bytes_.size();
-    bytes_.resize(at + length, 0);
-    std::memcpy(&bytes_[at], &type, 2);
-    std::memcpy(&bytes_[at + 2], &length, 2);
-    offsets_.push_back(at);
-    return *this;
+// The HOBs of a list in order, as pointers into a copy the test may change.
+struct HobCopy {
+  explicit HobCopy(host::HobList &list) : words(list.Size() / 8) {
+    std::memcpy(words.data(), list.Data(), list.Size());
+    for (size_t at = 0;;) {
+      auto *h = reinterpret_cast<EFI_HOB_GENERIC_HEADER *>(reinterpret_cast<UINT8 *>(words.data()) + at);
+      hobs.push_back(h);
+      if (h->HobType == EFI_HOB_TYPE_END_OF_HOB_LIST) break;
+      at += h->HobLength;
+    }
   }
-  HobList &End() { return Add(SUPPORT_HOB_TYPE_END_OF_HOB_LIST, 8); }
-  void Seal() { bytes_.shrink_to_fit(); }
-  VOID *At(size_t index) { return bytes_.data() + offsets_.at(index); }
-
- private:
-  std::vector<UINT8> bytes_;
-  std::vector<size_t> offsets_;
+  std::vector<UINT64> words;
+  std::vector<EFI_HOB_GENERIC_HEADER *> hobs;
 };
 
 }  // namespace
 
 TEST(NextCapsuleHob, StepsFromCapsuleToCapsule) {
-  FakeFirmware fw;
-  HobList list;
-  list.Add(1, 56).Add(SUPPORT_HOB_TYPE_UEFI_CAPSULE, 24).Add(2, 48).Add(3, 40).Add(SUPPORT_HOB_TYPE_UEFI_CAPSULE, 24).End().Seal();
+  TestFirmware fw;
+  host::HobList list;
+  const UINT8 data[12] = {};
+  list.AddCapsule(0x100000, 0x2000).AddGuidExtension(EFI_GLOBAL_VARIABLE, data, sizeof data).AddCapsule(0x200000, 0x1000);
+  HobCopy copy(list);
+  ASSERT_EQ(copy.hobs.size(), 5u);  // hand-off table, capsule, GUID, capsule, end
 
-  VOID *hob = list.At(0);
+  VOID *hob = copy.hobs[0];
   EXPECT_EQ(NextCapsuleHob(&hob), EFI_SUCCESS);
-  EXPECT_EQ(hob, list.At(1));
-  EXPECT_EQ(NextCapsuleHob(SUPPORT_HOB_TYPE_UEFI_CAPSULE, &hob), EFI_SUCCESS) << "a capsule is never its own answer";
-  EXPECT_EQ(hob, list.At(4));
+  EXPECT_EQ(hob, copy.hobs[1]);
+  EXPECT_EQ(reinterpret_cast<EFI_HOB_UEFI_CAPSULE *>(hob)->BaseAddress, 0x100000u);
+  EXPECT_EQ(NextCapsuleHob(EFI_HOB_TYPE_UEFI_CAPSULE, &hob), EFI_SUCCESS) << "a capsule is never its own answer";
+  EXPECT_EQ(hob, copy.hobs[3]);
   EXPECT_EQ(NextCapsuleHob(&hob), EFI_NOT_FOUND);
-  EXPECT_EQ(hob, list.At(4)) << "the pointer stays where it was";
+  EXPECT_EQ(hob, copy.hobs[3]) << "the pointer stays where it was";
 
-  VOID *end = list.At(5);
+  VOID *end = copy.hobs[4];
   EXPECT_EQ(NextCapsuleHob(&end), EFI_NOT_FOUND);
 }
 
 TEST(NextCapsuleHob, ListWithoutCapsules) {
-  FakeFirmware fw;
-  HobList list;
-  list.Add(1, 56).Add(2, 48).End().Seal();
-  VOID *hob = list.At(0);
+  TestFirmware fw;
+  host::HobList list;
+  list.AddGuidExtension(EFI_GLOBAL_VARIABLE, nullptr, 0);
+  HobCopy copy(list);
+  VOID *hob = copy.hobs[0];
   EXPECT_EQ(NextCapsuleHob(&hob), EFI_NOT_FOUND);
-  EXPECT_EQ(hob, list.At(0));
+  EXPECT_EQ(hob, copy.hobs[0]);
 }
 
 TEST(NextCapsuleHob, CorruptLengthsEndTheWalk) {
-  FakeFirmware fw;
+  TestFirmware fw;
   for (UINT16 length : {0, 4, 7}) {
-    HobList list;
-    list.Add(1, 56).Add(2, length < 8 ? 8 : length).Add(SUPPORT_HOB_TYPE_UEFI_CAPSULE, 24).End().Seal();
-    // Give the second HOB its corrupt length only now, so the list stays laid out.
-    auto *second = static_cast<UINT8 *>(list.At(1));
-    std::memcpy(second + 2, &length, 2);
-    VOID *hob = list.At(0);
+    host::HobList list;
+    list.AddGuidExtension(EFI_GLOBAL_VARIABLE, nullptr, 0).AddCapsule(0x100000, 0x1000);
+    HobCopy copy(list);
+    copy.hobs[1]->HobLength = length;
+    VOID *hob = copy.hobs[0];
     EXPECT_EQ(NextCapsuleHob(&hob), EFI_NOT_FOUND) << "length " << length;
-    EXPECT_EQ(hob, list.At(0));
+    EXPECT_EQ(hob, copy.hobs[0]);
   }
 }
 
 TEST(NextCapsuleHob, NullAddressOrHob) {
-  FakeFirmware fw;
+  TestFirmware fw;
   EXPECT_EQ(NextCapsuleHob(nullptr), EFI_INVALID_PARAMETER);
   VOID *none = nullptr;
   EXPECT_EQ(NextCapsuleHob(&none), EFI_INVALID_PARAMETER);

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "fake_firmware.h"
+#include "test_firmware.h"
 #include "support/format.h"
 
 using supporttest::Narrow;

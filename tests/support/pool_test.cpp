@@ -1,98 +1,109 @@
 // Table pointers, pool allocation, FreeAndClear and MemCompare.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 
-#include "fake_firmware.h"
 #include "support/pool.h"
 #include "support/tables.h"
+#include "test_firmware.h"
 
-using supporttest::FakeFirmware;
+using supporttest::TestFirmware;
 
 TEST(SupportLibraryInit, FillsTheSetOnceFromTheEntryArguments) {
-  FakeFirmware fw;
-  EXPECT_EQ(gSupportST, &fw.st);
-  EXPECT_EQ(gSupportBS, &fw.bs);
-  EXPECT_EQ(gSupportRT, &fw.rt);
+  TestFirmware fw;
+  EXPECT_EQ(gSupportST, fw.platform.SystemTable());
+  EXPECT_EQ(gSupportBS, fw.platform.BootServices());
+  EXPECT_EQ(gSupportRT, fw.platform.SystemTable()->RuntimeServices);
   EXPECT_NE(gSupportImageHandle, nullptr);
 
   EFI_SYSTEM_TABLE other{};
   EFI_HANDLE first = gSupportImageHandle;
   SupportLibraryInit(fw.NewHandle(), &other);
-  EXPECT_EQ(gSupportST, &fw.st) << "a filled set is kept";
+  EXPECT_EQ(gSupportST, fw.platform.SystemTable()) << "a filled set is kept";
   EXPECT_EQ(gSupportImageHandle, first);
   SupportLibraryInit(fw.NewHandle(), nullptr);
-  EXPECT_EQ(gSupportST, &fw.st);
+  EXPECT_EQ(gSupportST, fw.platform.SystemTable());
 }
 
 TEST(Pool, AllocationsAreBootServicesDataAndNullOnFailure) {
-  FakeFirmware fw;
+  TestFirmware fw;
   void *plain = AllocPool(16);
   ASSERT_NE(plain, nullptr);
-  EXPECT_EQ(fw.poolTypes.back(), EfiBootServicesData);
-
   auto *zeroed = static_cast<UINT8 *>(AllocZeroPool(33));
   ASSERT_NE(zeroed, nullptr);
-  EXPECT_EQ(fw.poolTypes.back(), EfiBootServicesData);
   for (int i = 0; i < 33; ++i) EXPECT_EQ(zeroed[i], 0) << i;
+  auto live = fw.LivePool();
+  ASSERT_EQ(live.size(), 2u);
+  for (const auto &block : live) EXPECT_EQ(block.type, EfiBootServicesData);
+  EXPECT_EQ(live[1].size, 33u);
 
-  fw.failAllocation = 1;
+  fw.FailNextAllocation();
   EXPECT_EQ(AllocPool(8), nullptr);
-  fw.failAllocation = 1;
+  fw.FailNextAllocation();
   EXPECT_EQ(AllocZeroPool(8), nullptr);
 
   EXPECT_EQ(FreeAndClear(&plain), EFI_SUCCESS);
   EXPECT_EQ(FreeAndClear(&zeroed), EFI_SUCCESS);
-  EXPECT_TRUE(fw.live.empty());
-}
-
-TEST(FreeAndClear, FreesClearsAndToleratesNull) {
-  FakeFirmware fw;
-  EXPECT_EQ(FreeAndClear(static_cast<VOID **>(nullptr)), EFI_SUCCESS);
-  CHAR16 *none = nullptr;
-  EXPECT_EQ(FreeAndClear(&none), EFI_SUCCESS);
-  EXPECT_EQ(fw.frees, 0) << "nothing to free";
-
-  auto *text = static_cast<CHAR16 *>(AllocPool(8));
-  EXPECT_EQ(FreeAndClear(&text), EFI_SUCCESS);
-  EXPECT_EQ(text, nullptr);
-  EXPECT_EQ(fw.frees, 1);
-  EXPECT_TRUE(fw.live.empty());
-
-  const UINT8 *constant = static_cast<const UINT8 *>(AllocPool(4));
-  fw.freeStatus = EFI_DEVICE_ERROR;
-  EXPECT_EQ(FreeAndClear(&constant), EFI_DEVICE_ERROR) << "FreePool's status is returned";
-  EXPECT_EQ(constant, nullptr);
+  EXPECT_TRUE(fw.LivePool().empty());
 }
 
 namespace {
 
-// A second boot-services table standing for the engine's: it counts the frees
-// that reach it and hands them on to the fake pool.
-int gEngineFrees = 0;
-EFI_STATUS EFIAPI CountingFreePool(VOID *buffer) {
-  ++gEngineFrees;
-  return FakeFirmware::current->bs.FreePool(buffer);
-}
+// A boot-services table standing for the engine's: it counts the frees that
+// reach it, hands them on to the platform and can answer another status.
+struct EngineTable {
+  explicit EngineTable(TestFirmware &fw) : table(*fw.platform.BootServices()) {
+    real = table.FreePool;
+    table.FreePool = CountingFreePool;
+    frees = 0;
+    answer = EFI_SUCCESS;
+  }
+  EFI_BOOT_SERVICES table;
+  static inline EFI_STATUS(EFIAPI *real)(VOID *) = nullptr;
+  static inline int frees = 0;
+  static inline EFI_STATUS answer = EFI_SUCCESS;
+  static EFI_STATUS EFIAPI CountingFreePool(VOID *buffer) {
+    ++frees;
+    EFI_STATUS status = real(buffer);
+    return EFI_ERROR(status) ? status : answer;
+  }
+};
 
 }  // namespace
 
-TEST(FreeAndClear, FreesThroughTheEngineTableWhenSet) {
-  FakeFirmware fw;
-  EFI_BOOT_SERVICES engine = fw.bs;
-  engine.FreePool = CountingFreePool;
-  gEngineFrees = 0;
+TEST(FreeAndClear, FreesClearsAndToleratesNull) {
+  TestFirmware fw;
+  EngineTable engine(fw);
+  gFreeAndClearBS = &engine.table;
+  EXPECT_EQ(FreeAndClear(static_cast<VOID **>(nullptr)), EFI_SUCCESS);
+  CHAR16 *none = nullptr;
+  EXPECT_EQ(FreeAndClear(&none), EFI_SUCCESS);
+  EXPECT_EQ(EngineTable::frees, 0) << "nothing to free";
 
+  auto *text = static_cast<CHAR16 *>(AllocPool(8));
+  EXPECT_EQ(FreeAndClear(&text), EFI_SUCCESS);
+  EXPECT_EQ(text, nullptr);
+  EXPECT_EQ(EngineTable::frees, 1);
+  EXPECT_TRUE(fw.LivePool().empty());
+
+  const UINT8 *constant = static_cast<const UINT8 *>(AllocPool(4));
+  EngineTable::answer = EFI_DEVICE_ERROR;
+  EXPECT_EQ(FreeAndClear(&constant), EFI_DEVICE_ERROR) << "FreePool's status is returned";
+  EXPECT_EQ(constant, nullptr);
+}
+
+TEST(FreeAndClear, FreesThroughTheEngineTableWhenSet) {
+  TestFirmware fw;
+  EngineTable engine(fw);
   void *a = AllocPool(4);
   FreeAndClear(&a);
-  EXPECT_EQ(gEngineFrees, 0) << "without an engine table the library's own is used";
+  EXPECT_EQ(EngineTable::frees, 0) << "without an engine table the library's own is used";
 
-  gFreeAndClearBS = &engine;
+  gFreeAndClearBS = &engine.table;
   void *b = AllocPool(4);
   FreeAndClear(&b);
-  EXPECT_EQ(gEngineFrees, 1);
-  EXPECT_TRUE(fw.live.empty());
+  EXPECT_EQ(EngineTable::frees, 1);
+  EXPECT_TRUE(fw.LivePool().empty());
 }
 
 namespace {
@@ -115,12 +126,12 @@ TEST(MemCompare, SignAndEqualityOverEveryAlignment) {
       {1, 2, 40, -1, 0, 0, 0},
       {0, 0, 64, 63, 2, 1, 1},
       {0, 0, 64, 17, 1, 2, -1},
-      {3, 3, 40, 2, 9, 8, 1},     // in the bytes before the boundary
-      {3, 3, 40, 12, 8, 9, -1},   // in a whole word
-      {3, 3, 40, 39, 9, 8, 1},    // in the tail
-      {5, 5, 11, 10, 1, 0, 1},    // the last byte of an unaligned 8-byte run
-      {7, 1, 9, 8, 0, 1, -1},     // different misalignment: byte by byte
-      {0, 0, 7, 6, 1, 0, 1},      // shorter than a word
+      {3, 3, 40, 2, 9, 8, 1},         // in the bytes before the boundary
+      {3, 3, 40, 12, 8, 9, -1},       // in a whole word
+      {3, 3, 40, 39, 9, 8, 1},        // in the tail
+      {5, 5, 11, 10, 1, 0, 1},        // the last byte of an unaligned 8-byte run
+      {7, 1, 9, 8, 0, 1, -1},         // different misalignment: byte by byte
+      {0, 0, 7, 6, 1, 0, 1},          // shorter than a word
       {0, 0, 16, 3, 0x80, 0x01, -1},  // bytes compare as signed values
       {2, 2, 16, 12, 0x7F, 0xFF, 1},
   };

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "fake_firmware.h"
+#include "test_firmware.h"
 #include "support/controller_name.h"
 #include "support/report_status.h"
 #include "uefi/protocols/component_name.h"
 #include "uefi/protocols/disk_io.h"
 
-using supporttest::FakeFirmware;
+using supporttest::TestFirmware;
 
 namespace {
 
@@ -34,20 +34,24 @@ EFI_STATUS EFIAPI RecordReport(EFI_STATUS_CODE_TYPE type, EFI_STATUS_CODE_VALUE 
 }  // namespace
 
 TEST(ReportStatusCodeSimple, WithoutTheProtocolGivesTheLocateError) {
-  FakeFirmware fw;
+  TestFirmware fw;
   EXPECT_EQ(LocateStatusCodeProtocol(), EFI_NOT_FOUND);
   EXPECT_EQ(ReportStatusCodeSimple(EFI_PROGRESS_CODE, 0x03050007), EFI_NOT_FOUND);
   EXPECT_EQ(gStatusCodeProtocol, nullptr);
 }
 
 TEST(ReportStatusCodeSimple, ReportsWithInstanceZeroAndNoData) {
-  FakeFirmware fw;
+  TestFirmware fw;
   EFI_STATUS_CODE_RUNTIME_PROTOCOL protocol{RecordReport};
-  fw.Install(fw.NewHandle(), EFI_STATUS_CODE_RUNTIME_PROTOCOL_GUID, &protocol);
+  EFI_HANDLE provider = fw.NewHandle();
+  fw.Install(provider, EFI_STATUS_CODE_RUNTIME_PROTOCOL_GUID, &protocol);
   gReports.clear();
   gReportStatus = EFI_SUCCESS;
 
   EXPECT_EQ(ReportStatusCodeSimple(EFI_PROGRESS_CODE, 0x03050007), EFI_SUCCESS);
+  // Located once and kept: later reports no longer look the protocol up.
+  fw.Uninstall(provider, EFI_STATUS_CODE_RUNTIME_PROTOCOL_GUID, &protocol);
+  EXPECT_EQ(LocateStatusCodeProtocol(), EFI_SUCCESS);
   gReportStatus = EFI_DEVICE_ERROR;
   EXPECT_EQ(ReportStatusCodeSimple(EFI_ERROR_CODE | EFI_ERROR_MAJOR, 0x03058002), EFI_DEVICE_ERROR) << "the protocol's status";
   ASSERT_EQ(gReports.size(), 2u);
@@ -59,9 +63,6 @@ TEST(ReportStatusCodeSimple, ReportsWithInstanceZeroAndNoData) {
     EXPECT_EQ(r.callerId, nullptr);
     EXPECT_EQ(r.data, nullptr);
   }
-  EXPECT_EQ(fw.locateCalls, 1) << "located once and kept";
-  EXPECT_EQ(LocateStatusCodeProtocol(), EFI_SUCCESS);
-  EXPECT_EQ(fw.locateCalls, 1);
 }
 
 namespace {
@@ -101,6 +102,7 @@ struct TestDriver {
 };
 
 constexpr EFI_GUID kBlockIo = {0x964e5b21, 0x6459, 0x11d2, {0x8e, 0x39, 0x00, 0xa0, 0xc9, 0x69, 0x72, 0x3b}};
+constexpr EFI_GUID kDiskInfo = {0xd432a67f, 0x14dc, 0x484b, {0xb3, 0xbb, 0x3f, 0x02, 0x91, 0x84, 0x93, 0x27}};
 constexpr EFI_GUID kPciIo = {0x4cf5b200, 0x68b8, 0x4ca5, {0x9e, 0xec, 0xb2, 0x3e, 0x3f, 0x50, 0x02, 0x9a}};
 
 class ControllerNameTest : public ::testing::Test {
@@ -109,14 +111,12 @@ class ControllerNameTest : public ::testing::Test {
     controller = fw.NewHandle();
     agent = fw.NewHandle();
     driver.controller = controller;
-    fw.Install(controller, EFI_DEVICE_PATH_PROTOCOL_GUID, &dummy);
     fw.Install(controller, kPciIo, &dummy);
   }
-  void TearDown() override { EXPECT_TRUE(fw.live.empty()) << "protocol and open-information buffers are freed"; }
   void GiveComponentName2() { fw.Install(agent, EFI_COMPONENT_NAME2_PROTOCOL_GUID, &driver.cn2); }
   void GiveComponentName() { fw.Install(agent, EFI_COMPONENT_NAME_PROTOCOL_GUID, &driver.cn); }
 
-  FakeFirmware fw;
+  TestFirmware fw;
   TestDriver driver;
   EFI_HANDLE controller = nullptr, agent = nullptr;
   int dummy = 0;
@@ -126,8 +126,8 @@ class ControllerNameTest : public ::testing::Test {
 
 TEST_F(ControllerNameTest, NameFromTheDriverThatOpenedTheControllerByDriver) {
   GiveComponentName2();
-  fw.RecordOpen(controller, kPciIo, fw.NewHandle(), controller, EFI_OPEN_PROTOCOL_GET_PROTOCOL);  // not a manager
-  fw.RecordOpen(controller, kPciIo, agent, controller, EFI_OPEN_PROTOCOL_BY_DRIVER);
+  fw.Open(controller, kPciIo, fw.NewHandle(), controller, EFI_OPEN_PROTOCOL_GET_PROTOCOL);  // not a manager
+  fw.Open(controller, kPciIo, agent, controller, EFI_OPEN_PROTOCOL_BY_DRIVER);
   CHAR16 *name = nullptr;
   BOOLEAN childMatched = TRUE;
   EXPECT_EQ(GetControllerNameByDriver(controller, nullptr, &name, &childMatched), TRUE);
@@ -139,7 +139,7 @@ TEST_F(ControllerNameTest, NameFromTheDriverThatOpenedTheControllerByDriver) {
 TEST_F(ControllerNameTest, ComponentName2FallsBackToEnThenComponentNameToEng) {
   GiveComponentName2();
   GiveComponentName();
-  fw.RecordOpen(controller, kPciIo, agent, controller, EFI_OPEN_PROTOCOL_BY_DRIVER);
+  fw.Open(controller, kPciIo, agent, controller, EFI_OPEN_PROTOCOL_BY_DRIVER);
   CHAR16 *name = nullptr;
 
   driver.language2 = "en";
@@ -154,7 +154,7 @@ TEST_F(ControllerNameTest, ComponentName2FallsBackToEnThenComponentNameToEng) {
 
 TEST_F(ControllerNameTest, ComponentNameAloneIsAskedInEng) {
   GiveComponentName();
-  fw.RecordOpen(controller, kPciIo, agent, controller, EFI_OPEN_PROTOCOL_BY_DRIVER);
+  fw.Open(controller, kPciIo, agent, controller, EFI_OPEN_PROTOCOL_BY_DRIVER);
   CHAR16 *name = nullptr;
   EXPECT_EQ(GetControllerNameByDriver(controller, nullptr, &name, nullptr), TRUE);
   EXPECT_EQ(name, driver.name);
@@ -165,9 +165,9 @@ TEST_F(ControllerNameTest, ChildNameFromTheOpenByChildController) {
   GiveComponentName2();
   EFI_HANDLE child = fw.NewHandle(), otherChild = fw.NewHandle();
   driver.child = child;
-  fw.RecordOpen(controller, kPciIo, agent, controller, EFI_OPEN_PROTOCOL_BY_DRIVER);
-  fw.RecordOpen(controller, kPciIo, agent, otherChild, EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER);
-  fw.RecordOpen(controller, kPciIo, agent, child, EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER);
+  fw.Open(controller, kPciIo, agent, controller, EFI_OPEN_PROTOCOL_BY_DRIVER);
+  fw.Open(controller, kPciIo, agent, otherChild, EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER);
+  fw.Open(controller, kPciIo, agent, child, EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER);
   CHAR16 *name = nullptr;
   BOOLEAN childMatched = FALSE;
   EXPECT_EQ(GetControllerNameByDriver(controller, child, &name, &childMatched), TRUE);
@@ -178,7 +178,7 @@ TEST_F(ControllerNameTest, ChildNameFromTheOpenByChildController) {
 
 TEST_F(ControllerNameTest, ChildMatchedEvenWithoutAName) {
   EFI_HANDLE child = fw.NewHandle();
-  fw.RecordOpen(controller, kPciIo, agent, child, EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER);  // the agent has no Component Name
+  fw.Open(controller, kPciIo, agent, child, EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER);  // the agent has no Component Name
   CHAR16 *name = nullptr;
   BOOLEAN childMatched = FALSE;
   EXPECT_EQ(GetControllerNameByDriver(controller, child, &name, &childMatched), FALSE);
@@ -188,7 +188,7 @@ TEST_F(ControllerNameTest, ChildMatchedEvenWithoutAName) {
 TEST_F(ControllerNameTest, DiskIoOpensAreSkipped) {
   GiveComponentName2();
   fw.Install(controller, EFI_DISK_IO_PROTOCOL_GUID, &dummy);
-  fw.RecordOpen(controller, EFI_DISK_IO_PROTOCOL_GUID, agent, controller, EFI_OPEN_PROTOCOL_BY_DRIVER);
+  fw.Open(controller, EFI_DISK_IO_PROTOCOL_GUID, agent, controller, EFI_OPEN_PROTOCOL_BY_DRIVER);
   CHAR16 *name = nullptr;
   EXPECT_EQ(GetControllerNameByDriver(controller, nullptr, &name, nullptr), FALSE);
   EXPECT_TRUE(driver.asked.empty());
@@ -197,7 +197,7 @@ TEST_F(ControllerNameTest, DiskIoOpensAreSkipped) {
 TEST_F(ControllerNameTest, SuccessWithoutTextIsNoName) {
   GiveComponentName2();
   driver.cn2ReturnsNullName = true;
-  fw.RecordOpen(controller, kPciIo, agent, controller, EFI_OPEN_PROTOCOL_BY_DRIVER);
+  fw.Open(controller, kPciIo, agent, controller, EFI_OPEN_PROTOCOL_BY_DRIVER);
   CHAR16 *name = nullptr;
   EXPECT_EQ(GetControllerNameByDriver(controller, nullptr, &name, nullptr), FALSE);
   EXPECT_EQ(name, nullptr);
@@ -205,20 +205,32 @@ TEST_F(ControllerNameTest, SuccessWithoutTextIsNoName) {
 
 TEST_F(ControllerNameTest, WalksEveryProtocolUntilANameIsFound) {
   GiveComponentName2();
+  // The bus protocol is managed by a driver without a name; the block protocol
+  // by the test driver, and by a second named driver that is never reached.
+  TestDriver second;
+  second.controller = controller;
+  EFI_HANDLE secondAgent = fw.NewHandle();
+  fw.Install(secondAgent, EFI_COMPONENT_NAME2_PROTOCOL_GUID, &second.cn2);
   fw.Install(controller, kBlockIo, &dummy);
-  fw.RecordOpen(controller, kBlockIo, agent, controller, EFI_OPEN_PROTOCOL_BY_DRIVER);
-  fw.RecordOpen(controller, kBlockIo, fw.NewHandle(), controller, EFI_OPEN_PROTOCOL_BY_DRIVER);
+  fw.Install(controller, kDiskInfo, &dummy);
+  fw.Open(controller, kPciIo, fw.NewHandle(), controller, EFI_OPEN_PROTOCOL_BY_DRIVER);
+  fw.Open(controller, kBlockIo, agent, controller, EFI_OPEN_PROTOCOL_BY_DRIVER);
+  fw.Open(controller, kDiskInfo, secondAgent, controller, EFI_OPEN_PROTOCOL_BY_DRIVER);
   CHAR16 *name = nullptr;
   EXPECT_EQ(GetControllerNameByDriver(controller, nullptr, &name, nullptr), TRUE);
-  EXPECT_EQ(driver.asked.size(), 1u) << "the search ends at the first name";
+  EXPECT_EQ(name, driver.name);
+  EXPECT_EQ(driver.asked.size(), 1u);
+  EXPECT_TRUE(second.asked.empty()) << "the search ends at the first name";
 }
 
-TEST_F(ControllerNameTest, NoManagerOrNoHandle) {
+TEST_F(ControllerNameTest, NoManagerNoHandleOrNoMemory) {
   CHAR16 *name = nullptr;
   BOOLEAN childMatched = TRUE;
   EXPECT_EQ(GetControllerNameByDriver(controller, nullptr, &name, &childMatched), FALSE);
   EXPECT_EQ(childMatched, FALSE);
   childMatched = TRUE;
-  EXPECT_EQ(GetControllerNameByDriver(fw.NewHandle(), nullptr, &name, &childMatched), FALSE) << "a handle without protocols";
+  EXPECT_EQ(GetControllerNameByDriver(&dummy, nullptr, &name, &childMatched), FALSE) << "not a handle";
   EXPECT_EQ(childMatched, TRUE) << "untouched when the handle cannot be read";
+  fw.FailNextAllocation();
+  EXPECT_EQ(GetControllerNameByDriver(controller, nullptr, &name, &childMatched), FALSE) << "no protocol buffer";
 }

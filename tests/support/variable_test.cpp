@@ -3,11 +3,11 @@
 
 #include <cstring>
 
-#include "fake_firmware.h"
+#include "test_firmware.h"
 #include "support/pool.h"
 #include "support/variable.h"
 
-using supporttest::FakeFirmware;
+using supporttest::TestFirmware;
 
 namespace {
 
@@ -17,8 +17,8 @@ constexpr UINT32 kAttributes = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERV
 class ReadVariableGrowTest : public ::testing::Test {
  protected:
   void SetUp() override { fw.SetVariable(u"Setup", kVendor, kAttributes, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}); }
-  void TearDown() override { EXPECT_TRUE(fw.live.empty()) << "pool buffers leaked"; }
-  FakeFirmware fw;
+  void TearDown() override { EXPECT_TRUE(fw.LivePool().empty()) << "pool buffers leaked"; }
+  TestFirmware fw;
 };
 
 }  // namespace
@@ -29,7 +29,7 @@ TEST_F(ReadVariableGrowTest, MissingVariableWithoutBufferLeavesItNull) {
   EXPECT_EQ(ReadVariableGrow(u"Missing", &kVendor, nullptr, &size, &buffer), EFI_NOT_FOUND);
   EXPECT_EQ(buffer, nullptr);
   EXPECT_EQ(size, 0u) << "a null buffer makes the size 0 first";
-  EXPECT_EQ(fw.allocations, 0);
+  EXPECT_EQ(fw.Allocations(), 0u);
 }
 
 TEST_F(ReadVariableGrowTest, NullBufferGrowsToTheVariable) {
@@ -61,7 +61,7 @@ TEST_F(ReadVariableGrowTest, SmallBufferIsFreedAndReplaced) {
   VOID *buffer = AllocPool(size);
   VOID *original = buffer;
   EXPECT_EQ(ReadVariableGrow(u"Setup", &kVendor, nullptr, &size, &buffer), EFI_SUCCESS);
-  EXPECT_EQ(fw.live.count(original), 0u) << "the old buffer is freed";
+  EXPECT_EQ(fw.Owns(original), false) << "the old buffer is freed";
   ASSERT_NE(buffer, nullptr);
   EXPECT_EQ(size, 10u);
   EXPECT_EQ(std::memcmp(buffer, "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a", 10), 0);
@@ -71,7 +71,7 @@ TEST_F(ReadVariableGrowTest, SmallBufferIsFreedAndReplaced) {
 TEST_F(ReadVariableGrowTest, FailedGrowGivesOutOfResourcesAndNull) {
   UINTN size = 4;
   VOID *buffer = AllocPool(size);
-  fw.failAllocation = 1;
+  fw.FailNextAllocation();
   EXPECT_EQ(ReadVariableGrow(u"Setup", &kVendor, nullptr, &size, &buffer), EFI_OUT_OF_RESOURCES);
   EXPECT_EQ(buffer, nullptr) << "the old buffer is gone and no new one came";
   EXPECT_EQ(size, 10u) << "the size the variable needs";
