@@ -107,14 +107,19 @@ void Events::Dispatch() {
     e->queued = false;
     if (e->closed) continue;
     if (e->type & EVT_NOTIFY_SIGNAL) e->signaled = false;
-    EFI_TPL saved = tpl_;
+    // The TPL goes back down even when the run ends inside the notification
+    // (a reset, an image's Exit), so the end-of-run check sees the caller's.
+    struct Restore {
+      EFI_TPL &tpl;
+      EFI_TPL saved;
+      ~Restore() { tpl = saved; }
+    } restore{tpl_, tpl_};
     tpl_ = level;
     ++notifications_run_;
     e->notify(e, e->context);
     if (tpl_ != level)
       faults_.Report(FaultKind::Tpl, "notification function of event " + Ptr(e) + " returned at TPL " +
                                          std::to_string(tpl_) + " instead of its own TPL " + std::to_string(level));
-    tpl_ = saved;
   }
 }
 
@@ -166,6 +171,7 @@ EFI_STATUS Events::Create(UINT32 type, EFI_TPL notify_tpl, EFI_EVENT_NOTIFY noti
   Event *raw = e.get();
   events_.push_back(std::move(e));
   by_handle_[raw] = raw;
+  if (raw->has_group) grouped_.push_back(raw);
   *event = raw;
   return EFI_SUCCESS;
 }
@@ -193,10 +199,10 @@ EFI_STATUS Events::Signal(EFI_EVENT event) {
 
 void Events::SignalGroup(const EFI_GUID &group) {
   // Members created while the group is being signalled are not signalled.
-  size_t n = events_.size();
+  size_t n = grouped_.size();
   for (size_t i = 0; i < n; ++i) {
-    Event *e = events_[i].get();
-    if (!e->closed && e->has_group && GuidEquals(e->group, group)) SignalInternal(e);
+    Event *e = grouped_[i];
+    if (!e->closed && GuidEquals(e->group, group)) SignalInternal(e);
   }
   Dispatch();
 }
@@ -212,9 +218,10 @@ EFI_STATUS Events::Close(EFI_EVENT event) {
     return close_failure_;
   }
   Unqueue(e);
+  Disarm(e);
   e->closed = true;
-  e->armed = false;
   e->signaled = false;
+  if (e->has_group) grouped_.erase(std::find(grouped_.begin(), grouped_.end(), e));
   return EFI_SUCCESS;
 }
 
@@ -293,10 +300,11 @@ EFI_STATUS Events::SetTimer(EFI_EVENT event, EFI_TIMER_DELAY type, UINT64 trigge
     return EFI_INVALID_PARAMETER;
   }
   if (!(e->type & EVT_TIMER) || type > TimerRelative) return EFI_INVALID_PARAMETER;
-  e->armed = false;
+  Disarm(e);
   if (type == TimerCancel) return EFI_SUCCESS;
   uint64_t ns = trigger_time > UINT64_MAX / 200 ? UINT64_MAX / 2 : trigger_time * 100;
   e->armed = true;
+  armed_.push_back(e);
   e->arm_serial = ++arm_serial_;
   if (type == TimerPeriodic) {
     e->period_ns = ns == 0 ? kTimerTickNs : ns;
@@ -308,21 +316,26 @@ EFI_STATUS Events::SetTimer(EFI_EVENT event, EFI_TIMER_DELAY type, UINT64 trigge
   return EFI_SUCCESS;
 }
 
+void Events::Disarm(Event *e) {
+  if (!e->armed) return;
+  e->armed = false;
+  armed_.erase(std::find(armed_.begin(), armed_.end(), e));
+}
+
 uint64_t Events::NextTimerDue() const {
   uint64_t best = UINT64_MAX;
-  for (const auto &e : events_)
-    if (e->armed && !e->closed) best = std::min(best, e->due_ns);
+  for (const Event *e : armed_) best = std::min(best, e->due_ns);
   return best;
 }
 
 void Events::FireDueTimers() {
   while (true) {
     Event *next = nullptr;
-    for (const auto &e : events_) {
-      if (!e->armed || e->closed || e->due_ns > clock_.Now()) continue;
+    for (Event *e : armed_) {
+      if (e->due_ns > clock_.Now()) continue;
       if (next == nullptr || e->due_ns < next->due_ns ||
           (e->due_ns == next->due_ns && e->arm_serial < next->arm_serial))
-        next = e.get();
+        next = e;
     }
     if (next == nullptr) return;
     // Re-arm (or disarm) before signalling: the notification may stall, which
@@ -331,7 +344,7 @@ void Events::FireDueTimers() {
       next->due_ns += next->period_ns;
       if (next->due_ns <= clock_.Now()) next->due_ns = clock_.Now() + next->period_ns;
     } else {
-      next->armed = false;
+      Disarm(next);
     }
     SignalInternal(next);
     if (next->has_group) SignalGroup(next->group);

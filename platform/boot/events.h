@@ -80,12 +80,15 @@ class Events {
   void Dispatch();
   EFI_TPL HighestPending() const;
   void Unqueue(Event *e);
+  void Disarm(Event *e);
 
   VirtualClock &clock_;
   Faults &faults_;
   EFI_TPL tpl_ = TPL_APPLICATION;
   std::vector<std::unique_ptr<Event>> events_;  // every event ever created; closed ones stay as tombstones
   std::unordered_map<const void *, Event *> by_handle_;
+  std::vector<Event *> armed_;    // open timers that are set
+  std::vector<Event *> grouped_;  // open members of event groups, in creation order
   std::deque<Event *> queue_[TPL_HIGH_LEVEL + 1];
   uint64_t serial_ = 0;
   uint64_t arm_serial_ = 0;

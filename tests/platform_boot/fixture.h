@@ -8,6 +8,8 @@
 
 #include "platform/platform.h"
 
+inline bool operator==(const EFI_GUID &a, const EFI_GUID &b) { return GuidEquals(a, b); }
+
 namespace host_test {
 
 class BootTest : public ::testing::Test {

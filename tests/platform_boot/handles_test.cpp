@@ -81,3 +81,126 @@ TEST_F(HandleTest, ByDriverOpensAreExclusiveToTheirAgentAndBlockUninstall) {
 
 }  // namespace
 }  // namespace host_test
+
+namespace host_test {
+namespace {
+
+using host::DevicePath;
+
+class MultipleTest : public BootTest {
+ protected:
+  EFI_GUID a = TestGuid(10), b = TestGuid(11), c = TestGuid(12);
+  int ia = 0, ib = 0, ic = 0;
+};
+
+TEST_F(MultipleTest, InstallMultipleIsAllOrNothing) {
+  EFI_HANDLE h = NewHandle(b, &ib);
+  size_t log_before = platform.handles().Log().size();
+  // b is already on h: nothing of the list may be installed.
+  EXPECT_EQ(bs->InstallMultipleProtocolInterfaces(&h, &a, &ia, &b, &ib, nullptr), EFI_INVALID_PARAMETER);
+  EXPECT_FALSE(platform.handles().Has(h, a));
+  EXPECT_EQ(platform.handles().Log().size(), log_before);
+  // The same GUID twice in one list.
+  EFI_HANDLE fresh = nullptr;
+  EXPECT_EQ(bs->InstallMultipleProtocolInterfaces(&fresh, &a, &ia, &a, &ia, nullptr), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(fresh, nullptr);
+  ASSERT_EQ(bs->InstallMultipleProtocolInterfaces(&fresh, &a, &ia, &c, &ic, nullptr), EFI_SUCCESS);
+  EXPECT_EQ(platform.handles().ProtocolsOn(fresh), (std::vector<EFI_GUID>{a, c}));
+  // Uninstall with a wrong interface for c removes nothing.
+  EXPECT_EQ(bs->UninstallMultipleProtocolInterfaces(fresh, &a, &ia, &c, &ib, nullptr), EFI_INVALID_PARAMETER);
+  EXPECT_TRUE(platform.handles().Has(fresh, a));
+  EXPECT_EQ(bs->UninstallMultipleProtocolInterfaces(fresh, &a, &ia, &c, &ic, nullptr), EFI_SUCCESS);
+  EXPECT_FALSE(platform.handles().IsHandle(fresh));
+}
+
+TEST_F(MultipleTest, DuplicateDevicePathIsAlreadyStarted) {
+  DevicePath path = DevicePath().Pci(2, 0);
+  DevicePath same = DevicePath().Pci(2, 0);  // equal contents, other memory
+  EFI_HANDLE h1 = nullptr, h2 = nullptr;
+  ASSERT_EQ(bs->InstallMultipleProtocolInterfaces(&h1, &EFI_DEVICE_PATH_PROTOCOL_GUID, path.get(), &a, &ia, nullptr),
+            EFI_SUCCESS);
+  EXPECT_EQ(bs->InstallMultipleProtocolInterfaces(&h2, &b, &ib, &EFI_DEVICE_PATH_PROTOCOL_GUID, same.get(), nullptr),
+            EFI_ALREADY_STARTED);
+  EXPECT_EQ(h2, nullptr);
+  EXPECT_TRUE(platform.handles().HandlesWith(b).empty());
+}
+
+int g_multi_seen = -1;
+VOID EFIAPI SeeBoth(EFI_EVENT, VOID *ctx) {
+  // Runs after the whole list is installed.
+  auto *guids = static_cast<EFI_GUID *>(ctx);
+  g_multi_seen = int(host::Platform::Current().handles().HandlesWith(guids[1]).size());
+}
+
+TEST_F(MultipleTest, NotificationsOfAMultipleInstallRunWhenAllAreInstalled) {
+  EFI_GUID guids[2] = {a, b};
+  EFI_EVENT e = Event(EVT_NOTIFY_SIGNAL, TPL_NOTIFY, SeeBoth, guids);
+  VOID *reg;
+  ASSERT_EQ(bs->RegisterProtocolNotify(&a, e, &reg), EFI_SUCCESS);
+  EFI_HANDLE h = nullptr;
+  ASSERT_EQ(bs->InstallMultipleProtocolInterfaces(&h, &a, &ia, &b, &ib, nullptr), EFI_SUCCESS);
+  EXPECT_EQ(g_multi_seen, 1);
+}
+
+TEST_F(HandleTest, LocateDevicePathFindsTheLongestPrefixAtANodeBoundary) {
+  DevicePath root = DevicePath().Acpi(EFI_PNP_ID(0x0A03), 0);
+  DevicePath bridge = DevicePath(root).Pci(1, 0);
+  DevicePath disk = DevicePath(bridge).Pci(0, 0);
+  const EFI_GUID blk = TestGuid(20);
+  int i1, i2;
+  EFI_HANDLE h_root = nullptr, h_bridge = nullptr;
+  bs->InstallMultipleProtocolInterfaces(&h_root, &EFI_DEVICE_PATH_PROTOCOL_GUID, root.get(), &blk, &i1, nullptr);
+  bs->InstallMultipleProtocolInterfaces(&h_bridge, &EFI_DEVICE_PATH_PROTOCOL_GUID, bridge.get(), &blk, &i2, nullptr);
+  DevicePath target = DevicePath(disk).File(u"\\a.efi");
+  EFI_DEVICE_PATH_PROTOCOL *rest = target.get();
+  EFI_HANDLE found = nullptr;
+  ASSERT_EQ(bs->LocateDevicePath(&blk, &rest, &found), EFI_SUCCESS);
+  EXPECT_EQ(found, h_bridge);
+  EXPECT_EQ(DevicePath(rest).bytes(), DevicePath().Pci(0, 0).File(u"\\a.efi").bytes());
+  // A handle whose path is not a prefix, or lacks the protocol, is no match.
+  DevicePath unrelated = DevicePath().Pci(9, 9);
+  rest = unrelated.get();
+  EXPECT_EQ(bs->LocateDevicePath(&blk, &rest, &found), EFI_NOT_FOUND);
+  rest = target.get();
+  const EFI_GUID none = TestGuid(21);
+  EXPECT_EQ(bs->LocateDevicePath(&none, &rest, &found), EFI_NOT_FOUND);
+}
+
+TEST_F(HandleTest, TheLogShowsStageAnnouncementsInOrder) {
+  // The driver announces a stage: a null interface on a new handle, removed at once.
+  for (UINT32 n : {31u, 32u, 33u}) {
+    EFI_GUID g = TestGuid(n);
+    EFI_HANDLE h = NewHandle(g, nullptr);
+    EXPECT_EQ(bs->UninstallProtocolInterface(h, &g, nullptr), EFI_SUCCESS);
+  }
+  int real;
+  NewHandle(TestGuid(34), &real);
+  auto nulls = platform.handles().NullInstalls();
+  ASSERT_EQ(nulls.size(), 3u);
+  EXPECT_EQ(nulls[0].Data1, 31u);
+  EXPECT_EQ(nulls[2].Data1, 33u);
+  const auto &log = platform.handles().Log();
+  EXPECT_EQ(log[log.size() - 2].kind, host::ProtocolLogEntry::Uninstall);
+  EXPECT_EQ(log.back().interface, &real);
+}
+
+TEST_F(HandleTest, ConfigurationTablesAddReplaceAndRemove) {
+  int t1, t2;
+  const EFI_GUID g = TestGuid(40);
+  ASSERT_EQ(bs->InstallConfigurationTable(&g, &t1), EFI_SUCCESS);
+  ASSERT_EQ(st->NumberOfTableEntries, 1u);
+  EXPECT_EQ(st->ConfigurationTable[0].VendorTable, &t1);
+  ASSERT_EQ(bs->InstallConfigurationTable(&g, &t2), EFI_SUCCESS);
+  EXPECT_EQ(st->NumberOfTableEntries, 1u);
+  EXPECT_EQ(st->ConfigurationTable[0].VendorTable, &t2);
+  ASSERT_EQ(bs->InstallConfigurationTable(&g, nullptr), EFI_SUCCESS);
+  EXPECT_EQ(st->NumberOfTableEntries, 0u);
+  EXPECT_EQ(bs->InstallConfigurationTable(&g, nullptr), EFI_NOT_FOUND);
+  UINT32 stored = st->Hdr.CRC32;
+  st->Hdr.CRC32 = 0;
+  EXPECT_EQ(host::Crc32(st, st->Hdr.HeaderSize), stored);
+  st->Hdr.CRC32 = stored;
+}
+
+}  // namespace
+}  // namespace host_test

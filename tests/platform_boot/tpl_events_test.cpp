@@ -195,5 +195,32 @@ TEST_F(TplTest, WaitForEventAdvancesToTheTimerAndReportsAWaitThatCannotEnd) {
   EXPECT_EQ(platform.faults().Count(host::FaultKind::Wait), 1u);
 }
 
+
+// A timer notification that stalls: time moves on from inside it, the other
+// timer due meanwhile fires (at the higher TPL, nested), and the clock never
+// goes back when the outer advance resumes.
+std::vector<uint64_t> g_times;
+VOID EFIAPI StallingNotify(EFI_EVENT, VOID *) {
+  g_order.push_back("stall");
+  host::Platform::Current().BootServices()->Stall(5000);
+  g_times.push_back(host::Platform::Current().clock().Now());
+}
+
+TEST_F(TplTest, ATimerNotificationMayStallWhileOthersFire) {
+  Probe inner{"inner"};
+  g_order.clear();
+  g_times.clear();
+  EFI_EVENT outer = Event(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, StallingNotify);
+  EFI_EVENT nested = Event(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_NOTIFY, Record, &inner);
+  bs->SetTimer(outer, TimerRelative, 10'000);   // 1 ms
+  bs->SetTimer(nested, TimerRelative, 30'000);  // 3 ms: during the stall
+  platform.clock().Advance(2'000'000);
+  EXPECT_EQ(g_order, (std::vector<std::string>{"stall", "inner"}));
+  ASSERT_EQ(g_times.size(), 1u);
+  EXPECT_EQ(g_times[0], 6'000'000u);
+  EXPECT_EQ(platform.clock().Now(), 6'000'000u);
+  EXPECT_TRUE(platform.faults().Empty());
+}
+
 }  // namespace
 }  // namespace host_test
