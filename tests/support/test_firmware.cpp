@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "support/report_status.h"
 #include "support/tables.h"
@@ -30,7 +29,7 @@ TestFirmware *TestFirmware::current_ = nullptr;
 
 TestFirmware::TestFirmware() {
   current_ = this;
-  rt_.Hdr.Signature = EFI_RUNTIME_SERVICES_SIGNATURE;
+  rt_ = *runtime.Table();
   rt_.GetVariable = GetVariable;
   platform.SetRuntimeServices(&rt_);
   mark_ = platform.pool().Mark();
@@ -65,36 +64,12 @@ void TestFirmware::Open(EFI_HANDLE handle, const EFI_GUID &guid, EFI_HANDLE agen
   EXPECT_EQ(platform.BootServices()->OpenProtocol(handle, &guid, &interface, agent, controller, attributes), EFI_SUCCESS);
 }
 
-void TestFirmware::SetVariable(const std::u16string &name, const EFI_GUID &guid, UINT32 attributes, std::vector<uint8_t> data) {
-  for (auto &v : variables_)
-    if (v.name == name && GuidEquals(v.guid, guid)) {
-      v.attributes = attributes;
-      v.data = std::move(data);
-      return;
-    }
-  variables_.push_back({name, guid, attributes, std::move(data)});
-}
-
-// GetVariable with the UEFI size protocol.
 EFI_STATUS EFIAPI TestFirmware::GetVariable(const CHAR16 *name, const EFI_GUID *guid, UINT32 *attributes, UINTN *size, VOID *data) {
   TestFirmware &fw = *current_;
   if (fw.beforeGetVariable) fw.beforeGetVariable(fw.getVariableCalls);
   ++fw.getVariableCalls;
   if (fw.forcedGetVariable != EFI_SUCCESS) return fw.forcedGetVariable;
-  if (name == nullptr || guid == nullptr || size == nullptr) return EFI_INVALID_PARAMETER;
-  for (auto &v : fw.variables_) {
-    if (v.name != name || !GuidEquals(v.guid, *guid)) continue;
-    if (*size < v.data.size()) {
-      *size = v.data.size();
-      return EFI_BUFFER_TOO_SMALL;
-    }
-    if (data == nullptr) return EFI_INVALID_PARAMETER;
-    std::memcpy(data, v.data.data(), v.data.size());
-    *size = v.data.size();
-    if (attributes != nullptr) *attributes = v.attributes;
-    return EFI_SUCCESS;
-  }
-  return EFI_NOT_FOUND;
+  return fw.runtime.Table()->GetVariable(name, guid, attributes, size, data);
 }
 
 std::string Narrow(const std::u16string &text) {

@@ -1,6 +1,6 @@
 // The firmware the support library's tests run on: the host platform's boot
-// services and system table, and a small variable store of the test's own
-// behind GetVariable. It fills the library's table pointers for its life and,
+// services, system table and runtime services with their variable store, with
+// GetVariable wrapped so a test can fail it or act between two reads. It fills the library's table pointers for its life and,
 // when it ends, checks that the test left no pool behind and caused no fault.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/runtime/runtime_services.h"
 
 namespace supporttest {
 
@@ -21,6 +22,7 @@ class TestFirmware {
   TestFirmware &operator=(const TestFirmware &) = delete;
 
   host::Platform platform;
+  host::RuntimeServices runtime{platform.clock()};
 
   // Pool made since the firmware started.
   std::vector<host::PoolBlock> LivePool() { return platform.pool().Live(mark_); }
@@ -36,23 +38,18 @@ class TestFirmware {
   void Open(EFI_HANDLE handle, const EFI_GUID &guid, EFI_HANDLE agent, EFI_HANDLE controller, UINT32 attributes);
 
   // Variables. beforeGetVariable runs at the start of every GetVariable call.
-  void SetVariable(const std::u16string &name, const EFI_GUID &guid, UINT32 attributes, std::vector<uint8_t> data);
+  void SetVariable(const std::u16string &name, const EFI_GUID &guid, UINT32 attributes, std::vector<uint8_t> data) {
+    runtime.Variables().SetRaw(name, guid, attributes, std::move(data));
+  }
   std::function<void(int call)> beforeGetVariable;
   EFI_STATUS forcedGetVariable = EFI_SUCCESS;  // answered instead of a read when not EFI_SUCCESS
   int getVariableCalls = 0;
 
  private:
-  struct Variable {
-    std::u16string name;
-    EFI_GUID guid;
-    UINT32 attributes;
-    std::vector<uint8_t> data;
-  };
   static EFI_STATUS EFIAPI GetVariable(const CHAR16 *name, const EFI_GUID *guid, UINT32 *attributes, UINTN *size, VOID *data);
 
   static TestFirmware *current_;
-  EFI_RUNTIME_SERVICES rt_{};
-  std::vector<Variable> variables_;
+  EFI_RUNTIME_SERVICES rt_{};  // the host table with GetVariable wrapped
   uint64_t mark_ = 0;
   uint64_t allocations_at_start_ = 0;
   int marker_ = 0;
