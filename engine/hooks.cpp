@@ -185,101 +185,95 @@ UINTN FindHookRange(UINT32 Id, UINTN *First, UINTN *Last) {
   return 0;
 }
 
-VOID RunHook(UINT32 Id, HOOK_FN Default) {
-  UINTN first, last;
-  if (FindHookRange(Id, &first, &last) == 0) {
-    if (Default != nullptr) Default();
-    return;
-  }
-  for (UINTN i = first; i <= last; ++i) {
-    const HOOK_HANDLER &h = gHookTable[i].Routine;
-    if (h.Kind == HOOK_HANDLER_PLAIN) h.Plain();
-    else if (h.Kind == HOOK_HANDLER_BOOL) h.Bool();
-  }
-}
+namespace {
 
-VOID RunHookWithArgs(UINT32 Id, HOOK_ARGS_FN Default, VOID *A, VOID *B) {
+// Runs every handler of the hook: those of the expected kind through `call`,
+// plain ones without arguments, the empty handler not at all. The result is
+// the last handler's (0 for one that returns nothing). When the id is not
+// listed, `absent` runs instead and gives the result.
+template <typename Call, typename Absent>
+UINTN Dispatch(UINT32 id, HOOK_HANDLER_KIND kind, Call call, Absent absent) {
   UINTN first, last;
-  if (FindHookRange(Id, &first, &last) == 0) {
-    if (Default != nullptr) Default(A, B);
-    return;
-  }
-  for (UINTN i = first; i <= last; ++i) {
-    const HOOK_HANDLER &h = gHookTable[i].Routine;
-    if (h.Kind == HOOK_HANDLER_ARGS) h.Args(A, B);
-    else if (h.Kind == HOOK_HANDLER_PLAIN) h.Plain();
-  }
-}
-
-UINTN RunHookWithObject(UINT32 Id, HOOK_OBJECT_FN Default, VOID *A) {
-  UINTN first, last;
-  if (FindHookRange(Id, &first, &last) == 0) return Default != nullptr ? Default(A) : 0;
+  if (FindHookRange(id, &first, &last) == 0) return absent();
   UINTN result = 0;
   for (UINTN i = first; i <= last; ++i) {
     const HOOK_HANDLER &h = gHookTable[i].Routine;
     result = 0;
-    if (h.Kind == HOOK_HANDLER_OBJECT) result = h.Object(A);
+    if (h.Kind == kind) result = call(h);
     else if (h.Kind == HOOK_HANDLER_PLAIN) h.Plain();
   }
   return result;
 }
 
+}  // namespace
+
+VOID RunHook(UINT32 Id, HOOK_FN Default) {
+  Dispatch(
+      Id, HOOK_HANDLER_BOOL, [](const HOOK_HANDLER &h) -> UINTN { return h.Bool(); },
+      [&]() -> UINTN {
+        if (Default != nullptr) Default();
+        return 0;
+      });
+}
+
+VOID RunHookWithArgs(UINT32 Id, HOOK_ARGS_FN Default, VOID *A, VOID *B) {
+  Dispatch(
+      Id, HOOK_HANDLER_ARGS,
+      [&](const HOOK_HANDLER &h) -> UINTN {
+        h.Args(A, B);
+        return 0;
+      },
+      [&]() -> UINTN {
+        if (Default != nullptr) Default(A, B);
+        return 0;
+      });
+}
+
+UINTN RunHookWithObject(UINT32 Id, HOOK_OBJECT_FN Default, VOID *A) {
+  return Dispatch(
+      Id, HOOK_HANDLER_OBJECT, [&](const HOOK_HANDLER &h) { return h.Object(A); },
+      [&]() -> UINTN { return Default != nullptr ? Default(A) : 0; });
+}
+
 BOOLEAN RunBootPasswordHook() {
-  UINTN first, last;
-  if (FindHookRange(HOOK_BOOT_PASSWORD, &first, &last) == 0) return CheckBootPassword();
   UINT8 drawn = 0;
-  for (UINTN i = first; i <= last; ++i) {
-    const HOOK_HANDLER &h = gHookTable[i].Routine;
-    if (h.Kind == HOOK_HANDLER_BOOL) drawn |= static_cast<UINT8>(h.Bool());
-    else if (h.Kind == HOOK_HANDLER_PLAIN) h.Plain();
-  }
-  return drawn;
+  bool listed = true;
+  UINTN result = Dispatch(
+      HOOK_BOOT_PASSWORD, HOOK_HANDLER_BOOL,
+      [&](const HOOK_HANDLER &h) -> UINTN {
+        drawn |= static_cast<UINT8>(h.Bool());
+        return 0;
+      },
+      [&]() -> UINTN {
+        listed = false;
+        return CheckBootPassword();
+      });
+  return listed ? drawn : static_cast<BOOLEAN>(result);
 }
 
 UINT32 RunMapKeyHook(HOOK_KEY_RECORD *Key) {
   const HOOK_KEY_RECORD original = *Key;
   HOOK_KEY_RECORD copy = original;
-  UINTN first, last;
-  if (FindHookRange(HOOK_MAP_KEY_ACTION, &first, &last) == 0) return MapKeyToAction(&copy);
-  UINT32 result = 0;
-  for (UINTN i = first; i <= last; ++i) {
-    const HOOK_HANDLER &h = gHookTable[i].Routine;
+  auto call = [&](const HOOK_HANDLER &h) -> UINTN {
     copy = original;
-    result = 0;
-    if (h.Kind == HOOK_HANDLER_KEY) result = h.Key(&copy);
-    else if (h.Kind == HOOK_HANDLER_PLAIN) h.Plain();
-  }
-  return result;
+    return h.Key(&copy);
+  };
+  return static_cast<UINT32>(Dispatch(HOOK_MAP_KEY_ACTION, HOOK_HANDLER_KEY, call, [&]() -> UINTN { return MapKeyToAction(&copy); }));
 }
 
 VOID EFIAPI RunPollPostKeysHook(VOID *A, VOID *B) { RunHookWithArgs(HOOK_POLL_POST_KEYS, PollPostKeys, A, B); }
 
 UINTN RunColorSchemeHook(UINT8 *C1, UINT8 *C2, UINT8 *C3, UINT8 *C4, UINT8 *C5, UINT8 *C6, UINT8 *C7, UINT8 *C8, UINT8 *C9,
                          UINT8 *C10, UINT8 *C11, UINT8 *C12, UINT8 *C13, UINT8 *C14, UINT8 *C15) {
-  UINTN first, last;
-  if (FindHookRange(HOOK_GET_COLORS, &first, &last) == 0)
-    return GetColourScheme(C1, C2, C3, C4, C5, C6, C7, C8, C9, C10, C11, C12, C13, C14, C15);
-  UINTN result = 0;
-  for (UINTN i = first; i <= last; ++i) {
-    const HOOK_HANDLER &h = gHookTable[i].Routine;
-    result = 0;
-    if (h.Kind == HOOK_HANDLER_COLORS) result = h.Colors(C1, C2, C3, C4, C5, C6, C7, C8, C9, C10, C11, C12, C13, C14, C15);
-    else if (h.Kind == HOOK_HANDLER_PLAIN) h.Plain();
-  }
-  return result;
+  auto call = [&](const HOOK_HANDLER &h) { return h.Colors(C1, C2, C3, C4, C5, C6, C7, C8, C9, C10, C11, C12, C13, C14, C15); };
+  auto absent = [&]() { return GetColourScheme(C1, C2, C3, C4, C5, C6, C7, C8, C9, C10, C11, C12, C13, C14, C15); };
+  return Dispatch(HOOK_GET_COLORS, HOOK_HANDLER_COLORS, call, absent);
 }
 
 UINT32 RunMapMouseHook(VOID *Record) {
-  UINTN first, last;
-  if (FindHookRange(HOOK_MAP_MOUSE_ACTION, &first, &last) == 0) return MapMouseToAction(Record);
-  UINT32 result = 0;
-  for (UINTN i = first; i <= last; ++i) {
-    const HOOK_HANDLER &h = gHookTable[i].Routine;
-    result = 0;
-    if (h.Kind == HOOK_HANDLER_MOUSE) result = h.Mouse(Record);
-    else if (h.Kind == HOOK_HANDLER_PLAIN) h.Plain();
-  }
-  return result;
+  return static_cast<UINT32>(Dispatch(
+      HOOK_MAP_MOUSE_ACTION, HOOK_HANDLER_MOUSE, [&](const HOOK_HANDLER &h) -> UINTN { return h.Mouse(Record); },
+      [&]() -> UINTN { return MapMouseToAction(Record); }));
 }
 
 VOID RunDrawPostLogoHook() { RunHook(HOOK_DRAW_POST_LOGO, DrawPostLogo); }

@@ -12,6 +12,7 @@
 
 #include "platform/runtime/nvram_file.h"
 #include "uefi/base.h"
+#include "uefi/runtime_services.h"
 
 namespace host {
 
