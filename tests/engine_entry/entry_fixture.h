@@ -29,8 +29,8 @@ inline const EFI_HII_PACKAGE_LIST_HEADER *DriverPackageList() {
 }
 
 // A small board: one page with one control and the engine's fixed variables.
-inline setupdata::SetupDataSpec Board() {
-  setupdata::SetupDataSpec spec;
+inline setupdata::SetupDataDesc Board() {
+  setupdata::SetupDataDesc spec;
   spec.FormSetGuid = kFormSet;
   spec.ScreenTokens[0] = 11;
   spec.ScreenTokens[1] = 4;
@@ -38,16 +38,16 @@ inline setupdata::SetupDataSpec Board() {
   const char16_t *names[] = {u"Setup", u"PlatformLang", u"Timeout", u"UserDefaults", u"Misc", u"KELLUMSetup", u"IDESecDev", u"BootOrder"};
   const uint16_t sizes[] = {4, 6, 2, 4, 4, 81, 4, 0};
   for (uint32_t i = 0; i < 8; ++i) {
-    setupdata::VariableSpec &v = spec.Variable(i);
+    setupdata::VariableDesc &v = spec.Variable(i);
     v.VendorGuid = kVendor;
     v.Name = names[i];
     v.Size = sizes[i];
   }
-  setupdata::PageSpec page;
+  setupdata::PageDesc page;
   page.HiiHandle = 0x1000;
   page.FormId = 1;
   page.TitleToken = 100;
-  setupdata::ControlSpec timeout;
+  setupdata::ControlDesc timeout;
   timeout.Type = CONTROL_TYPE_NUMERIC;
   timeout.VariableIndex = VAR_INDEX_POST_TIMEOUT;
   timeout.QuestionId = 0x20;
@@ -60,7 +60,7 @@ inline setupdata::SetupDataSpec Board() {
   return spec;
 }
 
-inline host::FvSection SetupDataSection(const setupdata::SetupDataSpec &spec) {
+inline host::FvSection SetupDataSection(const setupdata::SetupDataDesc &spec) {
   return host::FvSection{EFI_SECTION_FREEFORM_SUBTYPE_GUID, setupdata::BuildSetupDataSectionData(spec)};
 }
 
@@ -89,7 +89,7 @@ class EntryTest : public ::testing::Test {
  protected:
   void Build(const host::MachineOptions &options = {}) { machine = std::make_unique<host::Machine>(options); }
 
-  host::DriverImageOptions Image(const setupdata::SetupDataSpec &spec = Board()) {
+  host::DriverImageOptions Image(const setupdata::SetupDataDesc &spec = Board()) {
     host::DriverImageOptions image;
     image.package_list = DriverPackageList();
     image.sections = {SetupDataSection(spec)};

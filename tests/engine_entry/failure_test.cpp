@@ -61,7 +61,7 @@ const FailureCase kFailures[] = {
      EFI_VOLUME_CORRUPTED},
     {"NoVariables", {},
      [](host::DriverImageOptions &i) {
-       setupdata::SetupDataSpec spec = Board();
+       setupdata::SetupDataDesc spec = Board();
        spec.Variables.clear();
        spec.Pages[0].Controls.clear();
        i.sections = {SetupDataSection(spec)};
