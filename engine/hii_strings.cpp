@@ -21,6 +21,9 @@ BOOLEAN gHiiConfigRoutingFound = FALSE;
 CHAR8 PlatformLangCache[PLATFORM_LANG_CACHE_SIZE] = {};
 INT8 *GlyphWidthCache = nullptr;
 
+LANGUAGE_ENTRY *LanguageList = nullptr;
+UINTN LanguageCount = 0;
+
 namespace {
 
 constexpr UINTN GLYPH_CACHE_ENTRIES = 0x10000;

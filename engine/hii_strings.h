@@ -4,7 +4,6 @@
 // screen cells.
 #pragma once
 
-#include "engine/variable_cache_links.h"  // the engine's language list (LanguageList)
 #include "uefi/hii.h"
 
 struct EFI_HII_FONT_PROTOCOL;
@@ -31,6 +30,17 @@ extern CHAR8 PlatformLangCache[PLATFORM_LANG_CACHE_SIZE];
 extern INT8 *GlyphWidthCache;
 void FreeGlyphWidthCache();
 
+// One language of the engine's language list (built from the engine's own
+// string package, in package order).
+struct LANGUAGE_ENTRY {
+  CHAR8 *AsciiCode;
+  CHAR16 *UnicodeCode;
+  CHAR16 *Name;
+  UINT16 NameToken;
+};
+extern LANGUAGE_ENTRY *LanguageList;
+extern UINTN LanguageCount;
+
 constexpr UINT16 INVALID_STRING_TOKEN = 0xFFFF;
 // The string handle that stands for EngineHiiHandle.
 inline EFI_HII_HANDLE const ENGINE_STRING_HANDLE = reinterpret_cast<EFI_HII_HANDLE>(~UINTN(0));
@@ -55,8 +65,8 @@ EFI_STATUS GetHiiStringGrow(EFI_HII_HANDLE Handle, UINT16 Token, UINTN *Size, CH
 // failure or when Text is null.
 UINT16 SetHiiString(EFI_HII_HANDLE Handle, UINT16 Token, const CHAR16 *Language, const CHAR16 *Text);
 
-// Clears the text of Token in every language of the engine's language list
-// (sets it to an empty string), so that a secret held in it is gone.
+// Clears the text of Token in every language of the package (sets it to an
+// empty string), so that a secret held in it is gone.
 void ResetStringAllLanguages(EFI_HII_HANDLE Handle, UINT16 Token);
 
 // Unicode Collation 2, else Unicode Collation.

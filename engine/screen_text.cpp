@@ -137,7 +137,7 @@ CHAR16 *StripColorEscapes(const CHAR16 *String) {
 
 UINT16 NewStringAllLanguages(EFI_HII_HANDLE Handle, const CHAR16 *String) {
   if (LanguageList == nullptr || LanguageCount == 0) return INVALID_STRING_TOKEN;
-  const UINT16 first = SetHiiString(Handle, 0, LanguageList[0].Code, String);
+  const UINT16 first = SetHiiString(Handle, 0, LanguageList[0].UnicodeCode, String);
   if (first == INVALID_STRING_TOKEN) return INVALID_STRING_TOKEN;
   UINT16 token = first;
   UINTN addedIn = 0;
@@ -148,8 +148,8 @@ UINT16 NewStringAllLanguages(EFI_HII_HANDLE Handle, const CHAR16 *String) {
     bool restart = false;
     for (UINTN i = 0; i < LanguageCount; ++i) {
       if (i == addedIn) continue;
-      if (SetHiiString(Handle, token, LanguageList[i].Code, String) != INVALID_STRING_TOKEN) continue;
-      const UINT16 added = SetHiiString(Handle, 0, LanguageList[i].Code, String);
+      if (SetHiiString(Handle, token, LanguageList[i].UnicodeCode, String) != INVALID_STRING_TOKEN) continue;
+      const UINT16 added = SetHiiString(Handle, 0, LanguageList[i].UnicodeCode, String);
       if (added == INVALID_STRING_TOKEN) return first;
       token = added;
       addedIn = i;

@@ -13,7 +13,7 @@ class LanguageListTest : public StringsTest {
     StringsTest::SetUp();
     for (const char16_t *code : {u"en-US", u"fr-FR", u"de-DE"}) {
       LANGUAGE_ENTRY e{};
-      e.Code = const_cast<CHAR16 *>(code);
+      e.UnicodeCode = const_cast<CHAR16 *>(code);
       entries_.push_back(e);
     }
     LanguageList = entries_.data();
