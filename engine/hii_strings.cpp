@@ -137,7 +137,7 @@ bool GlyphPixels(CHAR16 c, UINTN *pixels) {
     *pixels = UINT8(GlyphWidthCache[c]);
     return true;
   }
-  if (gHiiFont == nullptr) {
+  if (gHiiFont == nullptr || gHiiFont->GetGlyph == nullptr) {
     // Without a font every character is taken as narrow; nothing is cached so
     // a font that arrives later is still asked.
     *pixels = NARROW_GLYPH_PIXELS;
