@@ -6,6 +6,7 @@
 #include "engine/hii_strings.h"
 #include "engine/screen.h"
 #include "platform/machine.h"
+#include "strings_fixture.h"
 #include "support/hii_lang.h"
 #include "support/pool.h"
 #include "support/tables.h"
@@ -18,13 +19,7 @@ constexpr UINT16 kEnabled = 5;    // all nine languages
 class HostHiiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EFI_SYSTEM_TABLE *st = machine.SystemTable();
-    gSupportST = st;
-    gSupportBS = st->BootServices;
-    gSupportRT = st->RuntimeServices;
-    gEngineST = st;
-    gEngineBS = st->BootServices;
-    gEngineRT = st->RuntimeServices;
+    strings_test::UseTables(machine.SystemTable());
     const auto *list = reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(DriverHiiPackageList);
     ASSERT_EQ(machine.hii_database()->NewPackageList(list, nullptr, &EngineHiiHandle), EFI_SUCCESS);
     ASSERT_EQ(LocateHiiProtocols(), EFI_SUCCESS);

@@ -180,17 +180,22 @@ class FakeHiiFont {
   Wrapped w_{};
 };
 
+// Points the support library's and the engine's table copies at St, as the
+// driver entry does.
+inline void UseTables(EFI_SYSTEM_TABLE *st) {
+  gSupportST = st;
+  gSupportBS = st->BootServices;
+  gSupportRT = st->RuntimeServices;
+  gEngineST = st;
+  gEngineBS = st->BootServices;
+  gEngineRT = st->RuntimeServices;
+}
+
 class StringsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform.SetRuntimeServices(runtime.Table());
-    EFI_SYSTEM_TABLE *st = platform.SystemTable();
-    gSupportST = st;
-    gSupportBS = st->BootServices;
-    gSupportRT = st->RuntimeServices;
-    gEngineST = st;
-    gEngineBS = st->BootServices;
-    gEngineRT = st->RuntimeServices;
+    UseTables(platform.SystemTable());
     Install(EFI_HII_STRING_PROTOCOL_GUID, strings.Protocol());
     Install(EFI_HII_FONT_PROTOCOL_GUID, font.Protocol());
     Install(EFI_HII_DATABASE_PROTOCOL_GUID, &database);
