@@ -12,11 +12,13 @@
 // (seen through a volatile variable) powers the machine off at once.
 #include <stdarg.h>
 
+#include "firmware/handover/driver_volume.h"
 #include "support/device_path_util.h"
 #include "support/format.h"
 #include "support/pool.h"
 #include "support/tables.h"
 #include "support/variable.h"
+#include "uefi/protocols/form_browser2.h"
 #include "uefi/protocols/loaded_image.h"
 #include "uefi/hii.h"
 #include "uefi/system_table.h"
@@ -24,6 +26,7 @@
 namespace {
 
 constexpr const CHAR16 *kDriverPath = u"\\EFI\\BOARD\\SETUPDRV.EFI";
+constexpr const CHAR16 *kSetupDataPath = u"\\EFI\\BOARD\\SETUPDRV.SEC";
 constexpr const CHAR16 *kTargetPath = u"\\EFI\\TEST\\TARGET.EFI";
 constexpr const CHAR16 *kTargetDescription = u"Test target";
 
@@ -247,6 +250,57 @@ void ReportPackageList(EFI_HANDLE Driver) {
   Say(u"driver package list: %g, %d bytes", &guid, static_cast<INT32>(header->PackageLength));
 }
 
+// Loads the driver. With its setup data on the partition, the driver comes
+// from a firmware volume that holds both, as on the board; without, straight
+// from its file.
+EFI_STATUS LoadDriver(EFI_HANDLE Self, EFI_HANDLE DeviceHandle, const EFI_DEVICE_PATH_PROTOCOL *Device, EFI_HANDLE *Driver) {
+  VOID *section = nullptr;
+  UINTN sectionSize = 0;
+  EFI_STATUS status = ReadWholeFile(DeviceHandle, kSetupDataPath, &section, &sectionSize);
+  if (!EFI_ERROR(status)) {
+    VOID *image = nullptr;
+    UINTN imageSize = 0;
+    EFI_HANDLE volume = nullptr;
+    status = ReadWholeFile(DeviceHandle, kDriverPath, &image, &imageSize);
+    if (!EFI_ERROR(status)) status = InstallDriverVolume(section, sectionSize, &volume);
+    if (EFI_ERROR(status)) {
+      FreeAndClear(&image);
+      FreeAndClear(&section);
+      return status;
+    }
+    Say(u"driver volume: setup data of %d bytes", static_cast<INT32>(sectionSize));
+    status = LoadDriverFromVolume(Self, image, imageSize, Driver);
+    FreeAndClear(&image);
+    return status;
+  }
+  Say(u"driver volume: no setup data on the partition (%r)", status);
+  EFI_DEVICE_PATH_PROTOCOL *driverPath = FilePathOnDevice(Device, kDriverPath);
+  if (driverPath == nullptr) return EFI_OUT_OF_RESOURCES;
+  status = gSupportBS->LoadImage(FALSE, Self, driverPath, nullptr, 0, Driver);
+  FreeAndClear(&driverPath);
+  return status;
+}
+
+// Reports the handles that carry Form Browser 2 and whether the post
+// manager's handle is one of them: the driver's browser takes the place of
+// the firmware's own, and a failed entry leaves the firmware's in place.
+void ReportFormBrowser() {
+  EFI_HANDLE postManager = nullptr;
+  UINTN count = 0;
+  EFI_HANDLE *handles = nullptr;
+  if (!EFI_ERROR(gSupportBS->LocateHandleBuffer(ByProtocol, &kPostManagerGuid, nullptr, &count, &handles)) && count > 0)
+    postManager = handles[0];
+  FreeAndClear(&handles);
+  count = 0;
+  bool driverBrowser = false;
+  if (!EFI_ERROR(gSupportBS->LocateHandleBuffer(ByProtocol, &EFI_FORM_BROWSER2_PROTOCOL_GUID, nullptr, &count, &handles))) {
+    for (UINTN i = 0; i < count; ++i)
+      if (postManager != nullptr && handles[i] == postManager) driverBrowser = true;
+  }
+  FreeAndClear(&handles);
+  Say(u"form browser: %d handles, %s", static_cast<INT32>(count), driverBrowser ? u"the driver's" : u"not the driver's");
+}
+
 EFI_STATUS HandOver(EFI_HANDLE ImageHandle) {
   EFI_LOADED_IMAGE_PROTOCOL *self = nullptr;
   EFI_STATUS status = gSupportBS->HandleProtocol(ImageHandle, &EFI_LOADED_IMAGE_PROTOCOL_GUID, reinterpret_cast<VOID **>(&self));
@@ -259,11 +313,8 @@ EFI_STATUS HandOver(EFI_HANDLE ImageHandle) {
   ArrangeBootOptions(ImageHandle, device, selfPath);
   FreeAndClear(&selfPath);
 
-  EFI_DEVICE_PATH_PROTOCOL *driverPath = FilePathOnDevice(device, kDriverPath);
-  if (driverPath == nullptr) return EFI_OUT_OF_RESOURCES;
   EFI_HANDLE driver = nullptr;
-  status = gSupportBS->LoadImage(FALSE, ImageHandle, driverPath, nullptr, 0, &driver);
-  FreeAndClear(&driverPath);
+  status = LoadDriver(ImageHandle, self->DeviceHandle, device, &driver);
   if (EFI_ERROR(status)) {
     Say(u"driver load failed: %r", status);
     return status;
@@ -273,6 +324,7 @@ EFI_STATUS HandOver(EFI_HANDLE ImageHandle) {
 
   status = gSupportBS->StartImage(driver, nullptr, nullptr);
   Say(u"driver entry returned %r", status);
+  ReportFormBrowser();
   if (EFI_ERROR(status)) return status;
 
   VOID *interface = nullptr;

@@ -4,6 +4,8 @@
 # console through the serial port, and checks what it printed.
 #
 #   ovmf_run.sh --driver FILE --handover FILE [options]
+#     --setup-data FILE      also place FILE as \EFI\BOARD\SETUPDRV.SEC (the
+#                            driver's setup-data section)
 #     --target FILE          also place FILE as \EFI\TEST\TARGET.EFI
 #     --expect REGEX         the serial log must match REGEX (repeatable)
 #     --reject REGEX         the serial log must not match REGEX (repeatable)
@@ -18,12 +20,13 @@
 # OVMF's variable store, and QEMU never outlives the script.
 set -euo pipefail
 
-driver="" handover="" target="" deadline=60 keep=""
+driver="" handover="" setup_data="" target="" deadline=60 keep=""
 expects=() rejects=() on_patterns=() on_commands=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --driver) driver=$2; shift 2 ;;
     --handover) handover=$2; shift 2 ;;
+    --setup-data) setup_data=$2; shift 2 ;;
     --target) target=$2; shift 2 ;;
     --expect) expects+=("$2"); shift 2 ;;
     --reject) rejects+=("$2"); shift 2 ;;
@@ -85,6 +88,7 @@ mformat -i "$part" -F -v ESP :: >/dev/null
 mmd -i "$part" ::/EFI ::/EFI/BOOT ::/EFI/BOARD
 mcopy -i "$part" "$handover" ::/EFI/BOOT/BOOTX64.EFI
 mcopy -i "$part" "$driver" ::/EFI/BOARD/SETUPDRV.EFI
+if [ -n "$setup_data" ]; then mcopy -i "$part" "$setup_data" ::/EFI/BOARD/SETUPDRV.SEC; fi
 if [ -n "$target" ]; then
   mmd -i "$part" ::/EFI/TEST
   mcopy -i "$part" "$target" ::/EFI/TEST/TARGET.EFI
