@@ -100,6 +100,7 @@ plain_log() { sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' "$work/serial.lo
 # One boot with accelerator $1. Sets finished=1 when the machine powered
 # itself off, 0 when the deadline stopped it; returns 3 when the accelerator
 # failed (the run can be repeated with another), else 0.
+kvm_failure='KVM internal error|failed to initialize kvm|Could not access KVM|kvm: '
 boot() {
   local accel=$1 i
   rm -f "$work/monitor.in" "$work/monitor.out"
@@ -126,7 +127,7 @@ boot() {
   local accel_failed=0
   while true; do
     if ! kill -0 "$qemu_pid" 2>/dev/null; then finished=1; break; fi
-    if grep -qE 'KVM internal error|failed to initialize kvm|Could not access KVM' "$work/qemu.log"; then
+    if grep -qE "$kvm_failure" "$work/qemu.log"; then
       accel_failed=1
       break
     fi
@@ -145,7 +146,8 @@ boot() {
   qemu_pid=""
   wait "$reader_pid" 2>/dev/null || true
   reader_pid=""
-  if [ "$accel_failed" = 1 ]; then return 3; fi
+  # KVM can also fail at start (qemu exits at once) rather than while running.
+  if [ "$accel_failed" = 1 ] || { [ "$accel" = kvm ] && grep -qE "$kvm_failure" "$work/qemu.log"; }; then return 3; fi
   return 0
 }
 
