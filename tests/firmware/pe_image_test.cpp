@@ -180,7 +180,8 @@ TEST_P(FirmwareImage, CarriesTheDriversPackageListAsItsHiiResource) {
 INSTANTIATE_TEST_SUITE_P(Images, FirmwareImage,
                          ::testing::Values(ImageCase{"driver", FW_DRIVER_IMAGE, kSubsystemBootServiceDriver, true},
                                            ImageCase{"handover", FW_HANDOVER_IMAGE, kSubsystemApplication, false},
-                                           ImageCase{"target", FW_TARGET_IMAGE, kSubsystemApplication, false}),
+                                           ImageCase{"target", FW_TARGET_IMAGE, kSubsystemApplication, false},
+                                           ImageCase{"selftest", FW_SELFTEST_IMAGE, kSubsystemApplication, false}),
                          [](const ::testing::TestParamInfo<ImageCase> &param) { return param.param.name; });
 
 }  // namespace
