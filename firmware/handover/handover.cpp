@@ -13,6 +13,7 @@
 #include <stdarg.h>
 
 #include "firmware/handover/driver_volume.h"
+#include "firmware/runtime/runtime.h"
 #include "support/device_path_util.h"
 #include "support/format.h"
 #include "support/pool.h"
@@ -45,15 +46,10 @@ constexpr UINT32 LOAD_OPTION_ACTIVE = 0x00000001;
 constexpr UINT32 kNvBsRt = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 
 void Say(const CHAR16 *Format, ...) {
-  CHAR16 line[256];
   va_list args;
   va_start(args, Format);
-  FormatTextV(line, sizeof line / sizeof line[0], Format, args);
+  WriteConsoleLine(u"HANDOVER: ", Format, args);
   va_end(args);
-  if (gSupportST->ConOut == nullptr) return;
-  gSupportST->ConOut->OutputString(gSupportST->ConOut, u"HANDOVER: ");
-  gSupportST->ConOut->OutputString(gSupportST->ConOut, line);
-  gSupportST->ConOut->OutputString(gSupportST->ConOut, u"\r\n");
 }
 
 [[noreturn]] void PowerOff(EFI_STATUS Status) {

@@ -10,7 +10,6 @@
 #include <new>
 
 #include "firmware/runtime/runtime.h"
-#include "support/format.h"
 #include "support/hardware.h"
 #include "support/tables.h"
 
@@ -27,14 +26,10 @@ UINT32 gChecks = 0;
 UINT32 gFailures = 0;
 
 void Say(const CHAR16 *Format, ...) {
-  CHAR16 line[200];
   va_list args;
   va_start(args, Format);
-  FormatTextV(line, sizeof line / sizeof line[0], Format, args);
+  WriteConsoleLine(u"SELFTEST: ", Format, args);
   va_end(args);
-  gSupportST->ConOut->OutputString(gSupportST->ConOut, u"SELFTEST: ");
-  gSupportST->ConOut->OutputString(gSupportST->ConOut, line);
-  gSupportST->ConOut->OutputString(gSupportST->ConOut, u"\r\n");
 }
 
 void Check(bool ok, const CHAR16 *what, UINT64 detail = 0) {

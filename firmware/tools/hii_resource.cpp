@@ -1,17 +1,11 @@
-// hii_resource: writes the driver's HII package list as a resource file
-// (.res) that the linker turns into the image's resource section. The
-// resource has the type named "HII", the name 1 and the neutral language, so
-// the firmware's image loader finds it and installs the package list on the
-// image handle.
-//
-//   hii_resource OUT.res
-#include <cstdint>
-#include <fstream>
-#include <iostream>
+// The driver's HII package list as a resource file (.res), which the linker
+// turns into the image's resource section. The file is a run of entries, each
+// a header followed by its data, both padded to four bytes; the first entry
+// is an empty one that marks the file as 32-bit.
 #include <string>
-#include <vector>
 
 #include "driver_hii_package_list.h"
+#include "firmware/tools/image_parts.h"
 
 namespace {
 
@@ -56,30 +50,13 @@ void Entry(std::vector<uint8_t> &out, const std::u16string &type, uint16_t typeI
   Align4(out);
 }
 
-// A file with one resource: type name "HII", name id 1, language neutral.
-std::vector<uint8_t> HiiResourceFile(const std::vector<uint8_t> &data) {
+}  // namespace
+
+std::vector<uint8_t> HiiResourceFile() {
+  const std::vector<uint8_t> data(DriverHiiPackageList, DriverHiiPackageList + DriverHiiPackageListSize);
   std::vector<uint8_t> out;
   Entry(out, u"", 0, 0, 0, {});
   constexpr uint16_t kMoveablePureDiscardable = 0x1030;
   Entry(out, u"HII", 0, 1, kMoveablePureDiscardable, data);
   return out;
-}
-
-}  // namespace
-
-int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::cerr << "usage: hii_resource OUT.res\n";
-    return 2;
-  }
-  std::vector<uint8_t> data(DriverHiiPackageList, DriverHiiPackageList + DriverHiiPackageListSize);
-  std::vector<uint8_t> res = HiiResourceFile(data);
-  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char *>(res.data()), static_cast<std::streamsize>(res.size()));
-  out.close();
-  if (!out) {
-    std::cerr << "hii_resource: cannot write " << argv[1] << "\n";
-    return 1;
-  }
-  return 0;
 }

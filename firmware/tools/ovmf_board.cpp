@@ -1,14 +1,6 @@
-// ovmf_board: writes the setup-data section of the board the driver runs on
-// in OVMF: the engine's fixed variables and one page with the post timeout.
-// The hand-over application serves it as a section of the driver's firmware
-// file, where the driver's entry looks for its setup data.
-//
-//   ovmf_board OUT.sec
-#include <cstdint>
-#include <fstream>
-#include <iostream>
-#include <vector>
-
+// The setup data of the board the driver runs on in OVMF: the engine's fixed
+// variables and one page with the post timeout.
+#include "firmware/tools/image_parts.h"
 #include "tools/setupdata/setup_data_builder.h"
 #include "uefi/runtime_services.h"
 
@@ -52,18 +44,4 @@ setupdata::SetupDataDesc Board() {
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::cerr << "usage: ovmf_board OUT.sec\n";
-    return 2;
-  }
-  const std::vector<uint8_t> section = setupdata::BuildSetupDataSectionData(Board());
-  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char *>(section.data()), static_cast<std::streamsize>(section.size()));
-  out.close();
-  if (!out) {
-    std::cerr << "ovmf_board: cannot write " << argv[1] << "\n";
-    return 1;
-  }
-  return 0;
-}
+std::vector<uint8_t> OvmfBoardSetupDataSection() { return setupdata::BuildSetupDataSectionData(Board()); }
