@@ -4,6 +4,7 @@
 // language list, the text browser's redraw flag and the engine phase.
 #pragma once
 
+#include "engine/hii_strings.h"
 #include "uefi/base.h"
 
 struct VARIABLE_RECORD;
@@ -43,15 +44,8 @@ EFI_STATUS EditBootOrder(const UINT16 *Value, UINT32 *Offset, UINTN Size, VOID *
 EFI_STATUS EditDriverOrder(const UINT16 *Value, UINT32 *Offset, UINTN Size, VOID **NewBuffer);
 EFI_STATUS EditLegacyDevOrder(const UINT16 *Value, UINT32 *Offset, UINTN *Size, VOID **NewBuffer);
 
-// The engine's language list.
-struct LANGUAGE_ENTRY {
-  CHAR8 *AsciiCode;
-  CHAR16 *Code;
-  CHAR16 *Name;
-  UINT16 Token;
-};
-extern LANGUAGE_ENTRY *LanguageList;
-extern UINTN LanguageCount;
+// The engine's language list (LanguageList, LanguageCount) comes with the
+// HII strings.
 
 // Sets the text browser application's page-changed flag when the
 // application exists.
