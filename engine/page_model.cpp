@@ -76,6 +76,11 @@ UINT32 StoredFormSetHandleCount() { return StoredFormSetHandleTable == nullptr ?
 const FORMSET_HANDLE_RECORD *StoredFormSetHandle(UINT32 i) {
   return i < StoredFormSetHandleCount() ? &gStoredFormSetHandleRecords[i] : nullptr;
 }
+bool StoredControlsExist() {
+  for (UINT32 i = 0; gStoredControlArea != nullptr && i < StoredPageCount(); ++i)
+    if (StoredPage(i)->ControlCount != 0) return true;
+  return false;
+}
 UINTN PageRecordSize(const PAGE_RECORD *p) { return sizeof(PAGE_RECORD) + 4u * (p->ControlCount == 0 ? 1 : p->ControlCount); }
 
 // Controls of the assembled model.
@@ -161,11 +166,21 @@ EFI_STATUS CopyStoredPage(UINT32 j, const PAGE_RECORD *stored, UINTN entryIndex,
   const UINTN packageLength = package == nullptr ? 0 : static_cast<UINTN>(FormPackageEnd(entry) - package);
   EFI_STATUS status = EFI_SUCCESS;
 
-  if (stored->ControlCount == 0 && gStoredControlArea != nullptr) {
-    // Keeps offset 0 of the control area holding a record.
-    const CONTROL_RECORD *first = reinterpret_cast<const CONTROL_RECORD *>(gStoredControlArea);
+  if (stored->ControlCount == 0) {
+    // Keeps offset 0 of the control area holding a record: a copy of the
+    // first stored control without its package offsets (which are no
+    // pointers), or an empty record when the setup data has no control.
+    CONTROL_RECORD blank = {};
+    if (StoredControlsExist()) {
+      blank = *reinterpret_cast<const CONTROL_RECORD *>(gStoredControlArea);
+      blank.DataSize = 0;
+      blank.DataSizeCopy = 0;
+      blank.ExtraDefaultCount = 0;
+    }
+    blank.Opcode = 0;
+    blank.Condition = 0;
     UINT32 ignored = 0;
-    status = AppendControlRecord(first, sizeof(CONTROL_RECORD) + 2u * first->DataSize, &ignored);
+    status = AppendControlRecord(&blank, sizeof(blank), &ignored);
   }
   for (UINT32 i = 0; i < stored->ControlCount && !EFI_ERROR(status); ++i) {
     const CONTROL_RECORD *sc = reinterpret_cast<const CONTROL_RECORD *>(gStoredControlArea + PageControlOffsets(const_cast<PAGE_RECORD *>(stored))[i]);

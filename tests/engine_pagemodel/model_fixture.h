@@ -17,6 +17,7 @@
 #include "support/pool.h"
 #include "tests/engine_setupdata/test_firmware.h"
 #include "engine/variable_cache.h"
+#include "uefi/runtime_services.h"
 #include "tools/setupdata/setup_data_builder.h"
 
 namespace pmtest {
@@ -80,7 +81,10 @@ inline setupdata::SetupDataSpec StaticData(bool withKnownPages) {
 
 class ModelTest : public ::testing::Test {
  protected:
-  void SetUp() override { MapStatic(StaticData(false)); }
+  void SetUp() override {
+    fw.PutVariable(u"PlatformLang", EFI_GLOBAL_VARIABLE, {'e', 'n', '-', 'U', 'S', 0});
+    MapStatic(StaticData(false));
+  }
   void TearDown() override {
     ResetPageModel();
     FreeVariableCache();
