@@ -832,7 +832,11 @@ EFI_STATUS ParseFormSet(FORMSET_ENTRY *Entry) {
         result = EFI_INVALID_PARAMETER;
         break;
       }
-      PAGE_RECORD page = {};
+      struct {
+        PAGE_RECORD Record;
+        UINT32 FirstControl;  // a page record always has room for one control offset
+      } newPage = {};
+      PAGE_RECORD &page = newPage.Record;
       page.HiiHandle = reinterpret_cast<UINTN>(handle);
       page.FormSetIndex = AddFormSetHandleRecord(&formSetGuid, currentClass, currentSubClass);
       page.FormId = IfrU16(p, 2);
@@ -873,7 +877,7 @@ EFI_STATUS ParseFormSet(FORMSET_ENTRY *Entry) {
       UINT8 *buffer = nullptr;
       UINTN capacity = 0;
       UINTN used = 0;
-      if (EFI_ERROR(AppendToPageBuffer(&buffer, &capacity, &used, &page, sizeof(PAGE_RECORD) + 4))) {
+      if (EFI_ERROR(AppendToPageBuffer(&buffer, &capacity, &used, &newPage, sizeof(newPage)))) {
         result = EFI_OUT_OF_RESOURCES;
         break;
       }

@@ -60,6 +60,7 @@ const PROMOTED_PAGE PromotedPages[PROMOTED_REF_SLOTS] = {
 VOID Copy(VOID *dst, const VOID *src, UINTN n) {
   if (n != 0) __builtin_memcpy(dst, src, n);
 }
+constexpr UINTN AlignUp8(UINTN n) { return (n + 7) & ~static_cast<UINTN>(7); }
 bool SameGuid(const EFI_GUID &a, const EFI_GUID &b) { return __builtin_memcmp(&a, &b, sizeof(EFI_GUID)) == 0; }
 bool ZeroGuid(const EFI_GUID &g) { return SameGuid(g, EFI_GUID{}); }
 UINT32 Package24(const UINT8 *p) { return static_cast<UINT32>(p[0]) | static_cast<UINT32>(p[1]) << 8 | static_cast<UINT32>(p[2]) << 16; }
@@ -291,10 +292,11 @@ VOID ReallocCache(VARIABLE_CACHE_ENTRY **cache, UINT32 oldCount, UINT32 newCount
 // count from the block's start.
 UINT8 *JoinTable(GROWABLE_TABLE *offsets, GROWABLE_TABLE *records) {
   if (offsets->Buffer == nullptr) return nullptr;
-  const UINTN head = offsets->Used;
+  // Records with 64-bit fields start on an 8-byte boundary.
+  const UINTN head = AlignUp8(offsets->Used);
   UINT8 *block = static_cast<UINT8 *>(AllocZeroPool(head + records->Used + 1));
   if (block == nullptr) return nullptr;
-  Copy(block, offsets->Buffer, head);
+  Copy(block, offsets->Buffer, offsets->Used);
   Copy(block + head, records->Buffer, records->Used);
   OFFSET_TABLE *table = reinterpret_cast<OFFSET_TABLE *>(block);
   for (UINT32 i = 0; i < table->Count; ++i) OffsetTableEntries(table)[i] += static_cast<UINT32>(head);
@@ -526,24 +528,21 @@ EFI_STATUS AssemblePageTable() {
   GROWABLE_TABLE *area = &gModelTables.PageArea;
   if (offsets->Buffer == nullptr) {
     // Only the top page: an offsets table of one entry.
-    EFI_STATUS status = EFI_SUCCESS;
     offsets->Buffer = static_cast<UINT8 *>(AllocZeroPool(8));
     if (offsets->Buffer == nullptr) return EFI_OUT_OF_RESOURCES;
     offsets->Used = offsets->Capacity = 8;
     reinterpret_cast<UINT32 *>(offsets->Buffer)[0] = 1;
-    (void)status;
   }
-  if (top->Buffer == nullptr) {
-    EFI_STATUS status = AppendToTopPage(nullptr, 0);
-    if (EFI_ERROR(status)) return status;
-  }
+  EFI_STATUS status = EnsureTopPage();
+  if (EFI_ERROR(status)) return status;
   const PAGE_RECORD *topPage = reinterpret_cast<const PAGE_RECORD *>(top->Buffer);
-  const UINTN topSize = PageRecordSize(topPage);
-  const UINTN head = offsets->Used;
+  const UINTN topBytes = PageRecordSize(topPage);
+  const UINTN topSize = AlignUp8(topBytes);
+  const UINTN head = AlignUp8(offsets->Used);
   UINT8 *block = static_cast<UINT8 *>(AllocZeroPool(head + topSize + area->Used + 1));
   if (block == nullptr) return EFI_OUT_OF_RESOURCES;
-  Copy(block, offsets->Buffer, head);
-  Copy(block + head, top->Buffer, topSize < top->Used ? top->Used : topSize);
+  Copy(block, offsets->Buffer, offsets->Used);
+  Copy(block + head, top->Buffer, topBytes);
   Copy(block + head + topSize, area->Buffer, area->Used);
   OFFSET_TABLE *table = reinterpret_cast<OFFSET_TABLE *>(block);
   OffsetTableEntries(table)[0] = static_cast<UINT32>(head);

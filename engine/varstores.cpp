@@ -194,8 +194,11 @@ EFI_STATUS AppendPageRecord(const PAGE_RECORD *Page, UINTN Size) {
   GROWABLE_TABLE *area = &gModelTables.PageArea;
   UINTN step = AREA_STEP;
   if (Size > AREA_STEP) step = (Size / AREA_STEP) * AREA_STEP + AREA_STEP;
-  EFI_STATUS status = Reserve(area, Size, AREA_STEP, step);
+  // Pages start on 8-byte boundaries (their HII handle is 64-bit).
+  const UINTN padding = (CONTROL_ALIGNMENT - area->Used % CONTROL_ALIGNMENT) % CONTROL_ALIGNMENT;
+  EFI_STATUS status = Reserve(area, padding + Size, AREA_STEP, step);
   if (EFI_ERROR(status)) return status;
+  area->Used += padding;
   // The page offsets start with index 0 reserved for the top page.
   status = AppendOffset(&gModelTables.PageOffsets, static_cast<UINT32>(area->Used), PAGE_OFFSETS_FIRST, 1);
   if (EFI_ERROR(status)) return status;
@@ -234,14 +237,18 @@ EFI_STATUS AppendToPageBuffer(UINT8 **Buffer, UINTN *Capacity, UINTN *Used, cons
   return EFI_SUCCESS;
 }
 
-EFI_STATUS AppendToTopPage(const VOID *Data, UINTN Size) {
+EFI_STATUS EnsureTopPage() {
   GROWABLE_TABLE *top = &gModelTables.TopPage;
-  if (top->Capacity == 0) {
-    // No stored top page: start from an empty page 0.
-    PAGE_RECORD empty = {};
-    EFI_STATUS status = AppendToPageBuffer(&top->Buffer, &top->Capacity, &top->Used, &empty, sizeof(empty));
-    if (EFI_ERROR(status)) return status;
-  }
+  if (top->Capacity != 0) return EFI_SUCCESS;
+  // No stored top page: start from an empty page 0.
+  PAGE_RECORD empty = {};
+  return AppendToPageBuffer(&top->Buffer, &top->Capacity, &top->Used, &empty, sizeof(empty));
+}
+
+EFI_STATUS AppendToTopPage(const VOID *Data, UINTN Size) {
+  EFI_STATUS status = EnsureTopPage();
+  if (EFI_ERROR(status)) return status;
+  GROWABLE_TABLE *top = &gModelTables.TopPage;
   return AppendToPageBuffer(&top->Buffer, &top->Capacity, &top->Used, Data, Size);
 }
 

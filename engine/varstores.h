@@ -81,8 +81,10 @@ EFI_STATUS AppendPageRecord(const PAGE_RECORD *Page, UINTN Size);
 // PAGE_RECORD); otherwise Data (one control offset) is appended and the
 // page's control count rises by one.
 EFI_STATUS AppendToPageBuffer(UINT8 **Buffer, UINTN *Capacity, UINTN *Used, const VOID *Data, UINTN Size);
-// The same for the top page.
+// The same for the top page, which starts as an empty page 0 when the
+// stored tables have none.
 EFI_STATUS AppendToTopPage(const VOID *Data, UINTN Size);
+EFI_STATUS EnsureTopPage();
 
 // ---- Varstores ----
 EFI_STATUS RegisterVarStore(const UINT8 *Opcode, EFI_HII_HANDLE HiiHandle);
