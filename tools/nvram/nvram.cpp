@@ -1,0 +1,162 @@
+// nvram: shows and edits the text file in which the host platform keeps the
+// non-volatile UEFI variables (format: platform/runtime/nvram_file.h).
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/nvram_file.h"
+#include "platform/runtime/text_codec.h"
+#include "platform/runtime/variable_store.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: nvram dump FILE\n"
+    "       nvram get FILE NAME [GUID]\n"
+    "       nvram set FILE NAME [GUID] HEXDATA [--attributes HEX]\n"
+    "       nvram delete FILE NAME [GUID]\n"
+    "\n"
+    "GUID defaults to the UEFI global variable GUID 8BE4DF61-93CA-11D2-AA0D-00E098032B8C.\n"
+    "set writes HEXDATA (hex digit pairs) with the attributes given (default 00000007:\n"
+    "non-volatile, boot-service and runtime access); the variable rules of SetVariable\n"
+    "apply. A corrupt file is reported with its line and never changed.\n"
+    "\n"
+    "The file:\n";
+
+int Usage(FILE *to, int code) {
+  std::fputs(kUsage, to);
+  std::fputs(host::kNvramFileHeader, to);
+  return code;
+}
+
+void Print(const host::Variable &v) {
+  std::printf("%s %08X %s (%zu bytes)\n", host::GuidToString(v.guid).c_str(), v.attributes,
+              host::QuoteVariableName(v.name).c_str(), v.data.size());
+  for (size_t off = 0; off < v.data.size(); off += 16) {
+    std::printf("  %04zX ", off);
+    std::string ascii;
+    for (size_t i = off; i < off + 16; ++i) {
+      if (i < v.data.size()) {
+        std::printf(" %02X", v.data[i]);
+        ascii += (v.data[i] >= 0x20 && v.data[i] < 0x7F) ? static_cast<char>(v.data[i]) : '.';
+      } else {
+        std::printf("   ");
+      }
+    }
+    std::printf("  %s\n", ascii.c_str());
+  }
+}
+
+const char *StatusName(EFI_STATUS s) {
+  switch (s) {
+    case EFI_INVALID_PARAMETER: return "invalid parameter";
+    case EFI_NOT_FOUND: return "not found";
+    case EFI_OUT_OF_RESOURCES: return "store full";
+    case EFI_DEVICE_ERROR: return "the file could not be written";
+    case EFI_UNSUPPORTED: return "unsupported attributes";
+    default: return "failed";
+  }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  std::vector<std::string> args;
+  std::string attrs_text;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") return Usage(stdout, 0);
+    if (a == "--attributes") {
+      if (++i >= argc) return Usage(stderr, 2);
+      attrs_text = argv[i];
+    } else {
+      args.push_back(a);
+    }
+  }
+  if (args.size() < 2) return Usage(stderr, 2);
+  const std::string &cmd = args[0];
+  const std::string &file = args[1];
+
+  host::VariableStore store;
+  host::NvramLoadResult loaded = store.AttachFile(file);
+  if (!loaded.ok) {
+    std::fprintf(stderr, "nvram: %s: %s\n", file.c_str(), loaded.ToString().c_str());
+    return 1;
+  }
+
+  if (cmd == "dump" && args.size() == 2) {
+    for (const auto &v : store.All()) Print(v);
+    return 0;
+  }
+  if (args.size() < 3) return Usage(stderr, 2);
+  const std::u16string name = host::Utf8ToUtf16(args[2]);
+  EFI_GUID guid = EFI_GLOBAL_VARIABLE;
+  size_t rest = 3;
+  const size_t positional = cmd == "set" ? 2 : 1;  // set: [GUID] HEXDATA
+  if (args.size() == rest + positional) {
+    auto g = host::ParseGuid(args[rest]);
+    if (!g) {
+      std::fprintf(stderr, "nvram: not a GUID: %s\n", args[rest].c_str());
+      return 2;
+    }
+    guid = *g;
+    ++rest;
+  }
+
+  if (cmd == "get" && args.size() == rest) {
+    const host::Variable *v = store.Find(name, guid);
+    if (v == nullptr) {
+      std::fprintf(stderr, "nvram: %s %s not found\n", host::GuidToString(guid).c_str(), args[2].c_str());
+      return 1;
+    }
+    Print(*v);
+    return 0;
+  }
+  if (cmd == "delete" && args.size() == rest) {
+    const host::Variable *v = store.Find(name, guid);
+    EFI_STATUS s = v == nullptr ? EFI_NOT_FOUND : store.SetVariable(name.c_str(), &guid, 0, 0, nullptr);
+    if (EFI_ERROR(s)) {
+      std::fprintf(stderr, "nvram: delete %s: %s\n", args[2].c_str(), StatusName(s));
+      return 1;
+    }
+    return 0;
+  }
+  if (cmd == "set" && args.size() == rest + 1) {
+    auto data = host::HexDecode(args[rest]);
+    if (!data || data->empty()) {
+      std::fprintf(stderr, "nvram: the data must be one or more hex digit pairs\n");
+      return 2;
+    }
+    UINT32 attrs = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
+    if (!attrs_text.empty()) {
+      char *end = nullptr;
+      unsigned long v = std::strtoul(attrs_text.c_str(), &end, 16);
+      if (end == attrs_text.c_str() || *end != 0 || v > 0xFFFFFFFFul) {
+        std::fprintf(stderr, "nvram: the attributes must be a hex number\n");
+        return 2;
+      }
+      attrs = static_cast<UINT32>(v);
+    }
+    if ((attrs & EFI_VARIABLE_NON_VOLATILE) == 0) {
+      std::fprintf(stderr, "nvram: only non-volatile variables are kept in the file\n");
+      return 2;
+    }
+    // Replacing a value with other attributes is a deletion and a new write.
+    const host::Variable *old = store.Find(name, guid);
+    if (old != nullptr && old->attributes != attrs) {
+      EFI_STATUS s = store.SetVariable(name.c_str(), &guid, 0, 0, nullptr);
+      if (EFI_ERROR(s)) {
+        std::fprintf(stderr, "nvram: set %s: %s\n", args[2].c_str(), StatusName(s));
+        return 1;
+      }
+    }
+    EFI_STATUS s = store.SetVariable(name.c_str(), &guid, attrs, data->size(), data->data());
+    if (EFI_ERROR(s)) {
+      std::fprintf(stderr, "nvram: set %s: %s\n", args[2].c_str(), StatusName(s));
+      return 1;
+    }
+    return 0;
+  }
+  return Usage(stderr, 2);
+}
