@@ -136,7 +136,7 @@ TEST_F(FontTest, StringToANewImageHasARowPerLine) {
   EFI_IMAGE_OUTPUT *img = nullptr;
   EFI_HII_ROW_INFO *rows = nullptr;
   UINTN count = 0;
-  UINTN columns[6];
+  UINTN columns[7];
   ASSERT_EQ(fp->StringToImage(fp, EFI_HII_OUT_FLAG_WRAP, u"AB\r\nCDE", &info, &img, 0, 0, &rows, &count, columns), EFI_SUCCESS);
   images.push_back(img);
   EXPECT_EQ(img->Width, 24);
