@@ -1,0 +1,54 @@
+// What the variable cache needs from the rest of the engine and from the post
+// manager: the store classification, the HII varstore access, the boot and
+// driver option lists with their Disabled markers, the order edits, the
+// language list, the text browser's redraw flag and the engine phase.
+#pragma once
+
+#include "uefi/base.h"
+
+struct VARIABLE_RECORD;
+
+// TRUE for a plain NVRAM variable; the others are varstores reached through
+// HII configuration routing.
+BOOLEAN IsEfiVariable(UINT32 Index, const VARIABLE_RECORD *Record);
+
+// Reads or writes a byte range of a driver's varstore through HII
+// configuration routing.
+EFI_STATUS ReadHiiVarStore(UINT32 Index, UINTN Offset, UINTN Size, VOID *Buffer);
+EFI_STATUS WriteHiiVarStore(UINT32 Index, UINTN Offset, UINTN Size, const VOID *Buffer);
+
+// Boot (Boot####) and driver (Driver####) options.
+constexpr UINT32 LOAD_OPTION_ACTIVE = 0x00000001;
+constexpr UINT32 LOAD_OPTION_HIDDEN = 0x00000008;
+
+struct BOOT_OPTION {
+  UINT16 OptionNumber;
+  UINT32 Attributes;
+};
+
+extern BOOT_OPTION *BootOptionList;
+extern UINTN BootOptionCount;
+extern BOOT_OPTION *DriverOptionList;
+extern UINTN DriverOptionCount;
+// Numbers that no option of the list uses; they stand for "disabled" in the
+// cached BootOrder (and LegacyDevOrder) and DriverOrder.
+extern UINT16 BootDisabledMarker;
+extern UINT16 DriverDisabledMarker;
+
+BOOT_OPTION *FindBootOption(UINTN OptionNumber);
+BOOT_OPTION *FindDriverOption(UINTN OptionNumber);
+
+// Build the order that results from one edited position of an order control.
+EFI_STATUS EditBootOrder(const UINT16 *Value, UINT32 *Offset, UINTN Size, VOID **NewBuffer);
+EFI_STATUS EditDriverOrder(const UINT16 *Value, UINT32 *Offset, UINTN Size, VOID **NewBuffer);
+EFI_STATUS EditLegacyDevOrder(const UINT16 *Value, UINT32 *Offset, UINTN *Size, VOID **NewBuffer);
+
+// The engine's language list (LanguageList, LanguageCount).
+#include "engine/hii_strings.h"
+
+// Sets the text browser application's page-changed flag when the
+// application exists.
+VOID MarkBrowserPageChanged();
+
+// The engine phase (PostStatus).
+#include "post/post_manager.h"
