@@ -5,6 +5,7 @@
 #include "engine/setup_data.h"
 #include "engine/setup_data_support.h"
 #include "engine/variable_cache_links.h"
+#include "support/variable.h"
 
 
 VARIABLE_CACHE_ENTRY *gVariableCache = nullptr;
@@ -15,6 +16,8 @@ VARIABLE_CACHE_ENTRY *gStdDefaultsCache = nullptr;
 VARIABLE_CACHE_ENTRY *gMfgDefaultsCache = nullptr;
 UINT32 gDefaultsCacheCount = 0;
 UINT8 SettingWritten = 0;
+
+static VOID *ReadStoredVariable(UINT32 Index, UINTN *Size, EFI_STATUS *Status);
 
 namespace {
 
@@ -104,13 +107,12 @@ EFI_STATUS MakeNvramCopy() {
   if (copy == nullptr) return EFI_OUT_OF_RESOURCES;
   for (UINT32 i = 0; i < count; ++i) {
     UINTN size = 0;
-    VOID *buffer = GetVariableByIndex(i, &size);
-    if (buffer == nullptr && size != 0) {
-      buffer = AllocZeroPool(size);
-      if (buffer == nullptr) {
-        FreeCache(&copy, count);
-        return EFI_OUT_OF_RESOURCES;
-      }
+    EFI_STATUS status;
+    VOID *buffer = ReadStoredVariable(i, &size, &status);
+    if (buffer == nullptr && size != 0) buffer = AllocZeroPool(size);
+    if (status == EFI_OUT_OF_RESOURCES || (buffer == nullptr && size != 0)) {
+      FreeCache(&copy, count);
+      return EFI_OUT_OF_RESOURCES;
     }
     copy[i].Buffer = buffer;
     copy[i].Size = buffer == nullptr ? 0 : size;
@@ -164,49 +166,65 @@ VOID FreeNvramCopy() {
   gNvramCopyCount = 0;
 }
 
-VOID *GetVariableByIndex(UINT32 Index, UINTN *Size) {
-  UINTN ignored = 0;
-  if (Size == nullptr) Size = &ignored;
+// A variable from its store. *Status tells an absent variable (EFI_NOT_FOUND)
+// from one that could not be copied (EFI_OUT_OF_RESOURCES).
+static VOID *ReadStoredVariable(UINT32 Index, UINTN *Size, EFI_STATUS *Status) {
   *Size = 0;
+  *Status = EFI_NOT_FOUND;
   VARIABLE_RECORD *record = GetVariableRecord(Index);
   if (record == nullptr) return nullptr;
 
   if ((record->Flags & VARIABLE_FLAG_CACHE_ONLY) != 0) {
     if (gVariableCache == nullptr || Index >= gVariableCacheCount || EntryEmpty(gVariableCache[Index])) return nullptr;
     VOID *copy = AllocZeroPool(gVariableCache[Index].Size);
-    if (copy == nullptr) return nullptr;
+    if (copy == nullptr) {
+      *Status = EFI_OUT_OF_RESOURCES;
+      return nullptr;
+    }
     CopyBytes(copy, gVariableCache[Index].Buffer, gVariableCache[Index].Size);
     *Size = gVariableCache[Index].Size;
+    *Status = EFI_SUCCESS;
     return copy;
   }
 
   if (IsEfiVariable(Index, record)) {
     if (record->Attributes == 0) record->Attributes = VARIABLE_DEFAULT_ATTRIBUTES;
     const CHAR16 *name = RecordName(record);
-    if (name == nullptr || gEngineRT == nullptr) return nullptr;
+    if (name == nullptr) return nullptr;
     EFI_GUID vendor = record->VendorGuid;
     UINTN size = 0;
-    if (gEngineRT->GetVariable(name, &vendor, nullptr, &size, nullptr) != EFI_BUFFER_TOO_SMALL || size == 0) return nullptr;
-    VOID *buffer = AllocPool(size);
-    if (buffer == nullptr) return nullptr;
-    if (EFI_ERROR(gEngineRT->GetVariable(name, &vendor, nullptr, &size, buffer))) {
+    VOID *buffer = nullptr;
+    EFI_STATUS status = ReadVariableGrow(name, &vendor, nullptr, &size, &buffer);
+    if (EFI_ERROR(status) || buffer == nullptr || size == 0) {
       FreeAndClear(&buffer);
+      if (status == EFI_OUT_OF_RESOURCES) *Status = status;
       return nullptr;
     }
     *Size = size;
+    *Status = EFI_SUCCESS;
     return buffer;
   }
 
   UINTN size = record->Size;
   if (size == 0) return nullptr;
   VOID *buffer = AllocZeroPool(size);
-  if (buffer == nullptr) return nullptr;
+  if (buffer == nullptr) {
+    *Status = EFI_OUT_OF_RESOURCES;
+    return nullptr;
+  }
   if (EFI_ERROR(ReadHiiVarStore(Index, 0, size, buffer))) {
     FreeAndClear(&buffer);
     return nullptr;
   }
   *Size = size;
+  *Status = EFI_SUCCESS;
   return buffer;
+}
+
+VOID *GetVariableByIndex(UINT32 Index, UINTN *Size) {
+  UINTN ignored = 0;
+  EFI_STATUS status;
+  return ReadStoredVariable(Index, Size != nullptr ? Size : &ignored, &status);
 }
 
 EFI_STATUS SetVariableByIndex(UINT32 Index, const VOID *Buffer, UINTN Size) {

@@ -11,7 +11,6 @@ BOOT_OPTION *DriverOptionList = nullptr;
 UINTN DriverOptionCount = 0;
 UINT16 BootDisabledMarker = 0xFFFF;
 UINT16 DriverDisabledMarker = 0xFFFF;
-UINT8 PostStatus = 0;
 
 // No configuration-routing varstore is reachable from the stored tables.
 EFI_STATUS ReadHiiVarStore(UINT32 Index, UINTN Offset, UINTN Size, VOID *Buffer) { return EFI_NOT_FOUND; }

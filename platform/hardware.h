@@ -38,7 +38,7 @@ struct CpuidRegisters {
   uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
 };
 
-class SimulatedHardware {
+class SimulatedHardware : public InstallableObject {
  public:
   using PortReadHook = std::function<uint32_t(uint16_t port, uint8_t width)>;
   using PortWriteHook = std::function<void(uint16_t port, uint8_t width, uint32_t value)>;
@@ -51,10 +51,7 @@ class SimulatedHardware {
   SimulatedHardware &operator=(const SimulatedHardware &) = delete;
 
   HARDWARE_ACCESS_PROTOCOL *Protocol() { return &bound_.proto; }
-  void SetDevicePath(const EFI_DEVICE_PATH_PROTOCOL *path) { install_.SetDevicePath(path); }
   EFI_STATUS Install(EFI_BOOT_SERVICES *bs, EFI_HANDLE *handle);
-  EFI_STATUS Uninstall() { return install_.Uninstall(); }
-  EFI_HANDLE Handle() const { return install_.Handle(); }
 
   // Ports. A hook is found by the first port of an access and replaces the
   // latch for that access (writes are logged all the same).
@@ -100,7 +97,6 @@ class SimulatedHardware {
  private:
   VirtualClock &clock_;
   BoundProtocol<HARDWARE_ACCESS_PROTOCOL, SimulatedHardware> bound_;
-  ProtocolInstallation install_;
   std::map<uint16_t, uint8_t> ports_;
   std::map<uint16_t, PortReadHook> read_hooks_;
   std::map<uint16_t, PortWriteHook> write_hooks_;

@@ -26,7 +26,7 @@ struct StatusCodeReport {
   std::optional<std::string> text;
 };
 
-class StatusCodeRecorder {
+class StatusCodeRecorder : public InstallableObject {
  public:
   StatusCodeRecorder();
   ~StatusCodeRecorder();
@@ -34,10 +34,7 @@ class StatusCodeRecorder {
   StatusCodeRecorder &operator=(const StatusCodeRecorder &) = delete;
 
   EFI_STATUS_CODE_RUNTIME_PROTOCOL *Protocol() { return &protocol_; }
-  void SetDevicePath(const EFI_DEVICE_PATH_PROTOCOL *path) { install_.SetDevicePath(path); }
   EFI_STATUS Install(EFI_BOOT_SERVICES *bs, EFI_HANDLE *handle);
-  EFI_STATUS Uninstall() { return install_.Uninstall(); }
-  EFI_HANDLE Handle() const { return install_.Handle(); }
 
   const std::vector<StatusCodeReport> &Reports() const { return reports_; }
   void Clear() { reports_.clear(); }
@@ -53,7 +50,6 @@ class StatusCodeRecorder {
 
  private:
   EFI_STATUS_CODE_RUNTIME_PROTOCOL protocol_{};
-  ProtocolInstallation install_;
   std::vector<StatusCodeReport> reports_;
 };
 

@@ -7,8 +7,6 @@
 
 namespace {
 
-bool Succeeded(EFI_STATUS status, const CHAR16 *name) { return !EFI_ERROR(status) && name != nullptr; }
-
 // The name the driver Agent gives Controller (or its Child): Component Name 2
 // in "en-US", then "en", then Component Name in "eng". A driver that answers
 // success with no text counts as having no name.
@@ -19,7 +17,8 @@ bool AskDriver(EFI_HANDLE agent, EFI_HANDLE controller, EFI_HANDLE child, CHAR16
     static const CHAR8 *const kLanguages[] = {"en-US", "en"};
     for (const CHAR8 *language : kLanguages) {
       CHAR16 *text = nullptr;
-      if (Succeeded(cn2->GetControllerName(cn2, controller, child, language, &text), text)) {
+      EFI_STATUS status = cn2->GetControllerName(cn2, controller, child, language, &text);
+      if (!EFI_ERROR(status) && text != nullptr) {
         *name = text;
         return true;
       }
@@ -29,7 +28,8 @@ bool AskDriver(EFI_HANDLE agent, EFI_HANDLE controller, EFI_HANDLE child, CHAR16
   if (!EFI_ERROR(gSupportBS->HandleProtocol(agent, &EFI_COMPONENT_NAME_PROTOCOL_GUID, &interface)) && interface != nullptr) {
     auto *cn = static_cast<EFI_COMPONENT_NAME_PROTOCOL *>(interface);
     CHAR16 *text = nullptr;
-    if (Succeeded(cn->GetControllerName(cn, controller, child, "eng", &text), text)) {
+    EFI_STATUS status = cn->GetControllerName(cn, controller, child, "eng", &text);
+    if (!EFI_ERROR(status) && text != nullptr) {
       *name = text;
       return true;
     }

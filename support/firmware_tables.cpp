@@ -3,16 +3,6 @@
 #include "support/pool.h"
 #include "support/tables.h"
 
-namespace {
-
-// Every HOB starts with its type (u16), its length (u16) and 4 reserved bytes.
-constexpr UINT16 kHobHeaderSize = 8;
-
-UINT16 HobType(const UINT8 *hob) { return static_cast<UINT16>(hob[0] | (hob[1] << 8)); }
-UINT16 HobLength(const UINT8 *hob) { return static_cast<UINT16>(hob[2] | (hob[3] << 8)); }
-
-}  // namespace
-
 VOID *FindConfigurationTable(EFI_SYSTEM_TABLE *SystemTable, const EFI_GUID *Guid) {
   if (Guid == nullptr || gSupportST == nullptr) return nullptr;
   const EFI_CONFIGURATION_TABLE *entries = gSupportST->ConfigurationTable;
@@ -23,12 +13,13 @@ VOID *FindConfigurationTable(EFI_SYSTEM_TABLE *SystemTable, const EFI_GUID *Guid
 
 EFI_STATUS NextCapsuleHob(UINT16 Type, VOID **Hob) {
   if (Hob == nullptr || *Hob == nullptr) return EFI_INVALID_PARAMETER;
-  const UINT8 *hob = static_cast<const UINT8 *>(*Hob);
+  const auto *hob = static_cast<const EFI_HOB_GENERIC_HEADER *>(*Hob);
   for (;;) {
-    if (HobType(hob) == SUPPORT_HOB_TYPE_END_OF_HOB_LIST || HobLength(hob) < kHobHeaderSize) return EFI_NOT_FOUND;
-    hob += HobLength(hob);
-    if (HobType(hob) == SUPPORT_HOB_TYPE_UEFI_CAPSULE) {
-      *Hob = const_cast<UINT8 *>(hob);
+    // A HOB shorter than its header would never move the walk on.
+    if (hob->HobType == EFI_HOB_TYPE_END_OF_HOB_LIST || hob->HobLength < sizeof(EFI_HOB_GENERIC_HEADER)) return EFI_NOT_FOUND;
+    hob = reinterpret_cast<const EFI_HOB_GENERIC_HEADER *>(reinterpret_cast<const UINT8 *>(hob) + hob->HobLength);
+    if (hob->HobType == EFI_HOB_TYPE_UEFI_CAPSULE) {
+      *Hob = const_cast<EFI_HOB_GENERIC_HEADER *>(hob);
       return EFI_SUCCESS;
     }
   }

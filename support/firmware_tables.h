@@ -1,11 +1,8 @@
 // Configuration tables of the system table and the HOB list.
 #pragma once
 
+#include "uefi/hob.h"
 #include "uefi/system_table.h"
-
-// HOB types the library walks by.
-constexpr UINT16 SUPPORT_HOB_TYPE_UEFI_CAPSULE = 0x000B;
-constexpr UINT16 SUPPORT_HOB_TYPE_END_OF_HOB_LIST = 0xFFFF;
 
 // The vendor table of the library's system table whose configuration-table
 // GUID is Guid; null when there is none. SystemTable is not used (the

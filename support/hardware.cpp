@@ -9,24 +9,31 @@ namespace {
 
 HARDWARE_ACCESS_PROTOCOL *gHardware = nullptr;
 
+// One read or write through a member of the protocol; a read that cannot
+// reach the hardware gives Absent.
+template <class Fn, class Address, class Value>
+Value ReadThrough(Fn HARDWARE_ACCESS_PROTOCOL::*Member, HARDWARE_ACCESS_WIDTH Width, Address Where, Value Absent) {
+  Value Result = Absent;
+  if (gHardware == nullptr || EFI_ERROR((gHardware->*Member)(gHardware, Width, Where, &Result))) return Absent;
+  return Result;
+}
+
+template <class Fn, class Address, class Value>
+VOID WriteThrough(Fn HARDWARE_ACCESS_PROTOCOL::*Member, HARDWARE_ACCESS_WIDTH Width, Address Where, Value Data) {
+  if (gHardware != nullptr) (gHardware->*Member)(gHardware, Width, Where, Data);
+}
+
 UINT32 PortRead(HARDWARE_ACCESS_WIDTH Width, UINT16 Port, UINT32 Absent) {
-  UINT32 Value = Absent;
-  if (gHardware == nullptr || EFI_ERROR(gHardware->IoRead(gHardware, Width, Port, &Value))) return Absent;
-  return Value;
+  return ReadThrough(&HARDWARE_ACCESS_PROTOCOL::IoRead, Width, Port, Absent);
 }
-
 VOID PortWrite(HARDWARE_ACCESS_WIDTH Width, UINT16 Port, UINT32 Value) {
-  if (gHardware != nullptr) gHardware->IoWrite(gHardware, Width, Port, Value);
+  WriteThrough(&HARDWARE_ACCESS_PROTOCOL::IoWrite, Width, Port, Value);
 }
-
 UINT64 MemoryRead(HARDWARE_ACCESS_WIDTH Width, UINT64 Address, UINT64 Absent) {
-  UINT64 Value = Absent;
-  if (gHardware == nullptr || EFI_ERROR(gHardware->MmioRead(gHardware, Width, Address, &Value))) return Absent;
-  return Value;
+  return ReadThrough(&HARDWARE_ACCESS_PROTOCOL::MmioRead, Width, Address, Absent);
 }
-
 VOID MemoryWrite(HARDWARE_ACCESS_WIDTH Width, UINT64 Address, UINT64 Value) {
-  if (gHardware != nullptr) gHardware->MmioWrite(gHardware, Width, Address, Value);
+  WriteThrough(&HARDWARE_ACCESS_PROTOCOL::MmioWrite, Width, Address, Value);
 }
 
 }  // namespace

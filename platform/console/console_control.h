@@ -17,17 +17,14 @@ struct ConsoleControlCall {
   EFI_STATUS status = EFI_SUCCESS;
 };
 
-class ConsoleControl {
+class ConsoleControl : public InstallableObject {
  public:
   ConsoleControl();
   ConsoleControl(const ConsoleControl &) = delete;
   ConsoleControl &operator=(const ConsoleControl &) = delete;
 
   EFI_CONSOLE_CONTROL_PROTOCOL *Protocol() { return &bound_.proto; }
-  void SetDevicePath(const EFI_DEVICE_PATH_PROTOCOL *path) { install_.SetDevicePath(path); }
   EFI_STATUS Install(EFI_BOOT_SERVICES *bs, EFI_HANDLE *handle);
-  EFI_STATUS Uninstall() { return install_.Uninstall(); }
-  EFI_HANDLE Handle() const { return install_.Handle(); }
 
   EFI_CONSOLE_CONTROL_SCREEN_MODE Mode() const { return mode_; }
   void SetScreenMode(EFI_CONSOLE_CONTROL_SCREEN_MODE mode) { mode_ = mode; }
@@ -42,7 +39,6 @@ class ConsoleControl {
 
  private:
   BoundProtocol<EFI_CONSOLE_CONTROL_PROTOCOL, ConsoleControl> bound_;
-  ProtocolInstallation install_;
   EFI_CONSOLE_CONTROL_SCREEN_MODE mode_ = EfiConsoleControlScreenText;
   bool graphics_present_ = true;
   bool locked_ = false;

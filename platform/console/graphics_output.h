@@ -20,7 +20,7 @@ struct GraphicsMode {
   EFI_STATUS set_status = EFI_SUCCESS;      // what SetMode answers for this mode
 };
 
-class GraphicsOutput {
+class GraphicsOutput : public InstallableObject {
  public:
   // 800x600, 1024x768, 1280x1024 and 1920x1080, mode 1 (1024x768) set.
   GraphicsOutput();
@@ -28,11 +28,8 @@ class GraphicsOutput {
   GraphicsOutput &operator=(const GraphicsOutput &) = delete;
 
   EFI_GRAPHICS_OUTPUT_PROTOCOL *Protocol() { return &bound_.proto; }
-  void SetDevicePath(const EFI_DEVICE_PATH_PROTOCOL *path) { install_.SetDevicePath(path); }
   // QueryMode allocates its answer from the pool of `bs`, so it needs this.
   EFI_STATUS Install(EFI_BOOT_SERVICES *bs, EFI_HANDLE *handle);
-  EFI_STATUS Uninstall() { return install_.Uninstall(); }
-  EFI_HANDLE Handle() const { return install_.Handle(); }
 
   // Replaces the mode list and sets `current` (the screen is cleared).
   void SetModes(std::vector<GraphicsMode> modes, UINT32 current = 0);
@@ -60,7 +57,6 @@ class GraphicsOutput {
   bool InScreen(UINTN x, UINTN y, UINTN width, UINTN height) const;
 
   BoundProtocol<EFI_GRAPHICS_OUTPUT_PROTOCOL, GraphicsOutput> bound_;
-  ProtocolInstallation install_;
   EFI_GRAPHICS_OUTPUT_PROTOCOL_MODE mode_{};
   EFI_GRAPHICS_OUTPUT_MODE_INFORMATION info_{};
   std::vector<GraphicsMode> modes_;

@@ -1,12 +1,10 @@
 #include "platform/console/protocol_binding.h"
 
-#include <cstring>
+#include "platform/boot/handles.h"
 
 namespace host {
 
 namespace {
-
-constexpr size_t kMaxDevicePath = 64 * 1024;
 
 // Calls a variadic EFIAPI Install/UninstallMultipleProtocolInterfaces with the
 // pairs spelled out, ending the list with a null GUID.
@@ -31,30 +29,20 @@ EFI_STATUS CallMultiple(Fn fn, HandleArg handle, const std::vector<ProtocolInter
 }  // namespace
 
 void ProtocolInstallation::SetDevicePath(const EFI_DEVICE_PATH_PROTOCOL *path) {
-  path_.clear();
+  path_.reset();
   if (path == nullptr) return;
-  const auto *bytes = reinterpret_cast<const uint8_t *>(path);
-  size_t offset = 0;
-  while (true) {
-    const auto *node = reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL *>(bytes + offset);
-    size_t length = node->Length[0] | (node->Length[1] << 8);
-    if (length < sizeof(EFI_DEVICE_PATH_PROTOCOL) || offset + length > kMaxDevicePath)
-      throw std::invalid_argument("malformed device path given to a host console");
-    offset += length;
-    if (node->Type == END_DEVICE_PATH_TYPE && node->SubType == END_ENTIRE_DEVICE_PATH_SUBTYPE) break;
-  }
-  path_.assign(bytes, bytes + offset);
+  if (DevicePathBytes(path) == 0) throw std::invalid_argument("malformed device path given to a host protocol object");
+  path_.emplace(path);
 }
 
-const EFI_DEVICE_PATH_PROTOCOL *ProtocolInstallation::DevicePath() const {
-  const auto &p = Installed() ? installed_path_ : path_;
-  return p.empty() ? nullptr : reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL *>(p.data());
+const EFI_DEVICE_PATH_PROTOCOL *ProtocolInstallation::InstalledDevicePath() const {
+  return installed_path_ ? installed_path_->get() : nullptr;
 }
 
 std::vector<ProtocolInterface> ProtocolInstallation::Pairs() const {
   std::vector<ProtocolInterface> pairs = interfaces_;
-  if (!installed_path_.empty())
-    pairs.push_back({&EFI_DEVICE_PATH_PROTOCOL_GUID, const_cast<uint8_t *>(installed_path_.data())});
+  if (installed_path_)
+    pairs.push_back({&EFI_DEVICE_PATH_PROTOCOL_GUID, const_cast<EFI_DEVICE_PATH_PROTOCOL *>(installed_path_->get())});
   return pairs;
 }
 
@@ -67,7 +55,7 @@ EFI_STATUS ProtocolInstallation::Install(EFI_BOOT_SERVICES *bs, EFI_HANDLE *hand
   EFI_STATUS s = CallMultiple(bs->InstallMultipleProtocolInterfaces, handle, Pairs());
   if (EFI_ERROR(s)) {
     interfaces_.clear();
-    installed_path_.clear();
+    installed_path_.reset();
     return s;
   }
   bs_ = bs;
@@ -82,7 +70,7 @@ EFI_STATUS ProtocolInstallation::Uninstall() {
   bs_ = nullptr;
   handle_ = nullptr;
   interfaces_.clear();
-  installed_path_.clear();
+  installed_path_.reset();
   return s;
 }
 

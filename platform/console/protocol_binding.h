@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
+#include "platform/boot/device_path_builder.h"
 #include "uefi/boot_services.h"
 
 namespace host {
@@ -35,7 +37,7 @@ class ProtocolInstallation {
   // The device path to install beside the interfaces (copied up to and with
   // its end node; null installs none). Takes effect at the next Install.
   void SetDevicePath(const EFI_DEVICE_PATH_PROTOCOL *path);
-  const EFI_DEVICE_PATH_PROTOCOL *DevicePath() const;
+  const EFI_DEVICE_PATH_PROTOCOL *InstalledDevicePath() const;
 
   // InstallMultipleProtocolInterfaces of the interfaces (at most three) and the
   // device path on *handle (a new handle when it is null).
@@ -50,11 +52,26 @@ class ProtocolInstallation {
  private:
   std::vector<ProtocolInterface> Pairs() const;
 
-  std::vector<uint8_t> path_;
   std::vector<ProtocolInterface> interfaces_;
-  std::vector<uint8_t> installed_path_;
+  std::optional<DevicePath> path_;            // the next Install's
+  std::optional<DevicePath> installed_path_;  // the installed one
   EFI_BOOT_SERVICES *bs_ = nullptr;
   EFI_HANDLE handle_ = nullptr;
+};
+
+// The installation members every host protocol object offers; each object
+// adds its own Install(EFI_BOOT_SERVICES *, EFI_HANDLE *) that names its
+// interfaces.
+class InstallableObject {
+ public:
+  virtual ~InstallableObject() = default;
+  // A device path installed beside the interfaces at the next Install.
+  void SetDevicePath(const EFI_DEVICE_PATH_PROTOCOL *path) { install_.SetDevicePath(path); }
+  virtual EFI_STATUS Uninstall() { return install_.Uninstall(); }
+  EFI_HANDLE Handle() const { return install_.Handle(); }
+
+ protected:
+  ProtocolInstallation install_;
 };
 
 }  // namespace host

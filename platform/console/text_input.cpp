@@ -1,6 +1,7 @@
 #include "platform/console/text_input.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace host {
 
@@ -133,6 +134,15 @@ size_t TextInput::Buffered() {
 
 uint64_t TextInput::NextArrival() const { return script_.empty() ? UINT64_MAX : script_.front().at_ns; }
 
+bool TextInput::AdvanceToNextKey(uint64_t not_after) {
+  Arrive();
+  if (!buffer_.empty() || script_.empty()) return false;
+  uint64_t due = script_.front().at_ns;
+  if (due > not_after) return false;
+  clock_.Advance(due - clock_.Now());
+  return true;
+}
+
 void TextInput::Arrive() {
   while (!script_.empty() && script_.front().at_ns <= clock_.Now()) {
     EFI_KEY_DATA key = script_.front().key;
@@ -171,7 +181,8 @@ EFI_STATUS TextInput::ReadKeyStroke(EFI_INPUT_KEY *key) {
   while (!buffer_.empty() && buffer_.front().Key.ScanCode == SCAN_NULL && buffer_.front().Key.UnicodeChar == 0)
     buffer_.pop_front();
   if (buffer_.empty()) return EFI_NOT_READY;
-  *key = buffer_.front().Key;
+  // EFI_KEY_DATA is packed: copy its leading EFI_INPUT_KEY as bytes.
+  std::memcpy(key, &buffer_.front(), sizeof *key);
   buffer_.pop_front();
   return EFI_SUCCESS;
 }

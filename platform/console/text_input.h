@@ -23,22 +23,20 @@ struct TextInputReset {
   bool extended_verification;
 };
 
-class TextInput {
+class TextInput : public InstallableObject {
  public:
   explicit TextInput(VirtualClock &clock);
-  ~TextInput();
+  ~TextInput() override;
   TextInput(const TextInput &) = delete;
   TextInput &operator=(const TextInput &) = delete;
 
   EFI_SIMPLE_TEXT_INPUT_PROTOCOL *Protocol() { return &in_.proto; }
   EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL *ProtocolEx() { return &in_ex_.proto; }
-  void SetDevicePath(const EFI_DEVICE_PATH_PROTOCOL *path) { install_.SetDevicePath(path); }
   // Creates the two wait events through `bs` and installs both protocols
   // (and the device path) on *handle.
   EFI_STATUS Install(EFI_BOOT_SERVICES *bs, EFI_HANDLE *handle);
   // Uninstalls them and closes the events.
-  EFI_STATUS Uninstall();
-  EFI_HANDLE Handle() const { return install_.Handle(); }
+  EFI_STATUS Uninstall() override;
 
   // The script. A key whose time is not later than the clock's arrives at once.
   void PushKey(const EFI_KEY_DATA &key, uint64_t at_ns = 0);
@@ -50,6 +48,13 @@ class TextInput {
   size_t Scheduled() const { return script_.size(); }  // not arrived yet
   // The virtual time of the next scripted key (UINT64_MAX when none).
   uint64_t NextArrival() const;
+  // For a WaitForEvent with nothing signalled (the boot services' idle
+  // handler): when no key waits and the next scripted key is due no later
+  // than `not_after` (the next timer's due time), moves the clock to it and
+  // returns true; otherwise changes nothing and returns false.
+  //   platform.events().AddIdleHandler(
+  //       [&] { return keyboard.AdvanceToNextKey(platform.events().NextTimerDue()); });
+  bool AdvanceToNextKey(uint64_t not_after = UINT64_MAX);
 
   const std::vector<TextInputReset> &Resets() const { return resets_; }
   const std::vector<EFI_KEY_TOGGLE_STATE> &SetStateCalls() const { return set_state_calls_; }
@@ -83,7 +88,6 @@ class TextInput {
   std::shared_ptr<TextInput *> alive_;  // the clock's listener holds a copy; null once destroyed
   BoundProtocol<EFI_SIMPLE_TEXT_INPUT_PROTOCOL, TextInput> in_;
   BoundProtocol<EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL, TextInput> in_ex_;
-  ProtocolInstallation install_;
   EFI_BOOT_SERVICES *bs_ = nullptr;
   std::deque<Scripted> script_;  // ordered by time
   std::deque<EFI_KEY_DATA> buffer_;

@@ -42,7 +42,7 @@ struct TextOutputCall {
   EFI_STATUS status = EFI_SUCCESS;
 };
 
-class TextOutput {
+class TextOutput : public InstallableObject {
  public:
   // Modes 0: 80x25, 1: 80x50, 2: 100x31; mode 0 set, light grey on black.
   TextOutput();
@@ -50,10 +50,7 @@ class TextOutput {
   TextOutput &operator=(const TextOutput &) = delete;
 
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *Protocol() { return &bound_.proto; }
-  void SetDevicePath(const EFI_DEVICE_PATH_PROTOCOL *path) { install_.SetDevicePath(path); }
   EFI_STATUS Install(EFI_BOOT_SERVICES *bs, EFI_HANDLE *handle);
-  EFI_STATUS Uninstall() { return install_.Uninstall(); }
-  EFI_HANDLE Handle() const { return install_.Handle(); }
 
   // Replaces the mode table and sets mode 0 (cleared).
   void SetModes(std::vector<TextMode> modes);
@@ -97,7 +94,6 @@ class TextOutput {
   TextCell &At(UINTN column, UINTN row) { return grid_[row * columns_ + column]; }
 
   BoundProtocol<EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL, TextOutput> bound_;
-  ProtocolInstallation install_;
   SIMPLE_TEXT_OUTPUT_MODE mode_{};
   std::vector<TextMode> modes_;
   UINTN columns_ = 0;

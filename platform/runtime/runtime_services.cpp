@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "platform/run_end.h"
-#include "platform/runtime/crc32.h"
+#include "platform/boot/crc32.h"
 #include "uefi/system_table.h"
 
 namespace host {
@@ -85,7 +85,8 @@ RuntimeServices::RuntimeServices(VirtualClock &clock) : rtc_(clock) {
   table_.UpdateCapsule = UpdateCapsuleFn;
   table_.QueryCapsuleCapabilities = QueryCapsuleCapabilitiesFn;
   table_.QueryVariableInfo = QueryVariableInfoFn;
-  SealTableHeader(&table_);
+  table_.Hdr.CRC32 = 0;
+  table_.Hdr.CRC32 = Crc32(&table_, table_.Hdr.HeaderSize);
 }
 
 RuntimeServices::~RuntimeServices() {

@@ -226,6 +226,8 @@ TEST_F(ScreenTest, RectanglesAreClippedToTheScreen) {
   DrawBoxFrame(negative, negative, 10, 10);
   DrawBoxFrame(95, 28, UINTN(0) - 1, UINTN(0) - 1);
   DrawPopupBox(90, 29, 40, 40, 0x40, TRUE, TRUE);
+  DrawPopupBox(UINTN(0) - 2, UINTN(0) - 1, 5, 5, 0x40, TRUE, TRUE);
+  EXPECT_EQ(AttrAt(0, 0), 0x70);  // no shadow wrapped round to the top left
   FillRectangle(5, 30, 3, 3, 0x40);  // the last row is never filled
   EXPECT_EQ(AttrAt(5, 30), 0x07);
   EXPECT_EQ(CharAt(95, 28), 0x250C);

@@ -28,7 +28,7 @@ class FlushTable : public ScreenTest {
     FlushAll();
     if (c.change) c.change(*this);
     FlushScreenBuffer();
-    EXPECT_EQ(console.outputs, c.expected);
+    EXPECT_EQ(Outputs(), c.expected);
     EXPECT_EQ(DirtyFirstRow, SCREEN_ROW_NONE);
     EXPECT_EQ(DirtyLastRow, SCREEN_ROW_NONE);
   }
@@ -115,7 +115,7 @@ TEST_F(ScreenTest, AttributeAndCursorCallsOnlyOnChange) {
       "cursor off", "pos 0,4", "attr 30", "pos 20,4", "out", "pos 40,4", "out",
       "cursor off", "pos 0,5", "out",
   };
-  EXPECT_EQ(console.calls, expected);
+  EXPECT_EQ(CallWords(), expected);
 }
 
 TEST_F(ScreenTest, TheConsoleShowsTheImageAfterRandomDrawing) {
@@ -133,15 +133,15 @@ TEST_F(ScreenTest, TheConsoleShowsTheImageAfterRandomDrawing) {
       MarkScreenRowsDirty(row, row + 1);
     }
     FlushScreenBuffer();
-    ASSERT_FALSE(console.scrolled);
+    ASSERT_EQ(console.ScrollCount(), 0u);
     for (UINTN row = 0; row < 31; ++row) {
       for (UINTN col = 0; col < (row == 30 ? 99u : 100u); ++col) {
-        ASSERT_EQ(console.Char(col, row), ActiveScreenBuffer->Characters[row * 100 + col]) << "row " << row << " col " << col;
-        ASSERT_EQ(console.Attr(col, row), ActiveScreenBuffer->Attributes[row * 100 + col]) << "row " << row << " col " << col;
+        ASSERT_EQ(console.CharAt(col, row), ActiveScreenBuffer->Characters[row * 100 + col]) << "row " << row << " col " << col;
+        ASSERT_EQ(console.AttributeAt(col, row), ActiveScreenBuffer->Attributes[row * 100 + col]) << "row " << row << " col " << col;
       }
     }
   }
-  EXPECT_EQ(console.written.count({99, 30}), 0u);
+  EXPECT_EQ(Written(99, 30), false);
 }
 
 TEST_F(ScreenTest, AWideCharacterReplacedByANarrowOneTakesTheNextCellAlong) {
@@ -151,7 +151,7 @@ TEST_F(ScreenTest, AWideCharacterReplacedByANarrowOneTakesTheNextCellAlong) {
   MarkScreenRowsDirty(9, 9);
   FlushScreenBuffer();
   const std::vector<Output> expected = {{40, 9, 0x07, std::u16string(u"n") + ActiveScreenBuffer->Characters[9 * 100 + 41]}};
-  EXPECT_EQ(console.outputs, expected);
+  EXPECT_EQ(Outputs(), expected);
 
   // A wide character written where the console shows a wide one starting in
   // the next cell takes that next character along too.
@@ -162,23 +162,30 @@ TEST_F(ScreenTest, AWideCharacterReplacedByANarrowOneTakesTheNextCellAlong) {
   DrawString(40, 9, u"\x4E02", 0x07);
   MarkScreenRowsDirty(9, 9);
   FlushScreenBuffer();
-  ASSERT_EQ(console.outputs.size(), 1u);
-  EXPECT_EQ(console.outputs[0].Column, 40u);
-  EXPECT_EQ(console.outputs[0].Text, std::u16string(u"\x4E02") + u" ");
+  ASSERT_EQ(Outputs().size(), 1u);
+  EXPECT_EQ(Outputs()[0].Column, 40u);
+  EXPECT_EQ(Outputs()[0].Text, std::u16string(u"\x4E02") + u" ");
+
+  // A change only in the hidden half of a wide character shows nothing.
+  FlushAll();
+  ActiveScreenBuffer->Characters[9 * 100 + 41] = u'z';
+  MarkScreenRowsDirty(9, 9);
+  FlushScreenBuffer();
+  EXPECT_TRUE(Outputs().empty());
 }
 
 TEST_F(ScreenTest, WithoutALineBufferThePlainFlushWritesEveryCell) {
   FlushAll();
   SetCell(5, 3, u'p', 0x1F);
   MarkScreenRowsDirty(3, 3);
-  boot.failAllocationAfter = 0;
+  platform.pool().FailFrom(1);
   FlushScreenBuffer();
-  boot.failAllocationAfter = -1;
-  ASSERT_EQ(console.outputs.size(), 100u);
-  for (UINTN c = 0; c < 100; ++c) EXPECT_EQ(console.outputs[c].Column, c);
-  EXPECT_EQ(console.Char(5, 3), u'p');
-  EXPECT_EQ(console.Attr(5, 3), 0x1Fu);
-  EXPECT_EQ(console.Attr(6, 3), 0x07u);
+  platform.pool().ClearFailures();
+  ASSERT_EQ(Outputs().size(), 100u);
+  for (UINTN c = 0; c < 100; ++c) EXPECT_EQ(Outputs()[c].Column, c);
+  EXPECT_EQ(console.CharAt(5, 3), u'p');
+  EXPECT_EQ(console.AttributeAt(5, 3), 0x1F);
+  EXPECT_EQ(console.AttributeAt(6, 3), 0x07);
   // The range stays: a later flush with memory does the normal work.
   EXPECT_EQ(DirtyFirstRow, 3);
   EXPECT_EQ(DirtyLastRow, 3);
@@ -187,33 +194,34 @@ TEST_F(ScreenTest, WithoutALineBufferThePlainFlushWritesEveryCell) {
 TEST_F(ScreenTest, PlainFlushLeavesTheBottomRightCell) {
   FlushAll();
   MarkScreenRowsDirty(30, 30);
-  boot.failAllocationAfter = 0;
+  platform.pool().FailFrom(1);
   FlushScreenBuffer();
-  boot.failAllocationAfter = -1;
-  EXPECT_EQ(console.outputs.size(), 99u);
-  EXPECT_FALSE(console.scrolled);
+  platform.pool().ClearFailures();
+  EXPECT_EQ(Outputs().size(), 99u);
+  EXPECT_EQ(console.ScrollCount(), 0u);
 }
 
 TEST_F(ScreenTest, NoConsoleNoWrites) {
-  gEngineST->ConOut = nullptr;
+  gEngineST->ConOut = nullptr;  // no console output
   ClearScreen();
   FlushScreenBuffer();
   EXPECT_EQ(SelectTextMode(), EFI_NOT_FOUND);
-  EXPECT_TRUE(console.calls.empty());
+  EXPECT_TRUE(CallWords().empty());
   EXPECT_EQ(ActiveScreenBuffer->Signature, SCREEN_ACTIVE_SIGNATURE);
 }
 
 TEST_F(ScreenTest, SelectsTheImagesModeOrFallsBackTo80By24) {
   EXPECT_EQ(SelectTextMode(), EFI_SUCCESS);
-  EXPECT_EQ(console.calls.back(), "setmode 2");
+  EXPECT_EQ(CallWords().back(), "setmode 2");
   EXPECT_EQ(ScreenColumns, 100);
   EXPECT_EQ(ScreenRows, 31);
 
   console.SetModes({{80, 25}, {80, 50}});
-  console.calls.clear();
+  console.ClearCalls();
+  console.ClearCalls();
   EXPECT_EQ(SelectTextMode(), EFI_SUCCESS);
   const std::vector<std::string> expected = {"reset", "query 0", "query 1", "setmode 2", "setmode 0"};
-  EXPECT_EQ(console.calls, expected);
+  EXPECT_EQ(CallWords(), expected);
   EXPECT_EQ(ScreenColumns, 80);
   EXPECT_EQ(ScreenRows, 24);
 
@@ -225,9 +233,9 @@ TEST_F(ScreenTest, SelectsTheImagesModeOrFallsBackTo80By24) {
   MarkScreenRowsDirty(0, 40);
   FlushScreenBuffer();
   EXPECT_EQ(ActiveScreenBuffer->Characters[80], u's');
-  EXPECT_EQ(console.Char(0, 1), u's');
-  EXPECT_EQ(console.written.count({79, 23}), 0u);
-  EXPECT_EQ(console.Char(78, 23), u'n');  // the string is cut at the last cell
+  EXPECT_EQ(console.CharAt(0, 1), u's');
+  EXPECT_EQ(Written(79, 23), false);
+  EXPECT_EQ(console.CharAt(78, 23), u'n');  // the string is cut at the last cell
 }
 
 TEST_F(ScreenTest, ClearScreenMarksEveryRow) {
@@ -235,7 +243,7 @@ TEST_F(ScreenTest, ClearScreenMarksEveryRow) {
   EXPECT_EQ(DirtyFirstRow, 0);
   EXPECT_EQ(DirtyLastRow, 30);
   const std::vector<std::string> expected = {"cursor off", "attr 7", "clear"};
-  EXPECT_EQ(console.calls, expected);
+  EXPECT_EQ(CallWords(), expected);
 }
 
 TEST_F(ScreenTest, SaveAndRestoreRewriteTheScreen) {
@@ -251,9 +259,11 @@ TEST_F(ScreenTest, SaveAndRestoreRewriteTheScreen) {
   RestoreScreen(saved);  // frees the copy
   EXPECT_EQ(ActiveScreenBuffer->Signature, SCREEN_ACTIVE_SIGNATURE);
   EXPECT_EQ(RowText(10, 10, 20), u"saved text");
-  EXPECT_EQ(console.Char(10, 10), u's');
-  EXPECT_EQ(console.Attr(10, 10), 0x1Fu);
-  EXPECT_EQ(console.written.size(), 3099u);  // every cell but the corner
+  EXPECT_EQ(console.CharAt(10, 10), u's');
+  EXPECT_EQ(console.AttributeAt(10, 10), 0x1F);
+  UINTN written = 0;
+  for (const Output &o : Outputs()) written += o.Text.size();
+  EXPECT_EQ(written, 3099u);  // every cell but the corner, each once
 }
 
 TEST_F(ScreenTest, RestoreIgnoresACopyWithoutTheSavedSignature) {
@@ -264,17 +274,17 @@ TEST_F(ScreenTest, RestoreIgnoresACopyWithoutTheSavedSignature) {
   copy->Characters[0] = u'X';
   RestoreScreen(copy);
   EXPECT_EQ(ActiveScreenBuffer->Characters[0], u'k');
-  EXPECT_TRUE(console.calls.empty());
+  EXPECT_TRUE(CallWords().empty());
   RestoreScreen(nullptr);
   FreeAndClear(&copy);  // still the caller's
 }
 
 TEST_F(ScreenTest, AllocationFailureIsReported) {
-  boot.failAllocationAfter = 1;
+  platform.pool().FailNth(2);
   EXPECT_EQ(AllocateScreenBuffers(), EFI_OUT_OF_RESOURCES);
   EXPECT_EQ(ActiveScreenBuffer, nullptr);
   EXPECT_EQ(ShadowScreenBuffer, nullptr);
-  boot.failAllocationAfter = -1;
+  platform.pool().ClearFailures();
   // Drawing and flushing without images does nothing.
   DrawString(0, 0, u"x", 7);
   FillRectangle(0, 0, 5, 5, 7);

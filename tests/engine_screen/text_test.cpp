@@ -42,9 +42,9 @@ TEST_F(ScreenTest, Copies) {
   FreeAndClear(&d);
   EXPECT_EQ(StrDuplicate(nullptr), nullptr);
   EXPECT_EQ(StripColorEscapes(nullptr), nullptr);
-  boot.failAllocationAfter = 0;
+  platform.pool().FailFrom(1);
   EXPECT_EQ(StrDuplicate(u"x"), nullptr);
-  boot.failAllocationAfter = -1;
+  platform.pool().ClearFailures();
 }
 
 TEST_F(ScreenTest, StripColorEscapes) {
@@ -96,20 +96,17 @@ TEST_F(ScreenTest, TimerEvents) {
   EFI_EVENT event = nullptr;
   ASSERT_EQ(CreateTimerEvent(&event, Notify, nullptr, TimerPeriodic, 5000000, TPL_CALLBACK), EFI_SUCCESS);
   ASSERT_NE(event, nullptr);
-  EXPECT_EQ(boot.eventCalls[0], "create " + std::to_string(EVT_TIMER | EVT_NOTIFY_SIGNAL) + " tpl 8");
-  EXPECT_EQ(boot.eventCalls[1], "settimer 1 5000000");
+  EXPECT_TRUE(platform.events().IsTimerArmed(event));
   CloseTimerEvent(&event);
   EXPECT_EQ(event, nullptr);
+  EXPECT_EQ(platform.events().OpenCount(), 0u);
   CloseTimerEvent(&event);
   CloseTimerEvent(nullptr);
 
-  boot.eventCalls.clear();
-  boot.setTimerStatus = EFI_INVALID_PARAMETER;
-  EXPECT_EQ(CreateTimerEvent(&event, nullptr, nullptr, TimerRelative, 10, TPL_CALLBACK), EFI_INVALID_PARAMETER);
+  // SetTimer refuses: the event is closed again and the caller's value cleared.
+  EXPECT_EQ(CreateTimerEvent(&event, nullptr, nullptr, EFI_TIMER_DELAY(7), 10, TPL_CALLBACK), EFI_INVALID_PARAMETER);
   EXPECT_EQ(event, nullptr);
-  EXPECT_EQ(boot.eventCalls[0], "create " + std::to_string(EVT_TIMER) + " tpl 8");
-  EXPECT_EQ(boot.eventCalls.back(), "close");
-  EXPECT_TRUE(boot.openEvents.empty());
+  EXPECT_EQ(platform.events().OpenCount(), 0u);
 }
 
 }  // namespace

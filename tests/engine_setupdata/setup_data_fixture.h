@@ -64,13 +64,13 @@ inline void ReleaseEngineState() {
   FreeSetupData();
 }
 
-inline host::FvSection SetupDataSection(const setupdata::SetupDataSpec &spec) {
-  host::FvSection section{EFI_SECTION_FREEFORM_SUBTYPE_GUID, setupdata::BuildSetupDataSectionData(spec)};
+inline host::FvSection SetupDataSection(const setupdata::SetupDataDesc &desc) {
+  host::FvSection section{EFI_SECTION_FREEFORM_SUBTYPE_GUID, setupdata::BuildSetupDataSectionData(desc)};
   return section;
 }
 
-inline setupdata::VariableSpec NamedVariable(const char16_t *name, uint16_t size, uint32_t flags = 0) {
-  setupdata::VariableSpec v;
+inline setupdata::VariableDesc NamedVariable(const char16_t *name, uint16_t size, uint32_t flags = 0) {
+  setupdata::VariableDesc v;
   v.VendorGuid = kVendor;
   v.Name = name;
   v.Size = size;
@@ -79,44 +79,44 @@ inline setupdata::VariableSpec NamedVariable(const char16_t *name, uint16_t size
 }
 
 // A board with three pages, a few controls and the engine's fixed variables.
-inline setupdata::SetupDataSpec SmallBoard() {
-  setupdata::SetupDataSpec spec;
-  spec.FormSetGuid = kFormSet;
-  spec.ScreenTokens[0] = 11;
-  spec.ScreenTokens[1] = 12;
-  spec.ScreenTokens[2] = 13;
+inline setupdata::SetupDataDesc SmallBoard() {
+  setupdata::SetupDataDesc desc;
+  desc.FormSetGuid = kFormSet;
+  desc.ScreenTokens[0] = 11;
+  desc.ScreenTokens[1] = 12;
+  desc.ScreenTokens[2] = 13;
   for (uint32_t i = 0; i < 31; ++i) {
     std::u16string name = u"Var";
     name += static_cast<char16_t>(u'A' + i % 26);
     name += static_cast<char16_t>(u'0' + i / 26);
-    spec.Variable(i) = NamedVariable(name.c_str(), 4);
+    desc.Variable(i) = NamedVariable(name.c_str(), 4);
   }
-  spec.Variable(VAR_INDEX_LANGUAGE) = NamedVariable(u"PlatformLang", 6);
-  spec.Variable(VAR_INDEX_POST_TIMEOUT) = NamedVariable(u"Timeout", 2);
-  spec.Variable(VAR_INDEX_ENGINE_SETUP) = NamedVariable(u"KELLUMSetup", 81);
-  spec.Variable(VAR_INDEX_BOOT_ORDER) = NamedVariable(u"BootOrder", 0);
-  spec.Variable(VAR_INDEX_LEGACY_DEV_ORDER) = NamedVariable(u"LegacyDevOrder", 0);
-  spec.Variable(VAR_INDEX_DYNAMIC_PAGE_COUNT) = NamedVariable(u"DynamicPageCount", 2, VARIABLE_FLAG_EFI_VARSTORE);
-  spec.Variable(VAR_INDEX_DRIVER_ORDER) = NamedVariable(u"DriverOrder", 0);
-  spec.Variable(30).VarStoreId = 0xF017;
+  desc.Variable(VAR_INDEX_LANGUAGE) = NamedVariable(u"PlatformLang", 6);
+  desc.Variable(VAR_INDEX_POST_TIMEOUT) = NamedVariable(u"Timeout", 2);
+  desc.Variable(VAR_INDEX_ENGINE_SETUP) = NamedVariable(u"KELLUMSetup", 81);
+  desc.Variable(VAR_INDEX_BOOT_ORDER) = NamedVariable(u"BootOrder", 0);
+  desc.Variable(VAR_INDEX_LEGACY_DEV_ORDER) = NamedVariable(u"LegacyDevOrder", 0);
+  desc.Variable(VAR_INDEX_DYNAMIC_PAGE_COUNT) = NamedVariable(u"DynamicPageCount", 2, VARIABLE_FLAG_EFI_VARSTORE);
+  desc.Variable(VAR_INDEX_DRIVER_ORDER) = NamedVariable(u"DriverOrder", 0);
+  desc.Variable(30).VarStoreId = 0xF017;
 
-  setupdata::PageSpec top;
+  setupdata::PageDesc top;
   top.HiiHandle = 0x1000;
   top.FormId = 1;
   top.TitleToken = 100;
-  setupdata::ControlSpec ref;
+  setupdata::ControlDesc ref;
   ref.Type = CONTROL_TYPE_REF;
   ref.TargetPageIndex = 1;
   ref.PromptToken = 101;
   top.Controls.push_back(ref);
-  spec.Pages.push_back(top);
+  desc.Pages.push_back(top);
 
-  setupdata::PageSpec main;
+  setupdata::PageDesc main;
   main.HiiHandle = 0x1000;
   main.FormSetIndex = 1;
   main.FormId = 2;
   main.TitleToken = 200;
-  setupdata::ControlSpec timeout;
+  setupdata::ControlDesc timeout;
   timeout.Type = CONTROL_TYPE_NUMERIC;
   timeout.VariableIndex = VAR_INDEX_POST_TIMEOUT;
   timeout.QuestionId = 0x20;
@@ -126,7 +126,7 @@ inline setupdata::SetupDataSpec SmallBoard() {
   timeout.ExtraDefaults = {{7, {9, 0}}, {8, {1, 0}}};
   timeout.OpcodeOffset = 0x40;
   main.Controls.push_back(timeout);
-  setupdata::ControlSpec odd;
+  setupdata::ControlDesc odd;
   odd.Type = CONTROL_TYPE_ONE_OF;
   odd.VariableIndex = 4;
   odd.QuestionId = 0x21;
@@ -134,19 +134,19 @@ inline setupdata::SetupDataSpec SmallBoard() {
   odd.MfgDefault = {1, 2, 3};
   odd.StdDefault = {4, 5, 6};
   main.Controls.push_back(odd);
-  spec.Pages.push_back(main);
+  desc.Pages.push_back(main);
 
-  setupdata::PageSpec modal;
+  setupdata::PageDesc modal;
   modal.HiiHandle = 0x2000;
   modal.FormSetIndex = 2;
   modal.FormId = 3;
   modal.ParentPageIndex = 1;
   modal.Flags = PAGE_FLAG_MODAL;
-  spec.Pages.push_back(modal);
+  desc.Pages.push_back(modal);
 
-  spec.SpecialControls.push_back(NamedVariable(u"BootOrderList", 0));
-  spec.FormSets = {{kFormSet, 1, 0, 0}, {kFormSet, 2, 3, 0x123456}, {kVendor, 4, 5, 0xABCDEF}};
-  return spec;
+  desc.SpecialControls.push_back(NamedVariable(u"BootOrderList", 0));
+  desc.FormSets = {{kFormSet, 1, 0, 0}, {kFormSet, 2, 3, 0x123456}, {kVendor, 4, 5, 0xABCDEF}};
+  return desc;
 }
 
 }  // namespace testfw

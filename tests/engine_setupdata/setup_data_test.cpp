@@ -28,7 +28,7 @@ class SetupDataTest : public ::testing::Test {
 };
 
 TEST_F(SetupDataTest, FirstMatchingFreeformSectionIsTakenWhateverItsInstance) {
-  setupdata::SetupDataSpec second = testfw::SmallBoard();
+  setupdata::SetupDataDesc second = testfw::SmallBoard();
   second.ScreenTokens[0] = 99;
   DriverImage image(fw, {host::RawSection(Payload("raw")), host::FreeformSection(testfw::kOtherSubtype, Payload("other")),
                          testfw::SetupDataSection(testfw::SmallBoard()), testfw::SetupDataSection(second)});
@@ -72,10 +72,26 @@ TEST_F(SetupDataTest, StartedDriverFindsItsOwnFile) {
   EXPECT_TRUE(fw.Platform().faults().Empty());
 }
 
+TEST_F(SetupDataTest, AllocationFailuresWhileLoadingLoseNothing) {
+  DriverImage image(fw, {host::FreeformSection(testfw::kOtherSubtype, Payload("other")), testfw::SetupDataSection(testfw::SmallBoard())});
+  for (uint64_t n = 1; n <= 4; ++n) {
+    SCOPED_TRACE(n);
+    fw.FailAllocation(n);
+    EFI_STATUS status = LoadSetupDataSection(image.Handle());
+    if (!EFI_ERROR(status)) status = MapSetupData();
+    if (EFI_ERROR(status)) {
+      EXPECT_EQ(status, EFI_OUT_OF_RESOURCES);
+    } else {
+      EXPECT_EQ(GetVariableCount(), 31u);
+    }
+    FreeSetupData();
+  }
+}
+
 // The builder's output read back through the engine's own readers.
 TEST_F(SetupDataTest, MappedBuilderFixtureReadsBack) {
-  setupdata::SetupDataSpec spec = testfw::SmallBoard();
-  DriverImage image(fw, {testfw::SetupDataSection(spec)});
+  setupdata::SetupDataDesc desc = testfw::SmallBoard();
+  DriverImage image(fw, {testfw::SetupDataSection(desc)});
   ASSERT_EQ(LoadSetupDataSection(image.Handle()), EFI_SUCCESS);
   ASSERT_EQ(MapSetupData(), EFI_SUCCESS);
 
@@ -226,12 +242,12 @@ TEST_F(InitializeSetupDataTest, ShortEngineRecordIsWidenedAndWritten) {
   fw.PutVariable(u"KELLUMSetup", testfw::kVendor, {1, 2, 3});
   Map();
   ASSERT_EQ(InitializeSetupData(), EFI_SUCCESS);
-  const Firmware::Variable *record = fw.FindVariable(u"KELLUMSetup", testfw::kVendor);
+  const host::Variable *record = fw.FindVariable(u"KELLUMSetup", testfw::kVendor);
   ASSERT_NE(record, nullptr);
-  ASSERT_EQ(record->Data.size(), ENGINE_SETUP_RECORD_SIZE);
-  EXPECT_EQ(record->Data[0], 1);
-  EXPECT_EQ(record->Data[2], 3);
-  EXPECT_EQ(record->Data[3], 0);
+  ASSERT_EQ(record->data.size(), ENGINE_SETUP_RECORD_SIZE);
+  EXPECT_EQ(record->data[0], 1);
+  EXPECT_EQ(record->data[2], 3);
+  EXPECT_EQ(record->data[3], 0);
   EXPECT_EQ(gStdDefaultsCache[VAR_INDEX_ENGINE_SETUP].Size, ENGINE_SETUP_RECORD_SIZE);
   EXPECT_EQ(gMfgDefaultsCache[VAR_INDEX_ENGINE_SETUP].Size, ENGINE_SETUP_RECORD_SIZE);
   EXPECT_EQ(gNvramCopy, nullptr);

@@ -64,9 +64,9 @@ class VariableCacheTest : public ::testing::Test {
     BootDisabledMarker = DriverDisabledMarker = 0xFFFF;
     EXPECT_EQ(fw.LiveAllocations(), 0u);
   }
-  void Map(const setupdata::SetupDataSpec &spec = testfw::SmallBoard()) {
+  void Map(const setupdata::SetupDataDesc &desc = testfw::SmallBoard()) {
     FreeSetupData();
-    images.push_back(std::make_unique<testfw::DriverImage>(fw, std::vector<host::FvSection>{testfw::SetupDataSection(spec)}));
+    images.push_back(std::make_unique<testfw::DriverImage>(fw, std::vector<host::FvSection>{testfw::SetupDataSection(desc)}));
     ASSERT_EQ(LoadSetupDataSection(images.back()->Handle()), EFI_SUCCESS);
     ASSERT_EQ(MapSetupData(), EFI_SUCCESS);
   }
@@ -133,7 +133,7 @@ TEST_F(VariableCacheTest, GrowthFailureKeepsTheEntry) {
 TEST_F(VariableCacheTest, IndicesPastTheCachesOwnEntriesAreRefused) {
   Map();
   Build();
-  setupdata::SetupDataSpec bigger = testfw::SmallBoard();
+  setupdata::SetupDataDesc bigger = testfw::SmallBoard();
   bigger.Variable(39) = testfw::NamedVariable(u"Late", 4);
   VARIABLE_CACHE_ENTRY *cache = gVariableCache;
   UINT32 count = gVariableCacheCount;
@@ -187,10 +187,10 @@ TEST_F(VariableCacheTest, LanguageRoundTripWritesThrough) {
   position = 2;
   ASSERT_EQ(WriteCachedValue(VAR_INDEX_LANGUAGE, 0, 2, &position), EFI_SUCCESS);
   EXPECT_EQ(Entry(VAR_INDEX_LANGUAGE), Bytes(kGerman, kGerman + 6));
-  const testfw::Firmware::Variable *stored = fw.FindVariable(u"PlatformLang", kVendor);
+  const host::Variable *stored = fw.FindVariable(u"PlatformLang", kVendor);
   ASSERT_NE(stored, nullptr);
-  EXPECT_EQ(stored->Data, Bytes(kGerman, kGerman + 6));
-  EXPECT_EQ(stored->Attributes, VARIABLE_DEFAULT_ATTRIBUTES);
+  EXPECT_EQ(stored->data, Bytes(kGerman, kGerman + 6));
+  EXPECT_EQ(stored->attributes, VARIABLE_DEFAULT_ATTRIBUTES);
   EXPECT_EQ(changedHooks, 1);
 
   UINT8 wide[4] = {0xCC, 0xCC, 0xCC, 0xCC};
@@ -364,10 +364,10 @@ TEST_F(VariableCacheTest, DefaultsFillEmptyEntries) {
 }
 
 TEST_F(VariableCacheTest, GetVariableByIndexTable) {
-  setupdata::SetupDataSpec spec = testfw::SmallBoard();
-  spec.Variable(10).Flags = VARIABLE_FLAG_CACHE_ONLY;
+  setupdata::SetupDataDesc desc = testfw::SmallBoard();
+  desc.Variable(10).Flags = VARIABLE_FLAG_CACHE_ONLY;
   fw.PutVariable(u"Timeout", kVendor, {1, 2});
-  Map(spec);
+  Map(desc);
   UINTN size = 99;
   EXPECT_EQ(GetVariableByIndex(3, &size), nullptr);  // not in the store
   EXPECT_EQ(size, 0u);
@@ -393,9 +393,9 @@ TEST_F(VariableCacheTest, GetVariableByIndexTable) {
 }
 
 TEST_F(VariableCacheTest, SetVariableByIndexWritesAndReloads) {
-  setupdata::SetupDataSpec spec = testfw::SmallBoard();
-  spec.Variable(11).Flags = VARIABLE_FLAG_NEVER_WRITTEN;
-  Map(spec);
+  setupdata::SetupDataDesc desc = testfw::SmallBoard();
+  desc.Variable(11).Flags = VARIABLE_FLAG_NEVER_WRITTEN;
+  Map(desc);
   Build();
   UINT8 value[2] = {7, 8};
   EXPECT_EQ(SetVariableByIndex(2, value, 2), EFI_SUCCESS);
@@ -444,6 +444,28 @@ TEST_F(VariableCacheTest, RefreshBuildsTheCacheWhenThereIsNone) {
   fw.PutVariable(u"Timeout", kVendor, {2, 0});
   RefreshCachedVariable(VAR_INDEX_POST_TIMEOUT);
   EXPECT_EQ(Entry(VAR_INDEX_POST_TIMEOUT), (Bytes{2, 0}));
+}
+
+// Every allocation of a cache build failing in turn: the build reports
+// EFI_OUT_OF_RESOURCES (or succeeds when only a defaults copy failed) and
+// nothing leaks.
+TEST_F(VariableCacheTest, AllocationFailuresDuringTheBuildLoseNothing) {
+  fw.PutVariable(u"Timeout", kVendor, {5, 0});
+  fw.PutVariable(u"VarG0", kVendor, {1, 2, 3, 4});
+  Map();
+  for (uint64_t n = 1; n <= 80; ++n) {
+    SCOPED_TRACE(n);
+    fw.FailAllocation(n);
+    EFI_STATUS status = BuildVariableCache(&gVariableCache, nullptr);
+    EXPECT_TRUE(status == EFI_SUCCESS || status == EFI_OUT_OF_RESOURCES);
+    if (status == EFI_SUCCESS) {
+      EXPECT_EQ(Entry(VAR_INDEX_POST_TIMEOUT).size(), 2u);
+    } else {
+      EXPECT_EQ(gVariableCache, nullptr);
+    }
+    FreeVariableCache();
+    FreeNvramCopy();
+  }
 }
 
 TEST_F(VariableCacheTest, NoVariableTableIsAnError) {

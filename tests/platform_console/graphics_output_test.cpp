@@ -10,7 +10,7 @@
 
 #include "platform/console/console_control.h"
 #include "platform/console/graphics_output.h"
-#include "tests/platform_console/stub_boot_services.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -21,14 +21,14 @@ class Gop : public ::testing::Test {
   void SetUp() override {
     gop_.SetModes({{16, 8}, {32, 16, 40}}, 0);
     EFI_HANDLE h = nullptr;
-    ASSERT_EQ(gop_.Install(bs_.Table(), &h), EFI_SUCCESS);
+    ASSERT_EQ(gop_.Install(platform_.BootServices(), &h), EFI_SUCCESS);
   }
   EFI_STATUS Blt(Pixel *buf, EFI_GRAPHICS_OUTPUT_BLT_OPERATION op, UINTN sx, UINTN sy, UINTN dx, UINTN dy, UINTN w,
                  UINTN h, UINTN delta = 0) {
     return p->Blt(p, buf, op, sx, sy, dx, dy, w, h, delta);
   }
 
-  stub::BootServices bs_;
+  host::Platform platform_;
   host::GraphicsOutput gop_;
   EFI_GRAPHICS_OUTPUT_PROTOCOL *p = gop_.Protocol();
 };
@@ -94,7 +94,7 @@ TEST_F(Gop, ModesAreQueriedFromPoolAndSetModeClears) {
   EXPECT_EQ(size, sizeof(EFI_GRAPHICS_OUTPUT_MODE_INFORMATION));
   EXPECT_EQ(info->HorizontalResolution, 32u);
   EXPECT_EQ(info->PixelsPerScanLine, 40u);
-  EXPECT_EQ(bs_.Table()->FreePool(info), EFI_SUCCESS) << "the answer is the caller's pool";
+  EXPECT_EQ(platform_.BootServices()->FreePool(info), EFI_SUCCESS) << "the answer is the caller's pool";
   EXPECT_EQ(p->QueryMode(p, 2, &size, &info), EFI_INVALID_PARAMETER);
 
   Pixel white{0xFF, 0xFF, 0xFF, 0};
@@ -112,7 +112,7 @@ TEST_F(Gop, ModesAreQueriedFromPoolAndSetModeClears) {
   gop_.SetModes({{16, 8, 0, EFI_DEVICE_ERROR, EFI_DEVICE_ERROR}, {8, 8}}, 1);
   EXPECT_EQ(p->QueryMode(p, 0, &size, &info), EFI_DEVICE_ERROR);
   EXPECT_EQ(p->SetMode(p, 0), EFI_DEVICE_ERROR);
-  EXPECT_EQ(bs_.LivePool(), 0u);
+  EXPECT_TRUE(platform_.pool().Live().empty());
 }
 
 TEST_F(Gop, AScreenshotIsAPngOfTheScreen) {

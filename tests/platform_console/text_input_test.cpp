@@ -1,11 +1,12 @@
 // The scripted keyboard: timed keys, the wait events, Reset, key notifications
-// and the Input Ex extras.
+// and the Input Ex extras. EFI_KEY_DATA is packed, so its fields are read as
+// values (unary +), never bound to references.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "platform/console/text_input.h"
-#include "tests/platform_console/stub_boot_services.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -20,14 +21,15 @@ class Keyboard : public ::testing::Test {
   void SetUp() override {
     g_notified.clear();
     EFI_HANDLE h = nullptr;
-    ASSERT_EQ(kb_.Install(bs_.Table(), &h), EFI_SUCCESS);
+    ASSERT_EQ(kb_.Install(bs_, &h), EFI_SUCCESS);
     in_ = kb_.Protocol();
     ex_ = kb_.ProtocolEx();
   }
   void TearDown() override { EXPECT_EQ(kb_.Uninstall(), EFI_SUCCESS); }
 
-  stub::BootServices bs_;
-  host::VirtualClock clock_;
+  host::Platform platform_;
+  EFI_BOOT_SERVICES *bs_ = platform_.BootServices();
+  host::VirtualClock &clock_ = platform_.clock();
   host::TextInput kb_{clock_};
   EFI_SIMPLE_TEXT_INPUT_PROTOCOL *in_ = nullptr;
   EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL *ex_ = nullptr;
@@ -36,23 +38,43 @@ class Keyboard : public ::testing::Test {
 TEST_F(Keyboard, KeysArriveAtTheirTimeAndSignalTheWaitEvents) {
   EFI_INPUT_KEY key{};
   EXPECT_EQ(in_->ReadKeyStroke(in_, &key), EFI_NOT_READY);
-  EXPECT_EQ(bs_.Table()->CheckEvent(in_->WaitForKey), EFI_NOT_READY);
+  EXPECT_EQ(bs_->CheckEvent(in_->WaitForKey), EFI_NOT_READY);
 
   kb_.PushKey(SCAN_F2, 0, 1'000'000);
   kb_.PushKey(SCAN_NULL, u'y', 500'000);  // an earlier key comes first
   EXPECT_EQ(kb_.NextArrival(), 500'000u);
-  EXPECT_EQ(bs_.Table()->CheckEvent(ex_->WaitForKeyEx), EFI_NOT_READY);
+  EXPECT_EQ(bs_->CheckEvent(ex_->WaitForKeyEx), EFI_NOT_READY);
   clock_.Advance(500'000);
-  EXPECT_EQ(bs_.Table()->CheckEvent(in_->WaitForKey), EFI_SUCCESS);
-  EXPECT_EQ(bs_.Table()->CheckEvent(ex_->WaitForKeyEx), EFI_SUCCESS);
+  EXPECT_EQ(bs_->CheckEvent(in_->WaitForKey), EFI_SUCCESS);
+  EXPECT_EQ(bs_->CheckEvent(ex_->WaitForKeyEx), EFI_SUCCESS);
   ASSERT_EQ(in_->ReadKeyStroke(in_, &key), EFI_SUCCESS);
   EXPECT_EQ(key.UnicodeChar, u'y');
   EXPECT_EQ(in_->ReadKeyStroke(in_, &key), EFI_NOT_READY) << "F2 is not due yet";
-  EXPECT_EQ(bs_.Table()->CheckEvent(in_->WaitForKey), EFI_NOT_READY);
+  EXPECT_EQ(bs_->CheckEvent(in_->WaitForKey), EFI_NOT_READY);
   clock_.Advance(500'000);
   ASSERT_EQ(in_->ReadKeyStroke(in_, &key), EFI_SUCCESS);
   EXPECT_EQ(key.ScanCode, SCAN_F2);
   EXPECT_EQ(kb_.Scheduled(), 0u);
+}
+
+TEST_F(Keyboard, WaitForEventWakesForAScriptedKeyOrAnEarlierTimer) {
+  platform_.events().AddIdleHandler([this] { return kb_.AdvanceToNextKey(platform_.events().NextTimerDue()); });
+  kb_.PushKey(SCAN_NULL, u'\r', 3'000'000'000ULL);
+  EFI_EVENT timer = nullptr;
+  ASSERT_EQ(bs_->CreateEvent(EVT_TIMER, 0, nullptr, nullptr, &timer), EFI_SUCCESS);
+  ASSERT_EQ(bs_->SetTimer(timer, TimerRelative, 10'000'000), EFI_SUCCESS);  // 1 s
+  EFI_EVENT both[] = {in_->WaitForKey, timer};
+  UINTN index = 9;
+  ASSERT_EQ(bs_->WaitForEvent(2, both, &index), EFI_SUCCESS);
+  EXPECT_EQ(index, 1u);
+  EXPECT_EQ(clock_.Now(), 1'000'000'000u);
+  ASSERT_EQ(bs_->WaitForEvent(1, both, &index), EFI_SUCCESS);
+  EXPECT_EQ(index, 0u);
+  EXPECT_EQ(clock_.Now(), 3'000'000'000u);
+  EFI_INPUT_KEY key{};
+  ASSERT_EQ(in_->ReadKeyStroke(in_, &key), EFI_SUCCESS);
+  EXPECT_EQ(key.UnicodeChar, u'\r');
+  EXPECT_EQ(bs_->CloseEvent(timer), EFI_SUCCESS);
 }
 
 TEST_F(Keyboard, ResetDropsWaitingKeysButNotLaterOnes) {
@@ -64,7 +86,7 @@ TEST_F(Keyboard, ResetDropsWaitingKeysButNotLaterOnes) {
   clock_.Advance(2'000);
   EFI_KEY_DATA key{};
   ASSERT_EQ(ex_->ReadKeyStrokeEx(ex_, &key), EFI_SUCCESS);
-  EXPECT_EQ(key.Key.ScanCode, SCAN_ESC);
+  EXPECT_EQ(+key.Key.ScanCode, SCAN_ESC);
   ASSERT_EQ(kb_.Resets().size(), 1u);
   EXPECT_FALSE(kb_.Resets()[0].ex);
   EXPECT_TRUE(kb_.Resets()[0].extended_verification);
@@ -75,9 +97,9 @@ TEST_F(Keyboard, InputExCarriesShiftStateAndSeesShiftOnlyStrokes) {
   kb_.PushKey(SCAN_NULL, u'A', 0, EFI_SHIFT_STATE_VALID | EFI_LEFT_SHIFT_PRESSED, EFI_TOGGLE_STATE_VALID);
   EFI_KEY_DATA key{};
   ASSERT_EQ(ex_->ReadKeyStrokeEx(ex_, &key), EFI_SUCCESS);
-  EXPECT_EQ(key.Key.UnicodeChar, 0);
+  EXPECT_EQ(+key.Key.UnicodeChar, 0);
   ASSERT_EQ(ex_->ReadKeyStrokeEx(ex_, &key), EFI_SUCCESS);
-  EXPECT_EQ(key.KeyState.KeyShiftState, EFI_SHIFT_STATE_VALID | EFI_LEFT_SHIFT_PRESSED);
+  EXPECT_EQ(+key.KeyState.KeyShiftState, EFI_SHIFT_STATE_VALID | EFI_LEFT_SHIFT_PRESSED);
 
   kb_.PushKey(SCAN_NULL, 0, 0, EFI_SHIFT_STATE_VALID | EFI_LEFT_SHIFT_PRESSED);
   kb_.PushKey(SCAN_NULL, u'B');
@@ -106,10 +128,10 @@ TEST_F(Keyboard, KeyNotifyRunsForMatchingKeysWhenTheyArrive) {
   kb_.PushKey(SCAN_NULL, u's');                         // no control: no match
   kb_.PushKey(SCAN_NULL, u's', 0, EFI_SHIFT_STATE_VALID | EFI_LEFT_CONTROL_PRESSED);
   ASSERT_EQ(g_notified.size(), 1u) << "F8 has not arrived yet";
-  EXPECT_EQ(g_notified[0].Key.UnicodeChar, u's');
+  EXPECT_EQ(+g_notified[0].Key.UnicodeChar, u's');
   clock_.Advance(100);
   ASSERT_EQ(g_notified.size(), 2u);
-  EXPECT_EQ(g_notified[1].Key.ScanCode, SCAN_F8);
+  EXPECT_EQ(+g_notified[1].Key.ScanCode, SCAN_F8);
   EXPECT_EQ(kb_.Buffered(), 3u) << "notified keys still reach ReadKeyStroke";
 
   ASSERT_EQ(ex_->UnregisterKeyNotify(ex_, h1), EFI_SUCCESS);

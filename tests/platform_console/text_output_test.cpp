@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/console/text_output.h"
-#include "tests/platform_console/stub_boot_services.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ TEST(TextOutput, OutputStringMovesWrapsAndScrollsLikeAConsole) {
       {"the bottom-right cell scrolls", u"\n\nabcde", "\nabcde\n\n", 0, 2, 1},
       {"wide glyphs take two cells", u"\xFFF1\x4E2D\x6587", "\u4e2d\u6587\n\n\n", 4, 0, 0},
       {"a wide glyph never splits at the edge", u"abcd\xFFF1\x4E2D", "abcd\n\u4e2d\n\n", 2, 1, 0},
-      {"narrow switches back", u"\xFFF1\x4E2D\xFFF2x", "\u4e2dx\n\n\n", 3, 0, 0},
+      {"narrow switches back", u"\xFFF1\x4E2D\xFFF0x", "\u4e2dx\n\n\n", 3, 0, 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -127,27 +127,25 @@ TEST(TextOutput, TheCallLogShowsEveryCallAndWhereItWrote) {
 }
 
 TEST(TextOutput, InstallsItsProtocolAndDevicePathThroughBootServices) {
-  stub::BootServices bs;
+  host::Platform platform;
+  EFI_BOOT_SERVICES *bs = platform.BootServices();
   TextOutput out;
-  struct {
-    VENDOR_DEVICE_PATH vendor;
-    EFI_DEVICE_PATH_PROTOCOL end;
-  } path{{{HARDWARE_DEVICE_PATH, HW_VENDOR_DP, {sizeof(VENDOR_DEVICE_PATH), 0}}, {1, 2, 3, {4}}},
-         {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, {4, 0}}};
-  out.SetDevicePath(&path.vendor.Header);
+  host::DevicePath path;
+  path.Acpi(EFI_PNP_ID(0x0A03), 0).Pci(2, 0);
+  out.SetDevicePath(path);
   EFI_HANDLE h = nullptr;
-  ASSERT_EQ(out.Install(bs.Table(), &h), EFI_SUCCESS);
+  ASSERT_EQ(out.Install(bs, &h), EFI_SUCCESS);
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(out.Handle(), h);
-  ASSERT_EQ(bs.Protocols(h)->size(), 2u);
+  EXPECT_EQ(platform.handles().ProtocolsOn(h).size(), 2u);
   VOID *iface = nullptr;
-  ASSERT_EQ(bs.Table()->HandleProtocol(h, &EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL_GUID, &iface), EFI_SUCCESS);
+  ASSERT_EQ(bs->HandleProtocol(h, &EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL_GUID, &iface), EFI_SUCCESS);
   EXPECT_EQ(iface, out.Protocol());
-  ASSERT_EQ(bs.Table()->HandleProtocol(h, &EFI_DEVICE_PATH_PROTOCOL_GUID, &iface), EFI_SUCCESS);
-  EXPECT_EQ(static_cast<EFI_DEVICE_PATH_PROTOCOL *>(iface)->SubType, HW_VENDOR_DP);
-  EXPECT_EQ(out.Install(bs.Table(), &h), EFI_ALREADY_STARTED);
+  ASSERT_EQ(bs->HandleProtocol(h, &EFI_DEVICE_PATH_PROTOCOL_GUID, &iface), EFI_SUCCESS);
+  EXPECT_EQ(host::DevicePathBytes(static_cast<EFI_DEVICE_PATH_PROTOCOL *>(iface)), path.size());
+  EXPECT_EQ(out.Install(bs, &h), EFI_ALREADY_STARTED);
   ASSERT_EQ(out.Uninstall(), EFI_SUCCESS);
-  EXPECT_EQ(bs.HandleCount(), 0u);
+  EXPECT_FALSE(platform.handles().IsHandle(h));
 }
 
 }  // namespace

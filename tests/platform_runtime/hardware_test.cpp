@@ -3,24 +3,22 @@
 #include <gtest/gtest.h>
 
 #include "platform/hardware.h"
+#include "platform/platform.h"
 #include "platform/run_end.h"
 #include "support/hardware.h"
-#include "tests/platform_console/stub_boot_services.h"
 
 namespace {
 
 class HardwareSeam : public ::testing::Test {
  protected:
   void SetUp() override {
-    st_.BootServices = bs_.Table();
     EFI_HANDLE h = nullptr;
-    ASSERT_EQ(hw_.Install(bs_.Table(), &h), EFI_SUCCESS);
-    ASSERT_EQ(HardwareAccessInit(&st_), EFI_SUCCESS);
+    ASSERT_EQ(hw_.Install(platform_.BootServices(), &h), EFI_SUCCESS);
+    ASSERT_EQ(HardwareAccessInit(platform_.SystemTable()), EFI_SUCCESS);
   }
 
-  stub::BootServices bs_;
-  EFI_SYSTEM_TABLE st_{};
-  host::VirtualClock clock_;
+  host::Platform platform_;
+  host::VirtualClock &clock_ = platform_.clock();
   host::SimulatedHardware hw_{clock_, 1'000'000'000};
 };
 
@@ -90,10 +88,8 @@ TEST_F(HardwareSeam, TheResetControlPortEndsTheRun) {
 }
 
 TEST(HardwareSeamWithoutProtocol, ReadsAreAllOnesAndWritesGoNowhere) {
-  stub::BootServices bs;
-  EFI_SYSTEM_TABLE st{};
-  st.BootServices = bs.Table();
-  EXPECT_EQ(HardwareAccessInit(&st), EFI_NOT_FOUND);
+  host::Platform platform;
+  EXPECT_EQ(HardwareAccessInit(platform.SystemTable()), EFI_NOT_FOUND);
   EXPECT_FALSE(HardwareAccessReady());
   IoWrite8(0x80, 1);
   EXPECT_EQ(IoRead8(0x80), 0xFF);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/runtime_services.h"
+#include "tests/platform_runtime/fixture.h"
 
 namespace {
 
@@ -23,12 +24,7 @@ bool Same(const EFI_TIME &a, const EFI_TIME &b) {
          a.Second == b.Second;
 }
 
-class Rtc : public ::testing::Test {
- protected:
-  host::VirtualClock clock_;
-  host::RuntimeServices rt_{clock_};
-  EFI_RUNTIME_SERVICES *rt = rt_.Table();
-};
+using Rtc = RuntimeFixture;
 
 TEST_F(Rtc, SetTimeChecksEveryField) {
   struct Case {

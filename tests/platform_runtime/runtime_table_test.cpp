@@ -5,22 +5,13 @@
 #include <cstring>
 
 #include "platform/run_end.h"
-#include "platform/runtime/crc32.h"
+#include "platform/boot/crc32.h"
 #include "platform/runtime/runtime_services.h"
+#include "tests/platform_runtime/fixture.h"
 
 namespace {
 
-class RuntimeTable : public ::testing::Test {
- protected:
-  host::VirtualClock clock_;
-  host::RuntimeServices rt_{clock_};
-  EFI_RUNTIME_SERVICES *rt = rt_.Table();
-};
-
-TEST(Crc32, IsTheStandardCrc) {
-  EXPECT_EQ(host::Crc32("123456789", 9), 0xCBF43926u);
-  EXPECT_EQ(host::Crc32("", 0), 0u);
-}
+using RuntimeTable = RuntimeFixture;
 
 TEST_F(RuntimeTable, HeaderAndEveryMemberAreFilled) {
   EXPECT_EQ(rt->Hdr.Signature, EFI_RUNTIME_SERVICES_SIGNATURE);

@@ -3,19 +3,20 @@
 
 #include <cstring>
 
+#include "platform/platform.h"
 #include "platform/status_code.h"
 #include "uefi/runtime_services.h"
-#include "tests/platform_console/stub_boot_services.h"
 
 namespace {
 
 TEST(StatusCode, RecordsCodesWithTheirDataAndDebugTexts) {
-  stub::BootServices bs;
+  host::Platform platform;
+  EFI_BOOT_SERVICES *bs = platform.BootServices();
   host::StatusCodeRecorder rec;
   EFI_HANDLE h = nullptr;
-  ASSERT_EQ(rec.Install(bs.Table(), &h), EFI_SUCCESS);
+  ASSERT_EQ(rec.Install(bs, &h), EFI_SUCCESS);
   VOID *iface = nullptr;
-  ASSERT_EQ(bs.Table()->LocateProtocol(&EFI_STATUS_CODE_RUNTIME_PROTOCOL_GUID, nullptr, &iface), EFI_SUCCESS);
+  ASSERT_EQ(bs->LocateProtocol(&EFI_STATUS_CODE_RUNTIME_PROTOCOL_GUID, nullptr, &iface), EFI_SUCCESS);
   auto *sc = static_cast<EFI_STATUS_CODE_RUNTIME_PROTOCOL *>(iface);
 
   EXPECT_EQ(sc->ReportStatusCode(EFI_PROGRESS_CODE, 0x03051006, 0, nullptr, nullptr), EFI_SUCCESS);
@@ -56,7 +57,7 @@ TEST(StatusCode, RecordsCodesWithTheirDataAndDebugTexts) {
   EXPECT_EQ(rec.OfType(EFI_ERROR_CODE).size(), 1u);
   EXPECT_EQ(rec.DebugTexts(), std::vector<std::string>{"DHCP offer\n"});
   EXPECT_EQ(rec.Uninstall(), EFI_SUCCESS);
-  EXPECT_EQ(bs.HandleCount(), 0u);
+  EXPECT_FALSE(platform.handles().IsHandle(h));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/runtime/runtime_services.h"
+#include "tests/platform_runtime/fixture.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ constexpr EFI_GUID kVendor = {0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 
 constexpr UINT32 kNvBsRt = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 constexpr UINT32 kBs = EFI_VARIABLE_BOOTSERVICE_ACCESS;
 
-class Variables : public ::testing::Test {
+class Variables : public RuntimeFixture {
  protected:
   EFI_STATUS Set(const CHAR16 *name, UINT32 attrs, const std::vector<uint8_t> &data, const EFI_GUID &g = kVendor) {
     return rt->SetVariable(name, &g, attrs, data.size(), data.empty() ? nullptr : data.data());
@@ -25,9 +26,6 @@ class Variables : public ::testing::Test {
   }
   bool Exists(const CHAR16 *name) { return rt_.Variables().Find(name, kVendor) != nullptr; }
 
-  host::VirtualClock clock_;
-  host::RuntimeServices rt_{clock_};
-  EFI_RUNTIME_SERVICES *rt = rt_.Table();
 };
 
 TEST_F(Variables, GetVariableFollowsTheSizeProtocol) {

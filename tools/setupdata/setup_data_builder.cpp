@@ -36,7 +36,7 @@ uint32_t Offset32(size_t value) {
   return static_cast<uint32_t>(value);
 }
 
-VARIABLE_RECORD MakeVariableRecord(const VariableSpec &v) {
+VARIABLE_RECORD MakeVariableRecord(const VariableDesc &v) {
   if (v.Name.size() >= VARIABLE_NAME_CHARS) throw std::invalid_argument("variable name longer than 39 characters");
   VARIABLE_RECORD r{};
   r.VendorGuid = v.VendorGuid;
@@ -51,7 +51,7 @@ VARIABLE_RECORD MakeVariableRecord(const VariableSpec &v) {
 }
 
 // An offset table of VARIABLE_RECORD-shaped entries, offsets relative to it.
-uint32_t WriteRecordTable(Writer &w, const std::vector<VariableSpec> &records) {
+uint32_t WriteRecordTable(Writer &w, const std::vector<VariableDesc> &records) {
   w.Align(8);
   size_t table = w.Reserve(4 + 4 * records.size());
   w.Put(table, static_cast<uint32_t>(records.size()));
@@ -66,34 +66,34 @@ uint32_t WriteRecordTable(Writer &w, const std::vector<VariableSpec> &records) {
 
 }  // namespace
 
-VariableSpec &SetupDataSpec::Variable(uint32_t index) {
+VariableDesc &SetupDataDesc::Variable(uint32_t index) {
   if (Variables.size() <= index) Variables.resize(index + 1);
   return Variables[index];
 }
 
-std::vector<uint8_t> BuildSetupData(const SetupDataSpec &spec) {
+std::vector<uint8_t> BuildSetupData(const SetupDataDesc &desc) {
   Writer w;
   SETUP_DATA_HEADER header{};
-  header.FormSetGuid = spec.FormSetGuid;
+  header.FormSetGuid = desc.FormSetGuid;
   w.Reserve(sizeof(header));
 
   w.Align(8);
   size_t strings = w.Reserve(sizeof(SCREEN_STRING_RECORD));
   SCREEN_STRING_RECORD screen{};
-  screen.TitleToken = spec.ScreenTokens[0];
-  screen.SubtitleToken = spec.ScreenTokens[1];
-  screen.SpareToken = spec.ScreenTokens[2];
+  screen.TitleToken = desc.ScreenTokens[0];
+  screen.SubtitleToken = desc.ScreenTokens[1];
+  screen.SpareToken = desc.ScreenTokens[2];
   w.Put(strings, screen);
   header.ScreenStringsOffset = Offset32(strings);
 
   // Page table and pages; control offsets are filled once the control area is laid out.
   w.Align(8);
-  size_t pageTable = w.Reserve(4 + 4 * spec.Pages.size());
-  w.Put(pageTable, static_cast<uint32_t>(spec.Pages.size()));
+  size_t pageTable = w.Reserve(4 + 4 * desc.Pages.size());
+  w.Put(pageTable, static_cast<uint32_t>(desc.Pages.size()));
   header.PageTableOffset = Offset32(pageTable);
   std::vector<size_t> pageAt;
-  for (size_t p = 0; p < spec.Pages.size(); ++p) {
-    const PageSpec &page = spec.Pages[p];
+  for (size_t p = 0; p < desc.Pages.size(); ++p) {
+    const PageDesc &page = desc.Pages[p];
     w.Align(8);
     size_t at = w.Reserve(sizeof(PAGE_RECORD) + 4 * page.Controls.size());
     PAGE_RECORD r{};
@@ -113,10 +113,10 @@ std::vector<uint8_t> BuildSetupData(const SetupDataSpec &spec) {
   w.Align(8);
   size_t controlArea = w.Size();
   header.ControlAreaOffset = Offset32(controlArea);
-  for (size_t p = 0; p < spec.Pages.size(); ++p) {
-    const PageSpec &page = spec.Pages[p];
+  for (size_t p = 0; p < desc.Pages.size(); ++p) {
+    const PageDesc &page = desc.Pages[p];
     for (size_t c = 0; c < page.Controls.size(); ++c) {
-      const ControlSpec &control = page.Controls[c];
+      const ControlDesc &control = page.Controls[c];
       if (control.ExtraDefaults.size() > 255) throw std::invalid_argument("more than 255 extra defaults");
       w.Align(8);
       size_t at = w.Reserve(ControlRecordSize(control.DataSize, static_cast<uint8_t>(control.ExtraDefaults.size())));
@@ -151,22 +151,22 @@ std::vector<uint8_t> BuildSetupData(const SetupDataSpec &spec) {
     }
   }
 
-  header.VariableTableOffset = WriteRecordTable(w, spec.Variables);
+  header.VariableTableOffset = WriteRecordTable(w, desc.Variables);
 
   w.Align(8);
-  size_t lengths = w.Reserve(spec.FormSets.empty() ? 0 : 8 * (spec.FormSets.size() - 1));
-  for (size_t k = 1; k < spec.FormSets.size(); ++k) w.Put(lengths + 8 * (k - 1), spec.FormSets[k].PackageLength & 0xFFFFFFu);
+  size_t lengths = w.Reserve(desc.FormSets.empty() ? 0 : 8 * (desc.FormSets.size() - 1));
+  for (size_t k = 1; k < desc.FormSets.size(); ++k) w.Put(lengths + 8 * (k - 1), desc.FormSets[k].PackageLength & 0xFFFFFFu);
   header.FormPackageLengthsOffset = Offset32(lengths);
 
-  header.SpecialControlTableOffset = WriteRecordTable(w, spec.SpecialControls);
+  header.SpecialControlTableOffset = WriteRecordTable(w, desc.SpecialControls);
 
   w.Align(8);
-  size_t handles = w.Reserve(4 + 4 * spec.FormSets.size());
-  w.Put(handles, static_cast<uint32_t>(spec.FormSets.size()));
+  size_t handles = w.Reserve(4 + 4 * desc.FormSets.size());
+  w.Put(handles, static_cast<uint32_t>(desc.FormSets.size()));
   w.Align(4);
-  size_t first = w.Reserve(sizeof(FORMSET_HANDLE_RECORD) * spec.FormSets.size());
-  for (size_t k = 0; k < spec.FormSets.size(); ++k) {
-    FORMSET_HANDLE_RECORD r{spec.FormSets[k].FormSetGuid, spec.FormSets[k].Class, spec.FormSets[k].SubClass};
+  size_t first = w.Reserve(sizeof(FORMSET_HANDLE_RECORD) * desc.FormSets.size());
+  for (size_t k = 0; k < desc.FormSets.size(); ++k) {
+    FORMSET_HANDLE_RECORD r{desc.FormSets[k].FormSetGuid, desc.FormSets[k].Class, desc.FormSets[k].SubClass};
     size_t at = first + sizeof(FORMSET_HANDLE_RECORD) * k;
     w.Put(at, r);
     w.Put(handles + 4 + 4 * k, Offset32(at - handles));
@@ -177,8 +177,8 @@ std::vector<uint8_t> BuildSetupData(const SetupDataSpec &spec) {
   return w.Take();
 }
 
-std::vector<uint8_t> BuildSetupDataSectionData(const SetupDataSpec &spec) {
-  std::vector<uint8_t> data = BuildSetupData(spec);
+std::vector<uint8_t> BuildSetupDataSectionData(const SetupDataDesc &desc) {
+  std::vector<uint8_t> data = BuildSetupData(desc);
   std::vector<uint8_t> section(sizeof(EFI_GUID));
   std::memcpy(section.data(), &SETUP_DATA_SECTION_GUID, sizeof(EFI_GUID));
   section.insert(section.end(), data.begin(), data.end());

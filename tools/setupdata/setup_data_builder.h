@@ -18,7 +18,7 @@ struct ExtraDefault {
   std::vector<uint8_t> Value;  // DataSize bytes (padded or cut)
 };
 
-struct ControlSpec {
+struct ControlDesc {
   uint64_t HiiHandle = 0;
   uint32_t VariableIndex = 0;
   uint16_t QuestionId = 0;
@@ -38,17 +38,17 @@ struct ControlSpec {
   std::vector<ExtraDefault> ExtraDefaults;
 };
 
-struct PageSpec {
+struct PageDesc {
   uint64_t HiiHandle = 0;
   uint16_t FormSetIndex = 0;
   uint16_t FormId = 0;
   uint16_t TitleToken = 0;
   uint16_t ParentPageIndex = 0;
   uint32_t Flags = 0;
-  std::vector<ControlSpec> Controls;  // in display order; their page index is set from the page
+  std::vector<ControlDesc> Controls;  // in display order; their page index is set from the page
 };
 
-struct VariableSpec {
+struct VariableDesc {
   EFI_GUID VendorGuid{};
   std::u16string Name;  // at most 39 characters
   uint32_t Attributes = 0;
@@ -59,7 +59,7 @@ struct VariableSpec {
   uint16_t Size = 0;
 };
 
-struct FormSetSpec {
+struct FormSetDesc {
   EFI_GUID FormSetGuid{};
   uint16_t Class = 0;
   uint16_t SubClass = 0;
@@ -68,22 +68,22 @@ struct FormSetSpec {
   uint32_t PackageLength = 0;
 };
 
-struct SetupDataSpec {
+struct SetupDataDesc {
   EFI_GUID FormSetGuid{};
   uint16_t ScreenTokens[3] = {0, 0, 0};
-  std::vector<PageSpec> Pages;
-  std::vector<VariableSpec> Variables;  // position = engine variable index
-  std::vector<VariableSpec> SpecialControls;
-  std::vector<FormSetSpec> FormSets;
+  std::vector<PageDesc> Pages;
+  std::vector<VariableDesc> Variables;  // position = engine variable index
+  std::vector<VariableDesc> SpecialControls;
+  std::vector<FormSetDesc> FormSets;
 
   // The variable at an engine index, growing the table with unnamed
   // placeholders as needed.
-  VariableSpec &Variable(uint32_t index);
+  VariableDesc &Variable(uint32_t index);
 };
 
 // The setup data itself (what follows the subtype GUID in the section).
-std::vector<uint8_t> BuildSetupData(const SetupDataSpec &spec);
+std::vector<uint8_t> BuildSetupData(const SetupDataDesc &desc);
 // The section data: the subtype GUID followed by the setup data.
-std::vector<uint8_t> BuildSetupDataSectionData(const SetupDataSpec &spec);
+std::vector<uint8_t> BuildSetupDataSectionData(const SetupDataDesc &desc);
 
 }  // namespace setupdata

@@ -71,7 +71,6 @@ constexpr UINT8 EFI_SCROLL_LOCK_ACTIVE = 0x01;
 constexpr UINT8 EFI_NUM_LOCK_ACTIVE = 0x02;
 constexpr UINT8 EFI_CAPS_LOCK_ACTIVE = 0x04;
 
-#pragma pack(push, 1)
 struct EFI_KEY_STATE {
   UINT32 KeyShiftState;
   EFI_KEY_TOGGLE_STATE KeyToggleState;
@@ -80,8 +79,10 @@ struct EFI_KEY_DATA {
   EFI_INPUT_KEY Key;
   EFI_KEY_STATE KeyState;
 };
-#pragma pack(pop)
-static_assert(sizeof(EFI_KEY_DATA) == 9);
+// Firmware lays the record out naturally aligned: 9 meaningful bytes in 12.
+static_assert(offsetof(EFI_KEY_DATA, KeyState.KeyShiftState) == 4);
+static_assert(offsetof(EFI_KEY_DATA, KeyState.KeyToggleState) == 8);
+static_assert(sizeof(EFI_KEY_DATA) == 12);
 
 using EFI_KEY_NOTIFY_FUNCTION = EFI_STATUS(EFIAPI *)(EFI_KEY_DATA *KeyData);
 
