@@ -15,8 +15,6 @@
 
 FORM_TREE_ENTRY *FormTree = nullptr;
 UINT16 FormTreeCount = 0;
-REFRESH_EVENT *RefreshEvents = nullptr;
-UINTN RefreshEventCount = 0;
 EFI_GUID RefreshGroupSlot = {};
 
 namespace {
@@ -689,10 +687,10 @@ EFI_STATUS CreateRefreshEvent(const CONTROL_RECORD *Control) {
     FreeAndClear(&context);
     return EFI_UNSUPPORTED;
   }
-  Copy(grown, RefreshEvents, RefreshEventCount * sizeof(REFRESH_EVENT));
-  FreeAndClear(&RefreshEvents);
-  RefreshEvents = grown;
-  RefreshEvents[RefreshEventCount++] = {event, context};
+  Copy(grown, RefreshEventList, RefreshEventCount * sizeof(REFRESH_EVENT));
+  FreeAndClear(&RefreshEventList);
+  RefreshEventList = grown;
+  RefreshEventList[RefreshEventCount++] = {event, context};
   return EFI_SUCCESS;
 }
 
@@ -708,14 +706,18 @@ VOID EFIAPI OnRefreshEvent(EFI_EVENT Event, VOID *Context) {
 }
 
 VOID CloseRefreshEvents() {
+  UINTN kept = 0;
   for (UINTN i = 0; i < RefreshEventCount; ++i) {
-    // A context whose event cannot be closed stays allocated: the event may
-    // still be signalled.
-    if (gEngineBS != nullptr && EFI_ERROR(gEngineBS->CloseEvent(RefreshEvents[i].Event))) continue;
-    FreeAndClear(&RefreshEvents[i].Context);
+    REFRESH_EVENT entry = RefreshEventList[i];
+    if (entry.Event != nullptr && gEngineBS != nullptr && !EFI_ERROR(gEngineBS->CloseEvent(entry.Event))) entry.Event = nullptr;
+    if (entry.Event == nullptr) {
+      FreeAndClear(&entry.Context);
+      continue;
+    }
+    RefreshEventList[kept++] = entry;
   }
-  FreeAndClear(&RefreshEvents);
-  RefreshEventCount = 0;
+  RefreshEventCount = kept;
+  if (kept == 0) FreeAndClear(&RefreshEventList);
 }
 
 EFI_STATUS ReusePageSlot(const PAGE_RECORD *Page, UINTN Size) {
