@@ -10,6 +10,7 @@
 #include "engine/page_tables.h"
 #include "engine/setup_data.h"
 #include "engine/varstores.h"
+#include "engine/setup_data_support.h"
 #include "support/pool.h"
 #include "uefi/protocols/simple_text_out.h"
 
@@ -27,9 +28,6 @@ constexpr UINTN MAX_TRACKED_DEPTH = 256;
 constexpr UINT16 DEFAULT_ID_MANUFACTURING = 0x0020;
 constexpr UINT8 SUPPRESS_VALUE_REFRESH_ACTION = 11;
 
-VOID Copy(VOID *dst, const VOID *src, UINTN n) {
-  if (n != 0) __builtin_memcpy(dst, src, n);
-}
 
 // State of one parse of a form set.
 struct PARSE_STATE {
@@ -107,7 +105,7 @@ bool EnsureBuffer(UINT8 **buffer, UINTN *capacity, UINTN size) {
   if (*buffer != nullptr && want <= *capacity) return true;
   UINT8 *grown = static_cast<UINT8 *>(AllocZeroPool(want));
   if (grown == nullptr) return false;
-  Copy(grown, *buffer, *buffer != nullptr ? *capacity : 0);
+  CopyBytes(grown, *buffer, *buffer != nullptr ? *capacity : 0);
   FreeAndClear(buffer);
   *buffer = grown;
   *capacity = want;
@@ -221,14 +219,14 @@ VOID RecordControl(PASS *pass, const UINT8 *op, const UINT8 *end, UINT16 type, U
   } else {
     *record = head;
     if (dataSize != 0) {
-      Copy(ControlMfgDefault(record), mfg, dataSize);
-      Copy(ControlStdDefault(record), std, dataSize);
+      CopyBytes(ControlMfgDefault(record), mfg, dataSize);
+      CopyBytes(ControlStdDefault(record), std, dataSize);
     }
     UINTN i = 0;
     for (const DEFAULT_ENTRY *d = defaults; d != nullptr && i < defaultCount; d = d->Next, ++i) {
       UINT8 *slot = ControlExtraDefault(record, i);
-      Copy(slot, &d->DefaultId, 2);
-      Copy(slot + 2, d->Value, d->Size < dataSize ? d->Size : dataSize);
+      CopyBytes(slot, &d->DefaultId, 2);
+      CopyBytes(slot + 2, d->Value, d->Size < dataSize ? d->Size : dataSize);
     }
   }
   FreeAndClear(&mfg);
@@ -356,7 +354,7 @@ UINTN ReadIfrTypedValue(UINT8 Type, const UINT8 *Value, UINTN Available, UINTN G
       return 0;
   }
   if (size > Available || from == nullptr) return 0;
-  if (Buffer != nullptr && size <= Capacity) Copy(Buffer, from, size);
+  if (Buffer != nullptr && size <= Capacity) CopyBytes(Buffer, from, size);
   return size;
 }
 
@@ -583,7 +581,7 @@ EFI_STATUS BuildFormTree(const UINT8 *FormSet, const UINT8 *End, UINT16 FirstPag
         failed = true;
         return false;
       }
-      Copy(grown, ids, idCount * sizeof(UINT16));
+      CopyBytes(grown, ids, idCount * sizeof(UINT16));
       FreeAndClear(&ids);
       ids = grown;
       idCapacity += FORM_ID_LIST_GROWTH;
@@ -687,7 +685,7 @@ EFI_STATUS CreateRefreshEvent(const CONTROL_RECORD *Control) {
     FreeAndClear(&context);
     return EFI_UNSUPPORTED;
   }
-  Copy(grown, RefreshEventList, RefreshEventCount * sizeof(REFRESH_EVENT));
+  CopyBytes(grown, RefreshEventList, RefreshEventCount * sizeof(REFRESH_EVENT));
   FreeAndClear(&RefreshEventList);
   RefreshEventList = grown;
   RefreshEventList[RefreshEventCount++] = {event, context};
@@ -775,7 +773,7 @@ EFI_STATUS ParseFormSet(FORMSET_ENTRY *Entry) {
       UINT32 setupIndex = 0;
       if (!FindFormSetSetupVariable(&formSetGuid, &setupIndex)) {
         VARIABLE_RECORD setup = {};
-        Copy(&setup.VendorGuid, &formSetGuid, sizeof(EFI_GUID));
+        CopyBytes(&setup.VendorGuid, &formSetGuid, sizeof(EFI_GUID));
         SetVariableName(&setup, u"Setup");
         setup.Attributes = VARIABLE_DEFAULT_ATTRIBUTES;
         if (EFI_ERROR(AppendVariableRecord(&setup))) {
