@@ -153,6 +153,41 @@ struct EFI_HII_SIBT_END_BLOCK {
   EFI_HII_STRING_BLOCK Header;
 };
 
+// A font description that strings of the package refer to by FontId (an
+// extended block of type EFI_HII_SIBT_EXT2 with BlockType2 EFI_HII_SIBT_FONT).
+struct EFI_HII_SIBT_FONT_BLOCK {
+  EFI_HII_SIBT_EXT2_BLOCK Header;
+  UINT8 FontId;
+  UINT16 FontSize;
+  UINT32 FontStyle;  // EFI_HII_FONT_STYLE
+  CHAR16 FontName[1];  // NUL-terminated
+};
+static_assert(offsetof(EFI_HII_SIBT_FONT_BLOCK, FontName) == 11);
+
+struct EFI_HII_SIBT_STRING_SCSU_BLOCK {
+  EFI_HII_STRING_BLOCK Header;
+  UINT8 StringText[1];  // SCSU-encoded, NUL-terminated
+};
+
+struct EFI_HII_SIBT_STRING_SCSU_FONT_BLOCK {
+  EFI_HII_STRING_BLOCK Header;
+  UINT8 FontIdentifier;
+  UINT8 StringText[1];
+};
+
+struct EFI_HII_SIBT_STRINGS_SCSU_BLOCK {
+  EFI_HII_STRING_BLOCK Header;
+  UINT16 StringCount;
+  UINT8 StringText[1];
+};
+
+struct EFI_HII_SIBT_STRINGS_SCSU_FONT_BLOCK {
+  EFI_HII_STRING_BLOCK Header;
+  UINT8 FontIdentifier;
+  UINT16 StringCount;
+  UINT8 StringText[1];
+};
+
 // Simple font package: fixed 8 x 19 narrow and 16 x 19 wide glyphs.
 constexpr UINT32 EFI_GLYPH_HEIGHT = 19;
 constexpr UINT32 EFI_GLYPH_WIDTH = 8;
