@@ -11,9 +11,6 @@ BOOT_OPTION *DriverOptionList = nullptr;
 UINTN DriverOptionCount = 0;
 UINT16 BootDisabledMarker = 0xFFFF;
 UINT16 DriverDisabledMarker = 0xFFFF;
-LANGUAGE_ENTRY *LanguageList = nullptr;
-UINTN LanguageCount = 0;
-UINT8 PostStatus = 0;
 
 BOOLEAN IsEfiVariable(UINT32 Index, const VARIABLE_RECORD *Record) {
   if (Record != nullptr && (Record->Flags & VARIABLE_FLAG_EFI_VARSTORE) != 0) return TRUE;

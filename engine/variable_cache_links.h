@@ -43,20 +43,12 @@ EFI_STATUS EditBootOrder(const UINT16 *Value, UINT32 *Offset, UINTN Size, VOID *
 EFI_STATUS EditDriverOrder(const UINT16 *Value, UINT32 *Offset, UINTN Size, VOID **NewBuffer);
 EFI_STATUS EditLegacyDevOrder(const UINT16 *Value, UINT32 *Offset, UINTN *Size, VOID **NewBuffer);
 
-// The engine's language list.
-struct LANGUAGE_ENTRY {
-  CHAR8 *AsciiCode;
-  CHAR16 *Code;
-  CHAR16 *Name;
-  UINT16 Token;
-};
-extern LANGUAGE_ENTRY *LanguageList;
-extern UINTN LanguageCount;
+// The engine's language list (LanguageList, LanguageCount).
+#include "engine/hii_strings.h"
 
 // Sets the text browser application's page-changed flag when the
 // application exists.
 VOID MarkBrowserPageChanged();
 
-// The engine phase: 0 start, 1 text post screen, 2 quiet-boot logo, 3 post
-// running, 4 setup, 5 graphical front end, 6 boot menu requested, 7 booting.
-extern UINT8 PostStatus;
+// The engine phase (PostStatus).
+#include "post/post_manager.h"

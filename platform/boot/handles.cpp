@@ -436,6 +436,11 @@ EFI_STATUS HandleDatabase::RegisterNotify(const EFI_GUID *protocol, EFI_EVENT ev
   auto r = std::make_unique<Registration>();
   r->guid = *protocol;
   r->event = event;
+  // As in firmware, the interfaces already installed are new for a fresh
+  // registration: a driver that signals its event once at registration
+  // finds them through ByRegisterNotify.
+  for (Handle *h : live_)
+    if (Find(h, *protocol)) r->fresh.push_back(h);
   *registration = r.get();
   registrations_.push_back(std::move(r));
   return EFI_SUCCESS;

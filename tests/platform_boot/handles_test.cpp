@@ -15,7 +15,7 @@ VOID EFIAPI CountNotify(EFI_EVENT, VOID *) { ++g_notified; }
 TEST_F(HandleTest, RegisterNotifyHandsOutOneNewHandlePerCallThenNotFound) {
   const EFI_GUID g = TestGuid(1);
   int iface1 = 1, iface2 = 2, iface3 = 3;
-  EFI_HANDLE before = NewHandle(g, &iface1);  // installed before registering: not new
+  EFI_HANDLE before = NewHandle(g, &iface1);  // installed before registering: new for the registration
   g_notified = 0;
   EFI_EVENT e = Event(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, CountNotify);
   VOID *reg = nullptr;
@@ -25,6 +25,9 @@ TEST_F(HandleTest, RegisterNotifyHandsOutOneNewHandlePerCallThenNotFound) {
   EXPECT_EQ(g_notified, 2);
   EFI_HANDLE got[4];
   UINTN size = sizeof got;
+  ASSERT_EQ(bs->LocateHandle(ByRegisterNotify, nullptr, reg, &size, got), EFI_SUCCESS);
+  EXPECT_EQ(got[0], before);
+  size = sizeof got;
   ASSERT_EQ(bs->LocateHandle(ByRegisterNotify, nullptr, reg, &size, got), EFI_SUCCESS);
   EXPECT_EQ(size, sizeof(EFI_HANDLE));
   EXPECT_EQ(got[0], h2);
