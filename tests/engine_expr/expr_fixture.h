@@ -117,20 +117,10 @@ class ExprTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    FreeVariableCache();
-    gPageTable = gStoredPageTable = nullptr;
-    gPageBase = gStoredPageBase = nullptr;
-    gControlArea = gStoredControlArea = nullptr;
-    gVariableTable = gStoredVariableTable = nullptr;
-    gFormSetHandleTable = nullptr;
-    gFormSetHandleRecords = gStoredFormSetHandleRecords = nullptr;
-    ClearIfrPackages();
+    ResetModel();
     gExpressionCollation = nullptr;
     LanguageList = nullptr;
     LanguageCount = 0;
-    FreeAndClear(&gScopeStack.Base);
-    FreeAndClear(&gValueStack.Base);
-    gScopeStack = gValueStack = {nullptr, nullptr, nullptr};
     gHiiDatabase = nullptr;
     gHiiString = nullptr;
     gHiiFont = nullptr;
@@ -139,6 +129,23 @@ class ExprTest : public ::testing::Test {
     PlatformLangCache[0] = 0;
     EngineHiiHandle = nullptr;
     gEngineBS = nullptr;
+  }
+
+  // Forgets the page model and the stacks; the machine and its HII stay.
+  void ResetModel() {
+    FreeVariableCache();
+    gPageTable = gStoredPageTable = nullptr;
+    gPageBase = gStoredPageBase = nullptr;
+    gControlArea = gStoredControlArea = nullptr;
+    gVariableTable = gStoredVariableTable = nullptr;
+    gFormSetHandleTable = nullptr;
+    gFormSetHandleRecords = gStoredFormSetHandleRecords = nullptr;
+    ClearIfrPackages();
+    FreeAndClear(&gScopeStack.Base);
+    FreeAndClear(&gValueStack.Base);
+    gScopeStack = gValueStack = {nullptr, nullptr, nullptr};
+    gBoxes.clear();
+    AccessLevel = 0;
   }
 
   // The form set: `forms` writes the forms inside a FORM_SET with a buffer
@@ -150,6 +157,9 @@ class ExprTest : public ::testing::Test {
       b->VarStore(kVarGuid, 2, 32, "Map");
       forms(*b);
     });
+    EFI_GUID listGuid = kFormSet;
+    listGuid.Data4[7] = static_cast<UINT8>(++loads);
+    b->SetPackageListGuid(listGuid);
     package = b->FormPackage();
     list = b->PackageList();
     ASSERT_EQ(machine->hii_database()->NewPackageList(reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(list.data()), nullptr, &hii),
@@ -269,6 +279,7 @@ class ExprTest : public ::testing::Test {
   hiipack::Bytes engineList, list, package;
   std::unique_ptr<ifr::Builder> b;
   EFI_HII_HANDLE hii = nullptr;
+  int loads = 0;
   std::vector<uint8_t> pageBlock, controls, formSets, variables;
 };
 

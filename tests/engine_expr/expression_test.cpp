@@ -206,8 +206,7 @@ TEST_F(ExpressionTableTest, EveryOpcodeFamily) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Evaluate(c);
-    TearDown();
-    SetUp();
+    ResetModel();
   }
 }
 
