@@ -76,7 +76,12 @@ struct PageSpec {
   std::vector<UINT16> questions;
 };
 
+constexpr UINT32 kFirstVariable = 40;
+
 class ExprTest : public ::testing::Test {
+ public:
+  std::unique_ptr<ifr::Builder> b;
+
  protected:
   void SetUp() override {
     host::MachineOptions o;
@@ -182,8 +187,9 @@ class ExprTest : public ::testing::Test {
   }
 
   // Pages 1.. from the specs (page 0 is an empty top page), two form-set
-  // records (1 kFormSet, 2 kOtherFormSet), variables 0 (unused), 1 "Setup"
-  // and 2 "Map", each 32 bytes of the form set's HII handle.
+  // records (1 kFormSet, 2 kOtherFormSet), and the engine variables of
+  // varstores 1 "Setup" and 2 "Map" (32 bytes each, past the indices the
+  // engine reserves); the questions' variable is "Setup".
   void Model(const std::vector<PageSpec> &pages, const std::vector<CONTROL_RECORD> &extra = {}) {
     controls.clear();
     std::vector<std::vector<UINT32>> offsets(pages.size() + 1);
@@ -200,7 +206,7 @@ class ExprTest : public ::testing::Test {
         c.HiiHandle = pages[i].hii ? pages[i].hii : Hii();
         c.QuestionId = q;
         c.Type = CONTROL_TYPE_NUMERIC;
-        c.VariableIndex = 1;
+        c.VariableIndex = kFirstVariable;
         c.Opcode = reinterpret_cast<UINTN>(Question(q));
         if (c.Opcode != 0 && *reinterpret_cast<UINT8 *>(c.Opcode) == EFI_IFR_STRING_OP) c.Type = CONTROL_TYPE_STRING;
         add(i + 1, c);
@@ -234,7 +240,7 @@ class ExprTest : public ::testing::Test {
     gFormSetHandleTable = reinterpret_cast<OFFSET_TABLE *>(formSets.data());
     gFormSetHandleRecords = records;
 
-    const UINT32 count = 3;
+    const UINT32 count = kFirstVariable + 2;
     variables.assign(4 + 4 * count + count * sizeof(VARIABLE_RECORD), 0);
     put32(variables, 0, count);
     for (UINT32 i = 0; i < count; ++i) {
@@ -242,14 +248,15 @@ class ExprTest : public ::testing::Test {
       put32(variables, 4 + 4 * i, at);
       VARIABLE_RECORD *v = reinterpret_cast<VARIABLE_RECORD *>(variables.data() + at);
       v->VendorGuid = kVarGuid;
-      v->VarStoreId = i;
+      if (i < kFirstVariable) continue;
+      v->VarStoreId = i - kFirstVariable + 1;
       v->HiiHandle = Hii();
       v->Size = 32;
     }
     gVariableTable = reinterpret_cast<OFFSET_TABLE *>(variables.data());
     gVariableCache = static_cast<VARIABLE_CACHE_ENTRY *>(AllocZeroPool(count * sizeof(VARIABLE_CACHE_ENTRY)));
     gVariableCacheCount = count;
-    for (UINT32 i = 1; i < count; ++i) {
+    for (UINT32 i = kFirstVariable; i < count; ++i) {
       gVariableCache[i].Buffer = AllocZeroPool(32);
       gVariableCache[i].Size = 32;
     }
@@ -261,7 +268,8 @@ class ExprTest : public ::testing::Test {
     return reinterpret_cast<CONTROL_RECORD *>(gControlArea + PageControlOffsets(p)[index]);
   }
 
-  UINT8 *Var(UINT32 index) { return static_cast<UINT8 *>(gVariableCache[index].Buffer); }
+  // The cache buffer of varstore 1 ("Setup") or 2 ("Map").
+  UINT8 *Var(UINT32 varStore) { return static_cast<UINT8 *>(gVariableCache[kFirstVariable + varStore - 1].Buffer); }
   UINT64 Hii() const { return reinterpret_cast<UINTN>(hii); }
 
   // The text of a string token of the form set.
@@ -277,7 +285,6 @@ class ExprTest : public ::testing::Test {
   LANGUAGE_ENTRY language{};
   Collation collation;
   hiipack::Bytes engineList, list, package;
-  std::unique_ptr<ifr::Builder> b;
   EFI_HII_HANDLE hii = nullptr;
   int loads = 0;
   std::vector<uint8_t> pageBlock, controls, formSets, variables;
