@@ -213,10 +213,13 @@ class ExprTest : public ::testing::Test {
       }
     }
     for (const CONTROL_RECORD &c : extra) add(c.PageIndex, c);
+    // Records start on 8-byte boundaries, as the engine's own tables do.
+    auto align = [](std::vector<uint8_t> &v) { v.resize((v.size() + 7) & ~size_t(7)); };
     pageBlock.assign(4 + 4 * (pages.size() + 1), 0);
     auto put32 = [](std::vector<uint8_t> &v, size_t at, UINT32 x) { std::memcpy(v.data() + at, &x, 4); };
     put32(pageBlock, 0, static_cast<UINT32>(pages.size() + 1));
     for (size_t i = 0; i <= pages.size(); ++i) {
+      align(pageBlock);
       put32(pageBlock, 4 + 4 * i, static_cast<UINT32>(pageBlock.size()));
       PAGE_RECORD page{};
       page.HiiHandle = i == 0 ? 0 : (pages[i - 1].hii ? pages[i - 1].hii : Hii());
@@ -241,10 +244,11 @@ class ExprTest : public ::testing::Test {
     gFormSetHandleRecords = records;
 
     const UINT32 count = kFirstVariable + 2;
-    variables.assign(4 + 4 * count + count * sizeof(VARIABLE_RECORD), 0);
+    const UINT32 first = (4 + 4 * count + 7) & ~7u;
+    variables.assign(first + count * sizeof(VARIABLE_RECORD), 0);
     put32(variables, 0, count);
     for (UINT32 i = 0; i < count; ++i) {
-      const UINT32 at = 4 + 4 * count + i * sizeof(VARIABLE_RECORD);
+      const UINT32 at = first + i * static_cast<UINT32>(sizeof(VARIABLE_RECORD));
       put32(variables, 4 + 4 * i, at);
       VARIABLE_RECORD *v = reinterpret_cast<VARIABLE_RECORD *>(variables.data() + at);
       v->VendorGuid = kVarGuid;
