@@ -639,6 +639,44 @@ EFI_STATUS MidFindTokenSpan(const Frame &f, const UINT8 *op, EXPRESSION_VALUE *o
   return status;
 }
 
+// Pops right, then left, and compares them.
+EFI_STATUS PopAndCompare(const Frame &f, INTN *r) {
+  EXPRESSION_VALUE left;
+  EXPRESSION_VALUE right;
+  *r = 0;
+  EFI_STATUS status = Pop(f, &right);
+  if (!EFI_ERROR(status)) status = Pop(f, &left);
+  if (!EFI_ERROR(status)) status = CompareValues(&left, &right, HandleOf(f.control), r);
+  return status;
+}
+
+// EQUAL to LESS_EQUAL over a comparison result.
+BOOLEAN ComparisonHolds(UINT8 opcode, INTN r) {
+  const BOOLEAN results[] = {r == 0, r != 0, r > 0, r >= 0, r < 0, r <= 0};
+  return results[opcode - EFI_IFR_EQUAL_OP];
+}
+
+// The arithmetic and bit opcodes on two 64-bit operands; multiplication,
+// division and modulo use the low 32 bits of the right one. A zero divisor
+// gives EFI_INVALID_PARAMETER.
+EFI_STATUS Arithmetic(UINT8 opcode, UINT64 l, UINT64 r, UINT64 *v) {
+  const UINT64 r32 = r & 0xFFFFFFFFu;
+  switch (opcode) {
+    case EFI_IFR_BITWISE_AND_OP: *v = l & r; break;
+    case EFI_IFR_BITWISE_OR_OP: *v = l | r; break;
+    case EFI_IFR_SHIFT_LEFT_OP: *v = l << (r & 63); break;
+    case EFI_IFR_SHIFT_RIGHT_OP: *v = l >> (r & 63); break;
+    case EFI_IFR_ADD_OP: *v = l + r; break;
+    case EFI_IFR_SUBTRACT_OP: *v = l - r; break;
+    case EFI_IFR_MULTIPLY_OP: *v = l * r32; break;
+    default:
+      if (r32 == 0) return EFI_INVALID_PARAMETER;
+      *v = opcode == EFI_IFR_DIVIDE_OP ? l / r32 : l % r32;
+      break;
+  }
+  return EFI_SUCCESS;
+}
+
 // Operands an opcode needs beyond its header.
 UINTN MinimumLength(UINT8 opcode) {
   switch (opcode) {
@@ -753,12 +791,9 @@ EFI_STATUS Step(const Frame &f, const UINT8 *op, BOOLEAN *listed) {
     case EFI_IFR_GREATER_EQUAL_OP:
     case EFI_IFR_LESS_THAN_OP:
     case EFI_IFR_LESS_EQUAL_OP: {
-      status = Pop(f, &b);
-      if (!EFI_ERROR(status)) status = Pop(f, &a);
       INTN r = 0;
-      if (!EFI_ERROR(status)) status = CompareValues(&a, &b, handle, &r);
-      const BOOLEAN results[] = {r == 0, r != 0, r > 0, r >= 0, r < 0, r <= 0};
-      ExprSetBool(&out, results[op[0] - EFI_IFR_EQUAL_OP]);
+      status = PopAndCompare(f, &r);
+      ExprSetBool(&out, ComparisonHolds(op[0], r));
       break;
     }
     case EFI_IFR_BITWISE_AND_OP:
@@ -773,27 +808,9 @@ EFI_STATUS Step(const Frame &f, const UINT8 *op, BOOLEAN *listed) {
       status = PopTyped(f, &b, IsArithmeticType, EFI_INVALID_PARAMETER);
       if (!EFI_ERROR(status)) status = PopTyped(f, &a, IsArithmeticType, EFI_INVALID_PARAMETER);
       if (EFI_ERROR(status)) break;
-      const UINT64 l = ExprU64(&a);
-      const UINT64 r = ExprU64(&b);
-      const UINT64 r32 = r & 0xFFFFFFFFu;
+      // A zero divisor fails the evaluation.
       UINT64 v = 0;
-      switch (op[0]) {
-        case EFI_IFR_BITWISE_AND_OP: v = l & r; break;
-        case EFI_IFR_BITWISE_OR_OP: v = l | r; break;
-        case EFI_IFR_SHIFT_LEFT_OP: v = l << (r & 63); break;
-        case EFI_IFR_SHIFT_RIGHT_OP: v = l >> (r & 63); break;
-        case EFI_IFR_ADD_OP: v = l + r; break;
-        case EFI_IFR_SUBTRACT_OP: v = l - r; break;
-        case EFI_IFR_MULTIPLY_OP: v = l * r32; break;
-        default:
-          // A zero divisor fails the evaluation.
-          if (r32 == 0) {
-            status = EFI_INVALID_PARAMETER;
-            break;
-          }
-          v = op[0] == EFI_IFR_DIVIDE_OP ? l / r32 : l % r32;
-          break;
-      }
+      status = Arithmetic(op[0], ExprU64(&a), ExprU64(&b), &v);
       ExprSetU64(&out, EFI_IFR_TYPE_NUM_SIZE_64, v);
       break;
     }
@@ -1110,9 +1127,7 @@ VOID EvaluateSimpleOpcode(const Frame &f, const UINT8 *op, EXPRESSION_VALUE *out
     case EFI_IFR_GREATER_EQUAL_OP:
     case EFI_IFR_LESS_THAN_OP:
     case EFI_IFR_LESS_EQUAL_OP: {
-      const INTN r = comparison;
-      const BOOLEAN results[] = {r == 0, r != 0, r > 0, r >= 0, r < 0, r <= 0};
-      out->Value[0] = results[op[0] - EFI_IFR_EQUAL_OP];
+      out->Value[0] = ComparisonHolds(op[0], comparison);
       return;
     }
     case EFI_IFR_UINT8_OP:
@@ -1132,23 +1147,8 @@ VOID EvaluateSimpleOpcode(const Frame &f, const UINT8 *op, EXPRESSION_VALUE *out
   }
   if (EFI_ERROR(PopTyped(f, &b, IsArithmeticType, EFI_INVALID_PARAMETER)) || EFI_ERROR(PopTyped(f, &a, IsArithmeticType, EFI_INVALID_PARAMETER)))
     return;
-  const UINT64 l = ExprU64(&a);
-  const UINT64 r = ExprU64(&b);
-  const UINT64 r32 = r & 0xFFFFFFFFu;
   UINT64 v = 0;
-  switch (op[0]) {
-    case EFI_IFR_BITWISE_AND_OP: v = l & r; break;
-    case EFI_IFR_BITWISE_OR_OP: v = l | r; break;
-    case EFI_IFR_SHIFT_LEFT_OP: v = l << (r & 63); break;
-    case EFI_IFR_SHIFT_RIGHT_OP: v = l >> (r & 63); break;
-    case EFI_IFR_ADD_OP: v = l + r; break;
-    case EFI_IFR_SUBTRACT_OP: v = l - r; break;
-    case EFI_IFR_MULTIPLY_OP: v = l * r32; break;
-    default:
-      if (r32 == 0) return;  // no value for a zero divisor
-      v = op[0] == EFI_IFR_DIVIDE_OP ? l / r32 : l % r32;
-      break;
-  }
+  if (EFI_ERROR(Arithmetic(op[0], ExprU64(&a), ExprU64(&b), &v))) return;  // no value for a zero divisor
   ExprSetU64(out, EFI_IFR_TYPE_NUM_SIZE_64, v);
 }
 
@@ -1246,12 +1246,8 @@ EFI_STATUS EvaluateFormMapExpression(const UINT8 *FirstOpcode, CONTROL_RECORD *C
       case EFI_IFR_GREATER_EQUAL_OP:
       case EFI_IFR_LESS_THAN_OP:
       case EFI_IFR_LESS_EQUAL_OP: {
-        EXPRESSION_VALUE a;
-        EXPRESSION_VALUE b;
         INTN r = 0;
-        status = Pop(f, &b);
-        if (!EFI_ERROR(status)) status = Pop(f, &a);
-        if (!EFI_ERROR(status)) status = CompareValues(&a, &b, HandleOf(Control), &r);
+        status = PopAndCompare(f, &r);
         if (!EFI_ERROR(status)) EvaluateSimpleOpcode(f, p, &v, r);
         break;
       }
