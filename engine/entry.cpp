@@ -1,5 +1,7 @@
 #include "engine/entry.h"
 
+#include "engine/expr_value.h"
+
 #include "engine/engine_globals.h"
 #include "engine/form_browser.h"
 #include "engine/hii_strings.h"
@@ -266,6 +268,7 @@ EFI_STATUS CleanupSetupEngine(EFI_STATUS Status) {
   FreeVariableCache();
   ResetPageModel();
   FreeGlyphWidthCache();
+  FreeExpressionStacks();
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out = gEngineST != nullptr ? gEngineST->ConOut : nullptr;
   if (out != nullptr) {
     out->Reset(out, FALSE);

@@ -2,7 +2,7 @@
 
 #include "engine/callbacks.h"
 #include "engine/engine_globals.h"
-#include "engine/expressions.h"
+#include "engine/expression.h"
 #include "engine/hii_strings.h"
 #include "engine/ifr_access.h"
 #include "engine/package_notify.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/conditions.h"
+#include "engine/expr_value.h"
 #include "engine/ifr_access.h"
 #include "engine/page_tables.h"
 #include "engine/setup_data.h"
@@ -41,6 +42,7 @@ class IfrAccessors : public ::testing::Test {
  protected:
   void TearDown() override {
     ClearIfrRegions();
+    FreeExpressionStacks();
     EXPECT_EQ(fw.LiveAllocations(), 0u);
   }
   testfw::Firmware fw;
