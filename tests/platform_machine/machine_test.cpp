@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/hii/device_path_util.h"
 #include "platform/machine.h"
 #include "uefi/protocols/device_path_from_text.h"
 #include "uefi/protocols/device_path_to_text.h"
@@ -99,13 +100,18 @@ TEST(MachineServices, EveryMemberAnswers) {
   auto *to_text = static_cast<EFI_DEVICE_PATH_TO_TEXT_PROTOCOL *>(Locate(m, EFI_DEVICE_PATH_TO_TEXT_PROTOCOL_GUID));
   ASSERT_NE(from_text, nullptr);
   ASSERT_NE(to_text, nullptr);
-  EFI_DEVICE_PATH_PROTOCOL *path = from_text->ConvertTextToDevicePath(u"PciRoot(0x0)/Pci(0x1F,0x2)");
-  ASSERT_NE(path, nullptr);
-  CHAR16 *text = to_text->ConvertDevicePathToText(path, FALSE, FALSE);
+  // The keyboard's path reads back from its text to the same bytes.
+  VOID *iface = nullptr;
+  ASSERT_EQ(bs->HandleProtocol(m.SystemTable()->ConsoleInHandle, &EFI_DEVICE_PATH_PROTOCOL_GUID, &iface), EFI_SUCCESS);
+  const auto *keyboard = static_cast<const EFI_DEVICE_PATH_PROTOCOL *>(iface);
+  CHAR16 *text = to_text->ConvertDevicePathToText(keyboard, FALSE, FALSE);
   ASSERT_NE(text, nullptr);
-  EXPECT_EQ(std::u16string(text), u"PciRoot(0x0)/Pci(0x1F,0x2)");
+  EXPECT_EQ(std::u16string(text).rfind(u"PciRoot(0x0)/Pci(", 0), 0u);
+  EFI_DEVICE_PATH_PROTOCOL *back = from_text->ConvertTextToDevicePath(text);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(host::CopyDevicePath(back), host::CopyDevicePath(keyboard));
   bs->FreePool(text);
-  bs->FreePool(path);
+  bs->FreePool(back);
 
   auto *collation = static_cast<EFI_UNICODE_COLLATION_PROTOCOL *>(Locate(m, EFI_UNICODE_COLLATION_PROTOCOL2_GUID));
   ASSERT_NE(collation, nullptr);
