@@ -10,13 +10,12 @@
 #include "engine/page_tables.h"
 #include "engine/setup_data.h"
 #include "engine/varstores.h"
+#include "engine/setup_data_support.h"
 #include "support/pool.h"
 #include "uefi/protocols/simple_text_out.h"
 
 FORM_TREE_ENTRY *FormTree = nullptr;
 UINT16 FormTreeCount = 0;
-REFRESH_EVENT *RefreshEvents = nullptr;
-UINTN RefreshEventCount = 0;
 EFI_GUID RefreshGroupSlot = {};
 
 namespace {
@@ -29,9 +28,6 @@ constexpr UINTN MAX_TRACKED_DEPTH = 256;
 constexpr UINT16 DEFAULT_ID_MANUFACTURING = 0x0020;
 constexpr UINT8 SUPPRESS_VALUE_REFRESH_ACTION = 11;
 
-VOID Copy(VOID *dst, const VOID *src, UINTN n) {
-  if (n != 0) __builtin_memcpy(dst, src, n);
-}
 
 // State of one parse of a form set.
 struct PARSE_STATE {
@@ -109,7 +105,7 @@ bool EnsureBuffer(UINT8 **buffer, UINTN *capacity, UINTN size) {
   if (*buffer != nullptr && want <= *capacity) return true;
   UINT8 *grown = static_cast<UINT8 *>(AllocZeroPool(want));
   if (grown == nullptr) return false;
-  Copy(grown, *buffer, *buffer != nullptr ? *capacity : 0);
+  CopyBytes(grown, *buffer, *buffer != nullptr ? *capacity : 0);
   FreeAndClear(buffer);
   *buffer = grown;
   *capacity = want;
@@ -223,14 +219,14 @@ VOID RecordControl(PASS *pass, const UINT8 *op, const UINT8 *end, UINT16 type, U
   } else {
     *record = head;
     if (dataSize != 0) {
-      Copy(ControlMfgDefault(record), mfg, dataSize);
-      Copy(ControlStdDefault(record), std, dataSize);
+      CopyBytes(ControlMfgDefault(record), mfg, dataSize);
+      CopyBytes(ControlStdDefault(record), std, dataSize);
     }
     UINTN i = 0;
     for (const DEFAULT_ENTRY *d = defaults; d != nullptr && i < defaultCount; d = d->Next, ++i) {
       UINT8 *slot = ControlExtraDefault(record, i);
-      Copy(slot, &d->DefaultId, 2);
-      Copy(slot + 2, d->Value, d->Size < dataSize ? d->Size : dataSize);
+      CopyBytes(slot, &d->DefaultId, 2);
+      CopyBytes(slot + 2, d->Value, d->Size < dataSize ? d->Size : dataSize);
     }
   }
   FreeAndClear(&mfg);
@@ -358,7 +354,7 @@ UINTN ReadIfrTypedValue(UINT8 Type, const UINT8 *Value, UINTN Available, UINTN G
       return 0;
   }
   if (size > Available || from == nullptr) return 0;
-  if (Buffer != nullptr && size <= Capacity) Copy(Buffer, from, size);
+  if (Buffer != nullptr && size <= Capacity) CopyBytes(Buffer, from, size);
   return size;
 }
 
@@ -585,7 +581,7 @@ EFI_STATUS BuildFormTree(const UINT8 *FormSet, const UINT8 *End, UINT16 FirstPag
         failed = true;
         return false;
       }
-      Copy(grown, ids, idCount * sizeof(UINT16));
+      CopyBytes(grown, ids, idCount * sizeof(UINT16));
       FreeAndClear(&ids);
       ids = grown;
       idCapacity += FORM_ID_LIST_GROWTH;
@@ -689,10 +685,10 @@ EFI_STATUS CreateRefreshEvent(const CONTROL_RECORD *Control) {
     FreeAndClear(&context);
     return EFI_UNSUPPORTED;
   }
-  Copy(grown, RefreshEvents, RefreshEventCount * sizeof(REFRESH_EVENT));
-  FreeAndClear(&RefreshEvents);
-  RefreshEvents = grown;
-  RefreshEvents[RefreshEventCount++] = {event, context};
+  CopyBytes(grown, RefreshEventList, RefreshEventCount * sizeof(REFRESH_EVENT));
+  FreeAndClear(&RefreshEventList);
+  RefreshEventList = grown;
+  RefreshEventList[RefreshEventCount++] = {event, context};
   return EFI_SUCCESS;
 }
 
@@ -708,14 +704,18 @@ VOID EFIAPI OnRefreshEvent(EFI_EVENT Event, VOID *Context) {
 }
 
 VOID CloseRefreshEvents() {
+  UINTN kept = 0;
   for (UINTN i = 0; i < RefreshEventCount; ++i) {
-    // A context whose event cannot be closed stays allocated: the event may
-    // still be signalled.
-    if (gEngineBS != nullptr && EFI_ERROR(gEngineBS->CloseEvent(RefreshEvents[i].Event))) continue;
-    FreeAndClear(&RefreshEvents[i].Context);
+    REFRESH_EVENT entry = RefreshEventList[i];
+    if (entry.Event != nullptr && gEngineBS != nullptr && !EFI_ERROR(gEngineBS->CloseEvent(entry.Event))) entry.Event = nullptr;
+    if (entry.Event == nullptr) {
+      FreeAndClear(&entry.Context);
+      continue;
+    }
+    RefreshEventList[kept++] = entry;
   }
-  FreeAndClear(&RefreshEvents);
-  RefreshEventCount = 0;
+  RefreshEventCount = kept;
+  if (kept == 0) FreeAndClear(&RefreshEventList);
 }
 
 EFI_STATUS ReusePageSlot(const PAGE_RECORD *Page, UINTN Size) {
@@ -773,7 +773,7 @@ EFI_STATUS ParseFormSet(FORMSET_ENTRY *Entry) {
       UINT32 setupIndex = 0;
       if (!FindFormSetSetupVariable(&formSetGuid, &setupIndex)) {
         VARIABLE_RECORD setup = {};
-        Copy(&setup.VendorGuid, &formSetGuid, sizeof(EFI_GUID));
+        CopyBytes(&setup.VendorGuid, &formSetGuid, sizeof(EFI_GUID));
         SetVariableName(&setup, u"Setup");
         setup.Attributes = VARIABLE_DEFAULT_ATTRIBUTES;
         if (EFI_ERROR(AppendVariableRecord(&setup))) {

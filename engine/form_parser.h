@@ -4,6 +4,7 @@
 // top page and a UEFI event per REFRESH_ID question.
 #pragma once
 
+#include "engine/refresh_events.h"
 #include "uefi/boot_services.h"
 #include "uefi/hii.h"
 
@@ -28,13 +29,6 @@ struct DEFAULT_ENTRY {
   DEFAULT_ENTRY *Next;
 };
 
-// The refresh events of REFRESH_ID questions with their contexts.
-struct REFRESH_EVENT {
-  EFI_EVENT Event;
-  VOID *Context;
-};
-extern REFRESH_EVENT *RefreshEvents;
-extern UINTN RefreshEventCount;
 // The event group of the REFRESH_ID question being parsed.
 extern EFI_GUID RefreshGroupSlot;
 
@@ -62,7 +56,8 @@ VOID ReleaseFormTree();
 EFI_STATUS ShowUnrecoverableError(const CHAR16 *Message);
 EFI_STATUS CreateRefreshEvent(const CONTROL_RECORD *Control);
 VOID EFIAPI OnRefreshEvent(EFI_EVENT Event, VOID *Context);
-// Closes every refresh event and frees its context and the list.
+// Closes every refresh event and frees its context; a pair whose event does
+// not close keeps its context, since a later notification still reads it.
 VOID CloseRefreshEvents();
 // While a form set is parsed again: puts the page into the slot its removed
 // predecessor left; EFI_UNSUPPORTED when the page is to be appended.

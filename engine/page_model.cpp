@@ -10,6 +10,7 @@
 #include "engine/setup_data.h"
 #include "engine/variable_cache.h"
 #include "engine/varstores.h"
+#include "engine/setup_data_support.h"
 #include "support/pool.h"
 #include "uefi/protocols/device_path_to_text.h"
 #include "uefi/protocols/hii_database.h"
@@ -57,9 +58,6 @@ const PROMOTED_PAGE PromotedPages[PROMOTED_REF_SLOTS] = {
     {{}, 0, 0},
 };
 
-VOID Copy(VOID *dst, const VOID *src, UINTN n) {
-  if (n != 0) __builtin_memcpy(dst, src, n);
-}
 constexpr UINTN AlignUp8(UINTN n) { return (n + 7) & ~static_cast<UINTN>(7); }
 bool SameGuid(const EFI_GUID &a, const EFI_GUID &b) { return __builtin_memcmp(&a, &b, sizeof(EFI_GUID)) == 0; }
 bool ZeroGuid(const EFI_GUID &g) { return SameGuid(g, EFI_GUID{}); }
@@ -115,8 +113,8 @@ VOID WriteRefOpcode(UINT8 *slot, UINT16 prompt, UINT16 help) {
   for (UINTN i = 0; i < GENERATED_REF_SIZE; ++i) slot[i] = 0;
   slot[0] = EFI_IFR_REF_OP;
   slot[1] = static_cast<UINT8>(GENERATED_REF_SIZE);
-  Copy(slot + 2, &prompt, 2);
-  Copy(slot + 4, &help, 2);
+  CopyBytes(slot + 2, &prompt, 2);
+  CopyBytes(slot + 4, &help, 2);
 }
 
 // A tab entry of page 0: its zero offset(s), then a REF control.
@@ -160,7 +158,7 @@ EFI_STATUS CopyStoredPage(UINT32 j, const PAGE_RECORD *stored, UINTN entryIndex,
   const bool staticEntry = entryIndex + 1 == FormSetEntryCount;
   UINT8 *copy = static_cast<UINT8 *>(AllocZeroPool(PageRecordSize(stored)));
   if (copy == nullptr) return EFI_OUT_OF_RESOURCES;
-  Copy(copy, stored, PageRecordSize(stored));
+  CopyBytes(copy, stored, PageRecordSize(stored));
   PAGE_RECORD *page = reinterpret_cast<PAGE_RECORD *>(copy);
   page->HiiHandle = staticEntry ? 0 : AsU64(entry->HiiHandle);
   const UINT8 *package = entry->FormPackage;
@@ -191,7 +189,7 @@ EFI_STATUS CopyStoredPage(UINT32 j, const PAGE_RECORD *stored, UINTN entryIndex,
       status = EFI_OUT_OF_RESOURCES;
       break;
     }
-    Copy(c, sc, size);
+    CopyBytes(c, sc, size);
     const UINT64 opcodeOffset = c->Opcode;
     const UINT64 conditionOffset = c->Condition;
     c->Opcode = 0;
@@ -238,7 +236,7 @@ EFI_STATUS CopyStoredPage(UINT32 j, const PAGE_RECORD *stored, UINTN entryIndex,
     // A promoted page gets a tab of its own on page 0.
     const FORMSET_HANDLE_RECORD *record = BuilderFormSetHandle(page->FormSetIndex);
     EFI_GUID guid = {};
-    if (record != nullptr) Copy(&guid, &record->FormSetGuid, sizeof(guid));
+    if (record != nullptr) CopyBytes(&guid, &record->FormSetGuid, sizeof(guid));
     for (const PROMOTED_PAGE &row : PromotedPages) {
       if (record == nullptr || row.FormId != page->FormId || (row.HiiHandle != 0 && row.HiiHandle != page->HiiHandle) || !SameGuid(row.FormSet, guid))
         continue;
@@ -264,11 +262,11 @@ bool StoredPagesOutdated(const FORMSET_ENTRY *entry) {
   for (UINT32 k = 1; k < StoredFormSetHandleCount(); ++k) {
     const FORMSET_HANDLE_RECORD *r = StoredFormSetHandle(k);
     EFI_GUID rg;
-    Copy(&rg, &r->FormSetGuid, sizeof(rg));
+    CopyBytes(&rg, &r->FormSetGuid, sizeof(rg));
     if (r->Class != entry->Class || r->SubClass != entry->SubClass || !SameGuid(rg, guid)) continue;
     if (gFormPackageLengths == nullptr || static_cast<UINTN>(k) * 8 > gFormPackageLengthsSize) continue;
     UINT32 recorded = 0;
-    Copy(&recorded, gFormPackageLengths + (k - 1) * 8, 4);
+    CopyBytes(&recorded, gFormPackageLengths + (k - 1) * 8, 4);
     if ((recorded & 0xFFFFFF) != length) return true;
   }
   return false;
@@ -296,8 +294,8 @@ UINT8 *JoinTable(GROWABLE_TABLE *offsets, GROWABLE_TABLE *records) {
   const UINTN head = AlignUp8(offsets->Used);
   UINT8 *block = static_cast<UINT8 *>(AllocZeroPool(head + records->Used + 1));
   if (block == nullptr) return nullptr;
-  Copy(block, offsets->Buffer, offsets->Used);
-  Copy(block + head, records->Buffer, records->Used);
+  CopyBytes(block, offsets->Buffer, offsets->Used);
+  CopyBytes(block + head, records->Buffer, records->Used);
   OFFSET_TABLE *table = reinterpret_cast<OFFSET_TABLE *>(block);
   for (UINT32 i = 0; i < table->Count; ++i) OffsetTableEntries(table)[i] += static_cast<UINT32>(head);
   FreeAndClear(&offsets->Buffer);
@@ -394,7 +392,7 @@ UINT8 *ExportFormPackage(EFI_HII_HANDLE HiiHandle, VOID *Unused, UINT64 *Size) {
   UINT8 *copy = nullptr;
   UINTN listLength = 0;
   if (!EFI_ERROR(status) && list != nullptr && size >= PACKAGE_LIST_HEADER_SIZE) {
-    Copy(&listLength, list + 16, 4);
+    CopyBytes(&listLength, list + 16, 4);
     listLength &= 0xFFFFFFFFu;
     // The walk stays inside what was exported.
     const UINTN limit = listLength < size ? listLength : size;
@@ -406,7 +404,7 @@ UINT8 *ExportFormPackage(EFI_HII_HANDLE HiiHandle, VOID *Unused, UINT64 *Size) {
         const UINT8 *first = list + at + sizeof(EFI_HII_PACKAGE_HEADER);
         if (IfrOpcodeFits(first, list + at + length) && first[0] == EFI_IFR_FORM_SET_OP) {
           copy = static_cast<UINT8 *>(AllocPool(length));
-          if (copy != nullptr) Copy(copy, list + at, length);
+          if (copy != nullptr) CopyBytes(copy, list + at, length);
         } else {
           listLength = 0;
         }
@@ -478,7 +476,7 @@ EFI_STATUS ReadFormSetClass(FORMSET_ENTRY *Entry) {
 UINTN FindFormSetEntryForPage(const FORMSET_HANDLE_RECORD *Record, UINT16 Class, UINT16 SubClass, UINT16 FormId) {
   if (FormSetEntryCount <= 1) return 0;
   EFI_GUID want = {};
-  if (Record != nullptr) Copy(&want, &Record->FormSetGuid, sizeof(want));
+  if (Record != nullptr) CopyBytes(&want, &Record->FormSetGuid, sizeof(want));
   for (UINTN i = 0; i + 1 < FormSetEntryCount; ++i) {
     const FORMSET_ENTRY *e = &FormSetEntries[i];
     EFI_GUID guid;
@@ -541,9 +539,9 @@ EFI_STATUS AssemblePageTable() {
   const UINTN head = AlignUp8(offsets->Used);
   UINT8 *block = static_cast<UINT8 *>(AllocZeroPool(head + topSize + area->Used + 1));
   if (block == nullptr) return EFI_OUT_OF_RESOURCES;
-  Copy(block, offsets->Buffer, offsets->Used);
-  Copy(block + head, top->Buffer, topBytes);
-  Copy(block + head + topSize, area->Buffer, area->Used);
+  CopyBytes(block, offsets->Buffer, offsets->Used);
+  CopyBytes(block + head, top->Buffer, topBytes);
+  CopyBytes(block + head + topSize, area->Buffer, area->Used);
   OFFSET_TABLE *table = reinterpret_cast<OFFSET_TABLE *>(block);
   OffsetTableEntries(table)[0] = static_cast<UINT32>(head);
   for (UINT32 i = 1; i < table->Count; ++i) OffsetTableEntries(table)[i] += static_cast<UINT32>(head + topSize);
@@ -650,7 +648,7 @@ EFI_STATUS BuildPageModel() {
     FreeAndClear(&slotHandles);
     return EFI_OUT_OF_RESOURCES;
   }
-  if (gSetupData != nullptr) Copy(StaticFormPackage + 6, gSetupData + 0x14, sizeof(EFI_GUID));
+  if (gSetupData != nullptr) CopyBytes(StaticFormPackage + 6, gSetupData + 0x14, sizeof(EFI_GUID));
   FORMSET_ENTRY *staticEntry = &FormSetEntries[FormSetEntryCount - 1];
   staticEntry->FormPackage = StaticFormPackage;
   staticEntry->HiiHandle = FormSetEntryCount > 1 ? FormSetEntries[0].HiiHandle : nullptr;
@@ -686,7 +684,7 @@ EFI_STATUS BuildPageModel() {
     } else {
       for (UINT32 j = 0; j < storedPages; ++j) {
         const FORMSET_HANDLE_RECORD *r = StoredFormSetHandle(StoredPage(j)->FormSetIndex);
-        if (r != nullptr) Copy(&guids[j], &r->FormSetGuid, sizeof(EFI_GUID));
+        if (r != nullptr) CopyBytes(&guids[j], &r->FormSetGuid, sizeof(EFI_GUID));
       }
       StaticPageFormSetGuids = guids;
       StaticPageFormSetGuidCount = storedPages;
@@ -752,7 +750,7 @@ EFI_STATUS FindPageByFormSetGuid(const EFI_GUID *Guid, UINT16 FormId, UINT16 *Pa
     if (EFI_ERROR(GetPageRecord(i, &p)) || p->HiiHandle == 0 || p->FormId != FormId) continue;
     if (p->FormSetIndex >= gFormSetHandleTable->Count) continue;
     EFI_GUID g;
-    Copy(&g, &gFormSetHandleRecords[p->FormSetIndex].FormSetGuid, sizeof(g));
+    CopyBytes(&g, &gFormSetHandleRecords[p->FormSetIndex].FormSetGuid, sizeof(g));
     if (!SameGuid(g, *Guid)) continue;
     if (PageIndex != nullptr) *PageIndex = static_cast<UINT16>(i);
     return EFI_SUCCESS;
@@ -802,7 +800,7 @@ EFI_STATUS ResolveReferenceTarget(PAGE_RECORD *Page, CONTROL_RECORD *Control) {
   UINT16 target = 0;
   if (IfrOpLength(op) == sizeof(EFI_IFR_REF5) && Control->DataSize == sizeof(EFI_HII_REF)) {
     EFI_HII_REF ref;
-    Copy(&ref, ControlStdDefault(Control), sizeof(ref));
+    CopyBytes(&ref, ControlStdDefault(Control), sizeof(ref));
     bool found = false;
     if (ref.DevicePath != 0 && ref.DevicePath != INVALID_STRING_TOKEN) {
       CHAR16 *text = GetHiiString(AsHandle(Control->HiiHandle), ref.DevicePath, nullptr);
@@ -834,7 +832,7 @@ EFI_STATUS ResolveReferenceTarget(PAGE_RECORD *Page, CONTROL_RECORD *Control) {
     if (length < sizeof(EFI_IFR_REF4)) {
       if (!found && gFormSetHandleTable != nullptr && Page->FormSetIndex < gFormSetHandleTable->Count) {
         EFI_GUID own;
-        Copy(&own, &gFormSetHandleRecords[Page->FormSetIndex].FormSetGuid, sizeof(own));
+        CopyBytes(&own, &gFormSetHandleRecords[Page->FormSetIndex].FormSetGuid, sizeof(own));
         if (!EFI_ERROR(FindPageByFormSetGuid(&own, formId, &target))) Control->TargetPageIndex = target;
       }
     } else {

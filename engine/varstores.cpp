@@ -5,6 +5,7 @@
 #include "engine/ifr_access.h"
 #include "engine/page_tables.h"
 #include "engine/setup_data.h"
+#include "engine/setup_data_support.h"
 #include "support/pool.h"
 
 PAGE_MODEL_TABLES gModelTables = {};
@@ -22,9 +23,6 @@ constexpr UINTN PAGE_OFFSETS_FIRST = 512;
 constexpr UINTN AREA_STEP = 4096;
 constexpr UINTN CONTROL_ALIGNMENT = 8;
 
-VOID Copy(VOID *dst, const VOID *src, UINTN n) {
-  if (n != 0) __builtin_memcpy(dst, src, n);
-}
 
 // Makes room for Size more bytes: the table grows by Step (from First when it
 // has no buffer yet) whenever used + size reaches the capacity.
@@ -38,7 +36,7 @@ EFI_STATUS Reserve(GROWABLE_TABLE *t, UINTN size, UINTN first, UINTN step) {
   if (t->Buffer != nullptr && capacity == t->Capacity) return EFI_SUCCESS;
   UINT8 *grown = static_cast<UINT8 *>(AllocZeroPool(capacity));
   if (grown == nullptr) return EFI_OUT_OF_RESOURCES;
-  Copy(grown, t->Buffer, t->Used);
+  CopyBytes(grown, t->Buffer, t->Used);
   FreeAndClear(&t->Buffer);
   t->Buffer = grown;
   t->Capacity = capacity;
@@ -71,7 +69,7 @@ EFI_STATUS AppendRecord(GROWABLE_TABLE *records, GROWABLE_TABLE *offsets, const 
   if (EFI_ERROR(status)) return status;
   status = AppendOffset(offsets, static_cast<UINT32>(records->Used), OFFSETS_FIRST, 0);
   if (EFI_ERROR(status)) return status;
-  Copy(records->Buffer + records->Used, record, size);
+  CopyBytes(records->Buffer + records->Used, record, size);
   records->Used += size;
   return EFI_SUCCESS;
 }
@@ -150,11 +148,11 @@ UINT16 AddFormSetHandleRecord(const EFI_GUID *Guid, UINT16 Class, UINT16 SubClas
   for (UINT32 i = 0; i < count; ++i) {
     const FORMSET_HANDLE_RECORD *r = BuilderFormSetHandle(i);
     EFI_GUID guid;
-    Copy(&guid, &r->FormSetGuid, sizeof(guid));
+    CopyBytes(&guid, &r->FormSetGuid, sizeof(guid));
     if (SameGuid(guid, *Guid) && r->Class == Class && r->SubClass == SubClass) return static_cast<UINT16>(i);
   }
   FORMSET_HANDLE_RECORD record = {};
-  Copy(&record.FormSetGuid, Guid, sizeof(EFI_GUID));
+  CopyBytes(&record.FormSetGuid, Guid, sizeof(EFI_GUID));
   record.Class = Class;
   record.SubClass = SubClass;
   if (EFI_ERROR(AppendFormSetHandleRecord(&record))) return 0;
@@ -169,7 +167,7 @@ EFI_STATUS AppendControlRecord(const CONTROL_RECORD *Record, UINTN Size, UINT32 
       CONTROL_RECORD *slot = reinterpret_cast<CONTROL_RECORD *>(area->Buffer + at);
       const UINTN slotSize = PaddedControlSize(slot);
       if (slot->HiiHandle == 0 && ControlRecordSize(slot) == Size && at + Size <= area->Used) {
-        Copy(slot, Record, Size);
+        CopyBytes(slot, Record, Size);
         if (at != 0) {
           *Offset = static_cast<UINT32>(at);
           return EFI_SUCCESS;
@@ -183,7 +181,7 @@ EFI_STATUS AppendControlRecord(const CONTROL_RECORD *Record, UINTN Size, UINT32 
   EFI_STATUS status = Reserve(area, padding + Size, AREA_STEP, AREA_STEP);
   if (EFI_ERROR(status)) return status;
   area->Used += padding;
-  Copy(area->Buffer + area->Used, Record, Size);
+  CopyBytes(area->Buffer + area->Used, Record, Size);
   *Offset = static_cast<UINT32>(area->Used);
   area->Used += Size;
   return EFI_SUCCESS;
@@ -202,7 +200,7 @@ EFI_STATUS AppendPageRecord(const PAGE_RECORD *Page, UINTN Size) {
   // The page offsets start with index 0 reserved for the top page.
   status = AppendOffset(&gModelTables.PageOffsets, static_cast<UINT32>(area->Used), PAGE_OFFSETS_FIRST, 1);
   if (EFI_ERROR(status)) return status;
-  Copy(area->Buffer + area->Used, Page, Size);
+  CopyBytes(area->Buffer + area->Used, Page, Size);
   area->Used += Size;
   return EFI_SUCCESS;
 }
@@ -213,7 +211,7 @@ EFI_STATUS AppendToPageBuffer(UINT8 **Buffer, UINTN *Capacity, UINTN *Used, cons
     UINTN capacity = Size < sizeof(PAGE_RECORD) + 4 ? sizeof(PAGE_RECORD) + 4 : Size;
     *Buffer = static_cast<UINT8 *>(AllocZeroPool(capacity));
     if (*Buffer == nullptr) return EFI_OUT_OF_RESOURCES;
-    Copy(*Buffer, Data, Size);
+    CopyBytes(*Buffer, Data, Size);
     *Capacity = capacity;
     const PAGE_RECORD *page = reinterpret_cast<const PAGE_RECORD *>(*Buffer);
     // A page without controls writes its first control offset into the
@@ -226,12 +224,12 @@ EFI_STATUS AppendToPageBuffer(UINT8 **Buffer, UINTN *Capacity, UINTN *Used, cons
     while (*Used + Size >= capacity) capacity += PAGE_BUFFER_GROWTH;
     UINT8 *grown = static_cast<UINT8 *>(AllocZeroPool(capacity));
     if (grown == nullptr) return EFI_OUT_OF_RESOURCES;
-    Copy(grown, *Buffer, *Used);
+    CopyBytes(grown, *Buffer, *Used);
     FreeAndClear(Buffer);
     *Buffer = grown;
     *Capacity = capacity;
   }
-  Copy(*Buffer + *Used, Data, Size);
+  CopyBytes(*Buffer + *Used, Data, Size);
   *Used += Size;
   ++reinterpret_cast<PAGE_RECORD *>(*Buffer)->ControlCount;
   return EFI_SUCCESS;
@@ -312,7 +310,7 @@ EFI_STATUS RegisterVarStore(const UINT8 *Opcode, EFI_HII_HANDLE HiiHandle) {
     default:
       return EFI_INVALID_PARAMETER;
   }
-  Copy(&record.VendorGuid, &guid, sizeof(guid));
+  CopyBytes(&record.VendorGuid, &guid, sizeof(guid));
   record.HiiHandle = reinterpret_cast<UINTN>(HiiHandle);
 
   const UINT32 count = BuilderVariableCount();
@@ -320,7 +318,7 @@ EFI_STATUS RegisterVarStore(const UINT8 *Opcode, EFI_HII_HANDLE HiiHandle) {
   for (UINT32 i = 0; i < count && taken == count; ++i) {
     VARIABLE_RECORD *v = BuilderVariable(i);
     EFI_GUID vguid;
-    Copy(&vguid, &v->VendorGuid, sizeof(vguid));
+    CopyBytes(&vguid, &v->VendorGuid, sizeof(vguid));
     if (!SameGuid(vguid, guid)) continue;
     if (Opcode[0] == EFI_IFR_VARSTORE_NAME_VALUE_OP) {
       taken = i;
@@ -383,7 +381,7 @@ BOOLEAN FindFormSetSetupVariable(const EFI_GUID *FormSetGuid, UINT32 *Index) {
   for (UINT32 i = 0; i < count; ++i) {
     const VARIABLE_RECORD *v = BuilderVariable(i);
     EFI_GUID guid;
-    Copy(&guid, &v->VendorGuid, sizeof(guid));
+    CopyBytes(&guid, &v->VendorGuid, sizeof(guid));
     if (SameGuid(guid, *FormSetGuid) && (NameEquals(v->Name, u"Setup") || NameEquals(v->Name, u"setup"))) {
       *Index = i;
       return TRUE;

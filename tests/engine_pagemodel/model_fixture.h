@@ -41,8 +41,8 @@ inline hiipack::Bytes FormSetList(const EFI_GUID &guid, const Forms &forms, std:
 // The stored setup data: a top page, the fixed variables and a shared NVRAM
 // variable; optionally stored pages of kKnown generated from a package of
 // another length.
-inline setupdata::SetupDataSpec StaticData(bool withKnownPages) {
-  setupdata::SetupDataSpec spec;
+inline setupdata::SetupDataDesc StaticData(bool withKnownPages) {
+  setupdata::SetupDataDesc spec;
   spec.FormSetGuid = kStatic;
   for (uint32_t i = 0; i < 20; ++i) {
     std::u16string name = u"Var";
@@ -56,21 +56,21 @@ inline setupdata::SetupDataSpec StaticData(bool withKnownPages) {
   spec.Variable(VAR_INDEX_DYNAMIC_PAGE_COUNT).Name = u"DynamicPageCount";
   spec.Variable(VAR_INDEX_DYNAMIC_PAGE_COUNT).VendorGuid = DYNAMIC_PAGE_COUNT_GUID;
   spec.Variable(VAR_INDEX_DYNAMIC_PAGE_COUNT).Size = 8;
-  setupdata::PageSpec top;
+  setupdata::PageDesc top;
   top.FormId = 0;
   spec.Pages.push_back(top);
   spec.FormSets.push_back({kStatic, 0, 0, 0});
   if (withKnownPages) {
     spec.FormSets.push_back({kKnown, 0, 0, 1});
-    setupdata::PageSpec main;
+    setupdata::PageDesc main;
     main.FormSetIndex = 1;
     main.FormId = 1;
-    setupdata::ControlSpec text;
+    setupdata::ControlDesc text;
     text.Type = CONTROL_TYPE_TEXT;
     text.OpcodeOffset = 0;
     main.Controls.push_back(text);
     spec.Pages.push_back(main);
-    setupdata::PageSpec child;
+    setupdata::PageDesc child;
     child.FormSetIndex = 1;
     child.FormId = 2;
     child.ParentPageIndex = 1;
@@ -97,7 +97,7 @@ class ModelTest : public ::testing::Test {
     EXPECT_EQ(fw.Platform().events().OpenCount(), openEvents_);
   }
 
-  void MapStatic(const setupdata::SetupDataSpec &spec) {
+  void MapStatic(const setupdata::SetupDataDesc &spec) {
     FreeSetupData();
     std::vector<uint8_t> section = setupdata::BuildSetupDataSectionData(spec);
     gSetupDataSection = AllocPool(section.size());

@@ -11,10 +11,10 @@ namespace pmtest {
 namespace {
 
 UINT64 StoredDynamicPageCount(testfw::Firmware &fw) {
-  const testfw::Firmware::Variable *v = fw.FindVariable(u"DynamicPageCount", DYNAMIC_PAGE_COUNT_GUID);
-  if (v == nullptr || v->Data.size() != 8) return ~0ull;
+  const host::Variable *v = fw.FindVariable(u"DynamicPageCount", DYNAMIC_PAGE_COUNT_GUID);
+  if (v == nullptr || v->data.size() != 8) return ~0ull;
   UINT64 n = 0;
-  std::memcpy(&n, v->Data.data(), 8);
+  std::memcpy(&n, v->data.data(), 8);
   return n;
 }
 

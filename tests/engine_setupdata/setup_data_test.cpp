@@ -260,7 +260,7 @@ TEST_F(InitializeSetupDataTest, FullEngineRecordWritesNothingAndStillFreesTheCop
   ASSERT_EQ(InitializeSetupData(), EFI_SUCCESS);
   // Only the page model's DynamicPageCount is written.
   EXPECT_EQ(fw.SetVariableCalls(), writes + 1);
-  EXPECT_EQ(fw.FindVariable(u"KELLUMSetup", testfw::kVendor)->Data, std::vector<uint8_t>(81, 7));
+  EXPECT_EQ(fw.FindVariable(u"KELLUMSetup", testfw::kVendor)->data, std::vector<uint8_t>(81, 7));
   EXPECT_EQ(gNvramCopy, nullptr);
 }
 
