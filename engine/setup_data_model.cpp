@@ -5,9 +5,6 @@
 #include "engine/variable_cache.h"
 
 
-// No control of the stored tables has a driver bound to it yet.
-VOID BroadcastCallbackAction(UINTN Action) {}
-
 // Both defaults caches start as the values in the stores.
 EFI_STATUS PrepareDefaults() {
   FreeCache(&gStdDefaultsCache, gDefaultsCacheCount);

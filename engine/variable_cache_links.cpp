@@ -12,10 +12,6 @@ UINTN DriverOptionCount = 0;
 UINT16 BootDisabledMarker = 0xFFFF;
 UINT16 DriverDisabledMarker = 0xFFFF;
 
-// No configuration-routing varstore is reachable from the stored tables.
-EFI_STATUS ReadHiiVarStore(UINT32 Index, UINTN Offset, UINTN Size, VOID *Buffer) { return EFI_NOT_FOUND; }
-EFI_STATUS WriteHiiVarStore(UINT32 Index, UINTN Offset, UINTN Size, const VOID *Buffer) { return EFI_NOT_FOUND; }
-
 namespace {
 
 BOOT_OPTION *FindOption(BOOT_OPTION *list, UINTN count, UINTN number) {
