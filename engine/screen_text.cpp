@@ -150,7 +150,10 @@ UINT16 NewStringAllLanguages(EFI_HII_HANDLE Handle, const CHAR16 *String) {
       if (i == addedIn) continue;
       if (SetHiiString(Handle, token, LanguageList[i].UnicodeCode, String) != INVALID_STRING_TOKEN) continue;
       const UINT16 added = SetHiiString(Handle, 0, LanguageList[i].UnicodeCode, String);
-      if (added == INVALID_STRING_TOKEN) return first;
+      // Refused both ways: the token that holds the text so far comes back.
+      if (added == INVALID_STRING_TOKEN) return token;
+      // The token given up must not keep the text: it may be a password.
+      ResetStringAllLanguages(Handle, token);
       token = added;
       addedIn = i;
       restart = true;

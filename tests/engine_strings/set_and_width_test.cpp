@@ -69,6 +69,11 @@ TEST_F(LanguageListTest, NewStringAllLanguages) {
   const UINT16 second = NewStringAllLanguages(kForms, u"again");
   ASSERT_NE(second, INVALID_STRING_TOKEN);
   EXPECT_EQ(strings.At(kForms, "fr-FR", second), u"again");
+  // The token given up on the way keeps no copy of the text.
+  int copies = 0;
+  for (UINT16 t = 1; t < 64; ++t)
+    for (const char *lang : {"en-US", "fr-FR", "de-DE"}) copies += strings.At(kForms, lang, t) == u"again" ? 1 : 0;
+  EXPECT_EQ(copies, 3);
   strings.refuseSet.clear();
 
   // Setting fails everywhere while adding works: the restarts end.
