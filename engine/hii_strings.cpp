@@ -1,6 +1,7 @@
 #include "engine/hii_strings.h"
 
 #include "engine/engine_globals.h"
+#include "engine/screen.h"
 #include "support/hii_lang.h"
 #include "support/pool.h"
 #include "support/variable.h"
@@ -56,20 +57,11 @@ CHAR8 *AsciiCopy(const CHAR8 *s, UINTN length) {
   return copy;
 }
 
-CHAR8 *ToAscii(const CHAR16 *s) {
-  UINTN n = 0;
-  while (s[n] != 0) ++n;
-  CHAR8 *copy = static_cast<CHAR8 *>(AllocPool(n + 1));
-  if (copy == nullptr) return nullptr;
-  for (UINTN i = 0; i <= n; ++i) copy[i] = CHAR8(s[i] & 0xFF);
-  return copy;
-}
-
 // The language GetHiiString asks for: the given one, the cached platform
 // language, or the variable (which then fills the cache).
 CHAR8 *RequestLanguage(const CHAR16 *language) {
-  if (language != nullptr) return ToAscii(language);
-  if (PlatformLangCache[0] != 0 || PlatformLangCache[1] != 0) {
+  if (language != nullptr) return UnicodeToAsciiDup(language);
+  if (PlatformLangCache[0] != 0) {
     PlatformLangCache[PLATFORM_LANG_CACHE_SIZE - 1] = 0;
     return AsciiCopy(PlatformLangCache, AsciiLength(PlatformLangCache));
   }
@@ -145,7 +137,7 @@ bool GlyphPixels(CHAR16 c, UINTN *pixels) {
     *pixels = UINT8(GlyphWidthCache[c]);
     return true;
   }
-  if (gHiiFont == nullptr) {
+  if (gHiiFont == nullptr || gHiiFont->GetGlyph == nullptr) {
     // Without a font every character is taken as narrow; nothing is cached so
     // a font that arrives later is still asked.
     *pixels = NARROW_GLYPH_PIXELS;
@@ -238,7 +230,7 @@ EFI_STATUS GetHiiStringGrow(EFI_HII_HANDLE Handle, UINT16 Token, UINTN *Size, CH
 UINT16 SetHiiString(EFI_HII_HANDLE Handle, UINT16 Token, const CHAR16 *Language, const CHAR16 *Text) {
   if (EFI_ERROR(LocateHiiProtocols()) || Text == nullptr || Language == nullptr) return INVALID_STRING_TOKEN;
   EFI_HII_HANDLE handle = Resolve(Handle);
-  CHAR8 *language = ToAscii(Language);
+  CHAR8 *language = UnicodeToAsciiDup(Language);
   CHAR8 *list = language != nullptr ? ReadLanguages(handle) : nullptr;
   UINT16 result = INVALID_STRING_TOKEN;
   UINTN length = 0;

@@ -19,7 +19,7 @@ extern EFI_HII_STRING_PROTOCOL *gHiiString;
 extern EFI_HII_CONFIG_ROUTING_PROTOCOL *gHiiConfigRouting;
 extern BOOLEAN gHiiConfigRoutingFound;
 
-// The ASCII platform language with its terminator; empty (first word 0) until
+// The ASCII platform language with its terminator; empty (first byte 0) until
 // GetHiiString reads the variable. The front end rewrites it when the user
 // picks another language.
 constexpr UINTN PLATFORM_LANG_CACHE_SIZE = 40;
@@ -65,8 +65,8 @@ EFI_STATUS GetHiiStringGrow(EFI_HII_HANDLE Handle, UINT16 Token, UINTN *Size, CH
 // failure or when Text is null.
 UINT16 SetHiiString(EFI_HII_HANDLE Handle, UINT16 Token, const CHAR16 *Language, const CHAR16 *Text);
 
-// Clears the text of Token in every language of the engine's language list
-// (sets it to an empty string), so that a secret held in it is gone.
+// Clears the text of Token in every language of the package (sets it to an
+// empty string), so that a secret held in it is gone.
 void ResetStringAllLanguages(EFI_HII_HANDLE Handle, UINT16 Token);
 
 // Unicode Collation 2, else Unicode Collation.

@@ -137,6 +137,11 @@ void FlushRow(RunWriter &writer, UINTN row) {
         last = cell;
       }
     }
+    if (first == runEnd) {
+      // Only hidden halves of wide characters differ: nothing to show.
+      start = runEnd;
+      continue;
+    }
     UINTN changedEnd = last + CharCells(now[last]);
     // A wide character that the console shows under or just behind the last
     // change loses its other half: take the next character too.

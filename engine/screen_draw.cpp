@@ -102,6 +102,7 @@ void WrapLine(WrapEmitter &emit, const CHAR16 *line, UINTN length, UINTN width, 
     emit.EmitLine(line, cut);
     line += cut + skip;
     length -= cut + skip;
+    if (length == 0) return;  // nothing behind the break
   }
 }
 
@@ -300,7 +301,9 @@ void DrawBoxFrame(UINTN Column, UINTN Row, UINTN Width, UINTN Height) {
 }
 
 void DrawPopupBox(UINTN Column, UINTN Row, UINTN Width, UINTN Height, UINT8 Attribute, BOOLEAN Frame, BOOLEAN Shadow) {
-  if (Shadow) FillRectangle(Column + 2, Row + 1, Width, Height, 0);
+  // A box placed off the screen (a position that wrapped below zero) casts
+  // no shadow onto it either.
+  if (Shadow && Column + 2 > Column && Row + 1 > Row) FillRectangle(Column + 2, Row + 1, Width, Height, 0);
   FillRectangle(Column, Row, Width, Height, Attribute);
   if (Frame && Width != 0) DrawBoxFrame(Column, Row, Width, Height);
 }
