@@ -1,6 +1,15 @@
 #include "post/legacy_boot.h"
 
+#include "engine/engine_globals.h"
 #include "post/boot_options.h"
+#include "uefi/protocols/legacy_bios.h"
+
+EFI_LEGACY_BIOS_PROTOCOL *LegacyBios = nullptr;
+
+EFI_STATUS LocateLegacyBios() {
+  if (LegacyBios != nullptr) return EFI_SUCCESS;
+  return gEngineBS->LocateProtocol(&EFI_LEGACY_BIOS_PROTOCOL_GUID, nullptr, reinterpret_cast<VOID **>(&LegacyBios));
+}
 
 // No Legacy BIOS on this board: no group is placed and no priority is set.
 EFI_STATUS BuildLegacyGroups() { return EFI_SUCCESS; }

@@ -6,6 +6,13 @@
 #include "uefi/base.h"
 
 struct BOOT_OPTION;
+struct EFI_LEGACY_BIOS_PROTOCOL;
+
+// The Legacy BIOS once located.
+extern EFI_LEGACY_BIOS_PROTOCOL *LegacyBios;
+// EFI_SUCCESS with the protocol kept, or the locate status (retried on the
+// next call).
+EFI_STATUS LocateLegacyBios();
 
 // One device of a BBS option's group.
 struct LEGACY_DEVICE {
