@@ -6,6 +6,7 @@
 #include "engine/hooks.h"
 #include "engine/screen.h"
 #include "engine/setup_data_support.h"
+#include "engine/strings/engine_strings.h"
 #include "post/boot_flow_copy.h"
 #include "post/boot_graphics_table.h"
 #include "post/boot_options.h"
@@ -32,9 +33,6 @@ EFI_EVENT ShellInterfaceNotifyEvent = nullptr;
 
 namespace {
 
-constexpr UINT16 STR_SECURE_BOOT_VIOLATION = 126;
-constexpr UINT16 STR_SECURE_BOOT_VIOLATION_TEXT = 127;
-constexpr UINT16 STR_OK_BUTTON = 56;
 constexpr UINT32 kBootCurrentAttributes = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 
 // The platform's hand-over interface: member 0 runs the boot.
@@ -205,7 +203,7 @@ VOID ShowSecurityBox() {
   CHAR16 *title = GetHiiString(ENGINE_STRING_HANDLE, STR_SECURE_BOOT_VIOLATION, nullptr);
   CHAR16 *text = GetHiiString(ENGINE_STRING_HANDLE, STR_SECURE_BOOT_VIOLATION_TEXT, nullptr);
   ClearScreen();
-  UINT16 button = STR_OK_BUTTON;
+  UINT16 button = STR_OK;
   UINT8 result = 0;
   if (PostManagerProtocol.ShowPostMessageBoxEx != nullptr)
     PostManagerProtocol.ShowPostMessageBoxEx(title, text, nullptr, 5, 4, &button, 1, nullptr, 0, &result, nullptr);
@@ -352,7 +350,8 @@ EFI_STATUS BootFvFile(const EFI_GUID *FileGuid) {
     FreeAndClear(&path);
     if (!EFI_ERROR(status)) break;
   }
-  return status;
+  // No volume held the file: nothing was launched.
+  return status == EFI_NOT_FOUND ? EFI_UNSUPPORTED : status;
 }
 
 EFI_DEVICE_PATH_PROTOCOL *NextFileSystemPath(INTN *Index, const CHAR16 *FilePath) {
@@ -384,7 +383,8 @@ EFI_STATUS BootFilePath(const CHAR16 *FilePath) {
     FreeAndClear(&path);
     if (!EFI_ERROR(status)) break;
   }
-  return status;
+  // No file system held the file: nothing was launched.
+  return status == EFI_NOT_FOUND ? EFI_UNSUPPORTED : status;
 }
 
 VOID ShowBootSecurityMessage(EFI_STATUS Status) {

@@ -14,6 +14,7 @@
 
 #include "driver_hii_package_list.h"
 #include "engine/entry.h"
+#include "engine/hii_strings.h"
 #include "engine/setup_data.h"
 #include "platform/hii/unicode_collation.h"
 #include "platform/machine.h"
@@ -121,6 +122,8 @@ class BootOptionsTest : public ::testing::Test {
     image.package_list = reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(DriverHiiPackageList);
     image.sections = {host::FvSection{EFI_SECTION_FREEFORM_SUBTYPE_GUID, setupdata::BuildSetupDataSectionData(Board())}};
     ASSERT_EQ(machine->StartDriver(SetupDriverEntry, image), EFI_SUCCESS);
+    Put(u"PlatformLang", {'e', 'n', '-', 'U', 'S'});
+    ASSERT_EQ(LocateHiiProtocols(), EFI_SUCCESS);
   }
   void TearDown() override {
     FreeBootOptionLists();
