@@ -10,6 +10,7 @@
 #include "post/boot_flow_copy.h"
 #include "post/boot_graphics_table.h"
 #include "post/boot_options.h"
+#include "post/boot_path_nodes.h"
 #include "post/hdd_security.h"
 #include "post/legacy_boot.h"
 #include "post/post_manager.h"
@@ -33,6 +34,10 @@ EFI_EVENT ShellInterfaceNotifyEvent = nullptr;
 
 namespace {
 
+using boot_paths::IsEndNode;
+using boot_paths::NextNode;
+using boot_paths::StrLen;
+
 constexpr UINT32 kBootCurrentAttributes = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 
 // The platform's hand-over interface: member 0 runs the boot.
@@ -44,20 +49,6 @@ VOID *ShellRegistration = nullptr;
 VOID *ShellInterfaceRegistration = nullptr;
 
 VOID EFIAPI EmptyNotify(EFI_EVENT Event, VOID *Context) {}
-
-UINTN StrLen(const CHAR16 *s) {
-  UINTN n = 0;
-  while (s[n] != 0) ++n;
-  return n;
-}
-
-const EFI_DEVICE_PATH_PROTOCOL *NextNode(const EFI_DEVICE_PATH_PROTOCOL *node) {
-  return reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL *>(reinterpret_cast<const UINT8 *>(node) + DevicePathNodeLength(node));
-}
-
-BOOLEAN IsEndNode(const EFI_DEVICE_PATH_PROTOCOL *node) {
-  return node->Type == END_DEVICE_PATH_TYPE && node->SubType == END_ENTIRE_DEVICE_PATH_SUBTYPE;
-}
 
 // Announces a stage: a null interface under Guid on a new handle, removed at once.
 VOID SignalNamedEvent(const EFI_GUID &guid) {

@@ -1,4 +1,5 @@
 #include "post/boot_options.h"
+#include "post/boot_path_nodes.h"
 
 #include "engine/engine_globals.h"
 #include "engine/hii_strings.h"
@@ -26,6 +27,10 @@ UINT16 DriverDisabledMarker = 0xFFFF;
 
 namespace {
 
+using boot_paths::IsEndNode;
+using boot_paths::NextNode;
+using boot_paths::StrLen;
+
 constexpr UINT32 kOrderAttributes = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 constexpr UINTN kListGrowth = 10;
 constexpr UINTN kFirstNameBufferSize = 80;
@@ -33,22 +38,8 @@ constexpr UINTN kFirstNameBufferSize = 80;
 // description.
 constexpr UINTN kLoadOptionHeaderSize = 6;
 
-UINTN StrLen(const CHAR16 *s) {
-  UINTN n = 0;
-  while (s[n] != 0) ++n;
-  return n;
-}
-
 UINT16 ReadU16(const UINT8 *p) { return static_cast<UINT16>(p[0] | (p[1] << 8)); }
 UINT32 ReadU32(const UINT8 *p) { return static_cast<UINT32>(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<UINT32>(p[3]) << 24)); }
-
-const EFI_DEVICE_PATH_PROTOCOL *NextNode(const EFI_DEVICE_PATH_PROTOCOL *node) {
-  return reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL *>(reinterpret_cast<const UINT8 *>(node) + DevicePathNodeLength(node));
-}
-
-BOOLEAN IsEndNode(const EFI_DEVICE_PATH_PROTOCOL *node) {
-  return node->Type == END_DEVICE_PATH_TYPE && node->SubType == END_ENTIRE_DEVICE_PATH_SUBTYPE;
-}
 
 // Frees what one entry owns.
 VOID FreeOptionContents(BOOT_OPTION *option) {

@@ -40,30 +40,38 @@ EFI_STATUS EFIAPI BlockDevice::Reset(EFI_BLOCK_IO_PROTOCOL *This, BOOLEAN) {
   return EFI_SUCCESS;
 }
 
+EFI_STATUS BlockDevice::CheckBlocks(UINT32 media_id, EFI_LBA lba, UINTN size, const VOID *buffer, bool write) const {
+  if (EFI_STATUS s = CheckMedia(media_id); EFI_ERROR(s)) return s;
+  if (write && media_.ReadOnly) return EFI_WRITE_PROTECTED;
+  if (buffer == nullptr) return EFI_INVALID_PARAMETER;
+  if (size == 0) return EFI_SUCCESS;
+  uint32_t bs = media_.BlockSize;
+  if (bs == 0 || size % bs != 0) return EFI_BAD_BUFFER_SIZE;
+  uint64_t blocks = size / bs;
+  if (lba > media_.LastBlock || blocks > media_.LastBlock - lba + 1) return EFI_INVALID_PARAMETER;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS BlockDevice::CheckBytes(UINT32 media_id, UINT64 offset, UINTN size, const VOID *buffer, bool write) const {
+  if (EFI_STATUS s = CheckMedia(media_id); EFI_ERROR(s)) return s;
+  if (write && media_.ReadOnly) return EFI_WRITE_PROTECTED;
+  if (buffer == nullptr && size != 0) return EFI_INVALID_PARAMETER;
+  uint64_t bytes = (media_.LastBlock + 1) * media_.BlockSize;
+  if (offset > bytes || size > bytes - offset) return EFI_INVALID_PARAMETER;
+  return EFI_SUCCESS;
+}
+
 EFI_STATUS EFIAPI BlockDevice::ReadBlocks(EFI_BLOCK_IO_PROTOCOL *This, UINT32 MediaId, EFI_LBA Lba, UINTN BufferSize, VOID *Buffer) {
   BlockDevice &d = BoundProtocol<EFI_BLOCK_IO_PROTOCOL, BlockDevice>::From(This);
   ++d.read_blocks_calls_;
-  if (EFI_STATUS s = d.CheckMedia(MediaId); EFI_ERROR(s)) return s;
-  if (Buffer == nullptr) return EFI_INVALID_PARAMETER;
-  if (BufferSize == 0) return EFI_SUCCESS;
-  uint32_t bs = d.media_.BlockSize;
-  if (bs == 0 || BufferSize % bs != 0) return EFI_BAD_BUFFER_SIZE;
-  uint64_t blocks = BufferSize / bs;
-  if (Lba > d.media_.LastBlock || blocks > d.media_.LastBlock - Lba + 1) return EFI_INVALID_PARAMETER;
-  return d.store_->Read((d.first_ + Lba) * bs, Buffer, BufferSize) ? EFI_SUCCESS : EFI_DEVICE_ERROR;
+  if (EFI_STATUS s = d.CheckBlocks(MediaId, Lba, BufferSize, Buffer, false); EFI_ERROR(s) || BufferSize == 0) return s;
+  return d.store_->Read((d.first_ + Lba) * d.media_.BlockSize, Buffer, BufferSize) ? EFI_SUCCESS : EFI_DEVICE_ERROR;
 }
 
 EFI_STATUS EFIAPI BlockDevice::WriteBlocks(EFI_BLOCK_IO_PROTOCOL *This, UINT32 MediaId, EFI_LBA Lba, UINTN BufferSize, const VOID *Buffer) {
   BlockDevice &d = BoundProtocol<EFI_BLOCK_IO_PROTOCOL, BlockDevice>::From(This);
-  if (EFI_STATUS s = d.CheckMedia(MediaId); EFI_ERROR(s)) return s;
-  if (d.media_.ReadOnly) return EFI_WRITE_PROTECTED;
-  if (Buffer == nullptr) return EFI_INVALID_PARAMETER;
-  if (BufferSize == 0) return EFI_SUCCESS;
-  uint32_t bs = d.media_.BlockSize;
-  if (bs == 0 || BufferSize % bs != 0) return EFI_BAD_BUFFER_SIZE;
-  uint64_t blocks = BufferSize / bs;
-  if (Lba > d.media_.LastBlock || blocks > d.media_.LastBlock - Lba + 1) return EFI_INVALID_PARAMETER;
-  return d.store_->Write((d.first_ + Lba) * bs, Buffer, BufferSize) ? EFI_SUCCESS : EFI_DEVICE_ERROR;
+  if (EFI_STATUS s = d.CheckBlocks(MediaId, Lba, BufferSize, Buffer, true); EFI_ERROR(s) || BufferSize == 0) return s;
+  return d.store_->Write((d.first_ + Lba) * d.media_.BlockSize, Buffer, BufferSize) ? EFI_SUCCESS : EFI_DEVICE_ERROR;
 }
 
 EFI_STATUS EFIAPI BlockDevice::FlushBlocks(EFI_BLOCK_IO_PROTOCOL *This) {
@@ -74,22 +82,13 @@ EFI_STATUS EFIAPI BlockDevice::FlushBlocks(EFI_BLOCK_IO_PROTOCOL *This) {
 EFI_STATUS EFIAPI BlockDevice::ReadDisk(EFI_DISK_IO_PROTOCOL *This, UINT32 MediaId, UINT64 Offset, UINTN BufferSize, VOID *Buffer) {
   BlockDevice &d = BoundProtocol<EFI_DISK_IO_PROTOCOL, BlockDevice>::From(This);
   ++d.read_disk_calls_;
-  if (EFI_STATUS s = d.CheckMedia(MediaId); EFI_ERROR(s)) return s;
-  if (Buffer == nullptr && BufferSize != 0) return EFI_INVALID_PARAMETER;
-  uint64_t size = (d.media_.LastBlock + 1) * d.media_.BlockSize;
-  if (Offset > size || BufferSize > size - Offset) return EFI_INVALID_PARAMETER;
-  if (BufferSize == 0) return EFI_SUCCESS;
+  if (EFI_STATUS s = d.CheckBytes(MediaId, Offset, BufferSize, Buffer, false); EFI_ERROR(s) || BufferSize == 0) return s;
   return d.store_->Read(d.first_ * d.media_.BlockSize + Offset, Buffer, BufferSize) ? EFI_SUCCESS : EFI_DEVICE_ERROR;
 }
 
 EFI_STATUS EFIAPI BlockDevice::WriteDisk(EFI_DISK_IO_PROTOCOL *This, UINT32 MediaId, UINT64 Offset, UINTN BufferSize, const VOID *Buffer) {
   BlockDevice &d = BoundProtocol<EFI_DISK_IO_PROTOCOL, BlockDevice>::From(This);
-  if (EFI_STATUS s = d.CheckMedia(MediaId); EFI_ERROR(s)) return s;
-  if (d.media_.ReadOnly) return EFI_WRITE_PROTECTED;
-  if (Buffer == nullptr && BufferSize != 0) return EFI_INVALID_PARAMETER;
-  uint64_t size = (d.media_.LastBlock + 1) * d.media_.BlockSize;
-  if (Offset > size || BufferSize > size - Offset) return EFI_INVALID_PARAMETER;
-  if (BufferSize == 0) return EFI_SUCCESS;
+  if (EFI_STATUS s = d.CheckBytes(MediaId, Offset, BufferSize, Buffer, true); EFI_ERROR(s) || BufferSize == 0) return s;
   return d.store_->Write(d.first_ * d.media_.BlockSize + Offset, Buffer, BufferSize) ? EFI_SUCCESS : EFI_DEVICE_ERROR;
 }
 

@@ -34,6 +34,9 @@ class BlockDevice {
 
  private:
   EFI_STATUS CheckMedia(UINT32 media_id) const;
+  // The checks of a block-range and a byte-range transfer.
+  EFI_STATUS CheckBlocks(UINT32 media_id, EFI_LBA lba, UINTN size, const VOID *buffer, bool write) const;
+  EFI_STATUS CheckBytes(UINT32 media_id, UINT64 offset, UINTN size, const VOID *buffer, bool write) const;
   static EFI_STATUS EFIAPI Reset(EFI_BLOCK_IO_PROTOCOL *This, BOOLEAN ExtendedVerification);
   static EFI_STATUS EFIAPI ReadBlocks(EFI_BLOCK_IO_PROTOCOL *This, UINT32 MediaId, EFI_LBA Lba, UINTN BufferSize, VOID *Buffer);
   static EFI_STATUS EFIAPI WriteBlocks(EFI_BLOCK_IO_PROTOCOL *This, UINT32 MediaId, EFI_LBA Lba, UINTN BufferSize, const VOID *Buffer);
