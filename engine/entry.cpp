@@ -1,11 +1,14 @@
 #include "engine/entry.h"
 
+#include "engine/expr_value.h"
+
 #include "engine/engine_globals.h"
 #include "engine/form_browser.h"
 #include "engine/hii_strings.h"
 #include "engine/hooks.h"
 #include "engine/hooks_handlers.h"
-#include "engine/page_model_reset.h"
+#include "engine/form_parser.h"
+#include "engine/page_model.h"
 #include "engine/platform_libs.h"
 #include "engine/refresh_events.h"
 #include "engine/screen.h"
@@ -129,23 +132,6 @@ VOID CloseConsoleEvent(EFI_EVENT *Event) {
   if (*Event == nullptr) return;
   gEngineBS->CloseEvent(*Event);
   *Event = nullptr;
-}
-
-// Closes every refresh event; a pair whose event does not close keeps its
-// context, since a later notification of that event still reads it.
-VOID ReleaseRefreshEvents() {
-  UINTN kept = 0;
-  for (UINTN i = 0; i < RefreshEventCount; ++i) {
-    REFRESH_EVENT entry = RefreshEventList[i];
-    if (entry.Event != nullptr && !EFI_ERROR(gEngineBS->CloseEvent(entry.Event))) entry.Event = nullptr;
-    if (entry.Event == nullptr) {
-      FreeAndClear(&entry.Context);
-      continue;
-    }
-    RefreshEventList[kept++] = entry;
-  }
-  RefreshEventCount = kept;
-  if (kept == 0) FreeAndClear(&RefreshEventList);
 }
 
 }  // namespace
@@ -277,11 +263,12 @@ VOID EFIAPI OnConsoleProtocol(EFI_EVENT Event, VOID *Context) {
 }
 
 EFI_STATUS CleanupSetupEngine(EFI_STATUS Status) {
-  ReleaseRefreshEvents();
+  CloseRefreshEvents();
   BroadcastCallbackAction(ENGINE_ACTION_FORM_CLOSE);
   FreeVariableCache();
   ResetPageModel();
   FreeGlyphWidthCache();
+  FreeExpressionStacks();
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out = gEngineST != nullptr ? gEngineST->ConOut : nullptr;
   if (out != nullptr) {
     out->Reset(out, FALSE);

@@ -102,7 +102,13 @@ struct HOOK_HANDLER {
   constexpr HOOK_HANDLER(HOOK_KEY_FN f) : Kind(HOOK_HANDLER_KEY), Key(f) {}
   constexpr HOOK_HANDLER(HOOK_MOUSE_FN f) : Kind(HOOK_HANDLER_MOUSE), Mouse(f) {}
   constexpr HOOK_HANDLER(HOOK_COLORS_FN f) : Kind(HOOK_HANDLER_COLORS), Colors(f) {}
+  // On the UEFI target EFIAPI is the default calling convention, so a
+  // notification and an argument handler are one type there; such a routine
+  // is then kept as an argument handler (the union member holds the same
+  // pointer).
+#if !defined(_WIN64)
   constexpr HOOK_HANDLER(HOOK_NOTIFY_FN f) : Kind(HOOK_HANDLER_NOTIFY), Notify(f) {}
+#endif
 };
 
 // One record of the table. A hook is one HOOK_RECORD_ENTRY record carrying

@@ -13,6 +13,7 @@
 
 #include "uefi/boot_services.h"
 #include "uefi/hii.h"
+#include "uefi/protocols/simple_text_out.h"
 
 constexpr UINTN SCREEN_MAX_COLUMNS = 100;
 constexpr UINTN SCREEN_MAX_ROWS = 31;
@@ -59,8 +60,8 @@ constexpr UINTN COLOR_ESCAPE_MAX_CHARS = 11;
 constexpr UINTN COLOR_ESCAPE_BUFFER_CHARS = 12;
 
 // The HII glyph-width markers that strings may carry; they take no cell.
-constexpr CHAR16 HII_NARROW_MARKER = 0xFFF0;
-constexpr CHAR16 HII_WIDE_MARKER = 0xFFF1;
+constexpr CHAR16 HII_NARROW_MARKER = NARROW_CHAR;
+constexpr CHAR16 HII_WIDE_MARKER = WIDE_CHAR;
 
 // --- Images, flush, mode, save and restore -------------------------------
 

@@ -5,12 +5,6 @@
 #include "engine/variable_cache.h"
 
 
-// The stored tables serve as the page model as they stand.
-EFI_STATUS BuildPageModel() { return gPageTable != nullptr ? EFI_SUCCESS : EFI_NOT_READY; }
-
-// No control of the stored tables has a driver bound to it yet.
-VOID BroadcastCallbackAction(UINTN Action) {}
-
 // Both defaults caches start as the values in the stores.
 EFI_STATUS PrepareDefaults() {
   FreeCache(&gStdDefaultsCache, gDefaultsCacheCount);

@@ -5,15 +5,6 @@
 #include "engine/variable_cache.h"
 
 
-BOOLEAN IsEfiVariable(UINT32 Index, const VARIABLE_RECORD *Record) {
-  if (Record != nullptr && (Record->Flags & VARIABLE_FLAG_EFI_VARSTORE) != 0) return TRUE;
-  return (Index >= 1 && Index <= 15) || (Index >= 22 && Index <= 25) || (Index >= 47 && Index <= 54) ? TRUE : FALSE;
-}
-
-// No configuration-routing varstore is reachable from the stored tables.
-EFI_STATUS ReadHiiVarStore(UINT32 Index, UINTN Offset, UINTN Size, VOID *Buffer) { return EFI_NOT_FOUND; }
-EFI_STATUS WriteHiiVarStore(UINT32 Index, UINTN Offset, UINTN Size, const VOID *Buffer) { return EFI_NOT_FOUND; }
-
 namespace {
 
 // A copy of the cached order of `size` bytes with the edited entry replaced.

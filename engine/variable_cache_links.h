@@ -12,10 +12,9 @@ struct VARIABLE_RECORD;
 // HII configuration routing.
 BOOLEAN IsEfiVariable(UINT32 Index, const VARIABLE_RECORD *Record);
 
-// Reads or writes a byte range of a driver's varstore through HII
+// ReadHiiVarStore and WriteHiiVarStore: a driver's varstore through HII
 // configuration routing.
-EFI_STATUS ReadHiiVarStore(UINT32 Index, UINTN Offset, UINTN Size, VOID *Buffer);
-EFI_STATUS WriteHiiVarStore(UINT32 Index, UINTN Offset, UINTN Size, const VOID *Buffer);
+#include "engine/config_strings.h"
 
 // Boot (Boot####) and driver (Driver####) options with their Disabled markers.
 #include "post/boot_options.h"

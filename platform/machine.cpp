@@ -2,8 +2,6 @@
 
 #include <stdexcept>
 
-#include "platform/hii/pool.h"
-
 namespace host {
 
 namespace {
@@ -19,29 +17,19 @@ DevicePath DeviceAt(uint8_t device) {
   return path;
 }
 
+// Creates the object of a slot that is empty and installs it on a handle of
+// its own.
+template <class T, class Make>
+T &AttachOnce(EFI_BOOT_SERVICES *bs, std::unique_ptr<T> &slot, Make make, const char *what) {
+  if (slot == nullptr) {
+    slot = make();
+    EFI_HANDLE handle = nullptr;
+    Check(slot->Install(bs, &handle), what);
+  }
+  return *slot;
+}
+
 }  // namespace
-
-ForeignFormBrowser::ForeignFormBrowser() {
-  bound_.owner = this;
-  bound_.proto.SendForm = SendForm;
-  bound_.proto.BrowserCallback = BrowserCallback;
-}
-
-EFI_STATUS ForeignFormBrowser::Install(EFI_BOOT_SERVICES *bs, EFI_HANDLE *handle) {
-  return install_.Install(bs, handle, {{&EFI_FORM_BROWSER2_PROTOCOL_GUID, Protocol()}});
-}
-
-EFI_STATUS EFIAPI ForeignFormBrowser::SendForm(const EFI_FORM_BROWSER2_PROTOCOL *This, EFI_HII_HANDLE *, UINTN, EFI_GUID *, EFI_FORM_ID,
-                                               const EFI_SCREEN_DESCRIPTOR *, EFI_BROWSER_ACTION_REQUEST *) {
-  ++decltype(bound_)::From(This).send_form_calls_;
-  return EFI_UNSUPPORTED;
-}
-
-EFI_STATUS EFIAPI ForeignFormBrowser::BrowserCallback(const EFI_FORM_BROWSER2_PROTOCOL *This, UINTN *, EFI_STRING, BOOLEAN, const EFI_GUID *,
-                                                      const CHAR16 *) {
-  ++decltype(bound_)::From(This).callback_calls_;
-  return EFI_UNSUPPORTED;
-}
 
 Machine::Machine(const MachineOptions &options) {
   if (options.runtime) AttachRuntime();
@@ -50,11 +38,15 @@ Machine::Machine(const MachineOptions &options) {
   if (options.hii) AttachHii();
   if (options.hii_font) AttachHiiFont();
   if (options.hii_config_routing) AttachHiiConfigRouting();
+  if (options.device_path_to_text) AttachDevicePathToText();
+  if (options.device_path_from_text) AttachDevicePathFromText();
+  if (options.unicode_collation) AttachUnicodeCollation();
   if (options.foreign_form_browser) AttachForeignFormBrowser();
   if (options.text_output) AttachTextOutput();
   if (options.graphics_output) AttachGraphicsOutput(options.graphics_output_device_path);
   if (options.console_control) AttachConsoleControl();
   if (options.text_input) AttachTextInput(true);
+  platform_.events().AddIdleHandler([this] { return AdvanceToNextKey(); });
 }
 
 Machine::~Machine() = default;
@@ -68,21 +60,11 @@ RuntimeServices &Machine::AttachRuntime() {
 }
 
 SimulatedHardware &Machine::AttachHardware() {
-  if (hardware_ == nullptr) {
-    hardware_ = std::make_unique<SimulatedHardware>(platform_.clock());
-    EFI_HANDLE handle = nullptr;
-    Check(hardware_->Install(BootServices(), &handle), "the hardware access");
-  }
-  return *hardware_;
+  return AttachOnce(BootServices(), hardware_, [this] { return std::make_unique<SimulatedHardware>(platform_.clock()); }, "the hardware access");
 }
 
 StatusCodeRecorder &Machine::AttachStatusCode() {
-  if (status_code_ == nullptr) {
-    status_code_ = std::make_unique<StatusCodeRecorder>();
-    EFI_HANDLE handle = nullptr;
-    Check(status_code_->Install(BootServices(), &handle), "status code");
-  }
-  return *status_code_;
+  return AttachOnce(BootServices(), status_code_, [] { return std::make_unique<StatusCodeRecorder>(); }, "status code");
 }
 
 HiiDatabase &Machine::AttachHii() {
@@ -96,33 +78,34 @@ HiiDatabase &Machine::AttachHii() {
   return *hii_database_;
 }
 
-// The HII font and config routing of this machine offer no services of their
-// own: drivers find the protocols, and a call of a member faults.
-template <class Protocol>
-Protocol &AttachEmptyProtocol(EFI_BOOT_SERVICES *bs, std::unique_ptr<Protocol> &slot, const EFI_GUID &guid, const char *what) {
-  if (slot == nullptr) {
-    slot = std::make_unique<Protocol>();
-    EFI_HANDLE handle = nullptr;
-    Check(InstallOne(bs, &handle, guid, slot.get()), what);
-  }
-  return *slot;
+HiiFont &Machine::AttachHiiFont() {
+  AttachHii();
+  return AttachOnce(BootServices(), hii_font_,
+                    [this] { return std::make_unique<HiiFont>(*hii_database_, *hii_string_, BootServices()); }, "HII font");
 }
 
-EFI_HII_FONT_PROTOCOL &Machine::AttachHiiFont() {
-  return AttachEmptyProtocol(BootServices(), hii_font_, EFI_HII_FONT_PROTOCOL_GUID, "HII font");
+HiiConfigRouting &Machine::AttachHiiConfigRouting() {
+  return AttachOnce(BootServices(), hii_config_routing_, [this] { return std::make_unique<HiiConfigRouting>(BootServices()); },
+                    "HII config routing");
 }
 
-EFI_HII_CONFIG_ROUTING_PROTOCOL &Machine::AttachHiiConfigRouting() {
-  return AttachEmptyProtocol(BootServices(), hii_config_routing_, EFI_HII_CONFIG_ROUTING_PROTOCOL_GUID, "HII config routing");
+DevicePathToText &Machine::AttachDevicePathToText() {
+  return AttachOnce(BootServices(), to_text_, [this] { return std::make_unique<DevicePathToText>(BootServices()); },
+                    "device path to text");
+}
+
+DevicePathFromText &Machine::AttachDevicePathFromText() {
+  return AttachOnce(BootServices(), from_text_, [this] { return std::make_unique<DevicePathFromText>(BootServices()); },
+                    "device path from text");
+}
+
+UnicodeCollation &Machine::AttachUnicodeCollation() {
+  return AttachOnce(BootServices(), collation_, [] { return std::make_unique<UnicodeCollation>(); }, "Unicode collation");
 }
 
 ForeignFormBrowser &Machine::AttachForeignFormBrowser() {
-  if (foreign_browser_ == nullptr) {
-    foreign_browser_ = std::make_unique<ForeignFormBrowser>();
-    EFI_HANDLE handle = nullptr;
-    Check(foreign_browser_->Install(BootServices(), &handle), "the foreign form browser");
-  }
-  return *foreign_browser_;
+  return AttachOnce(BootServices(), foreign_browser_, [this] { return std::make_unique<ForeignFormBrowser>(BootServices()); },
+                    "the foreign form browser");
 }
 
 TextOutput &Machine::AttachTextOutput() {
@@ -163,6 +146,16 @@ TextInput &Machine::AttachTextInput(bool as_console_in) {
   Check(keyboard->Install(BootServices(), &handle), "text input");
   if (as_console_in) platform_.SetConsoleIn(handle, keyboard->Protocol());
   return *keyboard;
+}
+
+bool Machine::AdvanceToNextKey() {
+  // The clock moving to the earliest key delivers those of the other
+  // keyboards that are due by then as well.
+  TextInput *first = nullptr;
+  for (auto &keyboard : keyboards_)
+    if (keyboard->Buffered() == 0 && keyboard->Scheduled() > 0 && (first == nullptr || keyboard->NextArrival() < first->NextArrival()))
+      first = keyboard.get();
+  return first != nullptr && first->AdvanceToNextKey(platform_.events().NextTimerDue());
 }
 
 void Machine::SetConsoleIn(TextInput &keyboard) { platform_.SetConsoleIn(keyboard.Handle(), keyboard.Protocol()); }

@@ -2,9 +2,14 @@
 // Platform and attaches, each as its options say, the runtime services, the
 // consoles (text output as ConOut and StdErr, the keyboard as ConIn, Graphics
 // Output and Console Control with device paths), Status Code, the simulated
-// hardware, the HII protocols and another driver's Form Browser 2. What an
-// option leaves out can be attached later with its Attach function, as a
-// driver that loads after ours would install it.
+// hardware, the HII protocols, Device Path To Text and From Text, Unicode
+// Collation 2 and another driver's Form Browser 2. What an option leaves out
+// can be attached later with its Attach function, as a driver that loads
+// after ours would install it.
+//
+// A WaitForEvent with nothing signalled moves the virtual clock to the next
+// key scripted on any of the machine's keyboards (unless a timer is due
+// first), so a driver waiting for a key gets the scripted one.
 //
 // Like Platform, only one Machine exists per process at a time.
 #pragma once
@@ -12,7 +17,6 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,14 +26,11 @@
 #include "platform/console/text_output.h"
 #include "platform/fv/firmware_volume.h"
 #include "platform/hardware.h"
-#include "platform/hii/hii_database.h"
-#include "platform/hii/hii_string.h"
+#include "platform/hii/foreign_form_browser.h"
+#include "platform/hii/hii_services.h"
 #include "platform/platform.h"
 #include "platform/runtime/runtime_services.h"
 #include "platform/status_code.h"
-#include "uefi/protocols/form_browser2.h"
-#include "uefi/protocols/hii_config_routing.h"
-#include "uefi/protocols/hii_font.h"
 
 namespace host {
 
@@ -38,9 +39,14 @@ struct MachineOptions {
   bool hardware = true;
   bool status_code = true;
   // HII Database and String; Font and Config Routing each on their own.
+  // The font reads the fonts and strings of the database, so it brings the
+  // database with it: leaving the database out needs hii_font false too.
   bool hii = true;
   bool hii_font = true;
   bool hii_config_routing = true;
+  bool device_path_to_text = true;
+  bool device_path_from_text = true;
+  bool unicode_collation = true;  // Unicode Collation 2
   // A Form Browser 2 of another driver, installed before ours starts.
   bool foreign_form_browser = true;
   bool text_output = true;        // ConOut and StdErr
@@ -48,32 +54,6 @@ struct MachineOptions {
   bool graphics_output_device_path = true;
   bool console_control = true;
   bool text_input = true;         // ConIn
-};
-
-// The Form Browser 2 that another driver installed: it shows nothing and
-// counts the calls it gets.
-class ForeignFormBrowser {
- public:
-  ForeignFormBrowser();
-  ForeignFormBrowser(const ForeignFormBrowser &) = delete;
-  ForeignFormBrowser &operator=(const ForeignFormBrowser &) = delete;
-
-  EFI_FORM_BROWSER2_PROTOCOL *Protocol() { return &bound_.proto; }
-  EFI_STATUS Install(EFI_BOOT_SERVICES *bs, EFI_HANDLE *handle);
-  EFI_HANDLE Handle() const { return install_.Handle(); }
-  size_t SendFormCalls() const { return send_form_calls_; }
-  size_t BrowserCallbackCalls() const { return callback_calls_; }
-
- private:
-  static EFI_STATUS EFIAPI SendForm(const EFI_FORM_BROWSER2_PROTOCOL *This, EFI_HII_HANDLE *Handles, UINTN HandleCount, EFI_GUID *FormSetGuid,
-                                    EFI_FORM_ID FormId, const EFI_SCREEN_DESCRIPTOR *Screen, EFI_BROWSER_ACTION_REQUEST *ActionRequest);
-  static EFI_STATUS EFIAPI BrowserCallback(const EFI_FORM_BROWSER2_PROTOCOL *This, UINTN *ResultsDataSize, EFI_STRING ResultsData,
-                                           BOOLEAN RetrieveData, const EFI_GUID *VariableGuid, const CHAR16 *VariableName);
-
-  BoundProtocol<EFI_FORM_BROWSER2_PROTOCOL, ForeignFormBrowser> bound_;
-  ProtocolInstallation install_;
-  size_t send_form_calls_ = 0;
-  size_t callback_calls_ = 0;
 };
 
 // The driver image as the firmware's loader finds it: a file of a firmware
@@ -107,8 +87,12 @@ class Machine {
   SimulatedHardware &AttachHardware();
   StatusCodeRecorder &AttachStatusCode();
   HiiDatabase &AttachHii();
-  EFI_HII_FONT_PROTOCOL &AttachHiiFont();
-  EFI_HII_CONFIG_ROUTING_PROTOCOL &AttachHiiConfigRouting();
+  // Attaches the database first when it is not there.
+  HiiFont &AttachHiiFont();
+  HiiConfigRouting &AttachHiiConfigRouting();
+  DevicePathToText &AttachDevicePathToText();
+  DevicePathFromText &AttachDevicePathFromText();
+  UnicodeCollation &AttachUnicodeCollation();
   ForeignFormBrowser &AttachForeignFormBrowser();
   // Text output as ConOut and StdErr; the table is set before the protocol is
   // installed, as the console splitter does.
@@ -128,6 +112,11 @@ class Machine {
   StatusCodeRecorder *status_code() { return status_code_.get(); }
   HiiDatabase *hii_database() { return hii_database_.get(); }
   HiiString *hii_string() { return hii_string_.get(); }
+  HiiFont *hii_font() { return hii_font_.get(); }
+  HiiConfigRouting *hii_config_routing() { return hii_config_routing_.get(); }
+  DevicePathToText *device_path_to_text() { return to_text_.get(); }
+  DevicePathFromText *device_path_from_text() { return from_text_.get(); }
+  UnicodeCollation *unicode_collation() { return collation_.get(); }
   ForeignFormBrowser *foreign_form_browser() { return foreign_browser_.get(); }
   TextOutput *text_output() { return text_outputs_.empty() ? nullptr : text_outputs_.front().get(); }
   GraphicsOutput *graphics_output(size_t i = 0) { return i < graphics_.size() ? graphics_[i].get() : nullptr; }
@@ -142,14 +131,21 @@ class Machine {
   FirmwareVolume *DriverVolume() { return volumes_.empty() ? nullptr : volumes_.back().get(); }
 
  private:
+  // The idle handler of WaitForEvent: moves the clock to the earliest key
+  // scripted on a keyboard that holds none, when no timer is due before it.
+  bool AdvanceToNextKey();
+
   Platform platform_;
   std::unique_ptr<RuntimeServices> runtime_;
   std::unique_ptr<SimulatedHardware> hardware_;
   std::unique_ptr<StatusCodeRecorder> status_code_;
   std::unique_ptr<HiiDatabase> hii_database_;
   std::unique_ptr<HiiString> hii_string_;
-  std::unique_ptr<EFI_HII_FONT_PROTOCOL> hii_font_;
-  std::unique_ptr<EFI_HII_CONFIG_ROUTING_PROTOCOL> hii_config_routing_;
+  std::unique_ptr<HiiFont> hii_font_;
+  std::unique_ptr<HiiConfigRouting> hii_config_routing_;
+  std::unique_ptr<DevicePathToText> to_text_;
+  std::unique_ptr<DevicePathFromText> from_text_;
+  std::unique_ptr<UnicodeCollation> collation_;
   std::unique_ptr<ForeignFormBrowser> foreign_browser_;
   std::deque<std::unique_ptr<TextOutput>> text_outputs_;
   std::deque<std::unique_ptr<GraphicsOutput>> graphics_;

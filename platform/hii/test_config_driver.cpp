@@ -8,21 +8,20 @@
 namespace host {
 namespace {
 
-// Value types of the question callback (the IFR value type numbers) and the
-// bytes of the value union each one uses.
+// The bytes of the value union that a value of each type uses.
 size_t ValueSize(UINT8 type, size_t buffer_size) {
   switch (type) {
-    case 0x00: return 1;  // UINT8
-    case 0x01: return 2;  // UINT16
-    case 0x02: return 4;  // UINT32
-    case 0x03: return 8;  // UINT64
-    case 0x04: return 1;  // BOOLEAN
-    case 0x05: return 3;  // time
-    case 0x06: return 4;  // date
-    case 0x07: return 2;  // string id
-    case 0x0A: return 2;  // action (string id)
-    case 0x0B: return buffer_size;  // buffer: as long as the question's storage
-    case 0x0C: return 22;  // reference
+    case EFI_IFR_TYPE_NUM_SIZE_8: return 1;
+    case EFI_IFR_TYPE_NUM_SIZE_16: return 2;
+    case EFI_IFR_TYPE_NUM_SIZE_32: return 4;
+    case EFI_IFR_TYPE_NUM_SIZE_64: return 8;
+    case EFI_IFR_TYPE_BOOLEAN: return sizeof(BOOLEAN);
+    case EFI_IFR_TYPE_TIME: return sizeof(EFI_HII_TIME);
+    case EFI_IFR_TYPE_DATE: return sizeof(EFI_HII_DATE);
+    case EFI_IFR_TYPE_STRING:
+    case EFI_IFR_TYPE_ACTION: return sizeof(EFI_STRING_ID);
+    case EFI_IFR_TYPE_BUFFER: return buffer_size;  // as long as the question's storage
+    case EFI_IFR_TYPE_REF: return sizeof(EFI_HII_REF);
     default: return 0;
   }
 }

@@ -4,9 +4,11 @@
 #include <functional>
 #include <string>
 
+#include "engine/page_model.h"
 #include "engine/setup_data.h"
 #include "engine/variable_cache.h"
 #include "support/pool.h"
+#include "tests/engine_pagemodel/hii_host.h"
 #include "tests/engine_setupdata/setup_data_fixture.h"
 
 namespace {
@@ -227,6 +229,12 @@ class InitializeSetupDataTest : public SetupDataTest {
     ASSERT_EQ(LoadSetupDataSection(image->Handle()), EFI_SUCCESS);
     ASSERT_EQ(MapSetupData(), EFI_SUCCESS);
   }
+  void TearDown() override {
+    ResetPageModel();
+    SetupDataTest::TearDown();
+  }
+  // The page model that the initialisation builds reads the HII database.
+  pmtest::HiiHost hii{fw.BootServices()};
   std::unique_ptr<DriverImage> image;
 };
 
@@ -250,7 +258,9 @@ TEST_F(InitializeSetupDataTest, FullEngineRecordWritesNothingAndStillFreesTheCop
   Map();
   size_t writes = fw.SetVariableCalls();
   ASSERT_EQ(InitializeSetupData(), EFI_SUCCESS);
-  EXPECT_EQ(fw.SetVariableCalls(), writes);
+  // Only the page model's DynamicPageCount is written.
+  EXPECT_EQ(fw.SetVariableCalls(), writes + 1);
+  EXPECT_EQ(fw.FindVariable(u"KELLUMSetup", testfw::kVendor)->data, std::vector<uint8_t>(81, 7));
   EXPECT_EQ(gNvramCopy, nullptr);
 }
 

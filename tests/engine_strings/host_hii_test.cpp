@@ -86,10 +86,10 @@ TEST_F(HostHiiTest, SetResetAndAddInEveryLanguage) {
   for (const char *lang : {"en-US", "ja-JP", "de-DE"}) EXPECT_EQ(machine.hii_string()->Text(EngineHiiHandle, added, lang), u"Name") << lang;
 }
 
-TEST_F(HostHiiTest, WithoutGlyphsEveryCharacterIsNarrow) {
-  // The machine's font has no glyph service: text is measured as narrow.
+TEST_F(HostHiiTest, TheMachineFontMeasuresNarrowAndWideCharacters) {
   EXPECT_EQ(GetStringDisplayWidth(u"ABC"), 3 * DISPLAY_WIDTH_UNIT);
-  EXPECT_FALSE(IsWideChar(0x4E2D));
+  EXPECT_TRUE(IsWideChar(0x4E2D));
+  EXPECT_FALSE(IsWideChar(u'A'));
 }
 
 }  // namespace

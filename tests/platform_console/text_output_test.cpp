@@ -33,7 +33,7 @@ TEST(TextOutput, OutputStringMovesWrapsAndScrollsLikeAConsole) {
       {"the bottom-right cell scrolls", u"\n\nabcde", "\nabcde\n\n", 0, 2, 1},
       {"wide glyphs take two cells", u"\xFFF1\x4E2D\x6587", "\u4e2d\u6587\n\n\n", 4, 0, 0},
       {"a wide glyph never splits at the edge", u"abcd\xFFF1\x4E2D", "abcd\n\u4e2d\n\n", 2, 1, 0},
-      {"narrow switches back", u"\xFFF1\x4E2D\xFFF2x", "\u4e2dx\n\n\n", 3, 0, 0},
+      {"narrow switches back", u"\xFFF1\x4E2D\xFFF0x", "\u4e2dx\n\n\n", 3, 0, 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);

@@ -294,7 +294,7 @@ TEST_F(ConfigTest, TestDriverCallbacksFollowTheirScript) {
   host::TestConfigDriver::Script script;
   script.status = EFI_SUCCESS;
   script.new_value = std::vector<uint8_t>{0x07};
-  script.request = 2;  // submit
+  script.request = EFI_BROWSER_ACTION_REQUEST_SUBMIT;
   std::u16string seen;
   // The driver calls back into the browser from inside its callback.
   script.hook = [&](const host::TestConfigDriver::Call &) {
@@ -304,17 +304,17 @@ TEST_F(ConfigTest, TestDriverCallbacksFollowTheirScript) {
     ASSERT_EQ(fb->BrowserCallback(fb, &size, buf, TRUE, &kSetupGuid, u"Setup"), EFI_SUCCESS);
     seen = buf;
   };
-  a.ScriptCallback(0x1001, 0 /* changing */, script);
+  a.ScriptCallback(0x1001, EFI_BROWSER_ACTION_CHANGING, script);
   EFI_HII_CONFIG_ACCESS_PROTOCOL *ap = a.Protocol();
   uint8_t value[22] = {0x03};
   EFI_BROWSER_ACTION_REQUEST request = 99;
-  EXPECT_EQ(ap->Callback(ap, 0, 0x1001, 0 /* u8 */, reinterpret_cast<EFI_IFR_TYPE_VALUE *>(value), &request), EFI_SUCCESS);
+  EXPECT_EQ(ap->Callback(ap, EFI_BROWSER_ACTION_CHANGING, 0x1001, EFI_IFR_TYPE_NUM_SIZE_8, reinterpret_cast<EFI_IFR_TYPE_VALUE *>(value), &request), EFI_SUCCESS);
   EXPECT_EQ(value[0], 0x07);
-  EXPECT_EQ(request, 2u);
+  EXPECT_EQ(request, EFI_BROWSER_ACTION_REQUEST_SUBMIT);
   EXPECT_EQ(seen, u"OFFSET=0&WIDTH=1&VALUE=05");
   // Unscripted: the default answer, recorded the same way.
   uint8_t wide[22] = {0x44, 0x33, 0x22, 0x11};
-  EXPECT_EQ(ap->Callback(ap, 1, 0x1002, 2 /* u32 */, reinterpret_cast<EFI_IFR_TYPE_VALUE *>(wide), nullptr), EFI_UNSUPPORTED);
+  EXPECT_EQ(ap->Callback(ap, EFI_BROWSER_ACTION_CHANGED, 0x1002, EFI_IFR_TYPE_NUM_SIZE_32, reinterpret_cast<EFI_IFR_TYPE_VALUE *>(wide), nullptr), EFI_UNSUPPORTED);
   ASSERT_EQ(a.Calls().size(), 2u);
   const auto &c0 = a.Calls()[0];
   EXPECT_EQ(c0.kind, host::TestConfigDriver::CallKind::Callback);
@@ -322,7 +322,7 @@ TEST_F(ConfigTest, TestDriverCallbacksFollowTheirScript) {
   EXPECT_EQ(c0.value, std::vector<uint8_t>{0x03});  // the value before the change
   EXPECT_TRUE(c0.action_request_given);
   const auto &c1 = a.Calls()[1];
-  EXPECT_EQ(c1.action, 1u);
+  EXPECT_EQ(c1.action, EFI_BROWSER_ACTION_CHANGED);
   EXPECT_EQ(c1.value, (std::vector<uint8_t>{0x44, 0x33, 0x22, 0x11}));
   EXPECT_FALSE(c1.action_request_given);
   EXPECT_EQ(c1.status, EFI_UNSUPPORTED);

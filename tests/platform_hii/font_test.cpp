@@ -1,5 +1,6 @@
 // The HII font: glyph cells from the host console font and from simple-font
 // packages, and strings rendered into new and given images.
+#include <array>
 #include <cstring>
 
 #include "hii_fixture.h"
@@ -47,6 +48,16 @@ class FontTest : public HiiTest {
       s += '\n';
     }
     return s;
+  }
+  // Start index, end index and width of each row; frees the row array.
+  std::vector<std::array<UINTN, 3>> Rows(EFI_HII_ROW_INFO *rows, UINTN count) {
+    std::vector<std::array<UINTN, 3>> out;
+    for (UINTN i = 0; i < count; ++i) {
+      EXPECT_EQ(rows[i].LineHeight, 19u);
+      out.push_back({rows[i].StartIndex, rows[i].EndIndex, rows[i].LineWidth});
+    }
+    bs->FreePool(rows);
+    return out;
   }
   EFI_IMAGE_OUTPUT *Given(unsigned w, unsigned h) {
     pixels.assign(size_t(w) * h, kPaint);
@@ -136,20 +147,12 @@ TEST_F(FontTest, StringToANewImageHasARowPerLine) {
   EFI_IMAGE_OUTPUT *img = nullptr;
   EFI_HII_ROW_INFO *rows = nullptr;
   UINTN count = 0;
-  UINTN columns[6];
+  UINTN columns[7];
   ASSERT_EQ(fp->StringToImage(fp, EFI_HII_OUT_FLAG_WRAP, u"AB\r\nCDE", &info, &img, 0, 0, &rows, &count, columns), EFI_SUCCESS);
   images.push_back(img);
   EXPECT_EQ(img->Width, 24);
   EXPECT_EQ(img->Height, 38);
-  ASSERT_EQ(count, 2u);
-  EXPECT_EQ(rows[0].StartIndex, 0u);
-  EXPECT_EQ(rows[0].EndIndex, 1u);
-  EXPECT_EQ(rows[0].LineWidth, 16u);
-  EXPECT_EQ(rows[0].LineHeight, 19u);
-  EXPECT_EQ(rows[1].StartIndex, 4u);
-  EXPECT_EQ(rows[1].EndIndex, 6u);
-  EXPECT_EQ(rows[1].LineWidth, 24u);
-  bs->FreePool(rows);
+  EXPECT_EQ(Rows(rows, count), (std::vector<std::array<UINTN, 3>>{{0, 1, 16}, {4, 6, 24}}));
   EXPECT_EQ(columns[0], 0u);
   EXPECT_EQ(columns[1], 8u);
   EXPECT_EQ(columns[2], ~UINTN(0));  // the line break draws nothing
@@ -181,15 +184,8 @@ TEST_F(FontTest, WrapBreaksAtBlanksThatFit) {
   EFI_HII_ROW_INFO *rows = nullptr;
   UINTN count = 0;
   ASSERT_EQ(fp->StringToImage(fp, EFI_HII_OUT_FLAG_WRAP, u"Hello big world!", &info, &img, 0, 0, &rows, &count, nullptr), EFI_SUCCESS);
-  ASSERT_EQ(count, 3u);  // "Hello" "big" "world!" in 6 cells a row
-  EXPECT_EQ(rows[0].StartIndex, 0u);
-  EXPECT_EQ(rows[0].EndIndex, 4u);
-  EXPECT_EQ(rows[0].LineWidth, 40u);
-  EXPECT_EQ(rows[1].StartIndex, 6u);
-  EXPECT_EQ(rows[1].EndIndex, 8u);
-  EXPECT_EQ(rows[2].StartIndex, 10u);
-  EXPECT_EQ(rows[2].EndIndex, 15u);
-  bs->FreePool(rows);
+  // "Hello" "big" "world!" in rows of six cells.
+  EXPECT_EQ(Rows(rows, count), (std::vector<std::array<UINTN, 3>>{{0, 4, 40}, {6, 8, 24}, {10, 15, 48}}));
   EXPECT_EQ(Art(img, 0, 19, 8, 19, 48), Art(Glyph(u'b'), 0, 0, 8, 19, 8));
   EXPECT_TRUE(Same(pixels[19 * 3 * 48], kPaint));  // the fourth row is untouched
 
@@ -197,9 +193,7 @@ TEST_F(FontTest, WrapBreaksAtBlanksThatFit) {
   Given(24, 19 * 2);
   img = &canvas;
   ASSERT_EQ(fp->StringToImage(fp, EFI_HII_OUT_FLAG_WRAP, u"ABCDE", &info, &img, 0, 0, &rows, &count, nullptr), EFI_SUCCESS);
-  ASSERT_EQ(count, 2u);
-  EXPECT_EQ(rows[1].StartIndex, 3u);
-  bs->FreePool(rows);
+  EXPECT_EQ(Rows(rows, count), (std::vector<std::array<UINTN, 3>>{{0, 2, 24}, {3, 4, 16}}));
 }
 
 TEST_F(FontTest, ClippingAndTransparency) {

@@ -118,8 +118,8 @@ TEST(DevicePathText, BadTextAndBadPathsGiveNothing) {
     EXPECT_FALSE(host::DevicePathOfText(bad).has_value()) << Utf8(bad);
   Bytes short_node = {1, 1, 2, 0, 0x7F, 0xFF, 4, 0};
   EXPECT_FALSE(host::TextOfDevicePath(Dp(short_node)).has_value());
-  Bytes no_end = {1, 1, 6, 0, 0, 0};
-  EXPECT_FALSE(host::TextOfDevicePath(Dp(no_end)).has_value());
+  Bytes zero_length = {1, 1, 0, 0, 0x7F, 0xFF, 4, 0};
+  EXPECT_FALSE(host::TextOfDevicePath(Dp(zero_length)).has_value());
 }
 
 TEST_F(HiiTest, DevicePathProtocolsReturnPoolResults) {

@@ -4,13 +4,12 @@
 
 #include "uefi/base.h"
 #include "uefi/hii.h"
+#include "uefi/ifr.h"
 
 constexpr EFI_GUID EFI_HII_CONFIG_ACCESS_PROTOCOL_GUID = {0x330d4706, 0xf2a0, 0x4e4f, {0xa3, 0x69, 0xb6, 0x6f, 0xa8, 0xd5, 0x43, 0x85}};
 
-// The value union and the browser action numbers live with the IFR opcodes.
-union EFI_IFR_TYPE_VALUE;
-using EFI_BROWSER_ACTION = UINTN;
-using EFI_BROWSER_ACTION_REQUEST = UINTN;
+// EFI_IFR_TYPE_VALUE, EFI_BROWSER_ACTION and EFI_BROWSER_ACTION_REQUEST come
+// with the IFR definitions.
 
 // Strings are in the configuration-string syntax (<ConfigRequest>, <ConfigResp>).
 struct EFI_HII_CONFIG_ACCESS_PROTOCOL {

@@ -46,7 +46,7 @@ constexpr UINTN EFI_TEXT_ATTR(UINTN fg, UINTN bg) { return fg | (bg << 4); }
 
 // Unicode box-drawing and glyph control characters used on text consoles.
 constexpr CHAR16 WIDE_CHAR = 0xFFF1;
-constexpr CHAR16 NARROW_CHAR = 0xFFF2;
+constexpr CHAR16 NARROW_CHAR = 0xFFF0;
 
 struct EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL {
   EFI_STATUS(EFIAPI *Reset)(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, BOOLEAN ExtendedVerification);

@@ -1,0 +1,638 @@
+#include "engine/config_strings.h"
+
+#include "engine/callbacks.h"
+#include "engine/engine_globals.h"
+#include "engine/hii_strings.h"
+#include "engine/ifr_access.h"
+#include "engine/page_tables.h"
+#include "engine/setup_data.h"
+#include "engine/setup_data_support.h"
+#include "engine/variable_cache.h"
+#include "support/device_path_util.h"
+#include "uefi/protocols/hii_config_access.h"
+#include "uefi/protocols/hii_config_routing.h"
+#include "uefi/protocols/hii_database.h"
+#include "uefi/runtime_services.h"
+
+EFI_HII_HANDLE CallbackContextHandle = nullptr;
+UINT32 CallbackContextValue = 0;
+UINTN CallbackContextDepth = 0;
+
+UINT16 *VisitedForms = nullptr;
+UINTN VisitedFormCount = 0;
+UINTN VisitedFormCapacity = 0;
+
+namespace {
+
+struct CONTEXT_ENTRY {
+  EFI_HII_HANDLE Handle;
+  UINT32 Value;
+};
+CONTEXT_ENTRY ContextStack[CALLBACK_CONTEXT_DEPTH];
+
+const CHAR16 kHexLower[] = u"0123456789abcdef";
+const CHAR16 kHexUpper[] = u"0123456789ABCDEF";
+
+UINTN Length(const CHAR16 *s) {
+  UINTN n = 0;
+  while (s != nullptr && s[n] != 0) ++n;
+  return n;
+}
+
+// A variable record's name, at most its field (a stored record need not be
+// terminated).
+UINTN NameLength(const VARIABLE_RECORD *record) {
+  UINTN n = 0;
+  while (n < VARIABLE_NAME_CHARS && record->Name[n] != 0) ++n;
+  return n;
+}
+
+INTN HexDigit(CHAR16 c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+UINTN HexRun(const CHAR16 *s) {
+  UINTN n = 0;
+  while (s != nullptr && HexDigit(s[n]) >= 0) ++n;
+  return n;
+}
+
+// The first occurrence of Key in Text at or after From, null when none.
+const CHAR16 *Find(const CHAR16 *text, const CHAR16 *key, UINTN keyLength) {
+  if (text == nullptr || keyLength == 0) return nullptr;
+  for (const CHAR16 *p = text; *p != 0; ++p) {
+    UINTN i = 0;
+    while (i < keyLength && p[i] != 0 && p[i] == key[i]) ++i;
+    if (i == keyLength) return p;
+  }
+  return nullptr;
+}
+const CHAR16 *Find(const CHAR16 *text, const CHAR16 *key) { return Find(text, key, Length(key)); }
+
+// A growing pool string. Any failed allocation frees it and marks it failed.
+struct TEXT {
+  CHAR16 *Text = nullptr;
+  UINTN Length = 0;
+  UINTN Capacity = 0;  // characters, the terminator included
+  bool Failed = false;
+
+  bool Reserve(UINTN more) {
+    if (Failed) return false;
+    if (Length + more + 1 <= Capacity) return true;
+    UINTN capacity = Capacity == 0 ? 64 : Capacity;
+    while (Length + more + 1 > capacity) capacity *= 2;
+    CHAR16 *grown = static_cast<CHAR16 *>(AllocZeroPool(capacity * sizeof(CHAR16)));
+    if (grown == nullptr) {
+      Release();
+      Failed = true;
+      return false;
+    }
+    CopyBytes(grown, Text, Length * sizeof(CHAR16));
+    FreeAndClear(&Text);
+    Text = grown;
+    Capacity = capacity;
+    return true;
+  }
+  void Add(const CHAR16 *s, UINTN n) {
+    if (!Reserve(n)) return;
+    CopyBytes(Text + Length, s, n * sizeof(CHAR16));
+    Length += n;
+    Text[Length] = 0;
+  }
+  void Add(const CHAR16 *s) { Add(s, ::Length(s)); }
+  void AddChar(CHAR16 c) { Add(&c, 1); }
+  // Two digits per byte, in the order given.
+  void AddHexBytes(const UINT8 *bytes, UINTN n, bool upper) {
+    const CHAR16 *digits = upper ? kHexUpper : kHexLower;
+    if (!Reserve(2 * n)) return;
+    for (UINTN i = 0; i < n; ++i) {
+      Text[Length++] = digits[bytes[i] >> 4];
+      Text[Length++] = digits[bytes[i] & 0xF];
+    }
+    Text[Length] = 0;
+  }
+  // A number in lower-case hex without leading zeros.
+  void AddNumber(UINT64 value) {
+    CHAR16 digits[16];
+    UINTN n = 0;
+    do {
+      digits[n++] = kHexLower[value & 0xF];
+      value >>= 4;
+    } while (value != 0);
+    if (!Reserve(n)) return;
+    while (n != 0) Text[Length++] = digits[--n];
+    Text[Length] = 0;
+  }
+  // A block value: the bytes from the last to the first, in upper case.
+  void AddBlockValue(const UINT8 *bytes, UINTN n) {
+    if (!Reserve(2 * n)) return;
+    for (UINTN i = n; i-- > 0;) {
+      Text[Length++] = kHexUpper[bytes[i] >> 4];
+      Text[Length++] = kHexUpper[bytes[i] & 0xF];
+    }
+    Text[Length] = 0;
+  }
+  // A name/value value: up to 8 bytes as one number, a wider one as four
+  // digits per UCS-2 unit.
+  void AddNameValue(const UINT8 *bytes, UINTN n) {
+    if (n <= 8) {
+      AddBlockValue(bytes, n);
+      return;
+    }
+    for (UINTN i = 0; i < n; i += 2) {
+      UINT8 unit[2] = {bytes[i], i + 1 < n ? bytes[i + 1] : static_cast<UINT8>(0)};
+      AddBlockValue(unit, 2);
+    }
+  }
+  void Release() {
+    if (Text != nullptr) ZeroBytes(Text, Capacity * sizeof(CHAR16));
+    FreeAndClear(&Text);
+    Length = Capacity = 0;
+  }
+  // Hands the string over (null when it failed).
+  CHAR16 *Take() {
+    if (Failed) return nullptr;
+    if (Text == nullptr && !Reserve(0)) return nullptr;
+    CHAR16 *t = Text;
+    Text = nullptr;
+    Length = Capacity = 0;
+    return t;
+  }
+};
+
+EFI_HII_HANDLE RecordHandle(const VARIABLE_RECORD *record) {
+  return reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(record->HiiHandle));
+}
+
+// A request or configuration for the record: its header with the name/value
+// name or the block fields appended. Text.Failed (or a status) on failure.
+EFI_STATUS StartConfig(const VARIABLE_RECORD *record, TEXT *text) {
+  CHAR16 *header = nullptr;
+  EFI_STATUS status = GetConfigHeader(record, &header, nullptr);
+  if (EFI_ERROR(status)) return status;
+  text->Add(header);
+  FreeAndClear(&header);
+  return text->Failed ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
+}
+
+bool IsUndiNvData(const VARIABLE_RECORD *record) {
+  EFI_GUID guid;
+  CopyBytes(&guid, &record->VendorGuid, sizeof(guid));
+  if (MemCompare(&guid, &UNDI_NV_DATA_GUID, sizeof(guid)) != 0) return false;
+  const UINTN n = NameLength(record);
+  return n == Length(UNDI_NV_DATA_NAME) && MemCompare(record->Name, UNDI_NV_DATA_NAME, n * sizeof(CHAR16)) == 0;
+}
+
+// Copies Size bytes from the decoded value (Have bytes) into Out, zero past
+// what the value holds.
+VOID CopyOut(VOID *out, UINTN size, const UINT8 *value, UINTN have, UINTN from) {
+  ZeroBytes(out, size);
+  if (value == nullptr || from >= have) return;
+  const UINTN n = have - from < size ? have - from : size;
+  CopyBytes(out, value + from, n);
+}
+
+// Clears and frees a pool string of unknown capacity.
+VOID FreeText(CHAR16 **text) {
+  if (*text != nullptr) ZeroBytes(*text, Length(*text) * sizeof(CHAR16));
+  FreeAndClear(text);
+}
+
+CONTROL_RECORD *PageControlAt(PAGE_RECORD *page, UINTN position) {
+  return reinterpret_cast<CONTROL_RECORD *>(gControlArea + PageControlOffsets(page)[position]);
+}
+
+const UINT8 *OpcodeOf(const CONTROL_RECORD *c) { return reinterpret_cast<const UINT8 *>(static_cast<UINTN>(c->Opcode)); }
+
+EFI_STATUS MarkVisited(UINT16 page) {
+  if (VisitedFormCount == VisitedFormCapacity) {
+    const UINTN capacity = VisitedFormCapacity + VISITED_FORMS_GROWTH;
+    UINT16 *grown = static_cast<UINT16 *>(AllocZeroPool(capacity * sizeof(UINT16)));
+    if (grown == nullptr) return EFI_OUT_OF_RESOURCES;
+    CopyBytes(grown, VisitedForms, VisitedFormCount * sizeof(UINT16));
+    FreeAndClear(&VisitedForms);
+    VisitedForms = grown;
+    VisitedFormCapacity = capacity;
+  }
+  VisitedForms[VisitedFormCount++] = page;
+  return EFI_SUCCESS;
+}
+
+// The bytes a question keeps in its variable: an ordered list its entry
+// width times its maximum entries, any other question its storage width.
+UINTN QuestionWidth(CONTROL_RECORD *control, const UINT8 *op) {
+  if (op[0] == EFI_IFR_ORDERED_LIST_OP) {
+    UINT8 type = 0, width = 0;
+    GetOptionValueType(control, &type, &width);
+    return static_cast<UINTN>(width) * IfrU8(op, 13);
+  }
+  return GetIfrStorageWidth(op);
+}
+
+// Submits (copies the working cache into the store and writes the store) or
+// discards (copies the store into the working cache) one control's value.
+EFI_STATUS SyncControlValue(CONTROL_RECORD *control, bool submit) {
+  const UINT8 *op = OpcodeOf(control);
+  const UINTN width = QuestionWidth(control, op);
+  if (width == 0) return EFI_SUCCESS;  // a statement: no value of its own
+  if (gVariableCache == nullptr) return EFI_NOT_READY;
+  const UINT32 index = control->VariableIndex;
+  VARIABLE_RECORD *record = GetVariableRecord(index);
+  if (record == nullptr) return EFI_NOT_FOUND;
+  const UINTN offset = GetIfrVarOffset(op);
+  UINTN size = 0;
+  UINT8 *stored = static_cast<UINT8 *>(GetVariableByIndex(index, &size));
+  if (stored == nullptr) return EFI_NOT_FOUND;
+  // The question's place must lie inside the variable as stored.
+  if (offset > size || width > size - offset) {
+    FreeAndClear(&stored);
+    return EFI_BAD_BUFFER_SIZE;
+  }
+  EFI_STATUS status;
+  if (!submit) {
+    status = AccessCacheSlot(CACHE_SLOT_WRITE, gVariableCache, index, offset, width, stored + offset);
+  } else {
+    // The raw bytes of the cache: they are in the variable's own form.
+    status = AccessCacheSlot(CACHE_SLOT_READ, gVariableCache, index, offset, width, stored + offset);
+    if (!EFI_ERROR(status) && (record->Flags & VARIABLE_FLAG_NEVER_WRITTEN) == 0) {
+      if (IsEfiVariable(index, record)) {
+        CHAR16 name[VARIABLE_NAME_CHARS + 1] = {};
+        CopyBytes(name, record->Name, NameLength(record) * sizeof(CHAR16));
+        EFI_GUID vendor;
+        CopyBytes(&vendor, &record->VendorGuid, sizeof(vendor));
+        const UINT32 attributes = record->Attributes == 0 ? VARIABLE_DEFAULT_ATTRIBUTES : record->Attributes;
+        status = gEngineRT == nullptr ? EFI_NOT_READY : gEngineRT->SetVariable(name, &vendor, attributes, size, stored);
+      } else {
+        status = WriteHiiVarStore(index, 0, size, stored);
+      }
+    }
+  }
+  FreeAndClear(&stored);
+  return status;
+}
+
+EFI_STATUS WalkFormValues(UINT16 pageIndex, bool submit) {
+  EFI_STATUS status = MarkVisited(pageIndex);
+  if (EFI_ERROR(status)) return status;
+  UINTN count = 0;
+  status = GetPageControlCount(pageIndex, &count);
+  if (EFI_ERROR(status)) return status;
+  for (UINTN i = 0; i < count; ++i) {
+    CONTROL_RECORD *control = nullptr;
+    if (EFI_ERROR(GetPageControl(pageIndex, i, &control)) || OpcodeOf(control) == nullptr) continue;
+    if (control->Type == CONTROL_TYPE_REF || control->Type == CONTROL_TYPE_REF_ALIAS) {
+      const UINT16 target = control->TargetPageIndex;
+      if (target != CONTROL_NO_TARGET_PAGE && !IsFormVisited(target)) status = WalkFormValues(target, submit);
+      if (submit) continue;
+    }
+    status = SyncControlValue(control, submit);
+  }
+  return status;
+}
+
+}  // namespace
+
+// ---- Check boxes ----
+
+UINT16 GetCheckboxControlType(const CONTROL_RECORD *Control) {
+  const UINT8 *op = Control == nullptr ? nullptr : OpcodeOf(Control);
+  if (op == nullptr || !IfrOpHasScope(op)) return CONTROL_TYPE_CHECKBOX;
+  const UINT8 *end = IfrWalkEnd(op);
+  UINTN depth = 0;
+  for (const UINT8 *p = op; p != nullptr && IfrOpcodeFits(p, end); p = IfrNextOpcode(p, end)) {
+    if (p[0] == EFI_IFR_END_OP) {
+      if (depth == 0 || --depth == 0) break;
+      continue;
+    }
+    EFI_GUID guid;
+    if (p[0] == EFI_IFR_GUID_OP && IfrGuid(p, 2, &guid) && MemCompare(&guid, &CHECKBOX_GUIDED_TYPE_GUID, sizeof(guid)) == 0)
+      return CONTROL_TYPE_CHECKBOX_GUIDED;
+    if (IfrOpHasScope(p)) ++depth;
+  }
+  return CONTROL_TYPE_CHECKBOX;
+}
+
+// ---- Configuration strings ----
+
+EFI_STATUS FormatConfigHeader(CHAR16 *Buffer, UINTN *Size, const EFI_GUID *Guid, const CHAR16 *Name, EFI_HANDLE DriverHandle) {
+  if (Size == nullptr || Guid == nullptr || gEngineBS == nullptr) return EFI_INVALID_PARAMETER;
+  VOID *interface = nullptr;
+  EFI_STATUS status = gEngineBS->HandleProtocol(DriverHandle, &EFI_DEVICE_PATH_PROTOCOL_GUID, &interface);
+  if (EFI_ERROR(status)) return status;
+  const EFI_DEVICE_PATH_PROTOCOL *path = static_cast<const EFI_DEVICE_PATH_PROTOCOL *>(interface);
+  const UINTN pathSize = DevicePathSize(path);
+  if (pathSize == 0) return EFI_INVALID_PARAMETER;
+  const UINTN nameLength = Length(Name);
+  const UINTN needed = 100 + 8 * nameLength + 4 * pathSize;
+  if (Buffer == nullptr || *Size < needed) {
+    *Size = needed;
+    return EFI_BUFFER_TOO_SMALL;
+  }
+  *Size = needed;
+  TEXT text;
+  text.Add(u"GUID=");
+  text.AddHexBytes(reinterpret_cast<const UINT8 *>(Guid), sizeof(EFI_GUID), false);
+  text.Add(u"&NAME=");
+  for (UINTN i = 0; i < nameLength; ++i) {
+    const UINT8 unit[2] = {static_cast<UINT8>(Name[i] >> 8), static_cast<UINT8>(Name[i])};
+    text.AddHexBytes(unit, 2, false);
+  }
+  text.Add(u"&PATH=");
+  text.AddHexBytes(reinterpret_cast<const UINT8 *>(path), pathSize, false);
+  if (text.Failed) return EFI_OUT_OF_RESOURCES;
+  CopyBytes(Buffer, text.Text, (text.Length + 1) * sizeof(CHAR16));
+  text.Release();
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS GetConfigHeader(const VARIABLE_RECORD *Record, CHAR16 **String, UINTN *Size) {
+  if (Record == nullptr || String == nullptr) return EFI_INVALID_PARAMETER;
+  EFI_HANDLE driver = nullptr;
+  EFI_STATUS status = GetHiiDriverHandle(RecordHandle(Record), &driver);
+  if (EFI_ERROR(status)) return status;
+  CHAR16 name[VARIABLE_NAME_CHARS + 1] = {};
+  CopyBytes(name, Record->Name, NameLength(Record) * sizeof(CHAR16));
+  EFI_GUID guid;
+  CopyBytes(&guid, &Record->VendorGuid, sizeof(guid));
+
+  UINTN size = CONFIG_HEADER_FIRST_SIZE;
+  CHAR16 *header = static_cast<CHAR16 *>(AllocZeroPool(size));
+  if (header == nullptr) return EFI_OUT_OF_RESOURCES;
+  status = FormatConfigHeader(header, &size, &guid, name, driver);
+  if (status == EFI_BUFFER_TOO_SMALL) {
+    FreeAndClear(&header);
+    header = static_cast<CHAR16 *>(AllocZeroPool(size));
+    if (header == nullptr) return EFI_OUT_OF_RESOURCES;
+    status = FormatConfigHeader(header, &size, &guid, name, driver);
+  }
+  if (EFI_ERROR(status)) {
+    FreeAndClear(&header);
+    return status;
+  }
+  FreeAndClear(String);
+  *String = header;
+  if (Size != nullptr) *Size = size;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS AppendOffsetWidth(CHAR16 **String, UINTN *Size, UINTN Offset, UINTN Width) {
+  if (String == nullptr) return EFI_INVALID_PARAMETER;
+  TEXT text;
+  text.Add(*String);
+  text.Add(u"&OFFSET=");
+  text.AddNumber(Offset);
+  text.Add(u"&WIDTH=");
+  text.AddNumber(Width);
+  CHAR16 *joined = text.Take();
+  if (joined == nullptr) return EFI_OUT_OF_RESOURCES;
+  FreeAndClear(String);
+  *String = joined;
+  if (Size != nullptr) *Size = (Length(joined) + 1) * sizeof(CHAR16);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS CheckConfigResponse(const CHAR16 *Config, BOOLEAN NameValue) {
+  static const CHAR16 *const kKeys[] = {u"&NAME=", u"&PATH=", u"&OFFSET=", u"&WIDTH=", u"&VALUE="};
+  if (Config == nullptr || Find(Config, u"GUID=") != Config) return EFI_NOT_FOUND;
+  const CHAR16 *at = Config;
+  const UINTN keys = NameValue ? 2 : 5;
+  for (UINTN i = 0; i < keys; ++i) {
+    at = Find(at, kKeys[i]);
+    if (at == nullptr) return EFI_NOT_FOUND;
+    at += Length(kKeys[i]);
+  }
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS HexToBufferGrow(UINT8 **Buffer, UINTN *Size, const CHAR16 *Hex) {
+  if (Buffer == nullptr || Size == nullptr) return EFI_INVALID_PARAMETER;
+  if (*Buffer == nullptr) *Size = 0;
+  const UINTN digits = HexRun(Hex);
+  const UINTN needed = (digits + 1) / 2;
+  if (*Size < needed) {
+    FreeAndClear(Buffer);
+    *Size = 0;
+    *Buffer = static_cast<UINT8 *>(AllocZeroPool(needed));
+    if (*Buffer == nullptr) return EFI_OUT_OF_RESOURCES;
+    *Size = needed;
+  }
+  if (*Buffer != nullptr) ZeroBytes(*Buffer, *Size);
+  // The last digit is the low half of byte 0.
+  for (UINTN i = 0; i < digits; ++i) {
+    const UINTN fromEnd = digits - 1 - i;
+    const UINT8 nibble = static_cast<UINT8>(HexDigit(Hex[i]));
+    (*Buffer)[fromEnd / 2] |= static_cast<UINT8>(fromEnd % 2 == 0 ? nibble : nibble << 4);
+  }
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS HexToValue(UINT8 **Buffer, UINTN *Size, const CHAR16 *Hex, UINTN Width) {
+  if (Width <= 8) return HexToBufferGrow(Buffer, Size, Hex);
+  if (Buffer == nullptr || Size == nullptr) return EFI_INVALID_PARAMETER;
+  if (*Buffer == nullptr) *Size = 0;
+  const UINTN digits = HexRun(Hex);
+  const UINTN units = (digits + 3) / 4;
+  const UINTN needed = units * 2 > Width ? units * 2 : Width;
+  if (*Size < needed) {
+    FreeAndClear(Buffer);
+    *Size = 0;
+    *Buffer = static_cast<UINT8 *>(AllocZeroPool(needed));
+    if (*Buffer == nullptr) return EFI_OUT_OF_RESOURCES;
+    *Size = needed;
+  }
+  ZeroBytes(*Buffer, *Size);
+  for (UINTN u = 0; u < units; ++u) {
+    UINT16 unit = 0;
+    for (UINTN d = u * 4; d < u * 4 + 4 && d < digits; ++d) unit = static_cast<UINT16>((unit << 4) | HexDigit(Hex[d]));
+    (*Buffer)[2 * u] = static_cast<UINT8>(unit);
+    (*Buffer)[2 * u + 1] = static_cast<UINT8>(unit >> 8);
+  }
+  return EFI_SUCCESS;
+}
+
+// ---- Varstores of other drivers ----
+
+EFI_STATUS GetHiiDriverHandle(EFI_HII_HANDLE HiiHandle, EFI_HANDLE *DriverHandle) {
+  if (DriverHandle == nullptr) return EFI_INVALID_PARAMETER;
+  *DriverHandle = nullptr;
+  EFI_STATUS status = LocateHiiProtocols();
+  if (EFI_ERROR(status)) return status;
+  if (gHiiDatabase == nullptr) return EFI_NOT_FOUND;
+  status = gHiiDatabase->GetPackageListHandle(gHiiDatabase, HiiHandle, DriverHandle);
+  if (!EFI_ERROR(status) && *DriverHandle == nullptr) status = EFI_NOT_FOUND;
+  return status;
+}
+
+EFI_STATUS ReadHiiVarStore(UINT32 Index, UINTN Offset, UINTN Size, VOID *Buffer) {
+  const VARIABLE_RECORD *record = GetVariableRecord(Index);
+  if (record == nullptr || Buffer == nullptr || Size == 0) return EFI_INVALID_PARAMETER;
+  const bool nameValue = (record->Flags & VARIABLE_FLAG_NAME_VALUE) != 0;
+  const UINTN nameLength = NameLength(record);
+  if (nameValue && nameLength == 0) return EFI_NOT_FOUND;
+
+  TEXT request;
+  EFI_STATUS status = StartConfig(record, &request);
+  if (EFI_ERROR(status)) return status;
+  if (nameValue) {
+    request.AddChar(u'&');
+    request.Add(record->Name, nameLength);
+  }
+  CHAR16 *text = request.Take();
+  if (text == nullptr) return EFI_OUT_OF_RESOURCES;
+  if (!nameValue && EFI_ERROR(status = AppendOffsetWidth(&text, nullptr, Offset, Size))) {
+    FreeAndClear(&text);
+    return status;
+  }
+
+  EFI_HII_CONFIG_ACCESS_PROTOCOL *access = nullptr;
+  if (nameValue) {
+    EFI_HANDLE driver = nullptr;
+    status = GetHiiDriverHandle(RecordHandle(record), &driver);
+    if (!EFI_ERROR(status)) status = gEngineBS->HandleProtocol(driver, &EFI_HII_CONFIG_ACCESS_PROTOCOL_GUID, reinterpret_cast<VOID **>(&access));
+    if (!EFI_ERROR(status) && access == nullptr) status = EFI_NOT_FOUND;
+  } else if (gHiiConfigRouting == nullptr) {
+    status = EFI_NOT_FOUND;
+  }
+  CHAR16 *results = nullptr;
+  if (!EFI_ERROR(status)) {
+    CALLBACK_CONTEXT_SCOPE context(RecordHandle(record), 0);
+    status = context.Status;
+    if (!EFI_ERROR(status)) {
+      DRIVER_CALL_SCOPE call;
+      EFI_STRING progress = nullptr;
+      status = nameValue ? access->ExtractConfig(access, text, &progress, &results)
+                         : gHiiConfigRouting->ExtractConfig(gHiiConfigRouting, text, &progress, &results);
+    }
+  }
+  FreeAndClear(&text);
+  if (!EFI_ERROR(status) && results == nullptr) status = EFI_NOT_FOUND;
+  if (!EFI_ERROR(status)) status = CheckConfigResponse(results, nameValue ? TRUE : FALSE);
+
+  UINT8 *value = nullptr;
+  UINTN have = 0;
+  if (!EFI_ERROR(status)) {
+    if (nameValue) {
+      // "&<name>=" after the header, so that a name cannot match inside it.
+      TEXT key;
+      key.AddChar(u'&');
+      key.Add(record->Name, nameLength);
+      key.AddChar(u'=');
+      const CHAR16 *at = key.Failed ? nullptr : Find(Find(results, u"&PATH="), key.Text, key.Length);
+      if (key.Failed) status = EFI_OUT_OF_RESOURCES;
+      else if (at == nullptr) status = EFI_NOT_FOUND;
+      else status = HexToValue(&value, &have, at + key.Length, Size);
+      key.Release();
+      if (!EFI_ERROR(status)) CopyOut(Buffer, Size, value, have, Offset);
+    } else {
+      const CHAR16 *at = Find(results, u"&VALUE=");
+      status = at == nullptr ? EFI_NOT_FOUND : HexToBufferGrow(&value, &have, at + Length(u"&VALUE="));
+      if (!EFI_ERROR(status)) CopyOut(Buffer, Size, value, have, 0);
+    }
+  }
+  if (value != nullptr) ZeroBytes(value, have);
+  FreeAndClear(&value);
+  FreeText(&results);
+  return status;
+}
+
+EFI_STATUS WriteHiiVarStore(UINT32 Index, UINTN Offset, UINTN Size, const VOID *Buffer) {
+  const VARIABLE_RECORD *record = GetVariableRecord(Index);
+  if (record == nullptr || Buffer == nullptr || Size == 0) return EFI_INVALID_PARAMETER;
+  if (IsUndiNvData(record)) return EFI_SUCCESS;
+  const bool nameValue = (record->Flags & VARIABLE_FLAG_NAME_VALUE) != 0;
+  const UINTN nameLength = NameLength(record);
+  if (nameValue && nameLength == 0) return EFI_NOT_FOUND;
+
+  TEXT config;
+  EFI_STATUS status = StartConfig(record, &config);
+  if (EFI_ERROR(status)) return status;
+  const UINT8 *bytes = static_cast<const UINT8 *>(Buffer);
+  if (nameValue) {
+    config.AddChar(u'&');
+    config.Add(record->Name, nameLength);
+    config.AddChar(u'=');
+    config.AddNameValue(bytes, Size);
+    config.AddChar(u'&');
+  } else {
+    config.Add(u"&OFFSET=");
+    config.AddNumber(Offset);
+    config.Add(u"&WIDTH=");
+    config.AddNumber(Size);
+    config.Add(u"&VALUE=");
+    config.AddBlockValue(bytes, Size);
+  }
+  if (config.Failed) return EFI_OUT_OF_RESOURCES;
+  if (gHiiConfigRouting == nullptr) {
+    status = EFI_NOT_FOUND;
+  } else {
+    DRIVER_CALL_SCOPE call;
+    EFI_STRING progress = nullptr;
+    status = gHiiConfigRouting->RouteConfig(gHiiConfigRouting, config.Text, &progress);
+  }
+  config.Release();
+  return status;
+}
+
+// ---- Callback context ----
+
+EFI_STATUS SetCallbackContext(EFI_HII_HANDLE Handle, UINT32 Value) {
+  if (Handle != nullptr) {
+    if (CallbackContextDepth >= CALLBACK_CONTEXT_DEPTH) return EFI_OUT_OF_RESOURCES;
+    ContextStack[CallbackContextDepth++] = {Handle, Value};
+    CallbackContextHandle = Handle;
+    CallbackContextValue = Value;
+    return EFI_SUCCESS;
+  }
+  if (CallbackContextDepth > 0) --CallbackContextDepth;
+  if (CallbackContextDepth == 0) {
+    CallbackContextHandle = nullptr;
+    CallbackContextValue = 0;
+  } else {
+    CallbackContextHandle = ContextStack[CallbackContextDepth - 1].Handle;
+    CallbackContextValue = ContextStack[CallbackContextDepth - 1].Value;
+  }
+  return EFI_SUCCESS;
+}
+
+// ---- Forms ----
+
+EFI_STATUS GetPageControl(UINTN PageIndex, UINTN Position, CONTROL_RECORD **Control) {
+  if (Control == nullptr) return EFI_INVALID_PARAMETER;
+  PAGE_RECORD *page = nullptr;
+  EFI_STATUS status = GetPageRecord(PageIndex, &page);
+  if (EFI_ERROR(status)) return status;
+  if (page->HiiHandle == 0) return EFI_NOT_FOUND;
+  if (Position >= page->ControlCount || gControlArea == nullptr) return EFI_INVALID_PARAMETER;
+  *Control = PageControlAt(page, Position);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS GetPageControlCount(UINTN PageIndex, UINTN *Count) {
+  if (Count == nullptr) return EFI_INVALID_PARAMETER;
+  PAGE_RECORD *page = nullptr;
+  EFI_STATUS status = GetPageRecord(PageIndex, &page);
+  if (EFI_ERROR(status)) return status;
+  *Count = page->ControlCount;
+  return EFI_SUCCESS;
+}
+
+VOID ResetVisitedForms() { VisitedFormCount = 0; }
+
+VOID FreeVisitedForms() {
+  FreeAndClear(&VisitedForms);
+  VisitedFormCount = 0;
+  VisitedFormCapacity = 0;
+}
+
+BOOLEAN IsFormVisited(UINT16 PageIndex) {
+  for (UINTN i = 0; i < VisitedFormCount; ++i)
+    if (VisitedForms[i] == PageIndex) return TRUE;
+  return FALSE;
+}
+
+EFI_STATUS SubmitFormValues(UINT16 PageIndex) { return WalkFormValues(PageIndex, true); }
+
+EFI_STATUS DiscardFormValues(UINT16 PageIndex) { return WalkFormValues(PageIndex, false); }

@@ -1,0 +1,7 @@
+#include "engine/control_values.h"
+
+// The stores are read again when the variable cache is rebuilt.
+EFI_STATUS ReloadControlFromStore(CONTROL_RECORD *Control) {
+  (void)Control;
+  return EFI_UNSUPPORTED;
+}

@@ -1,0 +1,89 @@
+// IFR opcode accessors: one field of one opcode by opcode kind, the value of
+// the SUPPRESS_IF around an opcode, and the option list of a question.
+//
+// IFR comes from other drivers' form packages, so nothing here trusts it:
+// every field is read only when the opcode's own length covers it, and every
+// walk stops at an opcode shorter than its two header bytes and at the end of
+// the buffer that holds it. The buffers that hold the model's opcodes (package
+// copies, generated REF opcodes, cloned opcodes) are registered as IFR
+// regions, so that a walk that starts from a bare opcode pointer knows where
+// its buffer ends.
+#pragma once
+
+#include "uefi/hii.h"
+#include "uefi/ifr.h"
+
+struct CONTROL_RECORD;
+
+// ---- IFR regions ----
+
+// Records that [Start, Start + Size) holds IFR of the form set with HiiHandle.
+// EFI_OUT_OF_RESOURCES when the region list cannot grow.
+EFI_STATUS RegisterIfrRegion(const VOID *Start, UINTN Size, EFI_HII_HANDLE HiiHandle);
+// Forgets the region that starts at Start (nothing when there is none).
+VOID UnregisterIfrRegion(const VOID *Start);
+// Forgets every region and frees the list.
+VOID ClearIfrRegions();
+// The end of the region that holds Opcode, null when no region holds it.
+const UINT8 *IfrRegionEnd(const VOID *Opcode);
+// The HII handle of the region that holds Opcode, null when none.
+EFI_HII_HANDLE IfrRegionHandle(const VOID *Opcode);
+
+// ---- Walking ----
+
+// TRUE when an opcode starts at Op and lies whole before End: both header
+// bytes, a length of at least 2, and every byte of that length.
+BOOLEAN IfrOpcodeFits(const UINT8 *Op, const UINT8 *End);
+// The opcode after Op, or null when Op does not fit before End or the next
+// opcode starts at End.
+const UINT8 *IfrNextOpcode(const UINT8 *Op, const UINT8 *End);
+// The bytes of Op that may be read: its length, cut to its region's end.
+UINTN IfrReadableLength(const UINT8 *Op);
+// The end of Op's region, or, outside any region, the end of Op itself.
+const UINT8 *IfrWalkEnd(const UINT8 *Op);
+
+// Little-endian fields of an opcode; 0 when the opcode's length does not cover
+// the field.
+UINT8 IfrU8(const UINT8 *Op, UINTN At);
+UINT16 IfrU16(const UINT8 *Op, UINTN At);
+UINT32 IfrU32(const UINT8 *Op, UINTN At);
+UINT64 IfrU64(const UINT8 *Op, UINTN At);
+// Copies a GUID field; FALSE (and a zero GUID) when the length does not cover it.
+BOOLEAN IfrGuid(const UINT8 *Op, UINTN At, EFI_GUID *Guid);
+
+// TRUE for the question opcodes (RESET_BUTTON included, whose statement
+// header sits at the same place).
+BOOLEAN IsIfrQuestionOpcode(UINT8 OpCode);
+
+// ---- Accessors (NULL gives 0 where the opcode may be NULL) ----
+
+UINT16 GetIfrHelp(const UINT8 *Opcode);
+UINT16 GetIfrPrompt(const UINT8 *Opcode);
+UINT16 GetIfrTitle(const UINT8 *Opcode);
+UINT64 GetIfrMinimum(const UINT8 *Opcode);
+UINT64 GetIfrMaximum(const UINT8 *Opcode);
+UINT64 GetIfrStep(const UINT8 *Opcode);
+// Bytes the question stores; saturates at 0xFFFF.
+UINT16 GetIfrStorageWidth(const UINT8 *Opcode);
+// The question's variable offset; 0 when the question belongs to a name/value
+// varstore of its own form set (each such question has a variable of its own).
+UINT16 GetIfrVarOffset(const UINT8 *Opcode);
+
+constexpr UINT16 NO_SUPPRESS_IF_VALUE = 0xFFFF;
+// The value compared by the innermost SUPPRESS_IF that encloses Position
+// within the condition that starts at ConditionStart.
+UINT16 GetSuppressIfValue(const UINT8 *ConditionStart, const UINT8 *Position);
+
+// String tokens 5 and 6 of the engine's own package.
+constexpr UINT16 STR_ENGINE_ENABLED = 5;
+constexpr UINT16 STR_ENGINE_DISABLED = 6;
+
+constexpr UINT16 OPTION_LIST_FIRST_CAPACITY = 10;
+constexpr UINT16 OPTION_LIST_GROWTH = 10;
+
+// The shown options of a question: new pool arrays of tokens and (when
+// Values is given) values, with their count.
+EFI_STATUS GetOptionList(CONTROL_RECORD *Control, EFI_HII_HANDLE *HiiHandle, UINT16 **Tokens, UINT64 **Values, UINT16 *Count,
+                         UINT8 *Callback, UINT16 *QuestionId);
+// The EFI_IFR_TYPE code and byte width of the first shown option.
+VOID GetOptionValueType(CONTROL_RECORD *Control, UINT8 *ValueType, UINT8 *ValueWidth);

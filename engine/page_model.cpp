@@ -1,0 +1,907 @@
+#include "engine/page_model.h"
+
+#include "engine/config_strings.h"
+#include "engine/engine_globals.h"
+#include "engine/form_parser.h"
+#include "engine/hii_strings.h"
+#include "engine/ifr_access.h"
+#include "engine/package_notify.h"
+#include "engine/page_tables.h"
+#include "engine/setup_data.h"
+#include "engine/variable_cache.h"
+#include "engine/varstores.h"
+#include "engine/setup_data_support.h"
+#include "support/pool.h"
+#include "uefi/protocols/device_path_to_text.h"
+#include "uefi/protocols/hii_database.h"
+#include "uefi/runtime_services.h"
+
+FORMSET_ENTRY *FormSetEntries = nullptr;
+UINTN FormSetEntryCount = 0;
+EFI_HII_HANDLE *KeptHiiHandles = nullptr;
+EFI_GUID *StaticPageFormSetGuids = nullptr;
+UINTN StaticPageFormSetGuidCount = 0;
+UINT64 DynamicPageCount = 0;
+UINT16 TopPageTabCount = 0;
+UINT16 DynamicFormSetParentPage = 0;
+BOOLEAN SendFormActive = FALSE;
+EFI_HII_HANDLE *SendFormHandles = nullptr;
+UINTN SendFormHandleCount = 0;
+const EFI_GUID *SendFormFormSetGuid = nullptr;
+
+namespace {
+
+constexpr UINTN STATIC_PACKAGE_HEADER = 27;
+constexpr UINTN EXPORT_FIRST_SIZE = 10;
+constexpr UINTN PACKAGE_LIST_HEADER_SIZE = 20;
+
+BOOLEAN ModelBuilt = FALSE;
+EFI_HANDLE NotifyHandles[3] = {};
+UINT8 *PromotedRefs = nullptr;
+UINTN PromotedRefCount = 0;
+UINT8 *StaticFormPackage = nullptr;
+UINT8 *PageBlock = nullptr;
+UINT8 *VariableBlock = nullptr;
+UINT8 *FormSetHandleBlock = nullptr;
+OFFSET_TABLE *StoredFormSetHandleTable = nullptr;
+EFI_DEVICE_PATH_TO_TEXT_PROTOCOL *DevicePathText = nullptr;
+
+struct PROMOTED_PAGE {
+  EFI_GUID FormSet;
+  UINT16 FormId;
+  UINT64 HiiHandle;  // 0: any
+};
+constexpr EFI_GUID PROMOTED_FORMSET = {0x7B59104A, 0xC00D, 0x4158, {0x87, 0xFF, 0xF0, 0x4D, 0x63, 0x96, 0xA9, 0x15}};
+const PROMOTED_PAGE PromotedPages[PROMOTED_REF_SLOTS] = {
+    {PROMOTED_FORMSET, 0x2713, 0}, {PROMOTED_FORMSET, 0x2714, 0}, {PROMOTED_FORMSET, 0x2719, 0}, {PROMOTED_FORMSET, 0x271A, 0},
+    {PROMOTED_FORMSET, 0x271D, 0}, {PROMOTED_FORMSET, 0x271F, 0}, {PROMOTED_FORMSET, 0x2721, 0}, {PROMOTED_FORMSET, 0x2722, 0},
+    {{}, 0, 0},
+};
+
+constexpr UINTN AlignUp8(UINTN n) { return (n + 7) & ~static_cast<UINTN>(7); }
+bool SameGuid(const EFI_GUID &a, const EFI_GUID &b) { return __builtin_memcmp(&a, &b, sizeof(EFI_GUID)) == 0; }
+bool ZeroGuid(const EFI_GUID &g) { return SameGuid(g, EFI_GUID{}); }
+UINT32 Package24(const UINT8 *p) { return static_cast<UINT32>(p[0]) | static_cast<UINT32>(p[1]) << 8 | static_cast<UINT32>(p[2]) << 16; }
+EFI_HII_HANDLE AsHandle(UINT64 v) { return reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(v)); }
+UINT64 AsU64(EFI_HII_HANDLE h) { return reinterpret_cast<UINTN>(h); }
+const UINT8 *AsPtr(UINT64 v) { return reinterpret_cast<const UINT8 *>(static_cast<UINTN>(v)); }
+
+// The stored tables of the setup data.
+UINT32 StoredPageCount() { return gStoredPageTable == nullptr ? 0 : gStoredPageTable->Count; }
+PAGE_RECORD *StoredPage(UINT32 i) {
+  return reinterpret_cast<PAGE_RECORD *>(gStoredPageBase + OffsetTableEntries(gStoredPageTable)[i]);
+}
+UINT32 StoredFormSetHandleCount() { return StoredFormSetHandleTable == nullptr ? 0 : StoredFormSetHandleTable->Count; }
+const FORMSET_HANDLE_RECORD *StoredFormSetHandle(UINT32 i) {
+  return i < StoredFormSetHandleCount() ? &gStoredFormSetHandleRecords[i] : nullptr;
+}
+bool StoredControlsExist() {
+  for (UINT32 i = 0; gStoredControlArea != nullptr && i < StoredPageCount(); ++i)
+    if (StoredPage(i)->ControlCount != 0) return true;
+  return false;
+}
+UINTN PageRecordSize(const PAGE_RECORD *p) { return sizeof(PAGE_RECORD) + 4u * (p->ControlCount == 0 ? 1 : p->ControlCount); }
+
+// Controls of the assembled model.
+CONTROL_RECORD *ModelControl(PAGE_RECORD *page, UINT32 i) {
+  return reinterpret_cast<CONTROL_RECORD *>(gControlArea + PageControlOffsets(page)[i]);
+}
+
+bool FormSetGuidOf(const FORMSET_ENTRY *entry, EFI_GUID *guid) {
+  const UINT8 *fs = FormPackageFormSet(entry);
+  return fs != nullptr && IfrGuid(fs, 2, guid);
+}
+
+// TRUE when the form set of the entry holds a FORM or FORM_MAP with FormId.
+bool FormSetHasForm(const FORMSET_ENTRY *entry, UINT16 formId) {
+  const UINT8 *fs = FormPackageFormSet(entry);
+  if (fs == nullptr) return false;
+  const UINT8 *end = FormPackageEnd(entry);
+  UINTN depth = 0;
+  for (const UINT8 *p = fs; p != nullptr && IfrOpcodeFits(p, end); p = IfrNextOpcode(p, end)) {
+    if (p[0] == EFI_IFR_END_OP) {
+      if (depth == 0 || --depth == 0) return false;
+      continue;
+    }
+    if ((p[0] == EFI_IFR_FORM_OP || p[0] == EFI_IFR_FORM_MAP_OP) && IfrReadableLength(p) >= 4 && IfrU16(p, 2) == formId) return true;
+    if (IfrOpHasScope(p)) ++depth;
+  }
+  return false;
+}
+
+VOID WriteRefOpcode(UINT8 *slot, UINT16 prompt, UINT16 help) {
+  for (UINTN i = 0; i < GENERATED_REF_SIZE; ++i) slot[i] = 0;
+  slot[0] = EFI_IFR_REF_OP;
+  slot[1] = static_cast<UINT8>(GENERATED_REF_SIZE);
+  CopyBytes(slot + 2, &prompt, 2);
+  CopyBytes(slot + 4, &help, 2);
+}
+
+// A tab entry of page 0: its zero offset(s), then a REF control.
+EFI_STATUS AppendTopTab(UINT64 handle, UINT16 target, const UINT8 *opcode) {
+  const UINT32 zero = 0;
+  EFI_STATUS status = AppendToTopPage(&zero, sizeof(zero));
+  if (!EFI_ERROR(status) && TopPageTabCount == TAB_ROW_BREAK) status = AppendToTopPage(&zero, sizeof(zero));
+  if (EFI_ERROR(status)) return status;
+  CONTROL_RECORD tab = {};
+  tab.HiiHandle = handle;
+  tab.Type = CONTROL_TYPE_REF;
+  tab.TargetPageIndex = target;
+  tab.Flags = CONTROL_FLAG_PARSED;
+  tab.Opcode = reinterpret_cast<UINTN>(opcode);
+  UINT32 offset = 0;
+  status = AppendControlRecord(&tab, sizeof(tab), &offset);
+  if (!EFI_ERROR(status)) status = AppendToTopPage(&offset, sizeof(offset));
+  if (!EFI_ERROR(status)) ++TopPageTabCount;
+  return status;
+}
+
+// The REFRESH_ID group of an opcode's scope.
+bool FindRefreshGroup(const UINT8 *op, EFI_GUID *group) {
+  if (op == nullptr || !IfrOpHasScope(op)) return false;
+  const UINT8 *end = IfrWalkEnd(op);
+  UINTN depth = 0;
+  for (const UINT8 *p = op; p != nullptr && IfrOpcodeFits(p, end); p = IfrNextOpcode(p, end)) {
+    if (p[0] == EFI_IFR_REFRESH_ID_OP) return IfrGuid(p, 2, group) != FALSE;
+    if (p[0] == EFI_IFR_END_OP) {
+      if (depth == 0 || --depth == 0) return false;
+    } else if (IfrOpHasScope(p)) {
+      ++depth;
+    }
+  }
+  return false;
+}
+
+// Copies one stored page with its controls into the builders.
+EFI_STATUS CopyStoredPage(UINT32 j, const PAGE_RECORD *stored, UINTN entryIndex, const UINT64 *slotHandles, UINT64 lastTabHandle) {
+  const FORMSET_ENTRY *entry = &FormSetEntries[entryIndex];
+  const bool staticEntry = entryIndex + 1 == FormSetEntryCount;
+  UINT8 *copy = static_cast<UINT8 *>(AllocZeroPool(PageRecordSize(stored)));
+  if (copy == nullptr) return EFI_OUT_OF_RESOURCES;
+  CopyBytes(copy, stored, PageRecordSize(stored));
+  PAGE_RECORD *page = reinterpret_cast<PAGE_RECORD *>(copy);
+  page->HiiHandle = staticEntry ? 0 : AsU64(entry->HiiHandle);
+  const UINT8 *package = entry->FormPackage;
+  const UINTN packageLength = package == nullptr ? 0 : static_cast<UINTN>(FormPackageEnd(entry) - package);
+  EFI_STATUS status = EFI_SUCCESS;
+
+  if (stored->ControlCount == 0) {
+    // Keeps offset 0 of the control area holding a record: a copy of the
+    // first stored control without its package offsets (which are no
+    // pointers), or an empty record when the setup data has no control.
+    CONTROL_RECORD blank = {};
+    if (StoredControlsExist()) {
+      blank = *reinterpret_cast<const CONTROL_RECORD *>(gStoredControlArea);
+      blank.DataSize = 0;
+      blank.DataSizeCopy = 0;
+      blank.ExtraDefaultCount = 0;
+    }
+    blank.Opcode = 0;
+    blank.Condition = 0;
+    UINT32 ignored = 0;
+    status = AppendControlRecord(&blank, sizeof(blank), &ignored);
+  }
+  for (UINT32 i = 0; i < stored->ControlCount && !EFI_ERROR(status); ++i) {
+    const CONTROL_RECORD *sc = reinterpret_cast<const CONTROL_RECORD *>(gStoredControlArea + PageControlOffsets(const_cast<PAGE_RECORD *>(stored))[i]);
+    const UINTN size = ControlRecordSize(sc);
+    CONTROL_RECORD *c = static_cast<CONTROL_RECORD *>(AllocZeroPool(size));
+    if (c == nullptr) {
+      status = EFI_OUT_OF_RESOURCES;
+      break;
+    }
+    CopyBytes(c, sc, size);
+    const UINT64 opcodeOffset = c->Opcode;
+    const UINT64 conditionOffset = c->Condition;
+    c->Opcode = 0;
+    c->Condition = 0;
+    if (j == 0) {
+      // Tab entries of page 0 point at the generated REF opcodes.
+      c->Flags &= ~CONTROL_FLAG_PARSED;
+      bool slot = false;
+      if (opcodeOffset >= STATIC_PACKAGE_HEADER && (opcodeOffset - STATIC_PACKAGE_HEADER) % GENERATED_REF_SIZE == 0) {
+        const UINT64 s = (opcodeOffset - STATIC_PACKAGE_HEADER) / GENERATED_REF_SIZE;
+        if (s < StoredPageCount() && slotHandles[s] != 0) {
+          c->Opcode = reinterpret_cast<UINTN>(StaticFormPackage + opcodeOffset);
+          c->HiiHandle = slotHandles[s];
+          slot = true;
+        }
+      }
+      if (!slot && c->Type == CONTROL_TYPE_NONE && lastTabHandle != 0) c->HiiHandle = lastTabHandle;
+    } else if (page->HiiHandle != 0) {
+      c->HiiHandle = page->HiiHandle;
+      if (opcodeOffset != 0 && opcodeOffset < packageLength) c->Opcode = reinterpret_cast<UINTN>(package + opcodeOffset);
+      if (conditionOffset != 0 && conditionOffset < packageLength) c->Condition = reinterpret_cast<UINTN>(package + conditionOffset);
+      const UINT8 *op = AsPtr(c->Opcode);
+      if ((c->Flags & CONTROL_FLAG_REFRESH_GROUP) != 0 && FindRefreshGroup(op, &RefreshGroupSlot)) CreateRefreshEvent(c);
+      if (op != nullptr && op[0] == EFI_IFR_CHECKBOX_OP) c->Type = GetCheckboxControlType(c);
+      VARIABLE_RECORD *v = BuilderVariable(c->VariableIndex);
+      if (v != nullptr && v->HiiHandle == 0) v->HiiHandle = page->HiiHandle;
+    }
+    UINT32 offset = 0;
+    status = AppendControlRecord(c, size, &offset);
+    FreeAndClear(&c);
+    if (!EFI_ERROR(status)) PageControlOffsets(page)[i] = offset;
+  }
+  if (!EFI_ERROR(status)) {
+    if (j == 0) {
+      GROWABLE_TABLE *top = &gModelTables.TopPage;
+      FreeAndClear(&top->Buffer);
+      top->Capacity = 0;
+      status = AppendToPageBuffer(&top->Buffer, &top->Capacity, &top->Used, page, PageRecordSize(page));
+    } else {
+      status = AppendPageRecord(page, PageRecordSize(page));
+    }
+  }
+  if (!EFI_ERROR(status) && j > 0) {
+    // A promoted page gets a tab of its own on page 0.
+    const FORMSET_HANDLE_RECORD *record = BuilderFormSetHandle(page->FormSetIndex);
+    EFI_GUID guid = {};
+    if (record != nullptr) CopyBytes(&guid, &record->FormSetGuid, sizeof(guid));
+    for (const PROMOTED_PAGE &row : PromotedPages) {
+      if (record == nullptr || row.FormId != page->FormId || (row.HiiHandle != 0 && row.HiiHandle != page->HiiHandle) || !SameGuid(row.FormSet, guid))
+        continue;
+      if (PromotedRefCount < PROMOTED_REF_SLOTS) {
+        UINT8 *slot = PromotedRefs + PromotedRefCount * GENERATED_REF_SIZE;
+        WriteRefOpcode(slot, page->TitleToken, 0);
+        ++PromotedRefCount;
+        status = AppendTopTab(page->HiiHandle, static_cast<UINT16>(j), slot);
+      }
+      break;
+    }
+  }
+  FreeAndClear(&copy);
+  return status;
+}
+
+// The static form-set handle record k whose recorded package length shows
+// that the entry's stored pages are out of date.
+bool StoredPagesOutdated(const FORMSET_ENTRY *entry) {
+  EFI_GUID guid;
+  if (!FormSetGuidOf(entry, &guid)) return false;
+  const UINT32 length = Package24(entry->FormPackage);
+  for (UINT32 k = 1; k < StoredFormSetHandleCount(); ++k) {
+    const FORMSET_HANDLE_RECORD *r = StoredFormSetHandle(k);
+    EFI_GUID rg;
+    CopyBytes(&rg, &r->FormSetGuid, sizeof(rg));
+    if (r->Class != entry->Class || r->SubClass != entry->SubClass || !SameGuid(rg, guid)) continue;
+    if (gFormPackageLengths == nullptr || static_cast<UINTN>(k) * 8 > gFormPackageLengthsSize) continue;
+    UINT32 recorded = 0;
+    CopyBytes(&recorded, gFormPackageLengths + (k - 1) * 8, 4);
+    if ((recorded & 0xFFFFFF) != length) return true;
+  }
+  return false;
+}
+
+VOID ReallocCache(VARIABLE_CACHE_ENTRY **cache, UINT32 oldCount, UINT32 newCount) {
+  if (*cache == nullptr) return;
+  VARIABLE_CACHE_ENTRY *grown = static_cast<VARIABLE_CACHE_ENTRY *>(AllocZeroPool(sizeof(VARIABLE_CACHE_ENTRY) * (newCount == 0 ? 1 : newCount)));
+  if (grown == nullptr) return;
+  for (UINT32 i = 0; i < oldCount; ++i) {
+    if (i < newCount)
+      grown[i] = (*cache)[i];
+    else
+      FreeAndClear(&(*cache)[i].Buffer);
+  }
+  FreeAndClear(cache);
+  *cache = grown;
+}
+
+// Joins an OFFSET_TABLE builder and its records into one block whose offsets
+// count from the block's start.
+UINT8 *JoinTable(GROWABLE_TABLE *offsets, GROWABLE_TABLE *records) {
+  if (offsets->Buffer == nullptr) return nullptr;
+  // Records with 64-bit fields start on an 8-byte boundary.
+  const UINTN head = AlignUp8(offsets->Used);
+  UINT8 *block = static_cast<UINT8 *>(AllocZeroPool(head + records->Used + 1));
+  if (block == nullptr) return nullptr;
+  CopyBytes(block, offsets->Buffer, offsets->Used);
+  CopyBytes(block + head, records->Buffer, records->Used);
+  OFFSET_TABLE *table = reinterpret_cast<OFFSET_TABLE *>(block);
+  for (UINT32 i = 0; i < table->Count; ++i) OffsetTableEntries(table)[i] += static_cast<UINT32>(head);
+  FreeAndClear(&offsets->Buffer);
+  FreeAndClear(&records->Buffer);
+  *offsets = {};
+  *records = {};
+  return block;
+}
+
+CHAR16 *HandleDevicePathText(EFI_HII_HANDLE handle) {
+  EFI_DEVICE_PATH_PROTOCOL *path = nullptr;
+  CHAR16 *text = nullptr;
+  if (EFI_ERROR(GetHiiHandleDevicePath(handle, &path)) || EFI_ERROR(DevicePathToText(path, &text))) return nullptr;
+  return text;
+}
+
+bool StrEqual(const CHAR16 *a, const CHAR16 *b) {
+  UINTN i = 0;
+  for (; a[i] != 0 && a[i] == b[i]; ++i) {
+  }
+  return a[i] == b[i];
+}
+
+// The first page whose HII handle's device path reads as Text.
+bool FindPageByDevicePath(const CHAR16 *text, UINT16 *pageIndex) {
+  for (UINT32 i = 0; i < gPageTable->Count; ++i) {
+    PAGE_RECORD *p = nullptr;
+    if (EFI_ERROR(GetPageRecord(i, &p)) || p->HiiHandle == 0 || p->HiiHandle == PAGE_HANDLE_REMOVED) continue;
+    CHAR16 *pathText = HandleDevicePathText(AsHandle(p->HiiHandle));
+    const bool equal = pathText != nullptr && StrEqual(pathText, text);
+    FreeAndClear(&pathText);
+    if (equal) {
+      *pageIndex = static_cast<UINT16>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool PageHoldsQuestion(UINT16 pageIndex, UINT16 questionId) {
+  PAGE_RECORD *p = nullptr;
+  if (EFI_ERROR(GetPageRecord(pageIndex, &p))) return false;
+  for (UINT32 i = 0; i < p->ControlCount; ++i)
+    if (ModelControl(p, i)->QuestionId == questionId) return true;
+  return false;
+}
+
+}  // namespace
+
+BOOLEAN PageModelExists() { return ModelBuilt; }
+
+const UINT8 *FormPackageEnd(const FORMSET_ENTRY *Entry) {
+  if (Entry == nullptr || Entry->FormPackage == nullptr) return nullptr;
+  const UINT32 length = Package24(Entry->FormPackage);
+  return Entry->FormPackage + (length < sizeof(EFI_HII_PACKAGE_HEADER) ? sizeof(EFI_HII_PACKAGE_HEADER) : length);
+}
+
+const UINT8 *FormPackageFormSet(const FORMSET_ENTRY *Entry) {
+  const UINT8 *end = FormPackageEnd(Entry);
+  if (end == nullptr) return nullptr;
+  const UINT8 *fs = Entry->FormPackage + sizeof(EFI_HII_PACKAGE_HEADER);
+  return IfrOpcodeFits(fs, end) && fs[0] == EFI_IFR_FORM_SET_OP ? fs : nullptr;
+}
+
+EFI_HII_HANDLE *ListHiiHandles(UINTN *Count) {
+  *Count = 0;
+  if (gHiiDatabase == nullptr) return nullptr;
+  UINTN length = 0;
+  gHiiDatabase->ListPackageLists(gHiiDatabase, EFI_HII_PACKAGE_TYPE_ALL, nullptr, &length, nullptr);
+  if (length == 0) return nullptr;
+  EFI_HII_HANDLE *handles = static_cast<EFI_HII_HANDLE *>(AllocZeroPool(length));
+  if (handles == nullptr) return nullptr;
+  if (EFI_ERROR(gHiiDatabase->ListPackageLists(gHiiDatabase, EFI_HII_PACKAGE_TYPE_ALL, nullptr, &length, handles))) {
+    FreeAndClear(&handles);
+    return nullptr;
+  }
+  *Count = length / sizeof(EFI_HII_HANDLE);
+  return handles;
+}
+
+UINT8 *ExportFormPackage(EFI_HII_HANDLE HiiHandle, VOID *Unused, UINT64 *Size) {
+  (void)Unused;
+  if (gHiiDatabase == nullptr) return nullptr;
+  UINTN size = Size != nullptr ? static_cast<UINTN>(*Size) : EXPORT_FIRST_SIZE;
+  UINT8 *list = size != 0 ? static_cast<UINT8 *>(AllocZeroPool(size)) : nullptr;
+  if (size != 0 && list == nullptr) return nullptr;
+  EFI_STATUS status = gHiiDatabase->ExportPackageLists(gHiiDatabase, HiiHandle, &size, reinterpret_cast<EFI_HII_PACKAGE_LIST_HEADER *>(list));
+  if (status == EFI_BUFFER_TOO_SMALL) {
+    FreeAndClear(&list);
+    list = static_cast<UINT8 *>(AllocZeroPool(size == 0 ? 1 : size));
+    if (list == nullptr) return nullptr;
+    status = gHiiDatabase->ExportPackageLists(gHiiDatabase, HiiHandle, &size, reinterpret_cast<EFI_HII_PACKAGE_LIST_HEADER *>(list));
+  }
+  UINT8 *copy = nullptr;
+  UINTN listLength = 0;
+  if (!EFI_ERROR(status) && list != nullptr && size >= PACKAGE_LIST_HEADER_SIZE) {
+    CopyBytes(&listLength, list + 16, 4);
+    listLength &= 0xFFFFFFFFu;
+    // The walk stays inside what was exported.
+    const UINTN limit = listLength < size ? listLength : size;
+    for (UINTN at = PACKAGE_LIST_HEADER_SIZE; at + sizeof(EFI_HII_PACKAGE_HEADER) <= limit;) {
+      const UINT32 length = Package24(list + at);
+      const UINT8 type = list[at + 3];
+      if (type == EFI_HII_PACKAGE_END || length < sizeof(EFI_HII_PACKAGE_HEADER) || length > limit - at) break;
+      if (type == EFI_HII_PACKAGE_FORMS) {
+        const UINT8 *first = list + at + sizeof(EFI_HII_PACKAGE_HEADER);
+        if (IfrOpcodeFits(first, list + at + length) && first[0] == EFI_IFR_FORM_SET_OP) {
+          copy = static_cast<UINT8 *>(AllocPool(length));
+          if (copy != nullptr) CopyBytes(copy, list + at, length);
+        } else {
+          listLength = 0;
+        }
+        break;
+      }
+      at += length;
+    }
+  }
+  FreeAndClear(&list);
+  if (Size != nullptr) *Size = copy != nullptr ? listLength : 0;
+  return copy;
+}
+
+EFI_STATUS CollectFormSetHandles() {
+  EFI_STATUS status = LocateHiiProtocols();
+  if (EFI_ERROR(status)) return status;
+  UINTN count = 0;
+  EFI_HII_HANDLE *handles = nullptr;
+  bool owned = false;
+  if (SendFormActive && SendFormHandles != nullptr) {
+    handles = SendFormHandles;
+    count = SendFormHandleCount;
+  } else {
+    handles = ListHiiHandles(&count);
+    owned = true;
+  }
+  if (handles == nullptr) return EFI_OUT_OF_RESOURCES;
+  FreeAndClear(&KeptHiiHandles);
+  KeptHiiHandles = static_cast<EFI_HII_HANDLE *>(AllocZeroPool(sizeof(EFI_HII_HANDLE) * (count + 1)));
+  if (KeptHiiHandles == nullptr) {
+    if (owned) FreeAndClear(&handles);
+    return EFI_OUT_OF_RESOURCES;
+  }
+  UINTN kept = 0;
+  for (UINTN i = 0; i < count; ++i) {
+    UINT8 *package = ExportFormPackage(handles[i], nullptr, nullptr);
+    if (package == nullptr) continue;
+    FreeAndClear(&package);
+    KeptHiiHandles[kept++] = handles[i];
+  }
+  if (owned) FreeAndClear(&handles);
+  FormSetEntryCount = kept + 1;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS ReadFormSetClass(FORMSET_ENTRY *Entry) {
+  Entry->Class = 0;
+  Entry->SubClass = 0;
+  const UINT8 *fs = FormPackageFormSet(Entry);
+  const UINT8 *end = FormPackageEnd(Entry);
+  UINTN depth = 0;
+  for (const UINT8 *p = fs; p != nullptr && IfrOpcodeFits(p, end); p = IfrNextOpcode(p, end)) {
+    if (p[0] == EFI_IFR_END_OP) {
+      if (depth == 0 || --depth == 0) break;
+      continue;
+    }
+    if (p[0] == EFI_IFR_GUID_OP && IfrReadableLength(p) >= 21) {
+      if (p[18] == EFI_IFR_EXTEND_OP_CLASS) Entry->Class = IfrU16(p, 19);
+      if (p[18] == EFI_IFR_EXTEND_OP_SUBCLASS) {
+        Entry->SubClass = IfrU16(p, 19);
+        break;
+      }
+    }
+    if (IfrOpHasScope(p)) ++depth;
+  }
+  return EFI_SUCCESS;
+}
+
+UINTN FindFormSetEntryForPage(const FORMSET_HANDLE_RECORD *Record, UINT16 Class, UINT16 SubClass, UINT16 FormId) {
+  if (FormSetEntryCount <= 1) return 0;
+  EFI_GUID want = {};
+  if (Record != nullptr) CopyBytes(&want, &Record->FormSetGuid, sizeof(want));
+  for (UINTN i = 0; i + 1 < FormSetEntryCount; ++i) {
+    const FORMSET_ENTRY *e = &FormSetEntries[i];
+    EFI_GUID guid;
+    if (Record == nullptr || e->FormPackage == nullptr || Package24(e->FormPackage) <= sizeof(EFI_HII_PACKAGE_HEADER)) continue;
+    if (!FormSetGuidOf(e, &guid) || !SameGuid(guid, want) || e->Class != Class || e->SubClass != SubClass) continue;
+    if (FormSetHasForm(e, FormId)) return i;
+  }
+  return FormSetEntryCount - 1;
+}
+
+EFI_STATUS AssembleFormSetHandleTable() {
+  UINT8 *block = JoinTable(&gModelTables.FormSetHandleOffsets, &gModelTables.FormSetHandleRecords);
+  if (block == nullptr) return EFI_OUT_OF_RESOURCES;
+  FreeAndClear(&FormSetHandleBlock);
+  FormSetHandleBlock = block;
+  gFormSetHandleTable = reinterpret_cast<OFFSET_TABLE *>(block);
+  gFormSetHandleRecords = reinterpret_cast<FORMSET_HANDLE_RECORD *>(block + OffsetTableEntries(gFormSetHandleTable)[0]);
+  if (gFormSetHandleTable->Count == 0) gFormSetHandleRecords = nullptr;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS AssembleVariableTable() {
+  const UINT32 previous = GetVariableCount();
+  const UINT32 count = BuilderVariableCount();
+  UINT8 *block = JoinTable(&gModelTables.VariableOffsets, &gModelTables.VariableRecords);
+  if (block == nullptr) return EFI_OUT_OF_RESOURCES;
+  if (count != previous) {
+    if (gVariableCache != nullptr) {
+      ReallocCache(&gVariableCache, gVariableCacheCount, count);
+      gVariableCacheCount = count;
+    }
+    if (gStdDefaultsCache != nullptr || gMfgDefaultsCache != nullptr) {
+      ReallocCache(&gStdDefaultsCache, gDefaultsCacheCount, count);
+      ReallocCache(&gMfgDefaultsCache, gDefaultsCacheCount, count);
+      gDefaultsCacheCount = count;
+    }
+  }
+  FreeAndClear(&VariableBlock);
+  VariableBlock = block;
+  gVariableTable = reinterpret_cast<OFFSET_TABLE *>(block);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS AssemblePageTable() {
+  GROWABLE_TABLE *offsets = &gModelTables.PageOffsets;
+  GROWABLE_TABLE *top = &gModelTables.TopPage;
+  GROWABLE_TABLE *area = &gModelTables.PageArea;
+  if (offsets->Buffer == nullptr) {
+    // Only the top page: an offsets table of one entry.
+    offsets->Buffer = static_cast<UINT8 *>(AllocZeroPool(8));
+    if (offsets->Buffer == nullptr) return EFI_OUT_OF_RESOURCES;
+    offsets->Used = offsets->Capacity = 8;
+    reinterpret_cast<UINT32 *>(offsets->Buffer)[0] = 1;
+  }
+  EFI_STATUS status = EnsureTopPage();
+  if (EFI_ERROR(status)) return status;
+  const PAGE_RECORD *topPage = reinterpret_cast<const PAGE_RECORD *>(top->Buffer);
+  const UINTN topBytes = PageRecordSize(topPage);
+  const UINTN topSize = AlignUp8(topBytes);
+  const UINTN head = AlignUp8(offsets->Used);
+  UINT8 *block = static_cast<UINT8 *>(AllocZeroPool(head + topSize + area->Used + 1));
+  if (block == nullptr) return EFI_OUT_OF_RESOURCES;
+  CopyBytes(block, offsets->Buffer, offsets->Used);
+  CopyBytes(block + head, top->Buffer, topBytes);
+  CopyBytes(block + head + topSize, area->Buffer, area->Used);
+  OFFSET_TABLE *table = reinterpret_cast<OFFSET_TABLE *>(block);
+  OffsetTableEntries(table)[0] = static_cast<UINT32>(head);
+  for (UINT32 i = 1; i < table->Count; ++i) OffsetTableEntries(table)[i] += static_cast<UINT32>(head + topSize);
+  GROWABLE_TABLE *tables[] = {offsets, top, area};
+  for (GROWABLE_TABLE *t : tables) {
+    FreeAndClear(&t->Buffer);
+    *t = {};
+  }
+  FreeAndClear(&PageBlock);
+  PageBlock = block;
+  gPageTable = table;
+  gPageBase = block;
+  return EFI_SUCCESS;
+}
+
+VOID ResetPageModel() {
+  if (!ModelBuilt) return;
+  CloseRefreshEvents();
+  if (gHiiDatabase != nullptr)
+    for (EFI_HANDLE &h : NotifyHandles)
+      if (h != nullptr) {
+        gHiiDatabase->UnregisterPackageNotify(gHiiDatabase, h);
+        h = nullptr;
+      }
+  FreeAndClear(&KeptHiiHandles);
+  for (UINTN i = 0; FormSetEntries != nullptr && i < FormSetEntryCount; ++i)
+    if (FormSetEntries[i].PackageListSize != 0) FreeAndClear(&FormSetEntries[i].FormPackage);
+  FreeAndClear(&FormSetEntries);
+  FormSetEntryCount = 0;
+  FreeAndClear(&StaticFormPackage);
+  FreeAndClear(&PromotedRefs);
+  PromotedRefCount = 0;
+  FreeAndClear(&PageBlock);
+  FreeAndClear(&VariableBlock);
+  FreeAndClear(&FormSetHandleBlock);
+  FreeAndClear(&StaticPageFormSetGuids);
+  StaticPageFormSetGuidCount = 0;
+  // The control area of the model is the builder's (assembled or not).
+  FreeModelTables();
+  ReleaseVarStoreEntries();
+  ReleaseFormTree();
+  ClearIfrRegions();
+  gPageTable = gStoredPageTable;
+  gPageBase = gStoredPageBase;
+  gControlArea = gStoredControlArea;
+  gVariableTable = gStoredVariableTable;
+  gFormSetHandleTable = StoredFormSetHandleTable;
+  gFormSetHandleRecords = gStoredFormSetHandleRecords;
+  TopPageTabCount = 0;
+  ModelBuilt = FALSE;
+}
+
+EFI_STATUS BuildPageModel() {
+  // 1. A previous model goes first.
+  if (ModelBuilt) ResetPageModel();
+  StoredFormSetHandleTable = gFormSetHandleTable;
+  EFI_STATUS status = LocateHiiProtocols();
+  if (EFI_ERROR(status)) return status;
+
+  // 2. Package notifications for the life of the model.
+  const EFI_HII_DATABASE_NOTIFY_TYPE kinds[3] = {EFI_HII_DATABASE_NOTIFY_NEW_PACK, EFI_HII_DATABASE_NOTIFY_REMOVE_PACK,
+                                                 EFI_HII_DATABASE_NOTIFY_ADD_PACK};
+  ModelBuilt = TRUE;
+  for (UINTN i = 0; i < 3; ++i) {
+    status = gHiiDatabase->RegisterPackageNotify(gHiiDatabase, EFI_HII_PACKAGE_FORMS, nullptr, OnFormPackageNotify, kinds[i], &NotifyHandles[i]);
+    if (EFI_ERROR(status)) {
+      ResetPageModel();
+      return status;
+    }
+  }
+  // 3. The handles with form sets.
+  status = CollectFormSetHandles();
+  if (EFI_ERROR(status)) {
+    ResetPageModel();
+    return status;
+  }
+  // 4. The entries with their package copies.
+  FormSetEntries = static_cast<FORMSET_ENTRY *>(AllocZeroPool(sizeof(FORMSET_ENTRY) * FormSetEntryCount));
+  if (FormSetEntries == nullptr) return EFI_OUT_OF_RESOURCES;
+  for (UINTN i = 0; i + 1 < FormSetEntryCount; ++i) {
+    FORMSET_ENTRY *e = &FormSetEntries[i];
+    UINT8 *package = ExportFormPackage(KeptHiiHandles[i], nullptr, &e->PackageListSize);
+    if (package == nullptr) {
+      e->PackageListSize = 0;
+      continue;
+    }
+    if (EFI_ERROR(RegisterIfrRegion(package, Package24(package), KeptHiiHandles[i]))) {
+      FreeAndClear(&package);
+      return EFI_OUT_OF_RESOURCES;
+    }
+    e->FormPackage = package;
+    e->HiiHandle = KeptHiiHandles[i];
+    ReadFormSetClass(e);
+  }
+  // 5. The generated REF opcodes: promoted pages and the static form set.
+  const UINT32 storedPages = StoredPageCount();
+  PromotedRefs = static_cast<UINT8 *>(AllocZeroPool(PROMOTED_REF_SLOTS * GENERATED_REF_SIZE));
+  const UINTN staticSize = STATIC_PACKAGE_HEADER + GENERATED_REF_SIZE * storedPages;
+  StaticFormPackage = static_cast<UINT8 *>(AllocZeroPool(staticSize));
+  UINT64 *slotHandles = static_cast<UINT64 *>(AllocZeroPool(sizeof(UINT64) * (storedPages + 1)));
+  if (PromotedRefs == nullptr || StaticFormPackage == nullptr || slotHandles == nullptr ||
+      EFI_ERROR(RegisterIfrRegion(PromotedRefs, PROMOTED_REF_SLOTS * GENERATED_REF_SIZE, nullptr)) ||
+      EFI_ERROR(RegisterIfrRegion(StaticFormPackage, staticSize, nullptr))) {
+    FreeAndClear(&slotHandles);
+    return EFI_OUT_OF_RESOURCES;
+  }
+  if (gSetupData != nullptr) CopyBytes(StaticFormPackage + 6, gSetupData + 0x14, sizeof(EFI_GUID));
+  FORMSET_ENTRY *staticEntry = &FormSetEntries[FormSetEntryCount - 1];
+  staticEntry->FormPackage = StaticFormPackage;
+  staticEntry->HiiHandle = FormSetEntryCount > 1 ? FormSetEntries[0].HiiHandle : nullptr;
+
+  // 6. Tabs of the stored top page for the form sets that are present.
+  UINT32 slot = 0;
+  UINT64 lastTabHandle = 0;
+  TopPageTabCount = 0;
+  for (UINT32 j = 1; j < storedPages; ++j) {
+    const PAGE_RECORD *page = StoredPage(j);
+    if (page->ParentPageIndex != 0) continue;
+    ++TopPageTabCount;
+    const FORMSET_HANDLE_RECORD *record = StoredFormSetHandle(page->FormSetIndex);
+    if (record == nullptr) continue;
+    const UINTN match = FindFormSetEntryForPage(record, record->Class, record->SubClass, page->FormId);
+    if (match + 1 >= FormSetEntryCount) continue;
+    const UINT8 *fs = FormPackageFormSet(&FormSetEntries[match]);
+    WriteRefOpcode(StaticFormPackage + STATIC_PACKAGE_HEADER + GENERATED_REF_SIZE * slot, IfrU16(fs, 18), IfrU16(fs, 20));
+    slotHandles[slot] = AsU64(FormSetEntries[match].HiiHandle);
+    lastTabHandle = slotHandles[slot];
+    ++slot;
+  }
+
+  // 7. Stored variables and form-set identities, and the static pages' form sets.
+  for (UINT32 i = 0; gStoredVariableTable != nullptr && i < gStoredVariableTable->Count && !EFI_ERROR(status); ++i)
+    status = AppendVariableRecord(reinterpret_cast<const VARIABLE_RECORD *>(reinterpret_cast<const UINT8 *>(gStoredVariableTable) +
+                                                                            OffsetTableEntries(gStoredVariableTable)[i]));
+  for (UINT32 i = 0; i < StoredFormSetHandleCount() && !EFI_ERROR(status); ++i) status = AppendFormSetHandleRecord(StoredFormSetHandle(i));
+  if (!EFI_ERROR(status) && storedPages != 0) {
+    EFI_GUID *guids = static_cast<EFI_GUID *>(AllocZeroPool(sizeof(EFI_GUID) * storedPages));
+    if (guids == nullptr) {
+      status = EFI_OUT_OF_RESOURCES;
+    } else {
+      for (UINT32 j = 0; j < storedPages; ++j) {
+        const FORMSET_HANDLE_RECORD *r = StoredFormSetHandle(StoredPage(j)->FormSetIndex);
+        if (r != nullptr) CopyBytes(&guids[j], &r->FormSetGuid, sizeof(EFI_GUID));
+      }
+      StaticPageFormSetGuids = guids;
+      StaticPageFormSetGuidCount = storedPages;
+    }
+  }
+  if (EFI_ERROR(status)) {
+    FreeAndClear(&slotHandles);
+    return status;
+  }
+
+  // 8. Stored pages: kept, or dropped for a parse of their form set.
+  for (UINT32 j = 0; j < storedPages && !EFI_ERROR(status); ++j) {
+    const PAGE_RECORD *page = StoredPage(j);
+    UINTN entry = FormSetEntryCount - 1;
+    if (j != 0) {
+      const FORMSET_HANDLE_RECORD *record = StoredFormSetHandle(page->FormSetIndex);
+      if (record != nullptr) entry = FindFormSetEntryForPage(record, record->Class, record->SubClass, page->FormId);
+    }
+    if (entry + 1 < FormSetEntryCount) {
+      FORMSET_ENTRY *e = &FormSetEntries[entry];
+      if (StoredPagesOutdated(e)) {
+        if (!e->Merged) ParseFormSet(e);
+        continue;
+      }
+      e->Merged = 1;
+    }
+    status = CopyStoredPage(j, page, entry, slotHandles, lastTabHandle);
+  }
+  FreeAndClear(&slotHandles);
+  if (EFI_ERROR(status)) return status;
+
+  // 9. Form sets the stored pages do not cover.
+  UINT64 parsed = 0;
+  for (UINTN i = 0; i + 1 < FormSetEntryCount; ++i) {
+    FORMSET_ENTRY *e = &FormSetEntries[i];
+    if (e->Merged || e->FormPackage == nullptr) continue;
+    if (!EFI_ERROR(ParseFormSet(e))) ++parsed;
+  }
+  DynamicPageCount = parsed;
+  if (gEngineRT != nullptr)
+    gEngineRT->SetVariable(const_cast<CHAR16 *>(u"DynamicPageCount"), &DYNAMIC_PAGE_COUNT_GUID, DYNAMIC_PAGE_COUNT_ATTRIBUTES,
+                           sizeof(DynamicPageCount), &DynamicPageCount);
+
+  // 10. Assembly and references.
+  status = AssembleFormSetHandleTable();
+  if (!EFI_ERROR(status)) status = AssembleVariableTable();
+  if (!EFI_ERROR(status)) status = AssemblePageTable();
+  if (EFI_ERROR(status)) return status;
+  gControlArea = gModelTables.ControlArea.Buffer;
+  RefreshCachedVariable(VAR_INDEX_DYNAMIC_PAGE_COUNT);
+  for (UINT32 i = 0; i < gPageTable->Count; ++i) {
+    PAGE_RECORD *page = nullptr;
+    if (EFI_ERROR(GetPageRecord(i, &page))) continue;
+    for (UINT32 c = 0; c < page->ControlCount; ++c) ResolveReferenceTarget(page, ModelControl(page, c));
+  }
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS FindPageByFormSetGuid(const EFI_GUID *Guid, UINT16 FormId, UINT16 *PageIndex) {
+  if (!ModelBuilt || gPageTable == nullptr || gFormSetHandleTable == nullptr || Guid == nullptr) return EFI_INVALID_PARAMETER;
+  for (UINT32 i = 0; i < gPageTable->Count; ++i) {
+    PAGE_RECORD *p = nullptr;
+    if (EFI_ERROR(GetPageRecord(i, &p)) || p->HiiHandle == 0 || p->FormId != FormId) continue;
+    if (p->FormSetIndex >= gFormSetHandleTable->Count) continue;
+    EFI_GUID g;
+    CopyBytes(&g, &gFormSetHandleRecords[p->FormSetIndex].FormSetGuid, sizeof(g));
+    if (!SameGuid(g, *Guid)) continue;
+    if (PageIndex != nullptr) *PageIndex = static_cast<UINT16>(i);
+    return EFI_SUCCESS;
+  }
+  return EFI_INVALID_PARAMETER;
+}
+
+EFI_STATUS FindVarStoreInFormSet(UINT32 VarStoreId, const CONTROL_RECORD *Control, UINT32 *VariableIndex) {
+  if (Control == nullptr) return EFI_NOT_FOUND;
+  const UINT32 count = GetVariableCount();
+  for (UINT32 i = 0; i < count; ++i) {
+    const VARIABLE_RECORD *v = GetVariableRecord(i);
+    if (v->HiiHandle != Control->HiiHandle || v->VarStoreId != VarStoreId) continue;
+    if (VariableIndex != nullptr) *VariableIndex = i;
+    return EFI_SUCCESS;
+  }
+  return EFI_NOT_FOUND;
+}
+
+EFI_STATUS GetHiiHandleDevicePath(EFI_HII_HANDLE HiiHandle, EFI_DEVICE_PATH_PROTOCOL **DevicePath) {
+  if (gHiiDatabase == nullptr || gEngineBS == nullptr) return EFI_NOT_READY;
+  EFI_HANDLE driver = nullptr;
+  EFI_STATUS status = gHiiDatabase->GetPackageListHandle(gHiiDatabase, HiiHandle, &driver);
+  if (EFI_ERROR(status)) return status;
+  VOID *iface = nullptr;
+  status = gEngineBS->HandleProtocol(driver, &EFI_DEVICE_PATH_PROTOCOL_GUID, &iface);
+  if (!EFI_ERROR(status)) *DevicePath = static_cast<EFI_DEVICE_PATH_PROTOCOL *>(iface);
+  return status;
+}
+
+EFI_STATUS DevicePathToText(const EFI_DEVICE_PATH_PROTOCOL *DevicePath, CHAR16 **Text) {
+  if (DevicePathText == nullptr) {
+    if (gEngineBS == nullptr) return EFI_NOT_READY;
+    VOID *iface = nullptr;
+    EFI_STATUS status = gEngineBS->LocateProtocol(&EFI_DEVICE_PATH_TO_TEXT_PROTOCOL_GUID, nullptr, &iface);
+    if (EFI_ERROR(status)) return status;
+    DevicePathText = static_cast<EFI_DEVICE_PATH_TO_TEXT_PROTOCOL *>(iface);
+  }
+  *Text = DevicePathText->ConvertDevicePathToText(DevicePath, FALSE, FALSE);
+  return *Text != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
+}
+
+EFI_STATUS ResolveReferenceTarget(PAGE_RECORD *Page, CONTROL_RECORD *Control) {
+  const UINT8 *op = Control == nullptr ? nullptr : AsPtr(Control->Opcode);
+  if (Page == nullptr || op == nullptr || op[0] != EFI_IFR_REF_OP || Control->HiiHandle == 0) return EFI_INVALID_PARAMETER;
+  const UINTN length = IfrReadableLength(op);
+  UINT16 target = 0;
+  if (IfrOpLength(op) == sizeof(EFI_IFR_REF5) && Control->DataSize == sizeof(EFI_HII_REF)) {
+    EFI_HII_REF ref;
+    CopyBytes(&ref, ControlStdDefault(Control), sizeof(ref));
+    bool found = false;
+    if (ref.DevicePath != 0 && ref.DevicePath != INVALID_STRING_TOKEN) {
+      CHAR16 *text = GetHiiString(AsHandle(Control->HiiHandle), ref.DevicePath, nullptr);
+      if (text != nullptr && text[0] != 0) found = FindPageByDevicePath(text, &target);
+      FreeAndClear(&text);
+    } else if (!ZeroGuid(ref.FormSetGuid)) {
+      found = !EFI_ERROR(FindPageByFormSetGuid(&ref.FormSetGuid, ref.FormId, &target));
+    }
+    if (found && PageHoldsQuestion(target, ref.QuestionId)) {
+      Control->TargetPageIndex = target;
+      Control->RefQuestionId = ref.QuestionId;
+    } else {
+      Control->TargetPageIndex = Page->PageIndex;
+      Control->RefQuestionId = Control->PromptToken;
+    }
+    return EFI_SUCCESS;
+  }
+  if (length > 16) Control->RefQuestionId = IfrU16(op, 15);
+  if (length > 32) {
+    EFI_GUID guid;
+    const UINT16 formId = IfrU16(op, 13);
+    bool found = false;
+    if (IfrGuid(op, 17, &guid) && !ZeroGuid(guid) && !EFI_ERROR(FindPageByFormSetGuid(&guid, formId, &target))) {
+      found = true;
+      Control->TargetPageIndex = target;
+      PAGE_RECORD *targetPage = nullptr;
+      if (!EFI_ERROR(GetPageRecord(target, &targetPage))) targetPage->ParentPageIndex = Page->PageIndex;
+    }
+    if (length < sizeof(EFI_IFR_REF4)) {
+      if (!found && gFormSetHandleTable != nullptr && Page->FormSetIndex < gFormSetHandleTable->Count) {
+        EFI_GUID own;
+        CopyBytes(&own, &gFormSetHandleRecords[Page->FormSetIndex].FormSetGuid, sizeof(own));
+        if (!EFI_ERROR(FindPageByFormSetGuid(&own, formId, &target))) Control->TargetPageIndex = target;
+      }
+    } else {
+      CHAR16 *text = GetHiiString(AsHandle(Control->HiiHandle), IfrU16(op, 33), nullptr);
+      if (text != nullptr && text[0] != 0 && FindPageByDevicePath(text, &target))
+        Control->TargetPageIndex = target;
+      else
+        Control->TargetPageIndex = Page->PageIndex;
+      FreeAndClear(&text);
+    }
+  }
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS FillDefaultsFromControls(VARIABLE_CACHE_ENTRY **Cache, UINT8 Which) {
+  EFI_STATUS status = ReadAllVariables(Cache);
+  if (EFI_ERROR(status)) return status;
+  if (gPageTable == nullptr) return EFI_SUCCESS;
+  const UINT32 count = GetVariableCount();
+  for (UINT32 i = 0; i < gPageTable->Count; ++i) {
+    PAGE_RECORD *page = nullptr;
+    if (EFI_ERROR(GetPageRecord(i, &page)) || page->HiiHandle == 0) continue;
+    for (UINT32 c = 0; c < page->ControlCount; ++c) {
+      CONTROL_RECORD *control = ModelControl(page, c);
+      if (control->DataSize == 0 || control->VariableIndex >= count) continue;
+      if (IsEfiVariable(control->VariableIndex, GetVariableRecord(control->VariableIndex))) continue;
+      const UINT8 *op = AsPtr(control->Opcode);
+      UINTN width = GetIfrStorageWidth(op);
+      if (width > control->DataSize) width = control->DataSize;
+      if (width == 0) continue;
+      UINT8 *value = (Which & 0x20) != 0 ? ControlMfgDefault(control) : ControlStdDefault(control);
+      AccessCacheSlot(CACHE_SLOT_WRITE, *Cache, control->VariableIndex, GetIfrVarOffset(op), width, value);
+    }
+  }
+  return EFI_SUCCESS;
+}
+
+UINTN GetStringCells(EFI_HII_HANDLE HiiHandle, UINT16 Token) {
+  if (Token == INVALID_STRING_TOKEN) return 0;
+  CHAR16 *text = GetHiiString(HiiHandle, Token, nullptr);
+  if (text == nullptr) return 0;
+  const UINTN cells = GetStringDisplayWidth(text) / DISPLAY_WIDTH_UNIT;
+  FreeAndClear(&text);
+  return cells;
+}
+
+UINTN GetWidestLineCells(EFI_HII_HANDLE HiiHandle, UINT16 Token) {
+  if (Token == INVALID_STRING_TOKEN) return 0;
+  CHAR16 *text = GetHiiString(HiiHandle, Token, nullptr);
+  if (text == nullptr) return 0;
+  UINTN widest = 0;
+  for (CHAR16 *line = text;;) {
+    CHAR16 *cut = line;
+    while (*cut != 0 && !(cut[0] == u'\r' && cut[1] == u'\n')) ++cut;
+    const CHAR16 saved = *cut;
+    *cut = 0;
+    const UINTN cells = GetStringDisplayWidth(line) / DISPLAY_WIDTH_UNIT;
+    if (cells > widest) widest = cells;
+    if (saved == 0) break;
+    line = cut + 2;
+  }
+  FreeAndClear(&text);
+  return widest;
+}
+
+UINT16 SetStringAllLanguages(EFI_HII_HANDLE HiiHandle, UINT16 Token, const CHAR16 *Text) {
+  for (UINTN i = 0; LanguageList != nullptr && i < LanguageCount; ++i) {
+    const UINT16 result = SetHiiString(HiiHandle, Token, LanguageList[i].UnicodeCode, Text);
+    if (result != INVALID_STRING_TOKEN) Token = result;
+  }
+  return Token;
+}

@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# Boots OVMF under QEMU with an EFI system partition holding the hand-over
+# application (as the removable-media boot file) and the driver, reads the
+# console through the serial port, and checks what it printed.
+#
+#   ovmf_run.sh --driver FILE --handover FILE [options]
+#     --setup-data FILE      also place FILE as \EFI\BOARD\SETUPDRV.SEC (the
+#                            driver's setup-data section)
+#     --target FILE          also place FILE as \EFI\TEST\TARGET.EFI
+#     --expect REGEX         the serial log must match REGEX (repeatable)
+#     --reject REGEX         the serial log must not match REGEX (repeatable)
+#     --on REGEX COMMAND     once REGEX shows up, send COMMAND to the QEMU
+#                            monitor (e.g. "sendkey delete", "screendump x.ppm")
+#     --deadline SECONDS     stop QEMU after this long and fail (default 60)
+#     --keep DIR             copy the serial log and the monitor log into DIR
+#
+# The run passes when the machine powers itself off before the deadline and
+# every --expect matches and no --reject does. KVM is used when /dev/kvm can be
+# opened, software emulation otherwise. Each run starts from a fresh copy of
+# OVMF's variable store, and QEMU never outlives the script.
+set -euo pipefail
+
+driver="" handover="" setup_data="" target="" deadline=60 keep=""
+expects=() rejects=() on_patterns=() on_commands=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --driver) driver=$2; shift 2 ;;
+    --handover) handover=$2; shift 2 ;;
+    --setup-data) setup_data=$2; shift 2 ;;
+    --target) target=$2; shift 2 ;;
+    --expect) expects+=("$2"); shift 2 ;;
+    --reject) rejects+=("$2"); shift 2 ;;
+    --on) on_patterns+=("$2"); on_commands+=("$3"); shift 3 ;;
+    --deadline) deadline=$2; shift 2 ;;
+    --keep) keep=$2; shift 2 ;;
+    *) echo "ovmf_run: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+[ -f "$driver" ] && [ -f "$handover" ] || { echo "ovmf_run: --driver and --handover must name built images" >&2; exit 2; }
+
+fail() { echo "ovmf_run: FAIL: $*" >&2; exit 1; }
+
+find_first() { local f; for f in "$@"; do [ -f "$f" ] && { echo "$f"; return 0; }; done; return 1; }
+code=$(find_first /usr/share/OVMF/OVMF_CODE_4M.fd /usr/share/OVMF/OVMF_CODE.fd) || fail "OVMF is not installed (Debian package ovmf)"
+case "$code" in
+  *_4M.fd) vars=/usr/share/OVMF/OVMF_VARS_4M.fd ;;
+  *) vars=/usr/share/OVMF/OVMF_VARS.fd ;;
+esac
+[ -f "$vars" ] || fail "no OVMF variable store next to $code"
+qemu=$(command -v qemu-system-x86_64) || fail "qemu-system-x86_64 is not installed (Debian package qemu-system-x86)"
+for tool in mformat mmd mcopy; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (Debian package mtools)"
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/ovmf_run.XXXXXX")
+qemu_pid="" reader_pid=""
+cleanup() {
+  local rc=$?
+  if [ -n "$qemu_pid" ] && kill -0 "$qemu_pid" 2>/dev/null; then
+    kill "$qemu_pid" 2>/dev/null || true
+    sleep 0.2
+    kill -9 "$qemu_pid" 2>/dev/null || true
+  fi
+  if [ -n "$reader_pid" ]; then kill "$reader_pid" 2>/dev/null || true; fi
+  wait 2>/dev/null || true
+  if [ -n "$keep" ]; then
+    mkdir -p "$keep"
+    cp -f "$work/serial.log" "$work/monitor.log" "$keep/" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+  exit $rc
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# The system partition: one FAT partition from 1 MiB in an MBR disk image.
+disk=$work/disk.img
+disk_sectors=$((34 * 2048)) part_start=2048
+truncate -s $((disk_sectors * 512)) "$disk"
+le32() { printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)); }
+# Partition entry 1: not active, CHS fields unused, type EF (EFI system),
+# then its first sector and sector count; then the boot signature.
+printf "\x00\xfe\xff\xff\xef\xfe\xff\xff$(le32 $part_start)$(le32 $((disk_sectors - part_start)))" |
+  dd of="$disk" bs=1 seek=446 conv=notrunc status=none
+printf '\x55\xaa' | dd of="$disk" bs=1 seek=510 conv=notrunc status=none
+part="$disk@@1M"
+mformat -i "$part" -F -v ESP :: >/dev/null
+mmd -i "$part" ::/EFI ::/EFI/BOOT ::/EFI/BOARD
+mcopy -i "$part" "$handover" ::/EFI/BOOT/BOOTX64.EFI
+mcopy -i "$part" "$driver" ::/EFI/BOARD/SETUPDRV.EFI
+if [ -n "$setup_data" ]; then mcopy -i "$part" "$setup_data" ::/EFI/BOARD/SETUPDRV.SEC; fi
+if [ -n "$target" ]; then
+  mmd -i "$part" ::/EFI/TEST
+  mcopy -i "$part" "$target" ::/EFI/TEST/TARGET.EFI
+fi
+
+# Strips the terminal's escape sequences so patterns see plain text.
+plain_log() { sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' "$work/serial.log"; }
+
+# One boot with accelerator $1. Sets finished=1 when the machine powered
+# itself off, 0 when the deadline stopped it; returns 3 when the accelerator
+# failed (the run can be repeated with another), else 0.
+kvm_failure='KVM internal error|failed to initialize kvm|Could not access KVM|kvm: '
+boot() {
+  local accel=$1 i
+  rm -f "$work/monitor.in" "$work/monitor.out"
+  mkfifo "$work/monitor.in" "$work/monitor.out"
+  : >"$work/serial.log"
+  cp "$vars" "$work/vars.fd"
+  "$qemu" -nodefaults -no-user-config -machine "q35,accel=$accel" -m 256 -smp 1 \
+    -drive "if=pflash,format=raw,unit=0,readonly=on,file=$code" \
+    -drive "if=pflash,format=raw,unit=1,file=$work/vars.fd" \
+    -drive "if=none,id=esp,format=raw,file=$disk" -device ide-hd,drive=esp,bus=ide.0 \
+    -vga std -display none -net none -no-reboot \
+    -serial "file:$work/serial.log" \
+    -monitor "pipe:$work/monitor" \
+    >"$work/qemu.log" 2>&1 &
+  qemu_pid=$!
+  cat "$work/monitor.out" >>"$work/monitor.log" &
+  reader_pid=$!
+  exec 3>"$work/monitor.in"
+
+  local sent=()
+  for _ in "${on_patterns[@]}"; do sent+=(0); done
+  start=$SECONDS
+  finished=0
+  local accel_failed=0
+  while true; do
+    if ! kill -0 "$qemu_pid" 2>/dev/null; then finished=1; break; fi
+    if grep -qE "$kvm_failure" "$work/qemu.log"; then
+      accel_failed=1
+      break
+    fi
+    if [ $((SECONDS - start)) -ge "$deadline" ]; then break; fi
+    for i in "${!on_patterns[@]}"; do
+      if [ "${sent[$i]}" = 0 ] && plain_log | grep -qE -- "${on_patterns[$i]}"; then
+        echo "${on_commands[$i]}" >&3 || true
+        sent[$i]=1
+      fi
+    done
+    sleep 0.2
+  done
+  exec 3>&-
+  if [ "$finished" = 0 ]; then kill "$qemu_pid" 2>/dev/null || true; fi
+  wait "$qemu_pid" 2>/dev/null && qemu_rc=0 || qemu_rc=$?
+  qemu_pid=""
+  wait "$reader_pid" 2>/dev/null || true
+  reader_pid=""
+  # KVM can also fail at start (qemu exits at once) rather than while running.
+  if [ "$accel_failed" = 1 ] || { [ "$accel" = kvm ] && grep -qE "$kvm_failure" "$work/qemu.log"; }; then return 3; fi
+  return 0
+}
+
+trap '' PIPE
+: >"$work/monitor.log"
+accels=(tcg)
+if [ -r /dev/kvm ] && [ -w /dev/kvm ]; then accels=(kvm tcg); fi
+for accel in "${accels[@]}"; do
+  if boot "$accel"; then break; fi
+  echo "ovmf_run: accelerator $accel failed, trying the next one:"
+  head -n 2 "$work/qemu.log"
+done
+elapsed=$((SECONDS - start))
+
+echo "---- console (serial) after ${elapsed}s, accelerator $accel ----"
+plain_log | grep -v '^\s*$' || true
+echo "----"
+[ -s "$work/qemu.log" ] && { echo "qemu:"; cat "$work/qemu.log"; }
+
+[ "$finished" = 1 ] || fail "the machine was still running after the ${deadline}s deadline"
+[ "$qemu_rc" = 0 ] || fail "qemu exited with status $qemu_rc"
+for pattern in "${expects[@]}"; do
+  plain_log | grep -qE -- "$pattern" || fail "the console never showed: $pattern"
+done
+for pattern in "${rejects[@]}"; do
+  if plain_log | grep -qE -- "$pattern"; then fail "the console showed: $pattern"; fi
+done
+echo "ovmf_run: PASS in ${elapsed}s"
