@@ -16,7 +16,6 @@
 #include "engine/entry.h"
 #include "engine/hii_strings.h"
 #include "engine/setup_data.h"
-#include "platform/hii/unicode_collation.h"
 #include "platform/machine.h"
 #include "platform/storage/drive.h"
 #include "post/boot_options.h"
@@ -113,11 +112,9 @@ class BootOptionsTest : public ::testing::Test {
   // Builds the machine (with Unicode Collation unless told otherwise) and
   // starts the driver.
   void Start(bool collation = true) {
-    machine = std::make_unique<host::Machine>();
-    if (collation) {
-      EFI_HANDLE handle = nullptr;
-      ASSERT_EQ(this->collation.Install(machine->BootServices(), &handle), EFI_SUCCESS);
-    }
+    host::MachineOptions options;
+    options.unicode_collation = collation;
+    machine = std::make_unique<host::Machine>(options);
     host::DriverImageOptions image;
     image.package_list = reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(DriverHiiPackageList);
     image.sections = {host::FvSection{EFI_SECTION_FREEFORM_SUBTYPE_GUID, setupdata::BuildSetupDataSectionData(Board())}};
@@ -167,7 +164,6 @@ class BootOptionsTest : public ::testing::Test {
     return dir;
   }
 
-  host::UnicodeCollation collation;
   std::unique_ptr<host::Machine> machine;
   std::vector<std::unique_ptr<host::Drive>> drives;
 };

@@ -24,7 +24,7 @@ TEST_F(BootOptionsTest, OptionVariableNamesMatchByLengthAndHexDigits) {
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
     UINT16 number = 0xEEEE;
-    EXPECT_EQ(ClassifyOptionVariableName(collation.Protocol(), reinterpret_cast<const CHAR16 *>(c.name), &number), c.kind);
+    EXPECT_EQ(ClassifyOptionVariableName(machine->unicode_collation()->Protocol(), reinterpret_cast<const CHAR16 *>(c.name), &number), c.kind);
     if (c.kind == OPTION_VARIABLE_BOOT || c.kind == OPTION_VARIABLE_DRIVER) {
       EXPECT_EQ(number, c.number);
     }
