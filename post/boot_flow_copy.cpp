@@ -1,0 +1,3 @@
+#include "post/boot_flow_copy.h"
+
+UINT32 BootFlowCopy = 0;
