@@ -1,6 +1,6 @@
 #include "firmware/handover/driver_volume.h"
 
-#include "firmware/handover/file_system.h"
+#include "uefi/protocols/simple_file_system.h"
 #include "support/device_path_util.h"
 #include "support/pool.h"
 #include "support/tables.h"
