@@ -6,7 +6,7 @@
 #include "engine/setup_data.h"
 #include "engine/setup_data_support.h"
 #include "engine/variable_cache.h"
-#include "post/boot_hotkey_list.h"
+#include "post/post_keys.h"
 #include "post/drive_names.h"
 #include "post/legacy_boot.h"
 #include "support/device_path_util.h"

@@ -126,20 +126,6 @@ BOOLEAN GrowHotkeyList() {
   return TRUE;
 }
 
-// The list at exactly its count (kept as it is when the copy fails).
-VOID ShrinkHotkeyList() {
-  if (BootHotkeyCount == BootHotkeyCapacity) return;
-  if (BootHotkeyCount == 0) {
-    FreeBootHotkeys();
-    return;
-  }
-  BOOT_HOTKEY *list = static_cast<BOOT_HOTKEY *>(AllocPool(BootHotkeyCount * sizeof(BOOT_HOTKEY)));
-  if (list == nullptr) return;
-  for (UINTN i = 0; i < BootHotkeyCount; ++i) list[i] = BootHotkeyList[i];
-  FreeAndClear(&BootHotkeyList);
-  BootHotkeyList = list;
-  BootHotkeyCapacity = BootHotkeyCount;
-}
 
 // BootOptionSupport with the key-option bit set. A value that is not a full
 // 32-bit word is not taken over.
@@ -208,6 +194,21 @@ VOID DecidePostKey(const POST_KEY &key) {
 }
 
 }  // namespace
+
+// The list at exactly its count (kept as it is when the copy fails).
+VOID ShrinkBootHotkeys() {
+  if (BootHotkeyList == nullptr || BootHotkeyCount == BootHotkeyCapacity) return;
+  if (BootHotkeyCount == 0) {
+    FreeBootHotkeys();
+    return;
+  }
+  BOOT_HOTKEY *list = static_cast<BOOT_HOTKEY *>(AllocPool(BootHotkeyCount * sizeof(BOOT_HOTKEY)));
+  if (list == nullptr) return;
+  for (UINTN i = 0; i < BootHotkeyCount; ++i) list[i] = BootHotkeyList[i];
+  FreeAndClear(&BootHotkeyList);
+  BootHotkeyList = list;
+  BootHotkeyCapacity = BootHotkeyCount;
+}
 
 POST_KEY DecodeKeyRecord(const HOOK_KEY_RECORD *Record) {
   const UINT8 *b = Record->Bytes;
@@ -370,7 +371,7 @@ VOID PostHotkeysFromKeyOptions() {
     if (EFI_ERROR(status)) break;
     if (IsKeyOptionName(collation, name, size)) AddBootHotkey(name);
   }
-  ShrinkHotkeyList();
+  ShrinkBootHotkeys();
   FreeAndClear(&name);
 }
 

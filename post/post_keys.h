@@ -125,6 +125,8 @@ VOID PostHotkeysFromKeyOptions();
 VOID AddBootHotkey(const CHAR16 *Name);
 // Empties the boot hotkey list.
 VOID FreeBootHotkeys();
+// Cuts the list's room to its count (kept as it is when the copy fails).
+VOID ShrinkBootHotkeys();
 // Offers the key to the platform key handlers; TRUE when one takes it.
 BOOLEAN RegisterPlatformKeyFlow(const POST_KEY &Key);
 
