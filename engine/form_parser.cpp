@@ -718,10 +718,108 @@ VOID CloseRefreshEvents() {
   if (kept == 0) FreeAndClear(&RefreshEventList);
 }
 
+namespace {
+
+// Calls Visit(control) for every record of the control area with the HII
+// handle: the controls of that form set's pages and its tab on the top page.
+template <typename Visit>
+VOID ForEachControlOfHandle(UINT64 handle, Visit visit) {
+  const GROWABLE_TABLE &area = gModelTables.ControlArea;
+  for (UINTN at = 0; area.Buffer != nullptr && at + sizeof(CONTROL_RECORD) <= area.Used;) {
+    CONTROL_RECORD *c = reinterpret_cast<CONTROL_RECORD *>(area.Buffer + at);
+    const UINTN size = ControlRecordSize(c);
+    if (at + size > area.Used) break;
+    if (c->HiiHandle == handle) visit(c);
+    at += (size + 7) & ~static_cast<UINTN>(7);
+  }
+}
+
+// Calls Visit(page) for every page of the page area with the HII handle.
+template <typename Visit>
+VOID ForEachPageOfHandle(UINT64 handle, Visit visit) {
+  for (UINT32 i = 1; i < BuilderPageCount(); ++i) {
+    PAGE_RECORD *p = BuilderPage(i);
+    if (p != nullptr && p->HiiHandle == handle) visit(p);
+  }
+}
+
+}  // namespace
+
+EFI_STATUS ReplacePageInSlot(UINT16 SlotIndex, const PAGE_RECORD *Page, UINTN Size) {
+  PAGE_RECORD *slot = BuilderPage(SlotIndex);
+  if (slot == nullptr || Page == nullptr || SlotIndex == 0 || Size < sizeof(PAGE_RECORD)) return EFI_INVALID_PARAMETER;
+  const UINT16 oldIndex = Page->PageIndex;
+  UINT16 formPage = GetFormPageIndex(Page->FormId);
+  if (formPage == 0) formPage = oldIndex;
+  // The new page's own controls move with it.
+  const UINT32 *offsets = PageControlOffsets(const_cast<PAGE_RECORD *>(Page));
+  for (UINT32 i = 0; i < Page->ControlCount; ++i) {
+    CONTROL_RECORD *c = BuilderControl(offsets[i]);
+    if (c == nullptr) continue;
+    c->PageIndex = SlotIndex;
+    if (c->TargetPageIndex == oldIndex) c->TargetPageIndex = SlotIndex;
+  }
+  // References to the form and children of the page follow it into the slot.
+  ForEachControlOfHandle(Page->HiiHandle, [&](CONTROL_RECORD *c) {
+    if (c->TargetPageIndex == formPage) c->TargetPageIndex = SlotIndex;
+  });
+  ForEachPageOfHandle(Page->HiiHandle, [&](PAGE_RECORD *p) {
+    if (p->ParentPageIndex == oldIndex) p->ParentPageIndex = SlotIndex;
+  });
+  CopyBytes(slot, Page, Size);
+  slot->PageIndex = SlotIndex;
+  return EFI_SUCCESS;
+}
+
+VOID RetargetFormReferences(const PAGE_RECORD *Page) {
+  if (Page == nullptr) return;
+  const UINT16 formPage = GetFormPageIndex(Page->FormId);
+  if (formPage == 0 || formPage == Page->PageIndex) return;
+  ForEachControlOfHandle(Page->HiiHandle, [&](CONTROL_RECORD *c) {
+    if (c->TargetPageIndex == formPage) c->TargetPageIndex = Page->PageIndex;
+  });
+}
+
 EFI_STATUS ReusePageSlot(const PAGE_RECORD *Page, UINTN Size) {
-  (void)Page;
-  (void)Size;
-  return EFI_UNSUPPORTED;
+  if (Page == nullptr) return EFI_UNSUPPORTED;
+  UINT16 slotIndex = 0;
+  for (UINT32 i = 1; i < BuilderPageCount() && i <= 0xFFFF && slotIndex == 0; ++i) {
+    const PAGE_RECORD *p = BuilderPage(i);
+    if (p != nullptr && p->HiiHandle == PAGE_HANDLE_REMOVED && p->FormId == Page->FormId) slotIndex = static_cast<UINT16>(i);
+  }
+  if (slotIndex == 0) return EFI_UNSUPPORTED;
+  const PAGE_RECORD *slot = BuilderPage(slotIndex);
+  if (slot->ControlCount != Page->ControlCount) {
+    RetargetFormReferences(Page);
+    return EFI_UNSUPPORTED;
+  }
+  const UINT16 released = Page->PageIndex;
+  const UINT64 handle = Page->HiiHandle;
+  EFI_STATUS status = ReplacePageInSlot(slotIndex, Page, Size);
+  if (EFI_ERROR(status)) return status;
+  // The index the page had been given is free again: the forms after it in
+  // the form tree, and every reference to them, move down by one.
+  if (released <= slotIndex) return EFI_SUCCESS;
+  for (UINT16 i = 0; i < FormTreeCount; ++i) {
+    FORM_TREE_ENTRY &e = FormTree[i];
+    if (e.FormId == Page->FormId) {
+      e.PageIndex = slotIndex;
+    } else {
+      if (e.ParentPageIndex == released) e.ParentPageIndex = slotIndex;
+      if (e.PageIndex > released) --e.PageIndex;
+    }
+    if (e.ParentPageIndex > released) --e.ParentPageIndex;
+  }
+  ForEachPageOfHandle(handle, [&](PAGE_RECORD *p) {
+    if (p->ParentPageIndex == released)
+      p->ParentPageIndex = slotIndex;
+    else if (p->ParentPageIndex > released)
+      --p->ParentPageIndex;
+  });
+  ForEachControlOfHandle(handle, [&](CONTROL_RECORD *c) {
+    if (c->TargetPageIndex > released && c->TargetPageIndex != CONTROL_NO_TARGET_PAGE) --c->TargetPageIndex;
+  });
+  return EFI_SUCCESS;
 }
 
 EFI_STATUS ParseFormSet(FORMSET_ENTRY *Entry) {

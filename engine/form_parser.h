@@ -59,6 +59,14 @@ VOID EFIAPI OnRefreshEvent(EFI_EVENT Event, VOID *Context);
 // Closes every refresh event and frees its context; a pair whose event does
 // not close keeps its context, since a later notification still reads it.
 VOID CloseRefreshEvents();
-// While a form set is parsed again: puts the page into the slot its removed
-// predecessor left; EFI_UNSUPPORTED when the page is to be appended.
+// While a form set is parsed again: puts the page into the slot that its
+// removed predecessor (HII handle PAGE_HANDLE_REMOVED, same form id, same
+// control count) left, and gives up the index the page had been given;
+// EFI_UNSUPPORTED when the page is to be appended.
 EFI_STATUS ReusePageSlot(const PAGE_RECORD *Page, UINTN Size);
+// Copies the page over the builder page SlotIndex, renumbering its controls
+// and the references of its form set that pointed at its old index.
+EFI_STATUS ReplacePageInSlot(UINT16 SlotIndex, const PAGE_RECORD *Page, UINTN Size);
+// Points the references of the page's form set that name the form's index in
+// the form tree at the page's own index.
+VOID RetargetFormReferences(const PAGE_RECORD *Page);

@@ -1,5 +1,6 @@
 #include "engine/page_model.h"
 
+#include "engine/conditions.h"
 #include "engine/config_strings.h"
 #include "engine/engine_globals.h"
 #include "engine/form_parser.h"
@@ -847,6 +848,48 @@ EFI_STATUS ResolveReferenceTarget(PAGE_RECORD *Page, CONTROL_RECORD *Control) {
   return EFI_SUCCESS;
 }
 
+namespace {
+
+// Where a control's value lives: the question's offset and its width, cut to
+// the control's data size; FALSE when it stores nothing.
+bool ControlStorage(const CONTROL_RECORD *control, UINTN *offset, UINTN *width) {
+  const UINT8 *op = AsPtr(control->Opcode);
+  UINTN w = GetIfrStorageWidth(op);
+  if (w > control->DataSize) w = control->DataSize;
+  if (w == 0) return false;
+  *offset = GetIfrVarOffset(op);
+  *width = w;
+  return true;
+}
+
+}  // namespace
+
+EFI_STATUS ApplyDefaultStoreToPage(CONTROL_RECORD *Control, UINT16 DefaultId) {
+  PAGE_RECORD *page = nullptr;
+  if (Control == nullptr || EFI_ERROR(GetPageRecord(Control->PageIndex, &page))) return EFI_INVALID_PARAMETER;
+  if (page->HiiHandle == 0) return EFI_UNSUPPORTED;
+  EFI_STATUS status = EFI_SUCCESS;
+  for (UINT32 i = 0; i < page->ControlCount; ++i) {
+    CONTROL_RECORD *c = ModelControl(page, i);
+    UINTN offset = 0;
+    UINTN width = 0;
+    if (!ControlStorage(c, &offset, &width)) continue;
+    for (UINTN d = 0; d < c->ExtraDefaultCount; ++d) {
+      const UINT8 *entry = ControlExtraDefault(c, d);
+      if (entry[0] == static_cast<UINT8>(DefaultId)) status = WriteCachedValue(c->VariableIndex, offset, width, entry + 2);
+    }
+    if ((c->Flags & CONTROL_FLAG_DEFAULT_BY_EXPRESSION) == 0) continue;
+    UINT8 value[sizeof(EFI_HII_REF)] = {};
+    const UINT16 produced = EvaluateDefaultValue(c, value);
+    if (produced == 0) continue;
+    if (width > sizeof(value)) width = sizeof(value);
+    status = WriteCachedValue(c->VariableIndex, offset, width, value);
+    if (DefaultId == 1 && gStdDefaultsCache != nullptr)
+      AccessCacheSlot(CACHE_SLOT_WRITE, gStdDefaultsCache, c->VariableIndex, offset, width, value);
+  }
+  return status;
+}
+
 EFI_STATUS FillDefaultsFromControls(VARIABLE_CACHE_ENTRY **Cache, UINT8 Which) {
   EFI_STATUS status = ReadAllVariables(Cache);
   if (EFI_ERROR(status)) return status;
@@ -859,12 +902,11 @@ EFI_STATUS FillDefaultsFromControls(VARIABLE_CACHE_ENTRY **Cache, UINT8 Which) {
       CONTROL_RECORD *control = ModelControl(page, c);
       if (control->DataSize == 0 || control->VariableIndex >= count) continue;
       if (IsEfiVariable(control->VariableIndex, GetVariableRecord(control->VariableIndex))) continue;
-      const UINT8 *op = AsPtr(control->Opcode);
-      UINTN width = GetIfrStorageWidth(op);
-      if (width > control->DataSize) width = control->DataSize;
-      if (width == 0) continue;
+      UINTN offset = 0;
+      UINTN width = 0;
+      if (!ControlStorage(control, &offset, &width)) continue;
       UINT8 *value = (Which & 0x20) != 0 ? ControlMfgDefault(control) : ControlStdDefault(control);
-      AccessCacheSlot(CACHE_SLOT_WRITE, *Cache, control->VariableIndex, GetIfrVarOffset(op), width, value);
+      AccessCacheSlot(CACHE_SLOT_WRITE, *Cache, control->VariableIndex, offset, width, value);
     }
   }
   return EFI_SUCCESS;
