@@ -703,20 +703,6 @@ VOID EFIAPI OnRefreshEvent(EFI_EVENT Event, VOID *Context) {
   }
 }
 
-VOID CloseRefreshEvents() {
-  UINTN kept = 0;
-  for (UINTN i = 0; i < RefreshEventCount; ++i) {
-    REFRESH_EVENT entry = RefreshEventList[i];
-    if (entry.Event != nullptr && gEngineBS != nullptr && !EFI_ERROR(gEngineBS->CloseEvent(entry.Event))) entry.Event = nullptr;
-    if (entry.Event == nullptr) {
-      FreeAndClear(&entry.Context);
-      continue;
-    }
-    RefreshEventList[kept++] = entry;
-  }
-  RefreshEventCount = kept;
-  if (kept == 0) FreeAndClear(&RefreshEventList);
-}
 
 namespace {
 
@@ -822,10 +808,74 @@ EFI_STATUS ReusePageSlot(const PAGE_RECORD *Page, UINTN Size) {
   return EFI_SUCCESS;
 }
 
+namespace {
+
+// TRUE when the opcodes from P to End are whole and no END closes a scope
+// that was not opened among them.
+bool RestIsBalanced(const UINT8 *p, const UINT8 *end) {
+  UINTN depth = 0;
+  for (; p != nullptr && p < end; p = IfrNextOpcode(p, end)) {
+    if (!IfrOpcodeFits(p, end)) return false;
+    if (p[0] == EFI_IFR_END_OP) {
+      if (depth == 0) return false;
+      --depth;
+    } else if (IfrOpHasScope(p)) {
+      ++depth;
+    }
+  }
+  return true;
+}
+
+// Closes the refresh events from index First on (those of a form set that
+// is taken out again) and frees their contexts.
+VOID CloseRefreshEventsFrom(UINTN first) {
+  UINTN kept = first;
+  for (UINTN i = first; i < RefreshEventCount; ++i) {
+    REFRESH_EVENT entry = RefreshEventList[i];
+    if (entry.Event != nullptr && gEngineBS != nullptr && !EFI_ERROR(gEngineBS->CloseEvent(entry.Event))) entry.Event = nullptr;
+    if (entry.Event == nullptr) {
+      FreeAndClear(&entry.Context);
+      continue;
+    }
+    RefreshEventList[kept++] = entry;
+  }
+  RefreshEventCount = kept;
+  if (kept == 0) FreeAndClear(&RefreshEventList);
+}
+
+EFI_STATUS ParseFormSetWalk(FORMSET_ENTRY *Entry);
+
+}  // namespace
+
+VOID CloseRefreshEvents() { CloseRefreshEventsFrom(0); }
+
 EFI_STATUS ParseFormSet(FORMSET_ENTRY *Entry) {
   if (Entry == nullptr || Entry->FormPackage == nullptr) return EFI_INVALID_PARAMETER;
+  if (Entry->FormPackage[3] != EFI_HII_PACKAGE_FORMS) return EFI_UNSUPPORTED;
+  // A form set that breaks part-way is taken out whole: the tables, the tab
+  // count and the refresh events go back to what they were before it.
+  MODEL_TABLES_SNAPSHOT snapshot;
+  if (EFI_ERROR(SnapshotModelTables(&snapshot))) {
+    Entry->Merged = 1;
+    return EFI_OUT_OF_RESOURCES;
+  }
+  const UINT16 tabs = TopPageTabCount;
+  const UINTN events = RefreshEventCount;
+  const EFI_STATUS status = ParseFormSetWalk(Entry);
+  if (EFI_ERROR(status) && status != EFI_ABORTED) {
+    RestoreModelTables(&snapshot);
+    TopPageTabCount = tabs;
+    CloseRefreshEventsFrom(events);
+  } else {
+    ReleaseModelTablesSnapshot(&snapshot);
+  }
+  return status;
+}
+
+namespace {
+
+EFI_STATUS ParseFormSetWalk(FORMSET_ENTRY *Entry) {
   const UINT8 *package = Entry->FormPackage;
-  if (package[3] != EFI_HII_PACKAGE_FORMS) return EFI_UNSUPPORTED;
   const UINT8 *end = FormPackageEnd(Entry);
   EFI_HII_HANDLE handle = Entry->HiiHandle;
   EFI_STATUS result = EFI_SUCCESS;
@@ -839,6 +889,8 @@ EFI_STATUS ParseFormSet(FORMSET_ENTRY *Entry) {
   UINT16 currentClass = 0;
   UINT16 currentSubClass = 0;
   bool done = false;
+  bool foreign = false;
+  const UINT8 *afterFormSet = nullptr;
 
   for (const UINT8 *p = package + sizeof(EFI_HII_PACKAGE_HEADER); !done && p != nullptr && IfrOpcodeFits(p, end);) {
     const UINT8 code = p[0];
@@ -849,6 +901,7 @@ EFI_STATUS ParseFormSet(FORMSET_ENTRY *Entry) {
       if (formSet != nullptr && depth + 1 == formSetDepth) {
         ReleaseFormTree();
         done = true;
+        afterFormSet = next;
       }
       p = next;
       continue;
@@ -864,6 +917,7 @@ EFI_STATUS ParseFormSet(FORMSET_ENTRY *Entry) {
       const bool hasClass = (IfrU8(p, 22) & EFI_IFR_FORM_SET_CLASS_GUID_COUNT) != 0 && IfrGuid(p, 23, &classGuid);
       if (!hasClass || (!SameGuid(classGuid, EFI_HII_PLATFORM_SETUP_FORMSET_GUID) && !SameGuid(classGuid, EFI_HII_DRIVER_HEALTH_FORMSET_GUID))) {
         result = EFI_ABORTED;
+        foreign = true;
         Parse.FormSetCondition = nullptr;
         break;
       }
@@ -999,9 +1053,19 @@ EFI_STATUS ParseFormSet(FORMSET_ENTRY *Entry) {
     if (IfrOpHasScope(p)) ++depth;
     p = next;
   }
+  // A form set whose FORM_SET scope does not close, or that is followed by
+  // malformed opcodes or stray ENDs, is broken.
+  if (!foreign && (result == EFI_SUCCESS || result == EFI_ABORTED)) {
+    if (formSet == nullptr || !done)
+      result = EFI_VOLUME_CORRUPTED;
+    else if (!RestIsBalanced(afterFormSet, end))
+      result = EFI_VOLUME_CORRUPTED;
+  }
   ReleaseFormTree();
   ReleaseVarStoreEntries();
   Parse.FormSetCondition = nullptr;
   Entry->Merged = 1;
   return result;
 }
+
+}  // namespace
