@@ -318,19 +318,33 @@ UINTN ParseControls(PASS *pass, const UINT8 *start, UINTN length, UINT8 **pageBu
 
 }  // namespace
 
+UINTN IfrTypedValueWidth(UINT8 Type) {
+  switch (Type) {
+    case EFI_IFR_TYPE_NUM_SIZE_8:
+    case EFI_IFR_TYPE_BOOLEAN: return 1;
+    case EFI_IFR_TYPE_NUM_SIZE_16:
+    case EFI_IFR_TYPE_STRING: return 2;
+    case EFI_IFR_TYPE_NUM_SIZE_32: return 4;
+    case EFI_IFR_TYPE_NUM_SIZE_64: return 8;
+    case EFI_IFR_TYPE_TIME: return 3;
+    case EFI_IFR_TYPE_DATE: return 4;
+    default: return 0;
+  }
+}
+
 UINTN ReadIfrTypedValue(UINT8 Type, const UINT8 *Value, UINTN Available, UINTN GivenSize, UINT8 *Buffer, UINTN Capacity,
                         const UINT8 *Opcode) {
-  UINTN size = 0;
+  UINTN size = IfrTypedValueWidth(Type);
   const UINT8 *from = Value;
   switch (Type) {
     case EFI_IFR_TYPE_NUM_SIZE_8:
-    case EFI_IFR_TYPE_BOOLEAN: size = 1; break;
+    case EFI_IFR_TYPE_BOOLEAN:
     case EFI_IFR_TYPE_NUM_SIZE_16:
-    case EFI_IFR_TYPE_STRING: size = 2; break;
-    case EFI_IFR_TYPE_NUM_SIZE_32: size = 4; break;
-    case EFI_IFR_TYPE_NUM_SIZE_64: size = 8; break;
-    case EFI_IFR_TYPE_TIME: size = 3; break;
-    case EFI_IFR_TYPE_DATE: size = 4; break;
+    case EFI_IFR_TYPE_STRING:
+    case EFI_IFR_TYPE_NUM_SIZE_32:
+    case EFI_IFR_TYPE_NUM_SIZE_64:
+    case EFI_IFR_TYPE_TIME:
+    case EFI_IFR_TYPE_DATE: break;
     case EFI_IFR_TYPE_BUFFER:
     case EFI_IFR_TYPE_REF: size = GivenSize; break;
     case EFI_IFR_TYPE_OTHER: {

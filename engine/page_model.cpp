@@ -306,13 +306,6 @@ UINT8 *JoinTable(GROWABLE_TABLE *offsets, GROWABLE_TABLE *records) {
   return block;
 }
 
-CHAR16 *HandleDevicePathText(EFI_HII_HANDLE handle) {
-  EFI_DEVICE_PATH_PROTOCOL *path = nullptr;
-  CHAR16 *text = nullptr;
-  if (EFI_ERROR(GetHiiHandleDevicePath(handle, &path)) || EFI_ERROR(DevicePathToText(path, &text))) return nullptr;
-  return text;
-}
-
 bool StrEqual(const CHAR16 *a, const CHAR16 *b) {
   UINTN i = 0;
   for (; a[i] != 0 && a[i] == b[i]; ++i) {
@@ -325,7 +318,7 @@ bool FindPageByDevicePath(const CHAR16 *text, UINT16 *pageIndex) {
   for (UINT32 i = 0; i < gPageTable->Count; ++i) {
     PAGE_RECORD *p = nullptr;
     if (EFI_ERROR(GetPageRecord(i, &p)) || p->HiiHandle == 0 || p->HiiHandle == PAGE_HANDLE_REMOVED) continue;
-    CHAR16 *pathText = HandleDevicePathText(AsHandle(p->HiiHandle));
+    CHAR16 *pathText = GetHiiHandleDevicePathText(AsHandle(p->HiiHandle));
     const bool equal = pathText != nullptr && StrEqual(pathText, text);
     FreeAndClear(&pathText);
     if (equal) {
@@ -792,6 +785,14 @@ EFI_STATUS DevicePathToText(const EFI_DEVICE_PATH_PROTOCOL *DevicePath, CHAR16 *
   }
   *Text = DevicePathText->ConvertDevicePathToText(DevicePath, FALSE, FALSE);
   return *Text != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
+}
+
+CHAR16 *GetHiiHandleDevicePathText(EFI_HII_HANDLE HiiHandle) {
+  if (gHiiDatabase == nullptr && EFI_ERROR(LocateHiiProtocols())) return nullptr;
+  EFI_DEVICE_PATH_PROTOCOL *path = nullptr;
+  CHAR16 *text = nullptr;
+  if (EFI_ERROR(GetHiiHandleDevicePath(HiiHandle, &path)) || EFI_ERROR(DevicePathToText(path, &text))) return nullptr;
+  return text;
 }
 
 EFI_STATUS ResolveReferenceTarget(PAGE_RECORD *Page, CONTROL_RECORD *Control) {
