@@ -561,10 +561,17 @@ VOID ResetPageModel() {
         h = nullptr;
       }
   FreeAndClear(&KeptHiiHandles);
+  // Only the regions of the buffers freed here are forgotten; regions that
+  // others registered (cloned opcodes) stay.
   for (UINTN i = 0; FormSetEntries != nullptr && i < FormSetEntryCount; ++i)
-    if (FormSetEntries[i].PackageListSize != 0) FreeAndClear(&FormSetEntries[i].FormPackage);
+    if (FormSetEntries[i].PackageListSize != 0) {
+      UnregisterIfrRegion(FormSetEntries[i].FormPackage);
+      FreeAndClear(&FormSetEntries[i].FormPackage);
+    }
   FreeAndClear(&FormSetEntries);
   FormSetEntryCount = 0;
+  UnregisterIfrRegion(StaticFormPackage);
+  UnregisterIfrRegion(PromotedRefs);
   FreeAndClear(&StaticFormPackage);
   FreeAndClear(&PromotedRefs);
   PromotedRefCount = 0;
@@ -577,7 +584,6 @@ VOID ResetPageModel() {
   FreeModelTables();
   ReleaseVarStoreEntries();
   ReleaseFormTree();
-  ClearIfrRegions();
   gPageTable = gStoredPageTable;
   gPageBase = gStoredPageBase;
   gControlArea = gStoredControlArea;
