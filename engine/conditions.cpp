@@ -2,6 +2,7 @@
 
 #include "engine/engine_globals.h"
 #include "engine/expression.h"
+#include "engine/form_parser.h"
 #include "engine/hii_strings.h"
 #include "engine/setup_data.h"
 #include "post/post_manager.h"
@@ -282,7 +283,7 @@ UINT16 ControlValueWidth(const CONTROL_RECORD *control) {
     case CONTROL_TYPE_ORDERED_LIST:
       return op != nullptr && IfrLength(op) > 13 ? op[13] : 0;
     default:
-      return QuestionStorageWidth(op);
+      return GetIfrStorageWidth(op);
   }
 }
 
@@ -316,7 +317,7 @@ UINT16 EvaluateDefaultValue(CONTROL_RECORD *Control, UINT8 *Output) {
   if (result.Type == EFI_IFR_TYPE_BUFFER || result.Type == EFI_IFR_TYPE_REF) {
     if (width > sizeof(result.Value)) width = sizeof(result.Value);
   } else {
-    width = IfrTypeWidth(result.Type);
+    width = IfrTypedValueWidth(result.Type);
   }
   __builtin_memcpy(Output, result.Value, width);
   return static_cast<UINT16>(width);

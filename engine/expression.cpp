@@ -3,6 +3,8 @@
 #include "engine/ifr_access.h"
 
 #include "engine/engine_globals.h"
+#include "engine/form_parser.h"
+#include "engine/page_model.h"
 #include "engine/hii_strings.h"
 #include "engine/screen.h"
 #include "engine/setup_data.h"
@@ -51,48 +53,6 @@ UINTN IfrScopeLength(const UINT8 *Opcode, const UINT8 *Limit, BOOLEAN IncludeEnd
     p += IfrLength(p);
   }
   return 0;
-}
-
-UINT16 QuestionStorageWidth(const UINT8 *Opcode) {
-  if (Opcode == nullptr) return 0;
-  const UINTN length = IfrLength(Opcode);
-  switch (Opcode[0]) {
-    case EFI_IFR_ONE_OF_OP:
-    case EFI_IFR_NUMERIC_OP:
-      return length > 13 ? static_cast<UINT16>(1u << (Opcode[13] & 3)) : 0;
-    case EFI_IFR_CHECKBOX_OP:
-      return 1;
-    case EFI_IFR_PASSWORD_OP:
-      return length > 16 ? static_cast<UINT16>(2u * (Opcode[15] | (Opcode[16] << 8))) : 0;
-    case EFI_IFR_DATE_OP:
-      return 4;
-    case EFI_IFR_TIME_OP:
-      return 3;
-    case EFI_IFR_STRING_OP:
-      return length > 14 ? static_cast<UINT16>(2u * Opcode[14]) : 0;
-    default:
-      return 0;
-  }
-}
-
-UINTN IfrTypeWidth(UINT8 Type) {
-  switch (Type) {
-    case EFI_IFR_TYPE_NUM_SIZE_8:
-    case EFI_IFR_TYPE_BOOLEAN:
-      return 1;
-    case EFI_IFR_TYPE_NUM_SIZE_16:
-    case EFI_IFR_TYPE_STRING:
-      return 2;
-    case EFI_IFR_TYPE_NUM_SIZE_32:
-    case EFI_IFR_TYPE_DATE:
-      return 4;
-    case EFI_IFR_TYPE_NUM_SIZE_64:
-      return 8;
-    case EFI_IFR_TYPE_TIME:
-      return 3;
-    default:
-      return 0;
-  }
 }
 
 UINTN GetConditionHeaderLength(const UINT8 *Opcode, const UINT8 *End) {
@@ -247,11 +207,11 @@ BOOLEAN CheckUsesThis(const UINT8 *check) {
 EFI_STATUS ReadQuestion(const CONTROL_RECORD *c, EXPRESSION_VALUE *value) {
   const UINT8 *op = OpcodeOf(c);
   if (op == nullptr || IfrLength(op) < 12) return EFI_SUCCESS;
-  UINTN width = QuestionStorageWidth(op);
+  UINTN width = GetIfrStorageWidth(op);
   if (width > 8) width = 8;
   __builtin_memset(value->Value, 0, sizeof(value->Value));
   if (width == 0) return EFI_SUCCESS;
-  return ReadCachedValue(c->VariableIndex, U16At(op + 10), width, value->Value, 0);
+  return ReadCachedValue(c->VariableIndex, GetIfrVarOffset(op), width, value->Value, 0);
 }
 
 EFI_STATUS ReadCheckOwner(PAGE_RECORD *page, UINT16 pageIndex, UINTN position, EXPRESSION_VALUE *value) {
@@ -276,10 +236,10 @@ EFI_STATUS ReadCheckOwner(PAGE_RECORD *page, UINT16 pageIndex, UINTN position, E
     return status;
   }
   if (IfrLength(op) < 12) return EFI_NOT_FOUND;
-  const UINTN width = QuestionStorageWidth(op);
+  const UINTN width = GetIfrStorageWidth(op);
   CHAR16 *text = static_cast<CHAR16 *>(AllocZeroPool(width + 2 * sizeof(CHAR16)));
   if (text == nullptr) return EFI_OUT_OF_RESOURCES;
-  EFI_STATUS status = width == 0 ? EFI_SUCCESS : ReadCachedValue(owner->VariableIndex, U16At(op + 10), width, text, 0);
+  EFI_STATUS status = width == 0 ? EFI_SUCCESS : ReadCachedValue(owner->VariableIndex, GetIfrVarOffset(op), width, text, 0);
   if (!EFI_ERROR(status)) status = text[0] == 0 ? EFI_NOT_STARTED : MakeString(HandleOf(owner), text, value);
   FreeAndClear(&text);
   return status;
@@ -305,10 +265,10 @@ EFI_STATUS SetQuestionValue(UINT16 QuestionId, UINT16 PageIndex, const EXPRESSIO
   if (c == nullptr) return EFI_SUCCESS;
   const UINT8 *op = OpcodeOf(c);
   if (op == nullptr || IfrLength(op) < 12) return EFI_SUCCESS;
-  UINTN width = QuestionStorageWidth(op);
+  UINTN width = GetIfrStorageWidth(op);
   if (width > 8) width = 8;
   if (width == 0) return EFI_SUCCESS;
-  return WriteCachedValue(c->VariableIndex, U16At(op + 10), width, Value->Value);
+  return WriteCachedValue(c->VariableIndex, GetIfrVarOffset(op), width, Value->Value);
 }
 
 EFI_STATUS FindFirstPageOfFormSet(const EFI_GUID *Guid, UINT16 *PageIndex) {
@@ -429,19 +389,6 @@ VOID FormatNumber(UINT64 n, UINT8 format, CHAR16 *out) {
   out[o] = 0;
 }
 
-// The device-path text of the HII handle's driver; null when unknown.
-CHAR16 *HandleDevicePathText(EFI_HII_HANDLE handle) {
-  static EFI_DEVICE_PATH_TO_TEXT_PROTOCOL *toText = nullptr;
-  if (gHiiDatabase == nullptr && EFI_ERROR(LocateHiiProtocols())) return nullptr;
-  if (toText == nullptr && EFI_ERROR(gEngineBS->LocateProtocol(&EFI_DEVICE_PATH_TO_TEXT_PROTOCOL_GUID, nullptr, reinterpret_cast<VOID **>(&toText))))
-    return nullptr;
-  EFI_HANDLE driver = nullptr;
-  if (EFI_ERROR(gHiiDatabase->GetPackageListHandle(gHiiDatabase, handle, &driver))) return nullptr;
-  EFI_DEVICE_PATH_PROTOCOL *path = nullptr;
-  if (EFI_ERROR(gEngineBS->HandleProtocol(driver, &EFI_DEVICE_PATH_PROTOCOL_GUID, reinterpret_cast<VOID **>(&path)))) return nullptr;
-  return toText->ConvertDevicePathToText(path, FALSE, FALSE);
-}
-
 BOOLEAN SameText(const CHAR16 *a, const CHAR16 *b) {
   UINTN i = 0;
   while (a[i] != 0 && a[i] == b[i]) ++i;
@@ -463,7 +410,7 @@ EFI_STATUS QuestionRef3Page(const Frame &f, const UINT8 *op, UINT16 *pageIndex) 
   for (UINTN k = 0; k < PageCount() && k <= 0xFFFF; ++k) {
     PAGE_RECORD *page = Page(k);
     if (page == nullptr || page->ParentPageIndex != 0 || page->HiiHandle == 0) continue;
-    CHAR16 *text = HandleDevicePathText(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(page->HiiHandle)));
+    CHAR16 *text = GetHiiHandleDevicePathText(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(page->HiiHandle)));
     if (text != nullptr && SameText(text, wanted)) {
       if (matches++ == 0) *pageIndex = static_cast<UINT16>(k);
     }
@@ -806,7 +753,7 @@ EFI_STATUS Step(const Frame &f, const UINT8 *op, BOOLEAN *listed) {
     case EFI_IFR_UINT32_OP:
     case EFI_IFR_UINT64_OP: {
       const UINT8 type = static_cast<UINT8>(op[0] - EFI_IFR_UINT8_OP);
-      ExprSetU64(&out, type, U64At(op + 2, IfrTypeWidth(type)));
+      ExprSetU64(&out, type, U64At(op + 2, IfrTypedValueWidth(type)));
       break;
     }
     case EFI_IFR_TRUE_OP:
@@ -1097,7 +1044,7 @@ VOID EvaluateSimpleOpcode(const Frame &f, const UINT8 *op, EXPRESSION_VALUE *out
     case EFI_IFR_UINT32_OP:
     case EFI_IFR_UINT64_OP: {
       const UINT8 type = static_cast<UINT8>(op[0] - EFI_IFR_UINT8_OP);
-      if (length >= 2 + IfrTypeWidth(type)) ExprSetU64(out, type, U64At(op + 2, IfrTypeWidth(type)));
+      if (length >= 2 + IfrTypedValueWidth(type)) ExprSetU64(out, type, U64At(op + 2, IfrTypedValueWidth(type)));
       return;
     }
     default:
@@ -1112,18 +1059,6 @@ VOID EvaluateSimpleOpcode(const Frame &f, const UINT8 *op, EXPRESSION_VALUE *out
   UINT64 v = 0;
   if (EFI_ERROR(Arithmetic(op[0], ExprU64(&a), ExprU64(&b), &v))) return;  // no value for a zero divisor
   ExprSetU64(out, EFI_IFR_TYPE_NUM_SIZE_64, v);
-}
-
-// The engine variable of a varstore of the control's form set.
-EFI_STATUS VarStoreVariable(UINT16 varStoreId, const CONTROL_RECORD *control, UINT32 *index) {
-  for (UINT32 i = 0; i < GetVariableCount(); ++i) {
-    VARIABLE_RECORD *v = GetVariableRecord(i);
-    if (v != nullptr && v->HiiHandle == control->HiiHandle && v->VarStoreId == varStoreId) {
-      *index = i;
-      return EFI_SUCCESS;
-    }
-  }
-  return EFI_NOT_FOUND;
 }
 
 // MAP: pairs of (match value, result) single opcodes up to the MAP's END.
@@ -1190,9 +1125,9 @@ EFI_STATUS EvaluateFormMapExpression(const UINT8 *FirstOpcode, CONTROL_RECORD *C
           break;
         }
         if (p[0] == EFI_IFR_SET_OP) status = Pop(f, &v);
-        if (!EFI_ERROR(status)) status = VarStoreVariable(U16At(p + 2), Control, &index);
+        if (!EFI_ERROR(status)) status = FindVarStoreInFormSet(U16At(p + 2), Control, &index);
         if (EFI_ERROR(status)) break;
-        const UINTN width = IfrTypeWidth(p[6]);
+        const UINTN width = IfrTypedValueWidth(p[6]);
         if (p[0] == EFI_IFR_GET_OP) {
           __builtin_memset(work.Value, 0, sizeof(work.Value));
           if (width != 0) status = ReadCachedValue(index, U16At(p + 4), width, work.Value, 0);

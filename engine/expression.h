@@ -35,14 +35,6 @@ const UINT8 *FindIfrLimit(const UINT8 *Opcode);
 // 0 when the walk leaves the package or meets a malformed opcode first.
 UINTN IfrScopeLength(const UINT8 *Opcode, const UINT8 *Limit, BOOLEAN IncludeEnd);
 
-// Bytes a question opcode stores (ONE_OF and NUMERIC by their size code,
-// CHECKBOX 1, PASSWORD and STRING two per character, DATE 4, TIME 3); 0 for
-// other opcodes and for null.
-UINT16 QuestionStorageWidth(const UINT8 *Opcode);
-// Bytes of a value of an EFI_IFR_TYPE code (numbers, boolean, time, date,
-// string token); 0 for the types without a fixed width.
-UINTN IfrTypeWidth(UINT8 Type);
-
 // ---- Evaluation ----
 // Evaluates the expression of the control's condition field, which must be
 // a SUPPRESS_IF, NO_SUBMIT_IF, INCONSISTENT_IF, GRAY_OUT_IF, DISABLE_IF or

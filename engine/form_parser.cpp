@@ -318,19 +318,33 @@ UINTN ParseControls(PASS *pass, const UINT8 *start, UINTN length, UINT8 **pageBu
 
 }  // namespace
 
+UINTN IfrTypedValueWidth(UINT8 Type) {
+  switch (Type) {
+    case EFI_IFR_TYPE_NUM_SIZE_8:
+    case EFI_IFR_TYPE_BOOLEAN: return 1;
+    case EFI_IFR_TYPE_NUM_SIZE_16:
+    case EFI_IFR_TYPE_STRING: return 2;
+    case EFI_IFR_TYPE_NUM_SIZE_32: return 4;
+    case EFI_IFR_TYPE_NUM_SIZE_64: return 8;
+    case EFI_IFR_TYPE_TIME: return 3;
+    case EFI_IFR_TYPE_DATE: return 4;
+    default: return 0;
+  }
+}
+
 UINTN ReadIfrTypedValue(UINT8 Type, const UINT8 *Value, UINTN Available, UINTN GivenSize, UINT8 *Buffer, UINTN Capacity,
                         const UINT8 *Opcode) {
-  UINTN size = 0;
+  UINTN size = IfrTypedValueWidth(Type);
   const UINT8 *from = Value;
   switch (Type) {
     case EFI_IFR_TYPE_NUM_SIZE_8:
-    case EFI_IFR_TYPE_BOOLEAN: size = 1; break;
+    case EFI_IFR_TYPE_BOOLEAN:
     case EFI_IFR_TYPE_NUM_SIZE_16:
-    case EFI_IFR_TYPE_STRING: size = 2; break;
-    case EFI_IFR_TYPE_NUM_SIZE_32: size = 4; break;
-    case EFI_IFR_TYPE_NUM_SIZE_64: size = 8; break;
-    case EFI_IFR_TYPE_TIME: size = 3; break;
-    case EFI_IFR_TYPE_DATE: size = 4; break;
+    case EFI_IFR_TYPE_STRING:
+    case EFI_IFR_TYPE_NUM_SIZE_32:
+    case EFI_IFR_TYPE_NUM_SIZE_64:
+    case EFI_IFR_TYPE_TIME:
+    case EFI_IFR_TYPE_DATE: break;
     case EFI_IFR_TYPE_BUFFER:
     case EFI_IFR_TYPE_REF: size = GivenSize; break;
     case EFI_IFR_TYPE_OTHER: {
@@ -703,9 +717,134 @@ VOID EFIAPI OnRefreshEvent(EFI_EVENT Event, VOID *Context) {
   }
 }
 
-VOID CloseRefreshEvents() {
-  UINTN kept = 0;
-  for (UINTN i = 0; i < RefreshEventCount; ++i) {
+
+namespace {
+
+// Calls Visit(control) for every record of the control area with the HII
+// handle: the controls of that form set's pages and its tab on the top page.
+template <typename Visit>
+VOID ForEachControlOfHandle(UINT64 handle, Visit visit) {
+  const GROWABLE_TABLE &area = gModelTables.ControlArea;
+  for (UINTN at = 0; area.Buffer != nullptr && at + sizeof(CONTROL_RECORD) <= area.Used;) {
+    CONTROL_RECORD *c = reinterpret_cast<CONTROL_RECORD *>(area.Buffer + at);
+    const UINTN size = ControlRecordSize(c);
+    if (at + size > area.Used) break;
+    if (c->HiiHandle == handle) visit(c);
+    at += (size + 7) & ~static_cast<UINTN>(7);
+  }
+}
+
+// Calls Visit(page) for every page of the page area with the HII handle.
+template <typename Visit>
+VOID ForEachPageOfHandle(UINT64 handle, Visit visit) {
+  for (UINT32 i = 1; i < BuilderPageCount(); ++i) {
+    PAGE_RECORD *p = BuilderPage(i);
+    if (p != nullptr && p->HiiHandle == handle) visit(p);
+  }
+}
+
+}  // namespace
+
+EFI_STATUS ReplacePageInSlot(UINT16 SlotIndex, const PAGE_RECORD *Page, UINTN Size) {
+  PAGE_RECORD *slot = BuilderPage(SlotIndex);
+  if (slot == nullptr || Page == nullptr || SlotIndex == 0 || Size < sizeof(PAGE_RECORD)) return EFI_INVALID_PARAMETER;
+  const UINT16 oldIndex = Page->PageIndex;
+  UINT16 formPage = GetFormPageIndex(Page->FormId);
+  if (formPage == 0) formPage = oldIndex;
+  // The new page's own controls move with it.
+  const UINT32 *offsets = PageControlOffsets(const_cast<PAGE_RECORD *>(Page));
+  for (UINT32 i = 0; i < Page->ControlCount; ++i) {
+    CONTROL_RECORD *c = BuilderControl(offsets[i]);
+    if (c == nullptr) continue;
+    c->PageIndex = SlotIndex;
+    if (c->TargetPageIndex == oldIndex) c->TargetPageIndex = SlotIndex;
+  }
+  // References to the form and children of the page follow it into the slot.
+  ForEachControlOfHandle(Page->HiiHandle, [&](CONTROL_RECORD *c) {
+    if (c->TargetPageIndex == formPage) c->TargetPageIndex = SlotIndex;
+  });
+  ForEachPageOfHandle(Page->HiiHandle, [&](PAGE_RECORD *p) {
+    if (p->ParentPageIndex == oldIndex) p->ParentPageIndex = SlotIndex;
+  });
+  CopyBytes(slot, Page, Size);
+  slot->PageIndex = SlotIndex;
+  return EFI_SUCCESS;
+}
+
+VOID RetargetFormReferences(const PAGE_RECORD *Page) {
+  if (Page == nullptr) return;
+  const UINT16 formPage = GetFormPageIndex(Page->FormId);
+  if (formPage == 0 || formPage == Page->PageIndex) return;
+  ForEachControlOfHandle(Page->HiiHandle, [&](CONTROL_RECORD *c) {
+    if (c->TargetPageIndex == formPage) c->TargetPageIndex = Page->PageIndex;
+  });
+}
+
+EFI_STATUS ReusePageSlot(const PAGE_RECORD *Page, UINTN Size) {
+  if (Page == nullptr) return EFI_UNSUPPORTED;
+  UINT16 slotIndex = 0;
+  for (UINT32 i = 1; i < BuilderPageCount() && i <= 0xFFFF && slotIndex == 0; ++i) {
+    const PAGE_RECORD *p = BuilderPage(i);
+    if (p != nullptr && p->HiiHandle == PAGE_HANDLE_REMOVED && p->FormId == Page->FormId) slotIndex = static_cast<UINT16>(i);
+  }
+  if (slotIndex == 0) return EFI_UNSUPPORTED;
+  const PAGE_RECORD *slot = BuilderPage(slotIndex);
+  if (slot->ControlCount != Page->ControlCount) {
+    RetargetFormReferences(Page);
+    return EFI_UNSUPPORTED;
+  }
+  const UINT16 released = Page->PageIndex;
+  const UINT64 handle = Page->HiiHandle;
+  EFI_STATUS status = ReplacePageInSlot(slotIndex, Page, Size);
+  if (EFI_ERROR(status)) return status;
+  // The index the page had been given is free again: the forms after it in
+  // the form tree, and every reference to them, move down by one.
+  if (released <= slotIndex) return EFI_SUCCESS;
+  for (UINT16 i = 0; i < FormTreeCount; ++i) {
+    FORM_TREE_ENTRY &e = FormTree[i];
+    if (e.FormId == Page->FormId) {
+      e.PageIndex = slotIndex;
+    } else {
+      if (e.ParentPageIndex == released) e.ParentPageIndex = slotIndex;
+      if (e.PageIndex > released) --e.PageIndex;
+    }
+    if (e.ParentPageIndex > released) --e.ParentPageIndex;
+  }
+  ForEachPageOfHandle(handle, [&](PAGE_RECORD *p) {
+    if (p->ParentPageIndex == released)
+      p->ParentPageIndex = slotIndex;
+    else if (p->ParentPageIndex > released)
+      --p->ParentPageIndex;
+  });
+  ForEachControlOfHandle(handle, [&](CONTROL_RECORD *c) {
+    if (c->TargetPageIndex > released && c->TargetPageIndex != CONTROL_NO_TARGET_PAGE) --c->TargetPageIndex;
+  });
+  return EFI_SUCCESS;
+}
+
+namespace {
+
+// TRUE when the opcodes from P to End are whole and no END closes a scope
+// that was not opened among them.
+bool RestIsBalanced(const UINT8 *p, const UINT8 *end) {
+  UINTN depth = 0;
+  for (; p != nullptr && p < end; p = IfrNextOpcode(p, end)) {
+    if (!IfrOpcodeFits(p, end)) return false;
+    if (p[0] == EFI_IFR_END_OP) {
+      if (depth == 0) return false;
+      --depth;
+    } else if (IfrOpHasScope(p)) {
+      ++depth;
+    }
+  }
+  return true;
+}
+
+// Closes the refresh events from index First on (those of a form set that
+// is taken out again) and frees their contexts.
+VOID CloseRefreshEventsFrom(UINTN first) {
+  UINTN kept = first;
+  for (UINTN i = first; i < RefreshEventCount; ++i) {
     REFRESH_EVENT entry = RefreshEventList[i];
     if (entry.Event != nullptr && gEngineBS != nullptr && !EFI_ERROR(gEngineBS->CloseEvent(entry.Event))) entry.Event = nullptr;
     if (entry.Event == nullptr) {
@@ -718,16 +857,39 @@ VOID CloseRefreshEvents() {
   if (kept == 0) FreeAndClear(&RefreshEventList);
 }
 
-EFI_STATUS ReusePageSlot(const PAGE_RECORD *Page, UINTN Size) {
-  (void)Page;
-  (void)Size;
-  return EFI_UNSUPPORTED;
-}
+EFI_STATUS ParseFormSetWalk(FORMSET_ENTRY *Entry);
+
+}  // namespace
+
+VOID CloseRefreshEvents() { CloseRefreshEventsFrom(0); }
 
 EFI_STATUS ParseFormSet(FORMSET_ENTRY *Entry) {
   if (Entry == nullptr || Entry->FormPackage == nullptr) return EFI_INVALID_PARAMETER;
+  if (Entry->FormPackage[3] != EFI_HII_PACKAGE_FORMS) return EFI_UNSUPPORTED;
+  // A form set that breaks part-way is taken out whole: the tables, the tab
+  // count and the refresh events go back to what they were before it.
+  MODEL_TABLES_SNAPSHOT snapshot;
+  if (EFI_ERROR(SnapshotModelTables(&snapshot))) {
+    Entry->Merged = 1;
+    return EFI_OUT_OF_RESOURCES;
+  }
+  const UINT16 tabs = TopPageTabCount;
+  const UINTN events = RefreshEventCount;
+  const EFI_STATUS status = ParseFormSetWalk(Entry);
+  if (EFI_ERROR(status) && status != EFI_ABORTED) {
+    RestoreModelTables(&snapshot);
+    TopPageTabCount = tabs;
+    CloseRefreshEventsFrom(events);
+  } else {
+    ReleaseModelTablesSnapshot(&snapshot);
+  }
+  return status;
+}
+
+namespace {
+
+EFI_STATUS ParseFormSetWalk(FORMSET_ENTRY *Entry) {
   const UINT8 *package = Entry->FormPackage;
-  if (package[3] != EFI_HII_PACKAGE_FORMS) return EFI_UNSUPPORTED;
   const UINT8 *end = FormPackageEnd(Entry);
   EFI_HII_HANDLE handle = Entry->HiiHandle;
   EFI_STATUS result = EFI_SUCCESS;
@@ -741,6 +903,8 @@ EFI_STATUS ParseFormSet(FORMSET_ENTRY *Entry) {
   UINT16 currentClass = 0;
   UINT16 currentSubClass = 0;
   bool done = false;
+  bool foreign = false;
+  const UINT8 *afterFormSet = nullptr;
 
   for (const UINT8 *p = package + sizeof(EFI_HII_PACKAGE_HEADER); !done && p != nullptr && IfrOpcodeFits(p, end);) {
     const UINT8 code = p[0];
@@ -751,6 +915,7 @@ EFI_STATUS ParseFormSet(FORMSET_ENTRY *Entry) {
       if (formSet != nullptr && depth + 1 == formSetDepth) {
         ReleaseFormTree();
         done = true;
+        afterFormSet = next;
       }
       p = next;
       continue;
@@ -766,6 +931,7 @@ EFI_STATUS ParseFormSet(FORMSET_ENTRY *Entry) {
       const bool hasClass = (IfrU8(p, 22) & EFI_IFR_FORM_SET_CLASS_GUID_COUNT) != 0 && IfrGuid(p, 23, &classGuid);
       if (!hasClass || (!SameGuid(classGuid, EFI_HII_PLATFORM_SETUP_FORMSET_GUID) && !SameGuid(classGuid, EFI_HII_DRIVER_HEALTH_FORMSET_GUID))) {
         result = EFI_ABORTED;
+        foreign = true;
         Parse.FormSetCondition = nullptr;
         break;
       }
@@ -901,9 +1067,19 @@ EFI_STATUS ParseFormSet(FORMSET_ENTRY *Entry) {
     if (IfrOpHasScope(p)) ++depth;
     p = next;
   }
+  // A form set whose FORM_SET scope does not close, or that is followed by
+  // malformed opcodes or stray ENDs, is broken.
+  if (!foreign && (result == EFI_SUCCESS || result == EFI_ABORTED)) {
+    if (formSet == nullptr || !done)
+      result = EFI_VOLUME_CORRUPTED;
+    else if (!RestIsBalanced(afterFormSet, end))
+      result = EFI_VOLUME_CORRUPTED;
+  }
   ReleaseFormTree();
   ReleaseVarStoreEntries();
   Parse.FormSetCondition = nullptr;
   Entry->Merged = 1;
   return result;
 }
+
+}  // namespace

@@ -46,6 +46,9 @@ constexpr UINT8 EXTRA_PASS_NO_SUBMIT = 0x02;
 UINT8 ReadQuestionDetails(EFI_HII_HANDLE HiiHandle, const UINT8 *Question, const UINT8 *End, UINT16 *DataSize, UINT8 **Mfg, UINT8 **Std,
                           DEFAULT_ENTRY **Defaults, UINT32 *Flags, const UINT8 *ConditionStart, UINT32 *VariableIndex,
                           UINT8 *ExtraPasses);
+// Bytes of a value of an EFI_IFR_TYPE code with a fixed width (numbers,
+// boolean, time, date, string token); 0 for the others.
+UINTN IfrTypedValueWidth(UINT8 Type);
 // The size of a typed value: 0 when Available bytes do not hold it. Copies
 // the value into Buffer when it has room (Capacity bytes).
 UINTN ReadIfrTypedValue(UINT8 Type, const UINT8 *Value, UINTN Available, UINTN GivenSize, UINT8 *Buffer, UINTN Capacity,
@@ -59,6 +62,14 @@ VOID EFIAPI OnRefreshEvent(EFI_EVENT Event, VOID *Context);
 // Closes every refresh event and frees its context; a pair whose event does
 // not close keeps its context, since a later notification still reads it.
 VOID CloseRefreshEvents();
-// While a form set is parsed again: puts the page into the slot its removed
-// predecessor left; EFI_UNSUPPORTED when the page is to be appended.
+// While a form set is parsed again: puts the page into the slot that its
+// removed predecessor (HII handle PAGE_HANDLE_REMOVED, same form id, same
+// control count) left, and gives up the index the page had been given;
+// EFI_UNSUPPORTED when the page is to be appended.
 EFI_STATUS ReusePageSlot(const PAGE_RECORD *Page, UINTN Size);
+// Copies the page over the builder page SlotIndex, renumbering its controls
+// and the references of its form set that pointed at its old index.
+EFI_STATUS ReplacePageInSlot(UINT16 SlotIndex, const PAGE_RECORD *Page, UINTN Size);
+// Points the references of the page's form set that name the form's index in
+// the form tree at the page's own index.
+VOID RetargetFormReferences(const PAGE_RECORD *Page);

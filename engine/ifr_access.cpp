@@ -122,6 +122,7 @@ VOID UnregisterIfrRegion(const VOID *Start) {
     if (Regions[i].Start != Start) continue;
     for (UINTN j = i + 1; j < RegionCount; ++j) Regions[j - 1] = Regions[j];
     --RegionCount;
+    if (RegionCount == 0) ClearIfrRegions();  // the empty list goes too
     return;
   }
 }

@@ -1,5 +1,6 @@
 #include "engine/page_model.h"
 
+#include "engine/conditions.h"
 #include "engine/config_strings.h"
 #include "engine/engine_globals.h"
 #include "engine/form_parser.h"
@@ -305,13 +306,6 @@ UINT8 *JoinTable(GROWABLE_TABLE *offsets, GROWABLE_TABLE *records) {
   return block;
 }
 
-CHAR16 *HandleDevicePathText(EFI_HII_HANDLE handle) {
-  EFI_DEVICE_PATH_PROTOCOL *path = nullptr;
-  CHAR16 *text = nullptr;
-  if (EFI_ERROR(GetHiiHandleDevicePath(handle, &path)) || EFI_ERROR(DevicePathToText(path, &text))) return nullptr;
-  return text;
-}
-
 bool StrEqual(const CHAR16 *a, const CHAR16 *b) {
   UINTN i = 0;
   for (; a[i] != 0 && a[i] == b[i]; ++i) {
@@ -324,7 +318,7 @@ bool FindPageByDevicePath(const CHAR16 *text, UINT16 *pageIndex) {
   for (UINT32 i = 0; i < gPageTable->Count; ++i) {
     PAGE_RECORD *p = nullptr;
     if (EFI_ERROR(GetPageRecord(i, &p)) || p->HiiHandle == 0 || p->HiiHandle == PAGE_HANDLE_REMOVED) continue;
-    CHAR16 *pathText = HandleDevicePathText(AsHandle(p->HiiHandle));
+    CHAR16 *pathText = GetHiiHandleDevicePathText(AsHandle(p->HiiHandle));
     const bool equal = pathText != nullptr && StrEqual(pathText, text);
     FreeAndClear(&pathText);
     if (equal) {
@@ -567,10 +561,17 @@ VOID ResetPageModel() {
         h = nullptr;
       }
   FreeAndClear(&KeptHiiHandles);
+  // Only the regions of the buffers freed here are forgotten; regions that
+  // others registered (cloned opcodes) stay.
   for (UINTN i = 0; FormSetEntries != nullptr && i < FormSetEntryCount; ++i)
-    if (FormSetEntries[i].PackageListSize != 0) FreeAndClear(&FormSetEntries[i].FormPackage);
+    if (FormSetEntries[i].PackageListSize != 0) {
+      UnregisterIfrRegion(FormSetEntries[i].FormPackage);
+      FreeAndClear(&FormSetEntries[i].FormPackage);
+    }
   FreeAndClear(&FormSetEntries);
   FormSetEntryCount = 0;
+  UnregisterIfrRegion(StaticFormPackage);
+  UnregisterIfrRegion(PromotedRefs);
   FreeAndClear(&StaticFormPackage);
   FreeAndClear(&PromotedRefs);
   PromotedRefCount = 0;
@@ -583,7 +584,6 @@ VOID ResetPageModel() {
   FreeModelTables();
   ReleaseVarStoreEntries();
   ReleaseFormTree();
-  ClearIfrRegions();
   gPageTable = gStoredPageTable;
   gPageBase = gStoredPageBase;
   gControlArea = gStoredControlArea;
@@ -793,6 +793,14 @@ EFI_STATUS DevicePathToText(const EFI_DEVICE_PATH_PROTOCOL *DevicePath, CHAR16 *
   return *Text != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
 }
 
+CHAR16 *GetHiiHandleDevicePathText(EFI_HII_HANDLE HiiHandle) {
+  if (gHiiDatabase == nullptr && EFI_ERROR(LocateHiiProtocols())) return nullptr;
+  EFI_DEVICE_PATH_PROTOCOL *path = nullptr;
+  CHAR16 *text = nullptr;
+  if (EFI_ERROR(GetHiiHandleDevicePath(HiiHandle, &path)) || EFI_ERROR(DevicePathToText(path, &text))) return nullptr;
+  return text;
+}
+
 EFI_STATUS ResolveReferenceTarget(PAGE_RECORD *Page, CONTROL_RECORD *Control) {
   const UINT8 *op = Control == nullptr ? nullptr : AsPtr(Control->Opcode);
   if (Page == nullptr || op == nullptr || op[0] != EFI_IFR_REF_OP || Control->HiiHandle == 0) return EFI_INVALID_PARAMETER;
@@ -847,6 +855,48 @@ EFI_STATUS ResolveReferenceTarget(PAGE_RECORD *Page, CONTROL_RECORD *Control) {
   return EFI_SUCCESS;
 }
 
+namespace {
+
+// Where a control's value lives: the question's offset and its width, cut to
+// the control's data size; FALSE when it stores nothing.
+bool ControlStorage(const CONTROL_RECORD *control, UINTN *offset, UINTN *width) {
+  const UINT8 *op = AsPtr(control->Opcode);
+  UINTN w = GetIfrStorageWidth(op);
+  if (w > control->DataSize) w = control->DataSize;
+  if (w == 0) return false;
+  *offset = GetIfrVarOffset(op);
+  *width = w;
+  return true;
+}
+
+}  // namespace
+
+EFI_STATUS ApplyDefaultStoreToPage(CONTROL_RECORD *Control, UINT16 DefaultId) {
+  PAGE_RECORD *page = nullptr;
+  if (Control == nullptr || EFI_ERROR(GetPageRecord(Control->PageIndex, &page))) return EFI_INVALID_PARAMETER;
+  if (page->HiiHandle == 0) return EFI_UNSUPPORTED;
+  EFI_STATUS status = EFI_SUCCESS;
+  for (UINT32 i = 0; i < page->ControlCount; ++i) {
+    CONTROL_RECORD *c = ModelControl(page, i);
+    UINTN offset = 0;
+    UINTN width = 0;
+    if (!ControlStorage(c, &offset, &width)) continue;
+    for (UINTN d = 0; d < c->ExtraDefaultCount; ++d) {
+      const UINT8 *entry = ControlExtraDefault(c, d);
+      if (entry[0] == static_cast<UINT8>(DefaultId)) status = WriteCachedValue(c->VariableIndex, offset, width, entry + 2);
+    }
+    if ((c->Flags & CONTROL_FLAG_DEFAULT_BY_EXPRESSION) == 0) continue;
+    UINT8 value[sizeof(EFI_HII_REF)] = {};
+    const UINT16 produced = EvaluateDefaultValue(c, value);
+    if (produced == 0) continue;
+    if (width > sizeof(value)) width = sizeof(value);
+    status = WriteCachedValue(c->VariableIndex, offset, width, value);
+    if (DefaultId == 1 && gStdDefaultsCache != nullptr)
+      AccessCacheSlot(CACHE_SLOT_WRITE, gStdDefaultsCache, c->VariableIndex, offset, width, value);
+  }
+  return status;
+}
+
 EFI_STATUS FillDefaultsFromControls(VARIABLE_CACHE_ENTRY **Cache, UINT8 Which) {
   EFI_STATUS status = ReadAllVariables(Cache);
   if (EFI_ERROR(status)) return status;
@@ -859,12 +909,11 @@ EFI_STATUS FillDefaultsFromControls(VARIABLE_CACHE_ENTRY **Cache, UINT8 Which) {
       CONTROL_RECORD *control = ModelControl(page, c);
       if (control->DataSize == 0 || control->VariableIndex >= count) continue;
       if (IsEfiVariable(control->VariableIndex, GetVariableRecord(control->VariableIndex))) continue;
-      const UINT8 *op = AsPtr(control->Opcode);
-      UINTN width = GetIfrStorageWidth(op);
-      if (width > control->DataSize) width = control->DataSize;
-      if (width == 0) continue;
+      UINTN offset = 0;
+      UINTN width = 0;
+      if (!ControlStorage(control, &offset, &width)) continue;
       UINT8 *value = (Which & 0x20) != 0 ? ControlMfgDefault(control) : ControlStdDefault(control);
-      AccessCacheSlot(CACHE_SLOT_WRITE, *Cache, control->VariableIndex, GetIfrVarOffset(op), width, value);
+      AccessCacheSlot(CACHE_SLOT_WRITE, *Cache, control->VariableIndex, offset, width, value);
     }
   }
   return EFI_SUCCESS;

@@ -72,12 +72,22 @@ const UINT8 *FormPackageEnd(const FORMSET_ENTRY *Entry);
 // The FORM_SET opcode of an entry's form package, null when there is none.
 const UINT8 *FormPackageFormSet(const FORMSET_ENTRY *Entry);
 
+// Writes every control's manufacturing (Which & 0x20) or standard default
+// into a new working copy of the variables.
 EFI_STATUS FillDefaultsFromControls(VARIABLE_CACHE_ENTRY **Cache, UINT8 Which);
+// Writes the defaults with DefaultId (low byte compared) of every control of
+// Control's page into the working cache, and defaults by expression too
+// (with DefaultId 1 also into the standard defaults). EFI_UNSUPPORTED for a
+// page without HII handle; otherwise the status of the last write.
+EFI_STATUS ApplyDefaultStoreToPage(CONTROL_RECORD *Control, UINT16 DefaultId);
 UINTN GetStringCells(EFI_HII_HANDLE HiiHandle, UINT16 Token);
 UINTN GetWidestLineCells(EFI_HII_HANDLE HiiHandle, UINT16 Token);
 UINT16 SetStringAllLanguages(EFI_HII_HANDLE HiiHandle, UINT16 Token, const CHAR16 *Text);
 EFI_STATUS GetHiiHandleDevicePath(EFI_HII_HANDLE HiiHandle, EFI_DEVICE_PATH_PROTOCOL **DevicePath);
 EFI_STATUS DevicePathToText(const EFI_DEVICE_PATH_PROTOCOL *DevicePath, CHAR16 **Text);
+// The device-path text of the driver that published the HII handle: a new
+// pool string, null when the driver, its path or the text is not there.
+CHAR16 *GetHiiHandleDevicePathText(EFI_HII_HANDLE HiiHandle);
 EFI_STATUS FindPageByFormSetGuid(const EFI_GUID *Guid, UINT16 FormId, UINT16 *PageIndex);
 EFI_STATUS FindVarStoreInFormSet(UINT32 VarStoreId, const CONTROL_RECORD *Control, UINT32 *VariableIndex);
 EFI_STATUS ResolveReferenceTarget(PAGE_RECORD *Page, CONTROL_RECORD *Control);

@@ -90,16 +90,56 @@ UINTN PaddedControlSize(const CONTROL_RECORD *c) {
 
 }  // namespace
 
+
+namespace {
+
+GROWABLE_TABLE *TableList(PAGE_MODEL_TABLES *t, UINTN i) {
+  GROWABLE_TABLE *tables[] = {&t->FormSetHandleOffsets, &t->FormSetHandleRecords, &t->PageOffsets, &t->TopPage,
+                              &t->PageArea,             &t->ControlArea,          &t->VariableOffsets, &t->VariableRecords};
+  return i < sizeof(tables) / sizeof(tables[0]) ? tables[i] : nullptr;
+}
+
+}  // namespace
+
+EFI_STATUS SnapshotModelTables(MODEL_TABLES_SNAPSHOT *Snapshot) {
+  *Snapshot = {};
+  Snapshot->LastVariableIndex = LastVariableIndex;
+  for (UINTN i = 0; GROWABLE_TABLE *t = TableList(&gModelTables, i); ++i) {
+    GROWABLE_TABLE *copy = TableList(&Snapshot->Tables, i);
+    if (t->Buffer == nullptr) continue;
+    copy->Buffer = static_cast<UINT8 *>(AllocPool(t->Capacity));
+    if (copy->Buffer == nullptr) {
+      ReleaseModelTablesSnapshot(Snapshot);
+      return EFI_OUT_OF_RESOURCES;
+    }
+    CopyBytes(copy->Buffer, t->Buffer, t->Capacity);
+    copy->Used = t->Used;
+    copy->Capacity = t->Capacity;
+  }
+  return EFI_SUCCESS;
+}
+
+VOID RestoreModelTables(MODEL_TABLES_SNAPSHOT *Snapshot) {
+  for (UINTN i = 0; GROWABLE_TABLE *t = TableList(&gModelTables, i); ++i) {
+    FreeAndClear(&t->Buffer);
+    *t = *TableList(&Snapshot->Tables, i);
+  }
+  LastVariableIndex = Snapshot->LastVariableIndex;
+  *Snapshot = {};
+}
+
 VOID FreeModelTables() {
-  GROWABLE_TABLE *tables[] = {&gModelTables.FormSetHandleOffsets, &gModelTables.FormSetHandleRecords, &gModelTables.PageOffsets,
-                              &gModelTables.TopPage,              &gModelTables.PageArea,             &gModelTables.ControlArea,
-                              &gModelTables.VariableOffsets,      &gModelTables.VariableRecords};
-  for (GROWABLE_TABLE *t : tables) {
+  for (UINTN i = 0; GROWABLE_TABLE *t = TableList(&gModelTables, i); ++i) {
     FreeAndClear(&t->Buffer);
     t->Used = 0;
     t->Capacity = 0;
   }
   LastVariableIndex = 0;
+}
+
+VOID ReleaseModelTablesSnapshot(MODEL_TABLES_SNAPSHOT *Snapshot) {
+  for (UINTN i = 0; GROWABLE_TABLE *t = TableList(&Snapshot->Tables, i); ++i) FreeAndClear(&t->Buffer);
+  *Snapshot = {};
 }
 
 UINT32 BuilderVariableCount() { return OffsetCount(gModelTables.VariableOffsets); }

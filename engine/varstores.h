@@ -55,6 +55,19 @@ extern VARSTORE_ENTRY *VarStoreEntries;
 // Frees every table buffer and zeroes the used sizes and capacities.
 VOID FreeModelTables();
 
+// A copy of every table, taken before a form set is parsed so that a form
+// set that turns out broken can be taken out again whole.
+struct MODEL_TABLES_SNAPSHOT {
+  PAGE_MODEL_TABLES Tables;
+  UINT32 LastVariableIndex;
+};
+// EFI_OUT_OF_RESOURCES (and nothing kept) when a copy cannot be made.
+EFI_STATUS SnapshotModelTables(MODEL_TABLES_SNAPSHOT *Snapshot);
+// Puts the copies back in place of the tables; the snapshot is used up.
+VOID RestoreModelTables(MODEL_TABLES_SNAPSHOT *Snapshot);
+// Frees the copies.
+VOID ReleaseModelTablesSnapshot(MODEL_TABLES_SNAPSHOT *Snapshot);
+
 // ---- Reading the builder tables ----
 UINT32 BuilderVariableCount();
 VARIABLE_RECORD *BuilderVariable(UINT32 Index);

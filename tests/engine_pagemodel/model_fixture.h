@@ -9,7 +9,9 @@
 #include <functional>
 #include <vector>
 
+#include "engine/expr_value.h"
 #include "engine/form_parser.h"
+#include "engine/hii_strings.h"
 #include "engine/page_model.h"
 #include "engine/setup_data.h"
 #include "engine/varstores.h"
@@ -93,6 +95,18 @@ class ModelTest : public ::testing::Test {
     FreeCache(&gMfgDefaultsCache, gDefaultsCacheCount);
     gDefaultsCacheCount = 0;
     FreeSetupData();
+    // The evaluator's stacks live in this test's pool.
+    FreeAndClear(&gScopeStack.Base);
+    FreeAndClear(&gValueStack.Base);
+    gScopeStack = gValueStack = {nullptr, nullptr, nullptr};
+    FreeGlyphWidthCache();
+    // The HII protocols found belong to this test's platform.
+    gHiiDatabase = nullptr;
+    gHiiString = nullptr;
+    gHiiFont = nullptr;
+    gHiiConfigRouting = nullptr;
+    gHiiConfigRoutingFound = FALSE;
+    PlatformLangCache[0] = 0;
     for (EFI_HII_HANDLE h : added_) hii.Database().RemovePackageList(h);
     EXPECT_EQ(fw.Platform().events().OpenCount(), openEvents_);
   }

@@ -437,8 +437,19 @@ TEST_F(ModelTest, BrokenFormSetsDoNotSpoilTheGoodOnes) {
     }());
     c.body(bad);
     while (bad.Depth() > 0) bad.DropScope();
-    Add(bad.PackageList());
+    EFI_HII_HANDLE broken = Add(bad.PackageList());
     ASSERT_EQ(BuildPageModel(), EFI_SUCCESS);
+    // The broken form set leaves nothing: no page, control, variable, tab
+    // or form-set record, and it is not counted.
+    EXPECT_TRUE(PagesOf(broken).empty());
+    const UINT64 brokenHandle = reinterpret_cast<UINTN>(broken);
+    for (UINTN at = 0; at + sizeof(CONTROL_RECORD) <= gModelTables.ControlArea.Used; at += (ControlRecordSize(reinterpret_cast<CONTROL_RECORD *>(gControlArea + at)) + 7) & ~7ul)
+      EXPECT_NE(reinterpret_cast<CONTROL_RECORD *>(gControlArea + at)->HiiHandle, brokenHandle) << "control at " << at;
+    for (UINT32 i = 0; i < GetVariableCount(); ++i) EXPECT_NE(GetVariableRecord(i)->HiiHandle, brokenHandle) << "variable " << i;
+    for (UINT32 i = 0; i < gFormSetHandleTable->Count; ++i)
+      EXPECT_NE(std::memcmp(&gFormSetHandleRecords[i].FormSetGuid, &kOther, sizeof(EFI_GUID)), 0) << "form-set record " << i;
+    EXPECT_EQ(TopPageTabCount, 1u);
+    EXPECT_EQ(DynamicPageCount, 1u);
     std::vector<PAGE_RECORD *> pages = PagesOf(good);
     ASSERT_EQ(pages.size(), 1u);
     std::vector<CONTROL_RECORD *> controls = ControlsOf(pages[0]);
