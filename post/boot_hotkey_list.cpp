@@ -2,19 +2,6 @@
 
 #include "support/pool.h"
 
-BOOT_HOTKEY *BootHotkeyList = nullptr;
-UINTN BootHotkeyCount = 0;
-UINTN BootHotkeyCapacity = 0;
-
-// Key options are not read yet: no key is added.
-VOID AddBootHotkey(const CHAR16 *Name) {}
-
-VOID FreeBootHotkeys() {
-  FreeAndClear(&BootHotkeyList);
-  BootHotkeyCount = 0;
-  BootHotkeyCapacity = 0;
-}
-
 VOID ShrinkBootHotkeys() {
   if (BootHotkeyList == nullptr || BootHotkeyCount == BootHotkeyCapacity) return;
   if (BootHotkeyCount == 0) {
