@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/hooks.h"
+#include "post/post_keys.h"
 
 // Post screen and logo.
 VOID DrawPostLogo();
@@ -20,15 +21,8 @@ BOOLEAN WatchHddSecurity();
 VOID CheckSetupPassword();
 VOID EncodePassword(VOID *Password, VOID *Size);
 
-// Post keys and the key-action map.
-VOID InitPostDefaults();
+// Post keys and the key-action map (the rest in post/post_keys.h).
 VOID InstallPostKeyServices();
-UINT32 MapKeyToAction(HOOK_KEY_RECORD *Key);
-UINT32 MapMouseToAction(VOID *Record);
-VOID PollPostKeys(VOID *A, VOID *B);
-VOID CancelPostTimeout();
-UINTN GetColourScheme(UINT8 *C1, UINT8 *C2, UINT8 *C3, UINT8 *C4, UINT8 *C5, UINT8 *C6, UINT8 *C7, UINT8 *C8, UINT8 *C9,
-                      UINT8 *C10, UINT8 *C11, UINT8 *C12, UINT8 *C13, UINT8 *C14, UINT8 *C15);
 VOID LoadDefaultsHook(VOID *Defaults, VOID *Prompt);
 
 // Boot options and the boot menu.

@@ -5,25 +5,12 @@
 #include "engine/variable_cache.h"
 
 
-BOOT_OPTION *BootOptionList = nullptr;
-UINTN BootOptionCount = 0;
-BOOT_OPTION *DriverOptionList = nullptr;
-UINTN DriverOptionCount = 0;
-UINT16 BootDisabledMarker = 0xFFFF;
-UINT16 DriverDisabledMarker = 0xFFFF;
 
 // No configuration-routing varstore is reachable from the stored tables.
 EFI_STATUS ReadHiiVarStore(UINT32 Index, UINTN Offset, UINTN Size, VOID *Buffer) { return EFI_NOT_FOUND; }
 EFI_STATUS WriteHiiVarStore(UINT32 Index, UINTN Offset, UINTN Size, const VOID *Buffer) { return EFI_NOT_FOUND; }
 
 namespace {
-
-BOOT_OPTION *FindOption(BOOT_OPTION *list, UINTN count, UINTN number) {
-  if (list == nullptr) return nullptr;
-  for (UINTN i = 0; i < count; ++i)
-    if (list[i].OptionNumber == static_cast<UINT16>(number)) return &list[i];
-  return nullptr;
-}
 
 // A copy of the cached order of `size` bytes with the edited entry replaced.
 EFI_STATUS EditOrder(UINT32 index, const UINT16 *value, UINT32 *offset, UINTN size, VOID **newBuffer) {
@@ -41,9 +28,6 @@ EFI_STATUS EditOrder(UINT32 index, const UINT16 *value, UINT32 *offset, UINTN si
 }
 
 }  // namespace
-
-BOOT_OPTION *FindBootOption(UINTN OptionNumber) { return FindOption(BootOptionList, BootOptionCount, OptionNumber); }
-BOOT_OPTION *FindDriverOption(UINTN OptionNumber) { return FindOption(DriverOptionList, DriverOptionCount, OptionNumber); }
 
 EFI_STATUS EditBootOrder(const UINT16 *Value, UINT32 *Offset, UINTN Size, VOID **NewBuffer) {
   return EditOrder(VAR_INDEX_BOOT_ORDER, Value, Offset, Size, NewBuffer);

@@ -17,26 +17,8 @@ BOOLEAN IsEfiVariable(UINT32 Index, const VARIABLE_RECORD *Record);
 EFI_STATUS ReadHiiVarStore(UINT32 Index, UINTN Offset, UINTN Size, VOID *Buffer);
 EFI_STATUS WriteHiiVarStore(UINT32 Index, UINTN Offset, UINTN Size, const VOID *Buffer);
 
-// Boot (Boot####) and driver (Driver####) options.
-constexpr UINT32 LOAD_OPTION_ACTIVE = 0x00000001;
-constexpr UINT32 LOAD_OPTION_HIDDEN = 0x00000008;
-
-struct BOOT_OPTION {
-  UINT16 OptionNumber;
-  UINT32 Attributes;
-};
-
-extern BOOT_OPTION *BootOptionList;
-extern UINTN BootOptionCount;
-extern BOOT_OPTION *DriverOptionList;
-extern UINTN DriverOptionCount;
-// Numbers that no option of the list uses; they stand for "disabled" in the
-// cached BootOrder (and LegacyDevOrder) and DriverOrder.
-extern UINT16 BootDisabledMarker;
-extern UINT16 DriverDisabledMarker;
-
-BOOT_OPTION *FindBootOption(UINTN OptionNumber);
-BOOT_OPTION *FindDriverOption(UINTN OptionNumber);
+// Boot (Boot####) and driver (Driver####) options with their Disabled markers.
+#include "post/boot_options.h"
 
 // Build the order that results from one edited position of an order control.
 EFI_STATUS EditBootOrder(const UINT16 *Value, UINT32 *Offset, UINTN Size, VOID **NewBuffer);

@@ -84,8 +84,8 @@ TEST_P(ConsoleScenario, StartsThePostScreenAndInputOnceWhenTheirConsolesExist) {
   EXPECT_EQ(ConsolesPresent, c.present);
   if (c.screen_started) {
     EXPECT_EQ(ConsoleControl, machine->console_control()->Protocol());
-    // The screen was cleared once, on the first text output.
-    EXPECT_EQ(ClearScreens(), 1u);
+    // The text post screen was drawn once, on the first text output.
+    EXPECT_EQ(ClearScreens(), kPostScreenClears);
   } else {
     EXPECT_EQ(ConsoleControl, nullptr);
     if (machine->text_output() != nullptr) {
@@ -118,14 +118,14 @@ TEST_F(EntryTest, GraphicsOutputRecordFollowsTheLatestDeviceUntilSetup) {
   PostStatus = POST_STATUS_SETUP;
   machine->AttachGraphicsOutput(true);
   EXPECT_EQ(GraphicsOutputNotify.Interface, second.Protocol());
-  EXPECT_EQ(ClearScreens(), 1u);
+  EXPECT_EQ(ClearScreens(), kPostScreenClears);
 }
 
 TEST_F(EntryTest, SecondTextOutputDoesNotStartThePostScreenAgain) {
   ASSERT_EQ(Start(), EFI_SUCCESS);
   EFI_EVENT timer = PostKeyTimerEvent;
   host::TextOutput &second = machine->AttachTextOutput();
-  EXPECT_EQ(ClearScreens(), 1u);
+  EXPECT_EQ(ClearScreens(), kPostScreenClears);
   EXPECT_EQ(second.CountCalls(host::TextOutputCall::kClearScreen), 0u);
   EXPECT_EQ(PostKeyTimerEvent, timer);
   EXPECT_EQ(TextOutputNotify.Interface, second.Protocol());

@@ -107,6 +107,8 @@ class EntryTest : public ::testing::Test {
   }
 
   host::HandleDatabase &db() { return machine->platform().handles(); }
+  // The text post screen clears the console before and after its small logo.
+  static constexpr size_t kPostScreenClears = 2;
   size_t ClearScreens() { return machine->text_output()->CountCalls(host::TextOutputCall::kClearScreen); }
 
   std::unique_ptr<host::Machine> machine;

@@ -43,11 +43,11 @@ TEST_F(EntryTest, StartsWithItsPackageListAndProtocolsOnOneHandle) {
   EXPECT_EQ(ConsolesPresent, CONSOLE_GRAPHICS_OUTPUT | CONSOLE_CONTROL | CONSOLE_TEXT_INPUT | CONSOLE_TEXT_OUTPUT);
   EXPECT_EQ(ConsoleControl, machine->console_control()->Protocol());
   EXPECT_EQ(GraphicsOutput, machine->graphics_output()->Protocol());
-  EXPECT_EQ(ClearScreens(), 1u);
+  EXPECT_EQ(ClearScreens(), kPostScreenClears);
   EXPECT_EQ(PostInputPrepared, 1);
   ASSERT_NE(PostKeyTimerEvent, nullptr);
   EXPECT_TRUE(machine->platform().events().IsTimerArmed(PostKeyTimerEvent));
-  EXPECT_EQ(PostStatus, POST_STATUS_START);
+  EXPECT_EQ(PostStatus, POST_STATUS_TEXT_SCREEN);
   EXPECT_EQ(gEngineST->ConsoleInHandle, gEngineST->ConsoleOutHandle);
 
   // The engine's and the library's tables are the image's.
