@@ -62,7 +62,6 @@ struct EFI_FILE_INFO {
 };
 static_assert(offsetof(EFI_FILE_INFO, FileName) == 80);
 
-#pragma pack(push, 1)
 struct EFI_FILE_SYSTEM_INFO {
   UINT64 Size;
   BOOLEAN ReadOnly;
@@ -71,5 +70,5 @@ struct EFI_FILE_SYSTEM_INFO {
   UINT32 BlockSize;
   CHAR16 VolumeLabel[1];
 };
-#pragma pack(pop)
+static_assert(offsetof(EFI_FILE_SYSTEM_INFO, VolumeSize) == 16);
 static_assert(offsetof(EFI_FILE_SYSTEM_INFO, VolumeLabel) == 36);
