@@ -107,7 +107,13 @@ class ScriptRunner {
   void RunDue(uint64_t now) {
     if (running_) return;
     running_ = true;
-    while (next_ < commands_.size() && commands_[next_].at_ms * kNsPerMs <= now) {
+    // Keys are the keyboard's own schedule; they do not hold up the commands after them.
+    while (next_ < commands_.size()) {
+      if (commands_[next_].kind == ScriptCommand::kKey) {
+        ++next_;
+        continue;
+      }
+      if (commands_[next_].at_ms * kNsPerMs > now) break;
       const ScriptCommand c = commands_[next_++];
       Run(c);
     }
@@ -117,6 +123,7 @@ class ScriptRunner {
   // For the boot services' idle handler: moves the clock to the next command
   // when nothing else is due before it.
   bool AdvanceIdle(uint64_t not_after) {
+    if (running_) return false;  // a command is running (the driver waits inside it)
     uint64_t due = NextDue();
     if (due == UINT64_MAX || due > not_after) return false;
     host::VirtualClock &clock = machine_.platform().clock();
