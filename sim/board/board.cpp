@@ -1,0 +1,343 @@
+#include "sim/board/board.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "driver_hii_package_list.h"
+#include "engine/entry.h"
+#include "engine/setup_data.h"
+#include "platform/hii/device_path_text.h"
+#include "platform/hii/unicode_collation.h"
+#include "platform/key_code/key_code.h"
+#include "platform/storage/drive.h"
+#include "sim/board/board_layout.h"
+
+namespace sim {
+
+namespace {
+
+constexpr uint32_t kNvBsRt = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
+constexpr uint32_t kBsRt = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
+constexpr uint32_t kLoadOptionActive = 0x00000001;
+
+Board *g_board = nullptr;
+BootListener g_boot_listener;
+
+std::vector<uint8_t> Ascii(const char *text) { return std::vector<uint8_t>(text, text + std::strlen(text) + 1); }
+
+std::u16string OptionName(uint16_t number) {
+  static const char16_t hex[] = u"0123456789ABCDEF";
+  std::u16string name = u"Boot";
+  for (int shift = 12; shift >= 0; shift -= 4) name += hex[(number >> shift) & 0xF];
+  return name;
+}
+
+std::vector<uint8_t> LoadOption(const std::u16string &description, const std::vector<uint8_t> &path) {
+  std::vector<uint8_t> out;
+  auto put16 = [&](uint16_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  put16(kLoadOptionActive & 0xFFFF);
+  put16(kLoadOptionActive >> 16);
+  put16(static_cast<uint16_t>(path.size()));
+  for (char16_t c : description) put16(c);
+  put16(0);
+  out.insert(out.end(), path.begin(), path.end());
+  return out;
+}
+
+// Reads a variable through the runtime services the loader was given.
+std::vector<uint8_t> ReadVariable(EFI_SYSTEM_TABLE *st, const char16_t *name, const EFI_GUID &guid) {
+  UINTN size = 0;
+  EFI_GUID g = guid;
+  CHAR16 *n = const_cast<CHAR16 *>(name);
+  if (st->RuntimeServices->GetVariable(n, &g, nullptr, &size, nullptr) != EFI_BUFFER_TOO_SMALL) return {};
+  std::vector<uint8_t> data(size);
+  if (st->RuntimeServices->GetVariable(n, &g, nullptr, &size, data.data()) != EFI_SUCCESS) return {};
+  data.resize(size);
+  return data;
+}
+
+void Print(EFI_SYSTEM_TABLE *st, const std::u16string &text) {
+  if (st->ConOut != nullptr) st->ConOut->OutputString(st->ConOut, const_cast<CHAR16 *>(text.c_str()));
+}
+
+// What every loader does: say who it is, report the boot, and either return
+// to the firmware or end the run as an operating system that took over.
+EFI_STATUS RunLoader(size_t index, EFI_HANDLE image, EFI_SYSTEM_TABLE *st) {
+  const BootLoader &loader = BoardBootLoaders().at(index);
+  BootEvent event;
+  event.loader = &loader;
+  event.option = loader.option;
+  std::vector<uint8_t> current = ReadVariable(st, u"BootCurrent", EFI_GLOBAL_VARIABLE);
+  if (current.size() == 2) event.option = static_cast<uint16_t>(current[0] | current[1] << 8);
+  std::u16string name = OptionName(event.option);
+  std::vector<uint8_t> option = ReadVariable(st, name.c_str(), EFI_GLOBAL_VARIABLE);
+  if (option.size() >= 8) {
+    size_t path_length = option[4] | option[5] << 8;
+    size_t at = 6;
+    while (at + 1 < option.size()) {
+      char16_t c = static_cast<char16_t>(option[at] | option[at + 1] << 8);
+      at += 2;
+      if (c == 0) break;
+      event.description += c;
+    }
+    if (at + path_length <= option.size()) {
+      auto text = host::TextOfDevicePath(reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL *>(option.data() + at));
+      if (text) event.device_path = *text;
+    }
+  }
+  Print(st, u"\r\n" + loader.banner + u"\r\n");
+  if (g_boot_listener) g_boot_listener(event);
+  if (loader.ends_run) throw OsStarted{event.option, loader.drive};
+  return EFI_SUCCESS;
+}
+
+template <size_t N>
+EFI_STATUS EFIAPI LoaderEntry(EFI_HANDLE image, EFI_SYSTEM_TABLE *st) {
+  return RunLoader(N, image, st);
+}
+const EFI_IMAGE_ENTRY_POINT kLoaderEntries[] = {LoaderEntry<0>, LoaderEntry<1>, LoaderEntry<2>};
+
+// A stand-in for each board driver that publishes a form set: a handle with
+// a device path of its own.
+EFI_HANDLE NewDriverHandle(EFI_BOOT_SERVICES *bs, const EFI_GUID &guid, std::vector<std::vector<uint8_t>> &keep) {
+  host::DevicePath path;
+  path.Vendor(guid);
+  keep.push_back(path.bytes());
+  EFI_HANDLE handle = nullptr;
+  EFI_GUID dp = EFI_DEVICE_PATH_PROTOCOL_GUID;
+  if (bs->InstallProtocolInterface(&handle, &dp, EFI_NATIVE_INTERFACE, keep.back().data()) != EFI_SUCCESS)
+    throw std::runtime_error("cannot install a form-set driver's device path");
+  return handle;
+}
+
+std::vector<std::vector<uint8_t>> g_driver_paths;
+
+}  // namespace
+
+const std::vector<BootLoader> &BoardBootLoaders() {
+  static const std::vector<BootLoader> loaders = {
+      {"nvme", 1, u"UEFI OS (NVMe SSD)", u"\\EFI\\BOOT\\BOOTX64.EFI", u"Simulated OS loader on the NVMe disk: starting the operating system.", true},
+      {"sata", 2, u"UEFI OS (SATA HDD)", u"\\EFI\\BOOT\\BOOTX64.EFI", u"Simulated OS loader on the SATA disk: starting the operating system.", true},
+      {"usb", 3, u"UEFI: USB Stick", u"\\EFI\\BOOT\\BOOTX64.EFI", u"Simulated tool on the USB stick: nothing to do, back to the firmware.", false},
+  };
+  return loaders;
+}
+
+std::vector<uint8_t> SetupDefaults(bool manufacturing) {
+  std::vector<uint8_t> setup(kSetupSize, 0);
+  for (const FormSetDef &set : BoardFormSets())
+    for (const Form &form : set.forms)
+      for (const Item &item : form.items) {
+        if (item.var != var::kSetup) continue;
+        uint16_t width = StoredWidth(item);
+        if (width == 0 || item.offset + width > setup.size()) continue;
+        std::vector<uint8_t> v = ValueBytes(manufacturing ? item.mfg_default : item.std_default, width);
+        std::copy(v.begin(), v.end(), setup.begin() + item.offset);
+      }
+  // CSM on Auto with secure boot off: CSM on, with the defaults that go with it.
+  setup[setup::kCsmState] = 1;
+  const uint8_t csm_defaults[] = {0, 5, 5, 2, 5};
+  std::copy(std::begin(csm_defaults), std::end(csm_defaults), setup.begin() + setup::kCsmDefaults);
+  return setup;
+}
+
+setupdata::SetupDataDesc BoardSetupData(const std::vector<BuiltFormSet> &form_sets) {
+  setupdata::SetupDataDesc d;
+  d.FormSetGuid = kStaticFormSetGuid;
+  d.ScreenTokens[0] = 3;
+  d.ScreenTokens[1] = 4;
+  d.ScreenTokens[2] = 22;
+
+  auto variable = [&](uint32_t index, const EFI_GUID &guid, const char16_t *name, uint16_t size, uint32_t attributes,
+                      uint32_t flags = 0, uint32_t varstore = 0) {
+    setupdata::VariableDesc &v = d.Variable(index);
+    v.VendorGuid = guid;
+    v.Name = name;
+    v.Size = size;
+    v.Attributes = attributes;
+    v.Flags = flags;
+    v.VarStoreId = varstore;
+  };
+  variable(var::kSetup, kSetupGuid, u"Setup", kSetupSize, kNvBsRt, VARIABLE_FLAG_EFI_VARSTORE, 1);
+  variable(var::kLanguage, EFI_GLOBAL_VARIABLE, u"PlatformLang", 6, kNvBsRt, 0, 2);
+  variable(var::kTimeout, EFI_GLOBAL_VARIABLE, u"Timeout", 2, kNvBsRt, 0, 3);
+  variable(var::kUserDefaults, kBoardVariableGuid, u"UserDefaults", 0, kNvBsRt);
+  variable(var::kEngineRecord, kEngineRecordGuid, u"KELLUMSetup", kEngineRecordSize, kNvBsRt, 0, 4);
+  variable(var::kHddSecurity, kHddSecurityGuid, u"IDESecDev", kHddSecuritySize, EFI_VARIABLE_BOOTSERVICE_ACCESS);
+  variable(var::kBootOrder, EFI_GLOBAL_VARIABLE, u"BootOrder", 0, kNvBsRt);
+  variable(var::kLegacyDevOrder, kLegacyDevOrderGuid, u"LegacyDevOrder", 0, kNvBsRt);
+  variable(var::kDynamicPageCount, kDynamicPageCountGuid, u"DynamicPageCount", 8, EFI_VARIABLE_BOOTSERVICE_ACCESS);
+  variable(var::kDriverOrder, EFI_GLOBAL_VARIABLE, u"DriverOrder", 0, kNvBsRt);
+  variable(var::kChangeMarker, kBoardVariableGuid, u"SetupChanged", 2, kNvBsRt, VARIABLE_FLAG_EFI_VARSTORE, 0xF017);
+  variable(var::kSecureBootSetup, kSecureBootSetupGuid, u"SecureBootSetup", 1, kNvBsRt, VARIABLE_FLAG_EFI_VARSTORE, 5);
+
+  // Record 0 is the static form set; each board form set follows with the
+  // length of the form package its stored pages come from.
+  d.FormSets.push_back({kStaticFormSetGuid, 0, 0, 0});
+  setupdata::PageDesc top;
+  top.FormId = 0;
+  d.Pages.push_back(top);
+  for (size_t s = 0; s < form_sets.size(); ++s) {
+    const BuiltFormSet &set = form_sets[s];
+    uint16_t record = static_cast<uint16_t>(d.FormSets.size());
+    d.FormSets.push_back({set.def.guid, set.def.form_set_class, set.def.sub_class, set.form_package_length});
+    // Page indices of this form set's forms.
+    const size_t first = d.Pages.size();
+    auto page_of = [&](uint16_t form_id) -> uint16_t {
+      for (size_t i = 0; i < set.page_form_ids.size(); ++i)
+        if (set.page_form_ids[i] == form_id) return static_cast<uint16_t>(first + i);
+      throw std::logic_error("a board form refers to a form its form set does not have");
+    };
+    for (size_t p = 0; p < set.pages.size(); ++p) {
+      setupdata::PageDesc page = set.pages[p];
+      page.HiiHandle = record;  // stands for the form set until the page model sets the real handle
+      page.FormSetIndex = record;
+      page.ParentPageIndex = set.parent_form_ids[p] == 0 ? 0 : page_of(set.parent_form_ids[p]);
+      for (size_t c = 0; c < page.Controls.size(); ++c) {
+        page.Controls[c].HiiHandle = record;
+        if (set.control_targets[p][c] != 0) page.Controls[c].TargetPageIndex = page_of(set.control_targets[p][c]);
+      }
+      d.Pages.push_back(page);
+    }
+  }
+  return d;
+}
+
+Board::Board(host::Machine &machine, BoardOptions options) : machine_(machine), options_(std::move(options)) {
+  form_sets_ = BuildBoardFormSets();
+}
+
+Board::~Board() {
+  g_boot_listener = nullptr;
+  if (g_board == this) g_board = nullptr;
+}
+
+void Board::SetBootListener(BootListener listener) { g_boot_listener = std::move(listener); }
+
+host::Drive *Board::Drive(const std::string &name) {
+  for (auto &[n, d] : drives_)
+    if (n == name) return d.get();
+  return nullptr;
+}
+
+std::vector<uint8_t> Board::BootFilePath(const BootLoader &loader) const {
+  const auto &loaders = BoardBootLoaders();
+  for (size_t i = 0; i < loaders.size() && i < boot_paths_.size(); ++i)
+    if (&loaders[i] == &loader) return boot_paths_[i];
+  return {};
+}
+
+void Board::InstallDrives() {
+  std::filesystem::create_directories(options_.state_dir);
+  auto folder = [&](const char *name) {
+    std::filesystem::path p = options_.state_dir / name;
+    std::filesystem::create_directories(p);
+    return p;
+  };
+  for (const char *name : kDriveNames) {
+    host::DriveOptions o;
+    if (std::strcmp(name, "nvme") == 0) {
+      o.kind = host::DriveKind::Nvme;
+      o.port = 1;
+      o.partitions = {{.blocks = 204800, .folder = folder("nvme-esp"), .type = host::kEfiSystemPartitionType},
+                      {.blocks = 1u << 20, .folder = {}}};
+    } else if (std::strcmp(name, "sata") == 0) {
+      o.kind = host::DriveKind::Sata;
+      o.port = 0;
+      o.partitions = {{.blocks = 204800, .folder = folder("sata-esp"), .type = host::kEfiSystemPartitionType}};
+    } else {
+      o.kind = host::DriveKind::Usb;
+      o.port = 3;
+      o.blocks = 1u << 16;
+      o.whole_disk_folder = folder("usb");
+    }
+    drives_.emplace_back(name, std::make_unique<host::Drive>(machine_.platform(), o));
+  }
+  const auto &loaders = BoardBootLoaders();
+  boot_paths_.assign(loaders.size(), {});
+  for (size_t i = 0; i < loaders.size(); ++i) {
+    host::Drive *drive = Drive(loaders[i].drive);
+    size_t fs = drive->PartitionCount() == 0 ? host::Drive::kWholeDisk : 0;
+    boot_paths_[i] = drive->FilePath(fs, loaders[i].file).bytes();
+    if (options_.removed_drives.count(loaders[i].drive) != 0) continue;
+    host::HostImage image;
+    image.name = "loader-" + loaders[i].drive;
+    image.entry = kLoaderEntries[i];
+    drive->PutImage(fs, loaders[i].file, image);
+  }
+  // A removed drive is gone before the driver starts; its options stay.
+  for (auto it = drives_.begin(); it != drives_.end();) {
+    if (options_.removed_drives.count(it->first) != 0)
+      it = drives_.erase(it);
+    else
+      ++it;
+  }
+}
+
+void Board::Install() {
+  g_board = this;
+  EFI_BOOT_SERVICES *bs = machine_.BootServices();
+  collation_ = std::make_unique<host::UnicodeCollation>();
+  EFI_HANDLE handle = nullptr;
+  if (collation_->Install(bs, &handle) != EFI_SUCCESS) throw std::runtime_error("cannot install Unicode Collation");
+  to_text_ = std::make_unique<host::DevicePathToText>(bs);
+  handle = nullptr;
+  if (to_text_->Install(bs, &handle) != EFI_SUCCESS) throw std::runtime_error("cannot install Device Path To Text");
+  if (machine_.text_input() != nullptr)
+    key_code_ = std::make_unique<host::KeyCodeOnConsole>(host::AttachKeyCode(machine_, *machine_.text_input()));
+  host::HiiDatabase *hii = machine_.hii_database();
+  for (const BuiltFormSet &set : form_sets_) {
+    EFI_HANDLE driver = NewDriverHandle(bs, set.def.guid, g_driver_paths);
+    EFI_HII_HANDLE hii_handle = nullptr;
+    if (hii != nullptr &&
+        hii->NewPackageList(reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(set.package_list.data()), driver, &hii_handle) !=
+            EFI_SUCCESS)
+      throw std::runtime_error("cannot publish a board form set");
+    form_set_drivers_.push_back(driver);
+    hii_handles_.push_back(hii_handle);
+  }
+  InstallDrives();
+}
+
+std::vector<host::Variable> Board::DefaultVariables() const {
+  std::vector<host::Variable> v;
+  v.push_back({u"Setup", kSetupGuid, kNvBsRt, SetupDefaults(false)});
+  std::vector<uint8_t> record(kEngineRecordSize, 0);
+  v.push_back({u"KELLUMSetup", kEngineRecordGuid, kNvBsRt, record});
+  v.push_back({u"SecureBootSetup", kSecureBootSetupGuid, kNvBsRt, {0}});
+  v.push_back({u"Timeout", EFI_GLOBAL_VARIABLE, kNvBsRt, ValueBytes(3, 2)});
+  v.push_back({u"PlatformLang", EFI_GLOBAL_VARIABLE, kNvBsRt, Ascii("en-US")});
+  v.push_back({u"PlatformLangCodes", EFI_GLOBAL_VARIABLE, kBsRt, Ascii("en-US;fr-FR")});
+  std::vector<uint8_t> order;
+  const auto &loaders = BoardBootLoaders();
+  for (size_t i = 0; i < loaders.size(); ++i) {
+    if (i >= boot_paths_.size() || boot_paths_[i].empty()) continue;
+    v.push_back({OptionName(loaders[i].option), EFI_GLOBAL_VARIABLE, kNvBsRt, LoadOption(loaders[i].description, boot_paths_[i])});
+    order.push_back(static_cast<uint8_t>(loaders[i].option));
+    order.push_back(static_cast<uint8_t>(loaders[i].option >> 8));
+  }
+  v.push_back({u"BootOrder", EFI_GLOBAL_VARIABLE, kNvBsRt, order});
+  return v;
+}
+
+size_t Board::WriteMissingDefaults(host::VariableStore &store) const {
+  size_t written = 0;
+  for (const host::Variable &var : DefaultVariables()) {
+    if (store.Find(var.name, var.guid) != nullptr) continue;
+    store.SetRaw(var.name, var.guid, var.attributes, var.data);
+    ++written;
+  }
+  return written;
+}
+
+EFI_STATUS Board::StartDriver() {
+  host::DriverImageOptions image;
+  image.package_list = reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(DriverHiiPackageList);
+  image.sections = {host::FvSection{EFI_SECTION_FREEFORM_SUBTYPE_GUID, setupdata::BuildSetupDataSectionData(BoardSetupData(form_sets_))}};
+  return machine_.StartDriver(SetupDriverEntry, image);
+}
+
+}  // namespace sim

@@ -1,0 +1,49 @@
+// boardsim's scripts: one command a line, run on the board's virtual clock.
+//
+//   wait MS               let MS virtual milliseconds pass
+//   press KEY             one key: F1..F12, Delete, Escape, Enter, Tab,
+//                         Backspace, Space, Up, Down, Left, Right, Home, End,
+//                         Insert, PageUp, PageDown or one character; prefixes
+//                         Shift+, Ctrl+ and Alt+ add modifiers (Ctrl+Alt+Delete)
+//   type TEXT             one key per character of the rest of the line
+//   move X Y              move the pointer to pixel X, Y
+//   click [left|right]    press and release a pointer button (left when omitted)
+//   wheel N               turn the wheel N notches (negative: towards the user)
+//   screenshot FILE       save the framebuffer as a PNG file
+//   screentext FILE       save the text screen as a text file
+//   expect TEXT           fail the run unless TEXT is on the text screen
+//
+// Blank lines and lines starting with # are ignored. Keys pressed in a row
+// arrive 50 ms apart, so that the driver sees each one.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "uefi/protocols/simple_text_in.h"
+
+namespace boardsim {
+
+struct ScriptError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct ScriptCommand {
+  enum Kind { kWait, kKey, kMove, kClick, kWheel, kScreenshot, kScreenText, kExpect } kind = kWait;
+  size_t line = 0;
+  uint64_t at_ms = 0;        // virtual time at which the command takes effect
+  EFI_KEY_DATA key{};        // kKey
+  int32_t x = 0, y = 0;      // kMove; kWheel uses x; kClick: x = 0 left, 1 right
+  std::string text;          // file or expected text
+};
+
+// A key by its script name (see above); nullopt when the name is unknown.
+std::optional<EFI_KEY_DATA> ParseKeyName(const std::string &name);
+
+// Parses a whole script; a bad line throws ScriptError naming the file and the line.
+std::vector<ScriptCommand> ParseScript(const std::string &text, const std::string &file_name);
+
+}  // namespace boardsim

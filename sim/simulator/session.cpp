@@ -1,0 +1,454 @@
+#include "sim/simulator/session.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/machine.h"
+#include "platform/run_end.h"
+#include "platform/runtime/text_codec.h"
+#include "post/post_manager.h"
+#include "sim/board/board.h"
+#include "sim/simulator/script.h"
+#include "sim/simulator/terminal.h"
+
+namespace boardsim {
+
+namespace {
+
+constexpr uint64_t kNsPerMs = 1'000'000;
+
+std::filesystem::path ProgramFolder() {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::current_path() : self.parent_path();
+}
+
+std::string StatusText(EFI_STATUS s) {
+  struct Name {
+    EFI_STATUS status;
+    const char *name;
+  };
+  static const Name names[] = {
+      {EFI_SUCCESS, "EFI_SUCCESS"},           {EFI_LOAD_ERROR, "EFI_LOAD_ERROR"},
+      {EFI_INVALID_PARAMETER, "EFI_INVALID_PARAMETER"}, {EFI_UNSUPPORTED, "EFI_UNSUPPORTED"},
+      {EFI_BUFFER_TOO_SMALL, "EFI_BUFFER_TOO_SMALL"}, {EFI_NOT_READY, "EFI_NOT_READY"},
+      {EFI_DEVICE_ERROR, "EFI_DEVICE_ERROR"},  {EFI_OUT_OF_RESOURCES, "EFI_OUT_OF_RESOURCES"},
+      {EFI_NOT_FOUND, "EFI_NOT_FOUND"},        {EFI_ABORTED, "EFI_ABORTED"},
+      {EFI_SECURITY_VIOLATION, "EFI_SECURITY_VIOLATION"},
+  };
+  for (const Name &n : names)
+    if (n.status == s) return n.name;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(s));
+  return buf;
+}
+
+const char *ResetName(EFI_RESET_TYPE t) {
+  switch (t) {
+    case EfiResetCold: return "cold";
+    case EfiResetWarm: return "warm";
+    case EfiResetShutdown: return "shutdown";
+    default: return "platform-specific";
+  }
+}
+
+std::string Quote(std::u16string_view text) { return "\"" + host::Utf16ToUtf8(text) + "\""; }
+
+// Thrown out of the driver's frames when an expectation of the script fails.
+struct ScriptFailed {
+  std::string message;
+};
+
+// The event lines: "@SECONDS KIND DETAILS", on standard output.
+class EventLog {
+ public:
+  EventLog(host::VirtualClock &clock, Terminal *terminal) : clock_(clock), terminal_(terminal) {}
+  void Emit(const std::string &kind, const std::string &details = {}) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "@%.3f ", static_cast<double>(clock_.Now()) / 1e9);
+    std::string line = stamp + kind + (details.empty() ? "" : " " + details);
+    if (terminal_ != nullptr)
+      terminal_->AddEvent(line);
+    else {
+      std::fprintf(stdout, "%s\n", line.c_str());
+      std::fflush(stdout);
+    }
+  }
+
+ private:
+  host::VirtualClock &clock_;
+  Terminal *terminal_;
+};
+
+// The script on the virtual clock: keys go to the keyboard's own schedule,
+// every other command runs when the clock reaches it.
+class ScriptRunner {
+ public:
+  ScriptRunner(std::vector<ScriptCommand> commands, host::Machine &machine, EventLog &log)
+      : commands_(std::move(commands)), machine_(machine), log_(log) {
+    for (const ScriptCommand &c : commands_)
+      if (c.kind == ScriptCommand::kKey) machine_.text_input()->PushKey(c.key, c.at_ms * kNsPerMs);
+  }
+
+  uint64_t NextDue() const {
+    size_t i = NextAction();
+    return i < commands_.size() ? commands_[i].at_ms * kNsPerMs : UINT64_MAX;
+  }
+  bool Done() const { return NextAction() >= commands_.size(); }
+
+  // Runs every command that is due.
+  void RunDue(uint64_t now) {
+    if (running_) return;
+    running_ = true;
+    // Keys are the keyboard's own schedule; they do not hold up the commands after them.
+    while (next_ < commands_.size()) {
+      if (commands_[next_].kind == ScriptCommand::kKey) {
+        ++next_;
+        continue;
+      }
+      if (commands_[next_].at_ms * kNsPerMs > now) break;
+      const ScriptCommand c = commands_[next_++];
+      Run(c);
+    }
+    running_ = false;
+  }
+
+  // For the boot services' idle handler: moves the clock to the next command
+  // when nothing else is due before it.
+  bool AdvanceIdle(uint64_t not_after) {
+    if (running_) return false;  // a command is running (the driver waits inside it)
+    uint64_t due = NextDue();
+    if (due == UINT64_MAX || due > not_after) return false;
+    host::VirtualClock &clock = machine_.platform().clock();
+    clock.Advance(due > clock.Now() ? due - clock.Now() : 0);
+    RunDue(clock.Now());
+    return true;
+  }
+
+  // After the driver is done: the rest of the script, in virtual time.
+  void Finish() {
+    host::VirtualClock &clock = machine_.platform().clock();
+    while (!Done()) {
+      uint64_t due = NextDue();
+      clock.Advance(due > clock.Now() ? due - clock.Now() : 0);
+      RunDue(clock.Now());
+    }
+  }
+
+  // The first line that has not taken effect by `now` (0 when none is left).
+  size_t ResumeLine(uint64_t now) const {
+    for (const ScriptCommand &c : commands_)
+      if (c.at_ms * kNsPerMs > now) return c.line;
+    return 0;
+  }
+
+  // Pointer state the commands set, for the board's pointer device.
+  int32_t pointer_x = 0, pointer_y = 0;
+  int32_t wheel = 0;
+  uint32_t clicks[2] = {0, 0};
+
+ private:
+  size_t NextAction() const {
+    size_t i = next_;
+    while (i < commands_.size() && commands_[i].kind == ScriptCommand::kKey) ++i;
+    return i;
+  }
+
+  void Run(const ScriptCommand &c) {
+    switch (c.kind) {
+      case ScriptCommand::kKey:
+      case ScriptCommand::kWait: break;
+      case ScriptCommand::kMove:
+        pointer_x = c.x;
+        pointer_y = c.y;
+        log_.Emit("pointer", "move " + std::to_string(c.x) + " " + std::to_string(c.y));
+        break;
+      case ScriptCommand::kClick:
+        ++clicks[c.x];
+        log_.Emit("pointer", std::string("click ") + (c.x == 0 ? "left" : "right"));
+        break;
+      case ScriptCommand::kWheel:
+        wheel += c.x;
+        log_.Emit("pointer", "wheel " + std::to_string(c.x));
+        break;
+      case ScriptCommand::kScreenshot:
+        if (machine_.graphics_output() == nullptr) throw ScriptFailed{Where(c) + "no framebuffer to save"};
+        try {
+          machine_.graphics_output()->WritePng(c.text);
+        } catch (const std::exception &e) {
+          throw ScriptFailed{Where(c) + "cannot save the screenshot " + c.text + ": " + e.what()};
+        }
+        log_.Emit("screenshot", c.text);
+        break;
+      case ScriptCommand::kScreenText: {
+        std::ofstream out(c.text, std::ios::binary);
+        out << machine_.text_output()->ScreenText();
+        if (!out) throw ScriptFailed{Where(c) + "cannot write the text screen to " + c.text};
+        log_.Emit("screentext", c.text);
+        break;
+      }
+      case ScriptCommand::kExpect: {
+        std::string screen = machine_.text_output()->ScreenText();
+        if (screen.find(c.text) == std::string::npos)
+          throw ScriptFailed{Where(c) + "expected \"" + c.text + "\" on the screen; the screen shows:\n" + screen};
+        log_.Emit("expect", "\"" + c.text + "\" found");
+        break;
+      }
+    }
+  }
+
+  std::string Where(const ScriptCommand &c) const { return "script line " + std::to_string(c.line) + ": "; }
+
+  std::vector<ScriptCommand> commands_;
+  size_t next_ = 0;
+  host::Machine &machine_;
+  EventLog &log_;
+  bool running_ = false;
+};
+
+// Turns what the platform records into event lines: variables written and
+// the start of setup.
+class Watcher {
+ public:
+  Watcher(host::Machine &machine, EventLog &log) : store_(machine.runtime()->Variables()), log_(log) { seen_ = store_.Calls().size(); }
+  void Poll() {
+    const auto &calls = store_.Calls();
+    for (; seen_ < calls.size(); ++seen_) {
+      const host::VariableCall &c = calls[seen_];
+      if (c.op != host::VariableCall::kSet || c.status != EFI_SUCCESS) continue;
+      log_.Emit(c.size == 0 ? "variable-deleted" : "variable",
+                Quote(c.name) + " " + host::GuidToString(c.guid) + " " + std::to_string(c.size));
+    }
+    bool in_setup = PostStatus == POST_STATUS_SETUP || PostStatus == POST_STATUS_FRONT_END;
+    if (in_setup && !in_setup_) log_.Emit("setup", "entered");
+    in_setup_ = in_setup;
+  }
+
+ private:
+  host::VariableStore &store_;
+  EventLog &log_;
+  size_t seen_ = 0;
+  bool in_setup_ = false;
+};
+
+std::string ReadFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::invalid_argument("cannot read the script " + path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+uint64_t ParseCount(const std::string &opt, const char *value) {
+  std::string v = value;
+  size_t used = 0;
+  unsigned long long n = 0;
+  try {
+    n = std::stoull(v, &used);
+  } catch (...) {
+    used = 0;
+  }
+  if (used == 0 || used != v.size()) throw std::invalid_argument(opt + " needs a number, got \"" + v + "\"");
+  return n;
+}
+
+}  // namespace
+
+std::string Usage() {
+  return "usage: boardsim [OPTIONS]\n"
+         "  --script FILE      run headless, driven by the script FILE\n"
+         "  --headless         run without a screen (the default with --script)\n"
+         "  --terminal         draw the text screen in this terminal and read keys from it\n"
+         "  --nvram FILE       keep the NVRAM in FILE (default: boardsim-nvram.txt beside the program)\n"
+         "  --reset-nvram      start from the board's default NVRAM\n"
+         "  --drives DIR       folder of the drives' contents (default: boardsim-drives beside the program)\n"
+         "  --remove-drive D   power on without drive D (nvme, sata or usb); may repeat\n"
+         "  --max-boots N      end the run instead of restarting after the Nth power-on\n"
+         "  --help             show this text\n";
+}
+
+Options ParseOptions(int argc, char **argv) {
+  Options o;
+  o.nvram = ProgramFolder() / "boardsim-nvram.txt";
+  o.drives = ProgramFolder() / "boardsim-drives";
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> const char * {
+      if (i + 1 >= argc) throw std::invalid_argument(a + " needs a value");
+      return argv[++i];
+    };
+    if (a == "--script") {
+      o.script = value();
+      if (o.mode == Mode::kAuto) o.mode = Mode::kHeadless;
+    } else if (a == "--headless") {
+      o.mode = Mode::kHeadless;
+    } else if (a == "--terminal") {
+      o.mode = Mode::kTerminal;
+    } else if (a == "--nvram") {
+      o.nvram = value();
+    } else if (a == "--reset-nvram") {
+      o.reset_nvram = true;
+    } else if (a == "--drives") {
+      o.drives = value();
+    } else if (a == "--remove-drive") {
+      std::string d = value();
+      bool known = false;
+      for (const char *n : sim::kDriveNames) known |= d == n;
+      if (!known) throw std::invalid_argument("unknown drive \"" + d + "\" (nvme, sata or usb)");
+      o.removed_drives.insert(d);
+    } else if (a == "--max-boots") {
+      o.max_boots = ParseCount(a, value());
+    } else if (a == "--boot-number") {
+      o.boot_number = ParseCount(a, value());
+    } else if (a == "--script-from") {
+      o.script_from_line = ParseCount(a, value());
+    } else if (a == "--help" || a == "-h") {
+      std::fputs(Usage().c_str(), stdout);
+      std::exit(0);
+    } else {
+      throw std::invalid_argument("unknown option " + a);
+    }
+  }
+  if (o.mode == Mode::kAuto) o.mode = isatty(0) && isatty(1) ? Mode::kTerminal : Mode::kHeadless;
+  return o;
+}
+
+PowerOnResult PowerOn(const Options &options, Mode mode) {
+  // The script is read (and checked) before the board powers on.
+  std::vector<ScriptCommand> commands;
+  if (!options.script.empty()) {
+    commands = ParseScript(ReadFile(options.script), options.script);
+    if (options.script_from_line != 0) {
+      // After a reset the rest of the script runs from the new power-on.
+      std::vector<ScriptCommand> rest;
+      uint64_t base = UINT64_MAX;
+      for (const ScriptCommand &c : commands)
+        if (c.line >= options.script_from_line) {
+          if (base == UINT64_MAX) base = c.at_ms;
+          ScriptCommand r = c;
+          r.at_ms -= base;
+          rest.push_back(r);
+        }
+      commands = rest;
+    } else if (options.boot_number > 1) {
+      commands.clear();  // the script had ended before the reset
+    }
+  }
+
+  std::unique_ptr<Terminal> terminal;
+  if (mode == Mode::kTerminal) terminal = std::make_unique<Terminal>();
+
+  host::Machine machine;
+  EventLog log(machine.platform().clock(), terminal.get());
+  host::VariableStore &store = machine.runtime()->Variables();
+  if (options.reset_nvram && options.boot_number == 1) {
+    std::error_code ec;
+    std::filesystem::remove(options.nvram, ec);
+  }
+  if (!options.nvram.parent_path().empty()) std::filesystem::create_directories(options.nvram.parent_path());
+  host::NvramLoadResult loaded = store.AttachFile(options.nvram.string());
+  log.Emit("power-on", std::to_string(options.boot_number));
+  if (!loaded.ok) {
+    std::fprintf(stderr,
+                 "boardsim: the NVRAM file %s is corrupt (%s); the board starts from its defaults and the file is left as it is\n",
+                 options.nvram.c_str(), loaded.ToString().c_str());
+    log.Emit("nvram-corrupt", options.nvram.string());
+  }
+
+  sim::Board board(machine, {options.drives, options.removed_drives});
+  board.Install();
+  if (store.All().empty()) {
+    size_t n = board.WriteMissingDefaults(store);
+    log.Emit("nvram-defaults", std::to_string(n) + " variables");
+  }
+
+  Watcher watcher(machine, log);
+  ScriptRunner script(std::move(commands), machine, log);
+  host::Platform &platform = machine.platform();
+  host::VirtualClock &clock = platform.clock();
+  clock.AddDueSource([&] { return script.NextDue(); });
+  clock.AddListener([&](uint64_t now) {
+    watcher.Poll();
+    script.RunDue(now);
+  });
+  host::TextInput &keyboard = *machine.text_input();
+  platform.events().AddIdleHandler([&] {
+    watcher.Poll();
+    uint64_t timer = platform.events().NextTimerDue();
+    if (terminal) return terminal->Idle(machine, timer);
+    uint64_t key = keyboard.NextArrival();
+    if (script.AdvanceIdle(std::min(timer, key))) return true;
+    return keyboard.AdvanceToNextKey(timer);
+  });
+  board.SetBootListener([&](const sim::BootEvent &e) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%04X", e.option);
+    log.Emit("boot", std::string(number) + " " + Quote(e.description) + " " + host::Utf16ToUtf8(e.device_path));
+  });
+
+  PowerOnResult result;
+  auto finish = [&](int status, const std::string &why) {
+    watcher.Poll();
+    log.Emit("end", std::to_string(status) + " " + why);
+    if (terminal) terminal->Final(machine);
+    result.kind = PowerOnResult::kEnded;
+    result.exit_status = status;
+  };
+  try {
+    try {
+      EFI_STATUS s = board.StartDriver();
+      watcher.Poll();
+      log.Emit("entry", StatusText(s));
+      if (EFI_ERROR(s)) {
+        finish(1, "the driver's entry failed with " + StatusText(s));
+        return result;
+      }
+      POST_MANAGER_PROTOCOL *pm = nullptr;
+      EFI_GUID guid = POST_MANAGER_PROTOCOL_GUID;
+      s = machine.BootServices()->LocateProtocol(&guid, nullptr, reinterpret_cast<VOID **>(&pm));
+      if (EFI_ERROR(s) || pm == nullptr) {
+        finish(1, "the driver installed no post manager");
+        return result;
+      }
+      s = pm->RunBootFlow();
+      watcher.Poll();
+      log.Emit("boot-flow", "returned " + StatusText(s));
+      script.Finish();
+      finish(0, "boot flow returned");
+    } catch (const sim::OsStarted &os) {
+      script.Finish();
+      char number[8];
+      std::snprintf(number, sizeof number, "%04X", os.option);
+      finish(0, std::string("operating system started from Boot") + number);
+    } catch (const host::RunStuck &stuck) {
+      script.Finish();
+      finish(0, "the board waits for input: " + stuck.reason);
+    }
+  } catch (const host::RunEnded &reset) {
+    watcher.Poll();
+    log.Emit("reset", std::string(ResetName(reset.type)) + " " + StatusText(reset.status));
+    if (reset.type == EfiResetShutdown) {
+      finish(0, "shut down");
+    } else if (options.max_boots != 0 && options.boot_number >= options.max_boots) {
+      finish(0, "--max-boots " + std::to_string(options.max_boots) + " reached");
+    } else {
+      if (terminal) terminal->Final(machine);
+      result.kind = PowerOnResult::kReset;
+      result.resume_line = script.ResumeLine(clock.Now());
+      if (!options.script.empty() && result.resume_line == 0) result.resume_line = SIZE_MAX;
+    }
+  } catch (const ScriptFailed &f) {
+    std::fprintf(stderr, "boardsim: %s\n", f.message.c_str());
+    finish(1, "script failed");
+  }
+  return result;
+}
+
+}  // namespace boardsim

@@ -1,0 +1,41 @@
+// One run of boardsim: the options, the event lines, and one power-on of the
+// board from the driver's entry to its end (a boot, a reset, the end of the
+// script or an error).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace boardsim {
+
+enum class Mode { kAuto, kHeadless, kTerminal, kWindow };
+
+struct Options {
+  Mode mode = Mode::kAuto;
+  std::string script;               // empty: none
+  size_t script_from_line = 0;      // after a reset: the first line still to run
+  std::filesystem::path nvram;
+  bool reset_nvram = false;
+  std::filesystem::path drives;     // folder of the drives' contents
+  std::set<std::string> removed_drives;
+  uint64_t max_boots = 0;           // 0: no limit
+  uint64_t boot_number = 1;         // this power-on's number
+};
+
+// Parses the command line; throws std::invalid_argument with a message.
+Options ParseOptions(int argc, char **argv);
+std::string Usage();
+
+// How a power-on ended.
+struct PowerOnResult {
+  enum Kind { kEnded, kReset } kind = kEnded;
+  int exit_status = 0;
+  size_t resume_line = 0;  // kReset: the first script line not yet run (0: none)
+};
+
+PowerOnResult PowerOn(const Options &options, Mode mode);
+
+}  // namespace boardsim

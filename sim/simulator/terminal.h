@@ -1,0 +1,50 @@
+// boardsim's terminal mode: the board's text screen drawn in the terminal
+// with its colours, the events listed below it, keys read from the terminal
+// and fed to the board's keyboard, and the virtual clock kept at real time.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "uefi/protocols/simple_text_in.h"
+
+namespace host {
+class Machine;
+}
+
+namespace boardsim {
+
+// A key from the bytes a terminal sends for it; `used` receives how many
+// bytes it took (0 when the bytes are an incomplete sequence).
+std::optional<EFI_KEY_DATA> DecodeTerminalKey(const std::string &bytes, size_t &used);
+
+class Terminal {
+ public:
+  Terminal();
+  ~Terminal();
+  Terminal(const Terminal &) = delete;
+  Terminal &operator=(const Terminal &) = delete;
+
+  void AddEvent(const std::string &line);
+  // The boot services' idle handler: reads keys, redraws, and lets virtual
+  // time follow real time up to the next due timer. Always reports progress:
+  // a person may still press a key.
+  bool Idle(host::Machine &machine, uint64_t next_timer_due);
+  // Draws the last screen and leaves the terminal as it was.
+  void Final(host::Machine &machine);
+
+ private:
+  void Draw(host::Machine &machine);
+
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point last_draw_{};
+  std::deque<std::string> events_;
+  std::string pending_;  // bytes of an incomplete key sequence
+  std::string last_frame_;
+  bool restored_ = false;
+};
+
+}  // namespace boardsim

@@ -1,0 +1,64 @@
+// Runs boardsim in a fresh folder with a script and collects its exit
+// status, event lines and error output.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace simtest {
+
+struct SimRun {
+  int status = -1;
+  std::string out;  // event lines
+  std::string err;
+  bool HasEvent(const std::string &kind_and_details) const { return out.find(" " + kind_and_details) != std::string::npos; }
+};
+
+inline std::string Slurp(const std::filesystem::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class BoardsimTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = std::filesystem::temp_directory_path() / ("boardsim-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
+                                                    std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  void WriteFile(const std::string &name, const std::string &text) { std::ofstream(dir / name, std::ios::binary) << text; }
+
+  // Runs boardsim with the script text (written as script.txt) and arguments.
+  SimRun Boardsim(const std::string &script, const std::string &args = "") {
+    WriteFile("script.txt", script);
+    std::string cmd = "cd '" + dir.string() + "' && '" BOARDSIM_PATH "' --script script.txt --nvram nvram.txt --drives drives " + args +
+                      " 2>err.txt";
+    SimRun r;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (p == nullptr) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.err = Slurp(dir / "err.txt");
+    return r;
+  }
+
+  std::filesystem::path dir;
+};
+
+}  // namespace simtest

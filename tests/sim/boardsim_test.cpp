@@ -1,0 +1,112 @@
+#include "tests/sim/boardsim_run.h"
+
+namespace simtest {
+namespace {
+
+TEST_F(BoardsimTest, PowerOnRunsTheEntryAndSlotZeroOfThePostManager) {
+  SimRun r = Boardsim("wait 10\n");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(r.HasEvent("power-on 1")) << r.out;
+  EXPECT_TRUE(r.HasEvent("entry EFI_SUCCESS")) << r.out;
+  EXPECT_TRUE(r.HasEvent("boot-flow returned")) << r.out;
+  EXPECT_TRUE(r.HasEvent("end 0")) << r.out;
+}
+
+TEST_F(BoardsimTest, FreshNvramGetsTheBoardDefaultsOnceAndKeepsThem) {
+  SimRun first = Boardsim("wait 1\n");
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_TRUE(first.HasEvent("nvram-defaults")) << first.out;
+  std::string nvram = Slurp(dir / "nvram.txt");
+  // "Setup" with its 444 bytes, the boot options and their order.
+  EXPECT_NE(nvram.find("EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9 00000007 \"Setup\" "), std::string::npos) << nvram;
+  EXPECT_NE(nvram.find("\"BootOrder\" 010002000300"), std::string::npos) << nvram;
+  for (const char *name : {"\"Boot0001\"", "\"Boot0002\"", "\"Boot0003\"", "\"KELLUMSetup\"", "\"Timeout\" 0300"})
+    EXPECT_NE(nvram.find(name), std::string::npos) << name;
+
+  SimRun second = Boardsim("wait 1\n");
+  EXPECT_EQ(second.status, 0);
+  EXPECT_FALSE(second.HasEvent("nvram-defaults")) << second.out;
+
+  SimRun reset = Boardsim("wait 1\n", "--reset-nvram");
+  EXPECT_TRUE(reset.HasEvent("nvram-defaults")) << reset.out;
+}
+
+TEST_F(BoardsimTest, VariablesTheDriverWritesAreEvents) {
+  SimRun r = Boardsim("wait 1\n");
+  EXPECT_TRUE(r.HasEvent("variable \"OsIndicationsSupported\" 8BE4DF61-93CA-11D2-AA0D-00E098032B8C 8")) << r.out;
+}
+
+TEST_F(BoardsimTest, BadScriptLinesAreNamedAndNothingRuns) {
+  struct Case {
+    const char *script;
+    const char *message;
+  } cases[] = {
+      {"wait 10\npress F13\n", "script.txt:2: unknown key name \"F13\""},
+      {"# comment\n\njump 3\n", "script.txt:3: unknown command \"jump\""},
+      {"wait soon\n", "script.txt:1: wait needs a number of milliseconds"},
+      {"press Hyper+F1\n", "script.txt:1: unknown key name \"Hyper+F1\""},
+      {"move 10\n", "script.txt:1: move needs two pixel coordinates"},
+      {"click middle\n", "script.txt:1: click takes left or right"},
+      {"expect\n", "script.txt:1: expect needs a text"},
+  };
+  for (const Case &c : cases) {
+    SimRun r = Boardsim(c.script);
+    EXPECT_EQ(r.status, 2) << c.script;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(r.HasEvent("power-on")) << c.script;
+  }
+}
+
+TEST_F(BoardsimTest, ValidKeyNamesAndCommandsAreAccepted) {
+  SimRun r = Boardsim(
+      "press F1\npress f12\npress Delete\npress Escape\npress Enter\npress Up\npress PageDown\npress Tab\npress a\n"
+      "press Shift+Tab\npress Ctrl+Alt+Delete\ntype hello world\nmove 100 200\nclick\nclick right\nwheel -3\nwait 500\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.HasEvent("pointer move 100 200")) << r.out;
+  EXPECT_TRUE(r.HasEvent("pointer wheel -3")) << r.out;
+}
+
+TEST_F(BoardsimTest, AnExpectationThatFailsEndsTheRunWithTheLineAndTheScreen) {
+  SimRun r = Boardsim("wait 20\nexpect Nothing like this\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("script line 2: expected \"Nothing like this\" on the screen"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.HasEvent("end 1 script failed")) << r.out;
+}
+
+TEST_F(BoardsimTest, ScreenshotAndScreenTextAreSaved) {
+  SimRun r = Boardsim("wait 20\nscreenshot shot.png\nscreentext screen.txt\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string png = Slurp(dir / "shot.png");
+  ASSERT_GE(png.size(), 8u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  EXPECT_TRUE(std::filesystem::exists(dir / "screen.txt"));
+}
+
+TEST_F(BoardsimTest, ACorruptNvramFileIsReportedAndLeftAsItIs) {
+  WriteFile("nvram.txt", "this is not an NVRAM file\n");
+  SimRun r = Boardsim("wait 10\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("nvram.txt is corrupt (line 1"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.HasEvent("nvram-defaults")) << r.out;
+  EXPECT_EQ(Slurp(dir / "nvram.txt"), "this is not an NVRAM file\n");
+}
+
+TEST_F(BoardsimTest, BadOptionsAreRefused) {
+  SimRun r = Boardsim("wait 1\n", "--remove-drive floppy");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("unknown drive \"floppy\""), std::string::npos) << r.err;
+  r = Boardsim("wait 1\n", "--max-boots many");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--max-boots needs a number"), std::string::npos) << r.err;
+}
+
+TEST_F(BoardsimTest, TheDrivesHoldTheirBootLoaders) {
+  SimRun r = Boardsim("wait 1\n");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir / "drives/nvme-esp/EFI/BOOT/BOOTX64.EFI"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "drives/sata-esp/EFI/BOOT/BOOTX64.EFI"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "drives/usb/EFI/BOOT/BOOTX64.EFI"));
+}
+
+}  // namespace
+}  // namespace simtest
