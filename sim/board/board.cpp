@@ -280,12 +280,9 @@ void Board::InstallDrives() {
 void Board::Install() {
   g_board = this;
   EFI_BOOT_SERVICES *bs = machine_.BootServices();
-  collation_ = std::make_unique<host::UnicodeCollation>();
-  EFI_HANDLE handle = nullptr;
-  if (collation_->Install(bs, &handle) != EFI_SUCCESS) throw std::runtime_error("cannot install Unicode Collation");
-  to_text_ = std::make_unique<host::DevicePathToText>(bs);
-  handle = nullptr;
-  if (to_text_->Install(bs, &handle) != EFI_SUCCESS) throw std::runtime_error("cannot install Device Path To Text");
+  // Unicode Collation and Device Path To Text come with the machine.
+  if (machine_.unicode_collation() == nullptr) machine_.AttachUnicodeCollation();
+  if (machine_.device_path_to_text() == nullptr) machine_.AttachDevicePathToText();
   if (machine_.text_input() != nullptr)
     key_code_ = std::make_unique<host::KeyCodeOnConsole>(host::AttachKeyCode(machine_, *machine_.text_input()));
   host::HiiDatabase *hii = machine_.hii_database();

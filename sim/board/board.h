@@ -107,8 +107,6 @@ class Board {
   std::vector<BuiltFormSet> form_sets_;
   std::vector<std::vector<uint8_t>> boot_paths_;  // per loader
   std::vector<std::pair<std::string, std::unique_ptr<host::Drive>>> drives_;
-  std::unique_ptr<host::UnicodeCollation> collation_;
-  std::unique_ptr<host::DevicePathToText> to_text_;
   std::unique_ptr<host::KeyCodeOnConsole> key_code_;
   std::vector<EFI_HANDLE> form_set_drivers_;
   std::vector<EFI_HII_HANDLE> hii_handles_;
