@@ -383,13 +383,14 @@ VOID EndBootFlow() {
 }
 
 EFI_STATUS EFIAPI RunBootFlow() {
-  EFI_STATUS status = EFI_UNSUPPORTED;
   if (BootFlowNesting++ != 0) {
+    EFI_STATUS status = EFI_UNSUPPORTED;
     DecideSetup(1, &status);
     --BootFlowNesting;
     return status;
   }
 
+  EFI_STATUS status = EFI_SUCCESS;
   EFI_GUID kivGuid = ENTER_KIV_UPDATE_VARIABLE_GUID;
   UINT8 kiv = 0;
   if (ReadExactVariable(u"EnterKivUpdate", &kivGuid, &kiv, sizeof(kiv)) && kiv == 1) BootFlowCopy = BOOT_FLOW_KIV_UPDATE;
