@@ -9,8 +9,6 @@
 #include "support/pool.h"
 #include "uefi/ifr.h"
 
-UINT8 AccessLevel = 0;
-
 namespace {
 
 const UINT8 *AsBytes(UINT64 field) { return reinterpret_cast<const UINT8 *>(static_cast<UINTN>(field)); }

@@ -18,9 +18,9 @@ enum COND_STATE : UINT8 {
   COND_NO_SUBMIT = 5,
 };
 
-// The signed-in user's level: 1 after the user password, 2 after the
-// administrator password, 0 before any sign-in.
-extern UINT8 AccessLevel;
+// The signed-in user's level (`AccessLevel`, kept with the passwords): 1 after
+// the user password, 2 after the administrator password, 0 before any sign-in.
+extern UINT32 AccessLevel;
 
 // Open scopes a condition walk keeps track of.
 constexpr UINTN CONDITION_STACK_DEPTH = 50;

@@ -18,6 +18,7 @@
 #include "post/boot_logo.h"
 #include "post/post_manager.h"
 #include "post/post_screen.h"
+#include "support/hardware.h"
 #include "support/pool.h"
 #include "support/tables.h"
 #include "uefi/device_path.h"
@@ -139,6 +140,8 @@ VOID CloseConsoleEvent(EFI_EVENT *Event) {
 EFI_STATUS EFIAPI SetupDriverEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
   if (SystemTable == nullptr) return EFI_INVALID_PARAMETER;
   SupportLibraryInit(ImageHandle, SystemTable);
+  // Without the hardware seam, port reads give all ones as from no device.
+  HardwareAccessInit(SystemTable);
   EFI_STATUS status = PlatformLibsConstructor(ImageHandle, SystemTable);
   if (!EFI_ERROR(status)) status = SetupEngineEntry(ImageHandle, SystemTable);
   if (EFI_ERROR(status)) PlatformLibsDestructor(ImageHandle, SystemTable);

@@ -28,7 +28,6 @@ VOID RetryLegacyBootGroup() {}
 VOID ShowTextBootMenu() {}
 VOID BootSelectedMenuItem() {}
 VOID OpenBootPopup() { BootSelectedMenuItem(); }
-VOID AdjustSetupPages() {}
 
 VOID UpdateSecureVarPresent() {}
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/hooks.h"
+#include "post/boot_flow_table.h"
 #include "post/post_keys.h"
 
 // Post screen and logo.
@@ -31,7 +32,6 @@ VOID RetryLegacyBootGroup();
 VOID ShowTextBootMenu();
 VOID BootSelectedMenuItem();
 VOID OpenBootPopup();
-VOID AdjustSetupPages();
 
 // Secure boot.
 VOID UpdateSecureVarPresent();

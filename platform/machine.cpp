@@ -31,7 +31,7 @@ T &AttachOnce(EFI_BOOT_SERVICES *bs, std::unique_ptr<T> &slot, Make make, const 
 
 }  // namespace
 
-Machine::Machine(const MachineOptions &options) {
+Machine::Machine(const MachineOptions &options) : empty_key_read_ns_(options.empty_key_read_ns) {
   if (options.runtime) AttachRuntime();
   if (options.hardware) AttachHardware();
   if (options.status_code) AttachStatusCode();
@@ -140,6 +140,7 @@ ConsoleControl &Machine::AttachConsoleControl() {
 
 TextInput &Machine::AttachTextInput(bool as_console_in) {
   auto &keyboard = keyboards_.emplace_back(std::make_unique<TextInput>(platform_.clock()));
+  keyboard->SetEmptyReadCost(empty_key_read_ns_);
   keyboard->SetDevicePath(DeviceAt(next_device_++).get());
   if (as_console_in) platform_.SetConsoleIn(nullptr, keyboard->Protocol());
   EFI_HANDLE handle = nullptr;

@@ -54,6 +54,9 @@ struct MachineOptions {
   bool graphics_output_device_path = true;
   bool console_control = true;
   bool text_input = true;         // ConIn
+  // Virtual time each keyboard read that finds no key takes, so a driver that
+  // polls for keys sees its time-outs run out.
+  uint64_t empty_key_read_ns = 1'000'000;
 };
 
 // The driver image as the firmware's loader finds it: a file of a firmware
@@ -131,6 +134,7 @@ class Machine {
   FirmwareVolume *DriverVolume() { return volumes_.empty() ? nullptr : volumes_.back().get(); }
 
  private:
+  uint64_t empty_key_read_ns_ = 0;
   // The idle handler of WaitForEvent: moves the clock to the earliest key
   // scripted on a keyboard that holds none, when no timer is due before it.
   bool AdvanceToNextKey();

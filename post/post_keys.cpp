@@ -16,8 +16,6 @@ UINT8 BootMenuMessageShown = 0;
 UINT64 HotkeyBootOption = ~UINT64(0);
 // The boot flow owns these two; the definitions here are the fallback until
 // it is linked in.
-__attribute__((weak)) UINT32 BootFlowCopy = 0;
-__attribute__((weak)) EFI_EVENT PostTimeoutEvent = nullptr;
 EFI_EVENT PostKeyTimerEvent = nullptr;
 
 const PLATFORM_KEY_HANDLER PlatformKeyHandlers[] = {nullptr};

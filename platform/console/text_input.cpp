@@ -174,13 +174,18 @@ EFI_STATUS TextInput::Reset(bool ex, BOOLEAN extended_verification) {
   return EFI_SUCCESS;
 }
 
+EFI_STATUS TextInput::NothingToRead() {
+  if (empty_read_cost_ns_ != 0) clock_.Advance(empty_read_cost_ns_);
+  return EFI_NOT_READY;
+}
+
 EFI_STATUS TextInput::ReadKeyStroke(EFI_INPUT_KEY *key) {
   if (key == nullptr) return EFI_INVALID_PARAMETER;
   Arrive();
   // Shift- or toggle-only key strokes exist only for Input Ex.
   while (!buffer_.empty() && buffer_.front().Key.ScanCode == SCAN_NULL && buffer_.front().Key.UnicodeChar == 0)
     buffer_.pop_front();
-  if (buffer_.empty()) return EFI_NOT_READY;
+  if (buffer_.empty()) return NothingToRead();
   // EFI_KEY_DATA is packed: copy its leading EFI_INPUT_KEY as bytes.
   std::memcpy(key, &buffer_.front(), sizeof *key);
   buffer_.pop_front();
@@ -190,7 +195,7 @@ EFI_STATUS TextInput::ReadKeyStroke(EFI_INPUT_KEY *key) {
 EFI_STATUS TextInput::ReadKeyStrokeEx(EFI_KEY_DATA *key) {
   if (key == nullptr) return EFI_INVALID_PARAMETER;
   Arrive();
-  if (buffer_.empty()) return EFI_NOT_READY;
+  if (buffer_.empty()) return NothingToRead();
   *key = buffer_.front();
   buffer_.pop_front();
   return EFI_SUCCESS;

@@ -55,6 +55,10 @@ class TextInput : public InstallableObject {
   //   platform.events().AddIdleHandler(
   //       [&] { return keyboard.AdvanceToNextKey(platform.events().NextTimerDue()); });
   bool AdvanceToNextKey(uint64_t not_after = UINT64_MAX);
+  // Virtual time a read that finds no key takes (0 by default). Firmware that
+  // polls the keyboard in a loop sees time pass as it would on hardware; with
+  // 0 such a loop would never reach its time-out on the host.
+  void SetEmptyReadCost(uint64_t ns) { empty_read_cost_ns_ = ns; }
 
   const std::vector<TextInputReset> &Resets() const { return resets_; }
   const std::vector<EFI_KEY_TOGGLE_STATE> &SetStateCalls() const { return set_state_calls_; }
@@ -83,6 +87,8 @@ class TextInput : public InstallableObject {
 
   // Moves every key that is due into the buffer, calling key notifications.
   void Arrive();
+  // EFI_NOT_READY, after the time an empty read takes.
+  EFI_STATUS NothingToRead();
 
   VirtualClock &clock_;
   std::shared_ptr<TextInput *> alive_;  // the clock's listener holds a copy; null once destroyed
@@ -93,6 +99,7 @@ class TextInput : public InstallableObject {
   std::deque<EFI_KEY_DATA> buffer_;
   std::list<Notify> notifies_;
   std::vector<TextInputReset> resets_;
+  uint64_t empty_read_cost_ns_ = 0;
   std::vector<EFI_KEY_TOGGLE_STATE> set_state_calls_;
   EFI_KEY_TOGGLE_STATE toggle_state_ = EFI_TOGGLE_STATE_VALID;
 };

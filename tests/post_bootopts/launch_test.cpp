@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "post/boot_flow_copy.h"
+#include "post/post_keys.h"
 #include "post/boot_launch.h"
 #include "post/post_manager.h"
 #include "uefi/protocols/loaded_image.h"

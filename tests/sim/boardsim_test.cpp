@@ -3,13 +3,14 @@
 namespace simtest {
 namespace {
 
-TEST_F(BoardsimTest, PowerOnRunsTheEntryAndSlotZeroOfThePostManager) {
+TEST_F(BoardsimTest, PowerOnWithNoKeyBootsTheFirstBootOrderOptionAfterTheTimeout) {
   SimRun r = Boardsim("wait 10\n");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_TRUE(r.HasEvent("power-on 1")) << r.out;
   EXPECT_TRUE(r.HasEvent("entry EFI_SUCCESS")) << r.out;
-  EXPECT_TRUE(r.HasEvent("boot-flow returned")) << r.out;
-  EXPECT_TRUE(r.HasEvent("end 0")) << r.out;
+  // The board's time-out is 3 seconds; BootOrder starts with the NVMe disk.
+  EXPECT_NE(r.out.find("@3.002 boot 0001 \"UEFI OS (NVMe SSD)\""), std::string::npos) << r.out;
+  EXPECT_TRUE(r.HasEvent("end 0 operating system started from Boot0001")) << r.out;
 }
 
 TEST_F(BoardsimTest, FreshNvramGetsTheBoardDefaultsOnceAndKeepsThem) {

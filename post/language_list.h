@@ -1,0 +1,7 @@
+// The language list of setup's language question, built from the languages
+// of the engine's string package.
+#pragma once
+
+#include "uefi/base.h"
+
+VOID BuildLanguageList();
