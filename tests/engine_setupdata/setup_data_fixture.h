@@ -6,11 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine/setup_data.h"
-#include "engine/variable_cache.h"
 #include "platform/fv/firmware_volume.h"
+#include "tests/common/board_fixture.h"
+#include "tests/common/engine_state.h"
 #include "tests/engine_setupdata/test_firmware.h"
-#include "tools/setupdata/setup_data_builder.h"
 #include "uefi/protocols/loaded_image.h"
 
 namespace testfw {
@@ -54,20 +53,8 @@ class DriverImage {
   EFI_HANDLE handle_ = nullptr;
 };
 
-// Releases what the engine keeps between calls: the caches and the setup data.
-inline void ReleaseEngineState() {
-  FreeVariableCache();
-  FreeNvramCopy();
-  FreeCache(&gStdDefaultsCache, gDefaultsCacheCount);
-  FreeCache(&gMfgDefaultsCache, gDefaultsCacheCount);
-  gDefaultsCacheCount = 0;
-  FreeSetupData();
-}
-
-inline host::FvSection SetupDataSection(const setupdata::SetupDataDesc &desc) {
-  host::FvSection section{EFI_SECTION_FREEFORM_SUBTYPE_GUID, setupdata::BuildSetupDataSectionData(desc)};
-  return section;
-}
+using testcommon::ReleaseEngineState;
+using testcommon::SetupDataSection;
 
 inline setupdata::VariableDesc NamedVariable(const char16_t *name, uint16_t size, uint32_t flags = 0) {
   setupdata::VariableDesc v;
@@ -116,13 +103,7 @@ inline setupdata::SetupDataDesc SmallBoard() {
   main.FormSetIndex = 1;
   main.FormId = 2;
   main.TitleToken = 200;
-  setupdata::ControlDesc timeout;
-  timeout.Type = CONTROL_TYPE_NUMERIC;
-  timeout.VariableIndex = VAR_INDEX_POST_TIMEOUT;
-  timeout.QuestionId = 0x20;
-  timeout.DataSize = 2;
-  timeout.MfgDefault = {5, 0};
-  timeout.StdDefault = {3, 0};
+  setupdata::ControlDesc timeout = testcommon::TimeoutControl();
   timeout.ExtraDefaults = {{7, {9, 0}}, {8, {1, 0}}};
   timeout.OpcodeOffset = 0x40;
   main.Controls.push_back(timeout);
