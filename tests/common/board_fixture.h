@@ -21,16 +21,23 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr EFI_GUID kLegacyDevOrderGuid = {0xa56074db, 0x65fe, 0x45f7, {0xbd, 0x21, 0x2d, 0x2b, 0xdd, 0x8e, 0x96, 0x52}};
 
+// An empty board description: its form set and the three screen string
+// tokens.
+inline setupdata::SetupDataDesc NewBoard(const EFI_GUID &formSet, uint16_t token0, uint16_t token1, uint16_t token2) {
+  setupdata::SetupDataDesc spec;
+  spec.FormSetGuid = formSet;
+  spec.ScreenTokens[0] = token0;
+  spec.ScreenTokens[1] = token1;
+  spec.ScreenTokens[2] = token2;
+  return spec;
+}
+
 // A board's 24 engine variables: four-byte VarA..VarX of the vendor, with
 // PlatformLang, Timeout and KELLUMSetup at their fixed indices, and
 // BootOrder, LegacyDevOrder and DriverOrder as the global variables of those
 // names. Screen tokens 11, 4 and 13; the caller adds pages and form sets.
 inline setupdata::SetupDataDesc BoardWithOrders(const EFI_GUID &vendor, const EFI_GUID &formSet) {
-  setupdata::SetupDataDesc spec;
-  spec.FormSetGuid = formSet;
-  spec.ScreenTokens[0] = 11;
-  spec.ScreenTokens[1] = 4;
-  spec.ScreenTokens[2] = 13;
+  setupdata::SetupDataDesc spec = NewBoard(formSet, 11, 4, 13);
   for (uint32_t i = 0; i < 24; ++i) {
     setupdata::VariableDesc &v = spec.Variable(i);
     v.VendorGuid = vendor;

@@ -29,11 +29,7 @@ using testcommon::SetupDataSection;
 
 // A small board: one page with one control and the engine's fixed variables.
 inline setupdata::SetupDataDesc Board() {
-  setupdata::SetupDataDesc spec;
-  spec.FormSetGuid = kFormSet;
-  spec.ScreenTokens[0] = 11;
-  spec.ScreenTokens[1] = 4;
-  spec.ScreenTokens[2] = 13;
+  setupdata::SetupDataDesc spec = testcommon::NewBoard(kFormSet, 11, 4, 13);
   const char16_t *names[] = {u"Setup", u"PlatformLang", u"Timeout", u"UserDefaults", u"Misc", u"KELLUMSetup", u"IDESecDev", u"BootOrder"};
   const uint16_t sizes[] = {4, 6, 2, 4, 4, 81, 4, 0};
   for (uint32_t i = 0; i < 8; ++i) {

@@ -67,11 +67,7 @@ inline setupdata::VariableDesc NamedVariable(const char16_t *name, uint16_t size
 
 // A board with three pages, a few controls and the engine's fixed variables.
 inline setupdata::SetupDataDesc SmallBoard() {
-  setupdata::SetupDataDesc desc;
-  desc.FormSetGuid = kFormSet;
-  desc.ScreenTokens[0] = 11;
-  desc.ScreenTokens[1] = 12;
-  desc.ScreenTokens[2] = 13;
+  setupdata::SetupDataDesc desc = testcommon::NewBoard(kFormSet, 11, 12, 13);
   for (uint32_t i = 0; i < 31; ++i) {
     std::u16string name = u"Var";
     name += static_cast<char16_t>(u'A' + i % 26);
