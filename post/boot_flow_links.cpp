@@ -1,34 +1,18 @@
 #include "post/boot_flow_links.h"
 
 #include "engine/engine_globals.h"
-#include "post/boot_options.h"
+#include "post/boot_launch.h"
 #include "uefi/protocols/legacy_bios.h"
-#include "uefi/runtime_services.h"
 
-namespace {
-
-constexpr UINT32 BOOT_CURRENT_ATTRIBUTES = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
-
-}  // namespace
-
-// The least launch: BootCurrent names the option while its image is loaded
-// from the option's device path and started.
+// The boot flow launches through the boot options' own launch path: BootNext
+// and BootOrder entries by number, the removable-media path and the built-in
+// application by file.
 EFI_STATUS BootFlowBootOption(UINT16 OptionNumber, UINT16 *BootOrderEntry) {
-  BOOT_OPTION *option = FindBootOption(OptionNumber);
-  if (option == nullptr) return EFI_NOT_FOUND;
-  EFI_GUID global = EFI_GLOBAL_VARIABLE;
-  UINT16 number = OptionNumber;
-  gEngineRT->SetVariable(u"BootCurrent", &global, BOOT_CURRENT_ATTRIBUTES, sizeof(number), &number);
-  EFI_HANDLE image = nullptr;
-  EFI_STATUS status = gEngineBS->LoadImage(TRUE, gEngineImageHandle, option->DevicePath, nullptr, 0, &image);
-  if (!EFI_ERROR(status)) status = gEngineBS->StartImage(image, nullptr, nullptr);
-  gEngineRT->SetVariable(u"BootCurrent", &global, BOOT_CURRENT_ATTRIBUTES, 0, nullptr);
-  return status;
+  return BootOptionByNumber(OptionNumber, BootOrderEntry, 0);
 }
 
-// Removable media and the built-in application are not searched yet.
-EFI_STATUS BootFlowBootFilePath(const CHAR16 *FilePath) { return EFI_NOT_FOUND; }
-EFI_STATUS BootFlowBootFvFile(const EFI_GUID *FileGuid) { return EFI_NOT_FOUND; }
+EFI_STATUS BootFlowBootFilePath(const CHAR16 *FilePath) { return BootFilePath(FilePath); }
+EFI_STATUS BootFlowBootFvFile(const EFI_GUID *FileGuid) { return BootFvFile(FileGuid); }
 
 EFI_STATUS BootFlowLegacyBootAny() {
   EFI_GUID guid = EFI_LEGACY_BIOS_PROTOCOL_GUID;

@@ -1,5 +1,7 @@
 #include "post/boot_launch.h"
 
+#include "post/named_event.h"
+
 #include "engine/driver_health.h"
 #include "engine/engine_globals.h"
 #include "engine/hii_strings.h"
@@ -49,13 +51,6 @@ VOID *ShellRegistration = nullptr;
 VOID *ShellInterfaceRegistration = nullptr;
 
 VOID EFIAPI EmptyNotify(EFI_EVENT Event, VOID *Context) {}
-
-// Announces a stage: a null interface under Guid on a new handle, removed at once.
-VOID SignalNamedEvent(const EFI_GUID &guid) {
-  EFI_HANDLE handle = nullptr;
-  if (!EFI_ERROR(gEngineBS->InstallProtocolInterface(&handle, &guid, EFI_NATIVE_INTERFACE, nullptr)))
-    gEngineBS->UninstallProtocolInterface(handle, &guid, nullptr);
-}
 
 EFI_DEVICE_PATH_PROTOCOL *DevicePathOf(EFI_HANDLE handle) {
   EFI_DEVICE_PATH_PROTOCOL *path = nullptr;
@@ -164,13 +159,13 @@ EFI_STATUS LaunchUefiPath(EFI_DEVICE_PATH_PROTOCOL *devicePath, VOID *loadOption
     }
     RunBeforeEfiBootHook();
     RestoreLogoGraphicsMode();
-    SignalNamedEvent(BEFORE_IMAGE_START_EVENT_GUID);
+    SignalNamedEvent(&BEFORE_IMAGE_START_EVENT_GUID);
     RegisterShellNotifications();
     status = gEngineBS->StartImage(image, nullptr, nullptr);
 
     CloseShellNotifications();
     RunAfterEfiBootHook();
-    SignalNamedEvent(AFTER_LAUNCH_EVENT_GUID);
+    SignalNamedEvent(&AFTER_LAUNCH_EVENT_GUID);
     ClearGopScreen();
     if (EFI_ERROR(status)) {
       if (reportErrors) ReportStatusCodeSimple(EFI_ERROR_CODE | EFI_ERROR_MAJOR, BOOT_START_ERROR_CODE);
@@ -228,7 +223,7 @@ EFI_STATUS LaunchHandOver(EFI_DEVICE_PATH_PROTOCOL *path) {
     RunBeforeEfiBootHook();
     CloseShellNotifications();
     RestoreLogoGraphicsMode();
-    SignalNamedEvent(BEFORE_IMAGE_START_EVENT_GUID);
+    SignalNamedEvent(&BEFORE_IMAGE_START_EVENT_GUID);
     RegisterShellNotifications();
   }
   BootFlowHandOver *handOver = nullptr;
@@ -278,7 +273,7 @@ EFI_STATUS LaunchBootOption(EFI_DEVICE_PATH_PROTOCOL *DevicePath, VOID *LoadOpti
 
   if (BootFlowCopy == BOOT_FLOW_HAND_OVER) {
     status = LaunchHandOver(DevicePath);
-    SignalNamedEvent(AFTER_LAUNCH_EVENT_GUID);
+    SignalNamedEvent(&AFTER_LAUNCH_EVENT_GUID);
     return status;
   }
   ScreenColumns = SCREEN_MAX_COLUMNS;
@@ -286,7 +281,7 @@ EFI_STATUS LaunchBootOption(EFI_DEVICE_PATH_PROTOCOL *DevicePath, VOID *LoadOpti
   if (IsBbsDevicePath(DevicePath)) {
     status = LaunchLegacyPath(DevicePath);
     PostStatus = previousStatus;
-    SignalNamedEvent(AFTER_LAUNCH_EVENT_GUID);
+    SignalNamedEvent(&AFTER_LAUNCH_EVENT_GUID);
     return status;
   }
   status = LaunchUefiPath(DevicePath, LoadOptions, LoadOptionsSize, ReportErrors);

@@ -1,9 +1,11 @@
 // The boot flow from slot 0 of the post manager after the driver's entry, on
 // the virtual clock: the order of its named events and boots, the post wait,
 // the variables it leaves and the state setup starts with.
+#include <algorithm>
 #include <ostream>
 
 #include "bootflow_fixture.h"
+#include "platform/platform_protocols/platform_protocols.h"
 #include "engine/enter_setup.h"
 #include "post/passwords.h"
 
@@ -31,6 +33,9 @@ struct Scenario {
   uint64_t post_status = POST_STATUS_SETUP;
   uint8_t setup_request = 1;
   uint32_t start_page = 0;
+  // BootFlow 7 hands the boot to the platform's hand-over protocol, which
+  // answers with this status.
+  std::optional<EFI_STATUS> handoff;
 };
 
 void PrintTo(const Scenario &s, std::ostream *os) { *os << s.name; }
@@ -73,8 +78,8 @@ const Scenario kScenarios[] = {
     {.name = "BootFlow6RequestsTheBootMenu", .timeout = 5, .boot_flow = 6, .expected = Then(kWait, {"setup"}), .wait_ms = 0,
      .post_status = POST_STATUS_BOOT_MENU},
     {.name = "BootFlow7TriesOnlyTheLeadingActiveRun", .timeout = 5, .boot_flow = 7, .inactive = 1u << 2, .stop_on = "",
-     .expected = Then(kWait, {"boot:1", "first-returned"}), .wait_ms = 0, .returns = EFI_LOAD_ERROR, .post_status = POST_STATUS_BOOTING,
-     .setup_request = 0},
+     .expected = Then(kWait, {"first-returned"}), .wait_ms = 0, .returns = EFI_LOAD_ERROR, .post_status = POST_STATUS_BOOTING,
+     .setup_request = 0, .handoff = EFI_LOAD_ERROR},
     {.name = "BootFlow7WithBootNextBootsNothing", .timeout = 5, .boot_flow = 7, .boot_next = 3, .stop_on = "", .expected = kWait,
      .wait_ms = 0, .returns = EFI_SUCCESS, .post_status = POST_STATUS_BOOTING, .setup_request = 0},
     {.name = "BootFlow7WithNothingToBootTriesRemovableMedia", .timeout = 5, .boot_flow = 7, .boot_order = {},
@@ -101,9 +106,19 @@ TEST_P(BootFlowScenario, NamedEventsAndBootsInOrder) {
   recorder.stop_on = s.stop_on;
   recorder.stop_occurrence = s.stop_occurrence;
   if (s.setup_key_ms) recorder.setup_key_at_ns = *s.setup_key_ms * 1'000'000;
+  std::optional<host::BootFlowHandoff> handoff;
+  if (s.handoff) {
+    handoff.emplace();
+    handoff->status = *s.handoff;
+    ASSERT_EQ(handoff->Install(machine->BootServices()), EFI_SUCCESS);
+  }
   ASSERT_EQ(Start(), EFI_SUCCESS);
 
   std::optional<EFI_STATUS> result = RunSlot0();
+  if (s.handoff) {
+    const auto &calls = host::PlatformProtocolLog();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "handoff"), 1) << "the first option goes to the platform once";
+  }
 
   EXPECT_EQ(recorder.log, s.expected);
   if (s.wait_ms) {
@@ -235,11 +250,14 @@ TEST_F(BootFlowTest, AKeyWaitingInBootFlow7IsDrainedThroughThePorts) {
   Put(u"Timeout", U16s({5}), kVendor);
   Put(u"BootFlow", U32(7), BOOT_FLOW_VARIABLE_GUID, EFI_VARIABLE_BOOTSERVICE_ACCESS);
   PutFailingOptions();
+  host::BootFlowHandoff handoff;
+  handoff.status = EFI_LOAD_ERROR;
+  ASSERT_EQ(handoff.Install(machine->BootServices()), EFI_SUCCESS);
   ASSERT_EQ(Start(), EFI_SUCCESS);
   uint64_t before = machine->platform().clock().Now();
 
   EXPECT_EQ(RunSlot0(), std::optional<EFI_STATUS>(EFI_LOAD_ERROR));
-  EXPECT_EQ(recorder.log, Then(kWait, {"boot:1", "first-returned"}));
+  EXPECT_EQ(recorder.log, Then(kWait, {"first-returned"}));
 
   EXPECT_EQ(machine->hardware()->PortWritesTo(0x80), std::vector<uint32_t>({0x01}));
   EXPECT_GE(machine->platform().clock().Now() - before, 1'000'000'000u);
