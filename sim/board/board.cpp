@@ -11,6 +11,7 @@
 #include "platform/key_code/key_code.h"
 #include "platform/storage/drive.h"
 #include "sim/board/board_layout.h"
+#include "uefi/protocols/loaded_image.h"
 
 namespace sim {
 
@@ -87,6 +88,13 @@ EFI_STATUS RunLoader(size_t index, EFI_HANDLE image, EFI_SYSTEM_TABLE *st) {
       auto text = host::TextOfDevicePath(reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL *>(option.data() + at));
       if (text) event.device_path = *text;
     }
+  }
+  EFI_LOADED_IMAGE_PROTOCOL *self = nullptr;
+  EFI_GUID loaded = EFI_LOADED_IMAGE_PROTOCOL_GUID;
+  if (st->BootServices->HandleProtocol(image, &loaded, reinterpret_cast<VOID **>(&self)) == EFI_SUCCESS && self != nullptr &&
+      self->LoadOptions != nullptr) {
+    const auto *bytes = static_cast<const uint8_t *>(self->LoadOptions);
+    event.load_options.assign(bytes, bytes + self->LoadOptionsSize);
   }
   Print(st, u"\r\n" + loader.banner + u"\r\n");
   if (g_boot_listener) g_boot_listener(event);

@@ -66,6 +66,8 @@ struct BootEvent {
   std::u16string description;
   std::u16string device_path;
   const BootLoader *loader = nullptr;
+  // The load options the loader's image was started with.
+  std::vector<uint8_t> load_options;
 };
 using BootListener = std::function<void(const BootEvent &)>;
 

@@ -56,6 +56,7 @@ class BootRoad : public ::testing::Test {
   void RunBootFlow() {
     board_->SetBootListener([this](const sim::BootEvent &e) {
       boots_.push_back(e.option);
+      load_options_.push_back(e.load_options);
       boot_flow_at_boot_.push_back(BootFlowValue());
     });
     ASSERT_EQ(board_->StartDriver(), EFI_SUCCESS);
@@ -126,6 +127,7 @@ class BootRoad : public ::testing::Test {
   std::unique_ptr<sim::Board> board_;
   std::vector<uint16_t> boots_;
   std::vector<uint32_t> boot_flow_at_boot_;
+  std::vector<std::vector<uint8_t>> load_options_;
   std::vector<uint64_t> setup_stays_;
   std::optional<uint16_t> os_started_;
   EFI_STATUS flow_status_ = EFI_SUCCESS;
@@ -136,12 +138,24 @@ TEST_F(BootRoad, WithNoKeyTheTimeoutBootsTheFirstBootOrderOption) {
   RunBootFlow();
   ASSERT_EQ(os_started_, std::optional<uint16_t>(1));
   EXPECT_EQ(boots_, std::vector<uint16_t>{1});
+  EXPECT_TRUE(load_options_[0].empty());  // the option has no optional data
   EXPECT_TRUE(setup_stays_.empty());
   // The board's time-out is 3 seconds.
   EXPECT_GE(machine_.platform().clock().Now(), 3000 * kMs);
   EXPECT_LT(machine_.platform().clock().Now(), 3100 * kMs);
   auto current = Store().Data(u"BootCurrent", EFI_GLOBAL_VARIABLE);
   EXPECT_EQ(current, std::optional<std::vector<uint8_t>>(std::vector<uint8_t>{1, 0}));
+}
+
+TEST_F(BootRoad, TheLoaderRunsWithTheOptionalDataOfItsOption) {
+  PowerOn();
+  auto option = *Store().Data(u"Boot0001", EFI_GLOBAL_VARIABLE);
+  const std::vector<uint8_t> optional = {'-', 0, 'v', 0, 0, 0};
+  option.insert(option.end(), optional.begin(), optional.end());
+  Store().SetRaw(u"Boot0001", EFI_GLOBAL_VARIABLE, Store().Find(u"Boot0001", EFI_GLOBAL_VARIABLE)->attributes, option);
+  RunBootFlow();
+  ASSERT_EQ(boots_, std::vector<uint16_t>{1});
+  EXPECT_EQ(load_options_[0], optional);
 }
 
 TEST_F(BootRoad, PowerOnShowsTheTextPostScreenAndTheLoaderPrintsOnIt) {
