@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/console/graphics_console.h"
 #include "platform/machine.h"
 #include "platform/run_end.h"
 #include "platform/runtime/text_codec.h"
@@ -364,6 +365,11 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
 
   sim::Board board(machine, {options.drives, options.removed_drives});
   board.Install();
+  // Text output shows in the framebuffer as well, as on a board with a graphics console.
+  std::unique_ptr<host::GraphicsConsole> graphics_console;
+  if (machine.text_output() != nullptr && machine.graphics_output() != nullptr && machine.hii_font() != nullptr)
+    graphics_console = std::make_unique<host::GraphicsConsole>(*machine.text_output(), *machine.graphics_output(), *machine.hii_font(),
+                                                               machine.console_control());
   if (store.All().empty()) {
     size_t n = board.WriteMissingDefaults(store);
     log.Emit("nvram-defaults", std::to_string(n) + " variables");
