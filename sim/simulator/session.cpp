@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "sim/board/board.h"
 #include "sim/simulator/script.h"
 #include "sim/simulator/terminal.h"
+#include "sim/simulator/window.h"
 
 namespace boardsim {
 
@@ -66,6 +68,17 @@ std::string Quote(std::u16string_view text) { return "\"" + host::Utf16ToUtf8(te
 struct ScriptFailed {
   std::string message;
 };
+
+// Thrown out of the driver's frames when the time of --run-for is up.
+struct RunTimeUp {};
+
+bool HaveDisplay() {
+  for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char *v = std::getenv(name);
+    if (v != nullptr && *v != 0) return true;
+  }
+  return false;
+}
 
 // The event lines: "@SECONDS KIND DETAILS", on standard output.
 class EventLog {
@@ -267,11 +280,13 @@ std::string Usage() {
          "  --script FILE      run headless, driven by the script FILE\n"
          "  --headless         run without a screen (the default with --script)\n"
          "  --terminal         draw the text screen in this terminal and read keys from it\n"
+         "  --window           show the screen in a window (the default with a display)\n"
          "  --nvram FILE       keep the NVRAM in FILE (default: boardsim-nvram.txt beside the program)\n"
          "  --reset-nvram      start from the board's default NVRAM\n"
          "  --drives DIR       folder of the drives' contents (default: boardsim-drives beside the program)\n"
          "  --remove-drive D   power on without drive D (nvme, sata or usb); may repeat\n"
          "  --max-boots N      end the run instead of restarting after the Nth power-on\n"
+         "  --run-for MS       end the run after MS virtual milliseconds of a power-on\n"
          "  --help             show this text\n";
 }
 
@@ -292,6 +307,11 @@ Options ParseOptions(int argc, char **argv) {
       o.mode = Mode::kHeadless;
     } else if (a == "--terminal") {
       o.mode = Mode::kTerminal;
+    } else if (a == "--window") {
+      o.mode = Mode::kWindow;
+      o.window_asked = true;
+    } else if (a == "--run-for") {
+      o.run_for_ms = ParseCount(a, value());
     } else if (a == "--nvram") {
       o.nvram = value();
     } else if (a == "--reset-nvram") {
@@ -317,7 +337,7 @@ Options ParseOptions(int argc, char **argv) {
       throw std::invalid_argument("unknown option " + a);
     }
   }
-  if (o.mode == Mode::kAuto) o.mode = isatty(0) && isatty(1) ? Mode::kTerminal : Mode::kHeadless;
+  if (o.mode == Mode::kAuto) o.mode = HaveDisplay() ? Mode::kWindow : isatty(0) && isatty(1) ? Mode::kTerminal : Mode::kHeadless;
   return o;
 }
 
@@ -343,6 +363,16 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
     }
   }
 
+  std::unique_ptr<Window> window;
+  if (mode == Mode::kWindow) {
+    try {
+      window = std::make_unique<Window>();
+    } catch (const std::runtime_error &e) {
+      if (options.window_asked) throw;  // --window without a display
+      std::fprintf(stderr, "boardsim: %s; running without a window\n", e.what());
+      mode = isatty(0) && isatty(1) ? Mode::kTerminal : Mode::kHeadless;
+    }
+  }
   std::unique_ptr<Terminal> terminal;
   if (mode == Mode::kTerminal) terminal = std::make_unique<Terminal>();
 
@@ -384,11 +414,20 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
     watcher.Poll();
     script.RunDue(now);
   });
+  if (window) clock.AddListener([&](uint64_t now) { window->Pace(machine, now); });
+  const uint64_t run_end = options.run_for_ms == 0 ? UINT64_MAX : options.run_for_ms * kNsPerMs;
+  if (run_end != UINT64_MAX) {
+    clock.AddDueSource([&] { return clock.Now() < run_end ? run_end : UINT64_MAX; });
+    clock.AddListener([&](uint64_t now) {
+      if (now >= run_end) throw RunTimeUp{};
+    });
+  }
   host::TextInput &keyboard = *machine.text_input();
   platform.events().AddIdleHandler([&] {
     watcher.Poll();
     uint64_t timer = platform.events().NextTimerDue();
     if (terminal) return terminal->Idle(machine, timer);
+    if (window) return window->Idle(machine, timer);
     uint64_t key = keyboard.NextArrival();
     if (script.AdvanceIdle(std::min(timer, key))) return true;
     return keyboard.AdvanceToNextKey(timer);
@@ -400,10 +439,11 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
   });
 
   PowerOnResult result;
-  auto finish = [&](int status, const std::string &why) {
+  auto finish = [&](int status, const std::string &why, bool hold_window = true) {
     watcher.Poll();
     log.Emit("end", std::to_string(status) + " " + why);
     if (terminal) terminal->Final(machine);
+    if (window) window->Final(machine, why, hold_window && run_end == UINT64_MAX);
     result.kind = PowerOnResult::kEnded;
     result.exit_status = status;
   };
@@ -453,6 +493,10 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
   } catch (const ScriptFailed &f) {
     std::fprintf(stderr, "boardsim: %s\n", f.message.c_str());
     finish(1, "script failed");
+  } catch (const RunTimeUp &) {
+    finish(0, "--run-for " + std::to_string(options.run_for_ms) + " ms reached");
+  } catch (const WindowClosed &) {
+    finish(0, "the window was closed", false);
   }
   return result;
 }
