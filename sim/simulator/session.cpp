@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/board_pointer/board_pointer.h"
 #include "platform/console/graphics_console.h"
 #include "platform/machine.h"
 #include "platform/run_end.h"
@@ -105,8 +106,8 @@ class EventLog {
 // every other command runs when the clock reaches it.
 class ScriptRunner {
  public:
-  ScriptRunner(std::vector<ScriptCommand> commands, host::Machine &machine, EventLog &log)
-      : commands_(std::move(commands)), machine_(machine), log_(log) {
+  ScriptRunner(std::vector<ScriptCommand> commands, host::Machine &machine, host::BoardPointer &pointer, EventLog &log)
+      : commands_(std::move(commands)), machine_(machine), pointer_(pointer), log_(log) {
     for (const ScriptCommand &c : commands_)
       if (c.kind == ScriptCommand::kKey) machine_.text_input()->PushKey(c.key, c.at_ms * kNsPerMs);
   }
@@ -163,11 +164,6 @@ class ScriptRunner {
     return 0;
   }
 
-  // Pointer state the commands set, for the board's pointer device.
-  int32_t pointer_x = 0, pointer_y = 0;
-  int32_t wheel = 0;
-  uint32_t clicks[2] = {0, 0};
-
  private:
   size_t NextAction() const {
     size_t i = next_;
@@ -180,16 +176,15 @@ class ScriptRunner {
       case ScriptCommand::kKey:
       case ScriptCommand::kWait: break;
       case ScriptCommand::kMove:
-        pointer_x = c.x;
-        pointer_y = c.y;
+        pointer_.MoveTo(c.x, c.y);
         log_.Emit("pointer", "move " + std::to_string(c.x) + " " + std::to_string(c.y));
         break;
       case ScriptCommand::kClick:
-        ++clicks[c.x];
+        pointer_.Click(c.x == 0 ? host::BoardPointer::kLeft : host::BoardPointer::kRight);
         log_.Emit("pointer", std::string("click ") + (c.x == 0 ? "left" : "right"));
         break;
       case ScriptCommand::kWheel:
-        wheel += c.x;
+        pointer_.Wheel(c.x);
         log_.Emit("pointer", "wheel " + std::to_string(c.x));
         break;
       case ScriptCommand::kScreenshot:
@@ -223,6 +218,7 @@ class ScriptRunner {
   std::vector<ScriptCommand> commands_;
   size_t next_ = 0;
   host::Machine &machine_;
+  host::BoardPointer &pointer_;
   EventLog &log_;
   bool running_ = false;
 };
@@ -405,8 +401,17 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
     log.Emit("nvram-defaults", std::to_string(n) + " variables");
   }
 
+  // The board's pointer device, for the script and the window's mouse.
+  host::BoardPointer pointer;
+  EFI_HANDLE pointer_handle = nullptr;
+  if (pointer.Install(machine.BootServices(), &pointer_handle) != EFI_SUCCESS) throw std::runtime_error("cannot install the board pointer");
+  if (window)
+    window->SetMouseInput({[&](int32_t x, int32_t y) { pointer.MoveTo(x, y); },
+                           [&](int button, bool down) { pointer.SetButton(static_cast<host::BoardPointer::Button>(button), down); },
+                           [&](int32_t notches) { pointer.Wheel(notches); }});
+
   Watcher watcher(machine, log);
-  ScriptRunner script(std::move(commands), machine, log);
+  ScriptRunner script(std::move(commands), machine, pointer, log);
   host::Platform &platform = machine.platform();
   host::VirtualClock &clock = platform.clock();
   clock.AddDueSource([&] { return script.NextDue(); });
