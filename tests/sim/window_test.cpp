@@ -13,18 +13,8 @@ class WindowRun : public BoardsimTest {
  protected:
   // Runs boardsim in window mode with `args`.
   SimRun Window(const std::string &args) {
-    std::string cmd = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=dummy '" BOARDSIM_PATH "' --window --nvram nvram.txt --drives drives " +
-                      args + " 2>err.txt </dev/null";
-    SimRun r;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (p == nullptr) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.err = Slurp(dir / "err.txt");
-    return r;
+    return RunShell("cd '" + dir.string() + "' && SDL_VIDEODRIVER=dummy '" BOARDSIM_PATH "' --window --nvram nvram.txt --drives drives " +
+                    args + " 2>err.txt </dev/null");
   }
 
   // The picture of a PNG file as 0xRRGGBB values; empty when unreadable.
