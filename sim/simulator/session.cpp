@@ -419,7 +419,9 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
     watcher.Poll();
     script.RunDue(now);
   });
+  // A person watches these modes: the board runs at real time.
   if (window) clock.AddListener([&](uint64_t now) { window->Pace(machine, now); });
+  if (terminal) clock.AddListener([&](uint64_t now) { terminal->Pace(machine, now); });
   const uint64_t run_end = options.run_for_ms == 0 ? UINT64_MAX : options.run_for_ms * kNsPerMs;
   if (run_end != UINT64_MAX) {
     clock.AddDueSource([&] { return clock.Now() < run_end ? run_end : UINT64_MAX; });

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "sim/simulator/real_time.h"
 #include "uefi/protocols/simple_text_in.h"
 
 namespace host {
@@ -33,13 +34,19 @@ class Terminal {
   // time follow real time up to the next due timer. Always reports progress:
   // a person may still press a key.
   bool Idle(host::Machine &machine, uint64_t next_timer_due);
+  // For the clock's listeners: holds virtual time back to real time (a
+  // driver that polls the keyboard moves the clock itself), reading keys and
+  // redrawing meanwhile.
+  void Pace(host::Machine &machine, uint64_t now_ns);
   // Draws the last screen and leaves the terminal as it was.
   void Final(host::Machine &machine);
 
  private:
   void Draw(host::Machine &machine);
+  // Reads the keys that came and redraws when a frame is due.
+  void Pump(host::Machine &machine);
 
-  std::chrono::steady_clock::time_point start_;
+  RealTime real_;
   std::chrono::steady_clock::time_point last_draw_{};
   std::deque<std::string> events_;
   std::string pending_;  // bytes of an incomplete key sequence

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 
 #include "platform/machine.h"
 #include "sim/simulator/script.h"
@@ -54,7 +53,7 @@ std::string SdlKeyName(SDL_Keycode key, Uint16 mod) {
   return {};
 }
 
-Window::Window() : start_(std::chrono::steady_clock::now()) {
+Window::Window() {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
   window_ = SDL_CreateWindow("boardsim", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1024, 768, SDL_WINDOW_RESIZABLE);
   if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
@@ -151,10 +150,6 @@ void Window::Present(host::Machine &machine) {
   SDL_RenderPresent(renderer_);
 }
 
-uint64_t Window::RealNs() const {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count());
-}
-
 void Window::Pump(host::Machine &machine) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleEvent(e, machine);
@@ -167,20 +162,12 @@ void Window::Pump(host::Machine &machine) {
 
 void Window::Pace(host::Machine &machine, uint64_t now_ns) {
   Pump(machine);
-  for (uint64_t real = RealNs(); now_ns > real; real = RealNs()) {
-    std::this_thread::sleep_for(std::chrono::nanoseconds(std::min<uint64_t>(now_ns - real, 10'000'000)));
-    Pump(machine);
-  }
+  real_.HoldBack(now_ns, [&] { Pump(machine); });
 }
 
 bool Window::Idle(host::Machine &machine, uint64_t next_timer_due) {
   Pump(machine);
-  host::VirtualClock &clock = machine.platform().clock();
-  uint64_t target = std::min(RealNs(), next_timer_due);
-  if (target > clock.Now())
-    clock.Advance(target - clock.Now());
-  else
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  real_.Follow(machine.platform().clock(), next_timer_due);
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "sim/simulator/real_time.h"
 #include "uefi/protocols/simple_text_in.h"
 
 namespace host {
@@ -61,7 +62,6 @@ class Window {
   void Present(host::Machine &machine);
   // Takes the pending events and presents a frame when one is due.
   void Pump(host::Machine &machine);
-  uint64_t RealNs() const;
   void HandleEvent(const SDL_Event &e, host::Machine &machine);
   // A window position as a framebuffer pixel (clamped to the picture).
   std::pair<int32_t, int32_t> ToFramebuffer(int x, int y) const;
@@ -72,7 +72,7 @@ class Window {
   int tex_w_ = 0, tex_h_ = 0;
   SDL_Rect picture_{};  // where the framebuffer lands in the window
   MouseInput mouse_;
-  std::chrono::steady_clock::time_point start_;
+  RealTime real_;
   std::chrono::steady_clock::time_point last_present_{};
 };
 
