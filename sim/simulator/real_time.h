@@ -12,6 +12,10 @@
 
 #include "platform/clock.h"
 
+namespace host {
+class Machine;
+}
+
 namespace boardsim {
 
 class RealTime {
@@ -43,6 +47,28 @@ class RealTime {
  private:
   static void Sleep(uint64_t ns) { std::this_thread::sleep_for(std::chrono::nanoseconds(ns)); }
   std::chrono::steady_clock::time_point start_;
+};
+
+// A screen a person watches (the window, the terminal): it takes the
+// person's input and draws in Pump, and keeps the board at real time.
+class WatchedScreen {
+ public:
+  virtual ~WatchedScreen() = default;
+  // The boot services' idle handler: takes input, draws, and lets virtual
+  // time follow real time up to the next due timer. Always reports
+  // progress: a person may still press a key.
+  bool Idle(host::Machine &machine, uint64_t next_timer_due);
+  // For the clock's listeners: holds virtual time back to real time (a
+  // driver that polls the keyboard moves the clock itself), taking input
+  // and drawing meanwhile.
+  void Pace(host::Machine &machine, uint64_t now_ns);
+
+ protected:
+  // Takes the input that came and draws when a frame is due.
+  virtual void Pump(host::Machine &machine) = 0;
+
+ private:
+  RealTime real_;
 };
 
 }  // namespace boardsim

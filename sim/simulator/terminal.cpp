@@ -203,17 +203,6 @@ void Terminal::Pump(host::Machine &machine) {
   }
 }
 
-void Terminal::Pace(host::Machine &machine, uint64_t now_ns) {
-  Pump(machine);
-  real_.HoldBack(now_ns, [&] { Pump(machine); });
-}
-
-bool Terminal::Idle(host::Machine &machine, uint64_t next_timer_due) {
-  Pump(machine);
-  real_.Follow(machine.platform().clock(), next_timer_due);
-  return true;
-}
-
 void Terminal::Final(host::Machine &machine) {
   last_frame_.clear();
   Draw(machine);

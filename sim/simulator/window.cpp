@@ -160,17 +160,6 @@ void Window::Pump(host::Machine &machine) {
   }
 }
 
-void Window::Pace(host::Machine &machine, uint64_t now_ns) {
-  Pump(machine);
-  real_.HoldBack(now_ns, [&] { Pump(machine); });
-}
-
-bool Window::Idle(host::Machine &machine, uint64_t next_timer_due) {
-  Pump(machine);
-  real_.Follow(machine.platform().clock(), next_timer_due);
-  return true;
-}
-
 void Window::Final(host::Machine &machine, const std::string &why, bool hold) {
   Present(machine);
   const char *driver = SDL_GetCurrentVideoDriver();

@@ -36,24 +36,15 @@ struct MouseInput {
   std::function<void(int32_t notches)> wheel;          // positive: away from the user
 };
 
-class Window {
+class Window : public WatchedScreen {
  public:
   // Opens the window; throws std::runtime_error when there is no display.
   Window();
-  ~Window();
+  ~Window() override;
   Window(const Window &) = delete;
   Window &operator=(const Window &) = delete;
 
   void SetMouseInput(MouseInput mouse) { mouse_ = std::move(mouse); }
-  // The boot services' idle handler: takes the window's events, presents the
-  // framebuffer and lets virtual time follow real time up to the next due
-  // timer. Always reports progress: a person may still press a key. Throws
-  // WindowClosed when the window is closed.
-  bool Idle(host::Machine &machine, uint64_t next_timer_due);
-  // For the clock's listeners: holds virtual time back to real time (a
-  // driver that polls the keyboard moves the clock itself), taking the
-  // window's events and presenting frames meanwhile.
-  void Pace(host::Machine &machine, uint64_t now_ns);
   // Presents the last picture; with `hold`, keeps it on the screen until the
   // window is closed (not on a display nobody sees).
   void Final(host::Machine &machine, const std::string &why, bool hold);
@@ -61,7 +52,7 @@ class Window {
  private:
   void Present(host::Machine &machine);
   // Takes the pending events and presents a frame when one is due.
-  void Pump(host::Machine &machine);
+  void Pump(host::Machine &machine) override;
   void HandleEvent(const SDL_Event &e, host::Machine &machine);
   // A window position as a framebuffer pixel (clamped to the picture).
   std::pair<int32_t, int32_t> ToFramebuffer(int x, int y) const;
@@ -72,7 +63,6 @@ class Window {
   int tex_w_ = 0, tex_h_ = 0;
   SDL_Rect picture_{};  // where the framebuffer lands in the window
   MouseInput mouse_;
-  RealTime real_;
   std::chrono::steady_clock::time_point last_present_{};
 };
 
