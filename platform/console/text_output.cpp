@@ -88,6 +88,7 @@ TextOutputCall TextOutput::Begin(TextOutputCall::Kind kind) const {
 EFI_STATUS TextOutput::Log(TextOutputCall call, EFI_STATUS status) {
   call.status = status;
   calls_.push_back(std::move(call));
+  if (listener_) listener_(calls_.back());
   return status;
 }
 

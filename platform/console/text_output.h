@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,9 @@ class TextOutput : public InstallableObject {
   const std::vector<TextOutputCall> &Calls() const { return calls_; }
   size_t CountCalls(TextOutputCall::Kind kind) const;
   void ClearCalls() { calls_.clear(); }
+  // Called after every call has taken effect (a graphics console draws the
+  // grid from it); an empty function removes it.
+  void SetCallListener(std::function<void(const TextOutputCall &)> listener) { listener_ = std::move(listener); }
 
   // The services.
   EFI_STATUS Reset(BOOLEAN extended_verification);
@@ -102,6 +106,7 @@ class TextOutput : public InstallableObject {
   bool wide_ = false;
   uint64_t scrolls_ = 0;
   std::vector<TextOutputCall> calls_;
+  std::function<void(const TextOutputCall &)> listener_;
 };
 
 }  // namespace host

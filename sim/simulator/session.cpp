@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -10,6 +11,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/board_pointer/board_pointer.h"
+#include "platform/console/graphics_console.h"
 #include "platform/machine.h"
 #include "platform/run_end.h"
 #include "platform/runtime/text_codec.h"
@@ -18,6 +21,7 @@
 #include "sim/board/board.h"
 #include "sim/simulator/script.h"
 #include "sim/simulator/terminal.h"
+#include "sim/simulator/window.h"
 
 namespace boardsim {
 
@@ -67,6 +71,17 @@ struct ScriptFailed {
   std::string message;
 };
 
+// Thrown out of the driver's frames when the time of --run-for is up.
+struct RunTimeUp {};
+
+bool HaveDisplay() {
+  for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char *v = std::getenv(name);
+    if (v != nullptr && *v != 0) return true;
+  }
+  return false;
+}
+
 // The event lines: "@SECONDS KIND DETAILS", on standard output.
 class EventLog {
  public:
@@ -92,8 +107,8 @@ class EventLog {
 // every other command runs when the clock reaches it.
 class ScriptRunner {
  public:
-  ScriptRunner(std::vector<ScriptCommand> commands, host::Machine &machine, EventLog &log)
-      : commands_(std::move(commands)), machine_(machine), log_(log) {
+  ScriptRunner(std::vector<ScriptCommand> commands, host::Machine &machine, host::BoardPointer &pointer, EventLog &log)
+      : commands_(std::move(commands)), machine_(machine), pointer_(pointer), log_(log) {
     for (const ScriptCommand &c : commands_)
       if (c.kind == ScriptCommand::kKey) machine_.text_input()->PushKey(c.key, c.at_ms * kNsPerMs);
   }
@@ -150,11 +165,6 @@ class ScriptRunner {
     return 0;
   }
 
-  // Pointer state the commands set, for the board's pointer device.
-  int32_t pointer_x = 0, pointer_y = 0;
-  int32_t wheel = 0;
-  uint32_t clicks[2] = {0, 0};
-
  private:
   size_t NextAction() const {
     size_t i = next_;
@@ -167,16 +177,15 @@ class ScriptRunner {
       case ScriptCommand::kKey:
       case ScriptCommand::kWait: break;
       case ScriptCommand::kMove:
-        pointer_x = c.x;
-        pointer_y = c.y;
+        pointer_.MoveTo(c.x, c.y);
         log_.Emit("pointer", "move " + std::to_string(c.x) + " " + std::to_string(c.y));
         break;
       case ScriptCommand::kClick:
-        ++clicks[c.x];
+        pointer_.Click(c.x == 0 ? host::BoardPointer::kLeft : host::BoardPointer::kRight);
         log_.Emit("pointer", std::string("click ") + (c.x == 0 ? "left" : "right"));
         break;
       case ScriptCommand::kWheel:
-        wheel += c.x;
+        pointer_.Wheel(c.x);
         log_.Emit("pointer", "wheel " + std::to_string(c.x));
         break;
       case ScriptCommand::kScreenshot:
@@ -210,6 +219,7 @@ class ScriptRunner {
   std::vector<ScriptCommand> commands_;
   size_t next_ = 0;
   host::Machine &machine_;
+  host::BoardPointer &pointer_;
   EventLog &log_;
   bool running_ = false;
 };
@@ -288,11 +298,13 @@ std::string Usage() {
          "  --script FILE      run headless, driven by the script FILE\n"
          "  --headless         run without a screen (the default with --script)\n"
          "  --terminal         draw the text screen in this terminal and read keys from it\n"
+         "  --window           show the screen in a window (the default with a display)\n"
          "  --nvram FILE       keep the NVRAM in FILE (default: boardsim-nvram.txt beside the program)\n"
          "  --reset-nvram      start from the board's default NVRAM\n"
          "  --drives DIR       folder of the drives' contents (default: boardsim-drives beside the program)\n"
          "  --remove-drive D   power on without drive D (nvme, sata or usb); may repeat\n"
          "  --max-boots N      end the run instead of restarting after the Nth power-on\n"
+         "  --run-for MS       end the run after MS virtual milliseconds of a power-on\n"
          "  --help             show this text\n";
 }
 
@@ -313,6 +325,11 @@ Options ParseOptions(int argc, char **argv) {
       o.mode = Mode::kHeadless;
     } else if (a == "--terminal") {
       o.mode = Mode::kTerminal;
+    } else if (a == "--window") {
+      o.mode = Mode::kWindow;
+      o.window_asked = true;
+    } else if (a == "--run-for") {
+      o.run_for_ms = ParseCount(a, value());
     } else if (a == "--nvram") {
       o.nvram = value();
     } else if (a == "--reset-nvram") {
@@ -338,7 +355,7 @@ Options ParseOptions(int argc, char **argv) {
       throw std::invalid_argument("unknown option " + a);
     }
   }
-  if (o.mode == Mode::kAuto) o.mode = isatty(0) && isatty(1) ? Mode::kTerminal : Mode::kHeadless;
+  if (o.mode == Mode::kAuto) o.mode = HaveDisplay() ? Mode::kWindow : isatty(0) && isatty(1) ? Mode::kTerminal : Mode::kHeadless;
   return o;
 }
 
@@ -364,6 +381,16 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
     }
   }
 
+  std::unique_ptr<Window> window;
+  if (mode == Mode::kWindow) {
+    try {
+      window = std::make_unique<Window>();
+    } catch (const std::runtime_error &e) {
+      if (options.window_asked) throw;  // --window without a display
+      std::fprintf(stderr, "boardsim: %s; running without a window\n", e.what());
+      mode = isatty(0) && isatty(1) ? Mode::kTerminal : Mode::kHeadless;
+    }
+  }
   std::unique_ptr<Terminal> terminal;
   if (mode == Mode::kTerminal) terminal = std::make_unique<Terminal>();
 
@@ -386,13 +413,27 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
 
   sim::Board board(machine, {options.drives, options.removed_drives});
   board.Install();
+  // Text output shows in the framebuffer as well, as on a board with a graphics console.
+  std::unique_ptr<host::GraphicsConsole> graphics_console;
+  if (machine.text_output() != nullptr && machine.graphics_output() != nullptr && machine.hii_font() != nullptr)
+    graphics_console = std::make_unique<host::GraphicsConsole>(*machine.text_output(), *machine.graphics_output(), *machine.hii_font(),
+                                                               machine.console_control());
   if (store.All().empty()) {
     size_t n = board.WriteMissingDefaults(store);
     log.Emit("nvram-defaults", std::to_string(n) + " variables");
   }
 
+  // The board's pointer device, for the script and the window's mouse.
+  host::BoardPointer pointer;
+  EFI_HANDLE pointer_handle = nullptr;
+  if (pointer.Install(machine.BootServices(), &pointer_handle) != EFI_SUCCESS) throw std::runtime_error("cannot install the board pointer");
+  if (window)
+    window->SetMouseInput({[&](int32_t x, int32_t y) { pointer.MoveTo(x, y); },
+                           [&](int button, bool down) { pointer.SetButton(static_cast<host::BoardPointer::Button>(button), down); },
+                           [&](int32_t notches) { pointer.Wheel(notches); }});
+
   Watcher watcher(machine, log);
-  ScriptRunner script(std::move(commands), machine, log);
+  ScriptRunner script(std::move(commands), machine, pointer, log);
   host::Platform &platform = machine.platform();
   host::VirtualClock &clock = platform.clock();
   clock.AddDueSource([&] { return script.NextDue(); });
@@ -400,11 +441,22 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
     watcher.Poll();
     script.RunDue(now);
   });
+  // A person watches these modes: the board runs at real time.
+  if (window) clock.AddListener([&](uint64_t now) { window->Pace(machine, now); });
+  if (terminal) clock.AddListener([&](uint64_t now) { terminal->Pace(machine, now); });
+  const uint64_t run_end = options.run_for_ms == 0 ? UINT64_MAX : options.run_for_ms * kNsPerMs;
+  if (run_end != UINT64_MAX) {
+    clock.AddDueSource([&] { return clock.Now() < run_end ? run_end : UINT64_MAX; });
+    clock.AddListener([&](uint64_t now) {
+      if (now >= run_end) throw RunTimeUp{};
+    });
+  }
   host::TextInput &keyboard = *machine.text_input();
   platform.events().AddIdleHandler([&] {
     watcher.Poll();
     uint64_t timer = platform.events().NextTimerDue();
     if (terminal) return terminal->Idle(machine, timer);
+    if (window) return window->Idle(machine, timer);
     uint64_t key = keyboard.NextArrival();
     if (script.AdvanceIdle(std::min(timer, key))) return true;
     return keyboard.AdvanceToNextKey(timer);
@@ -416,10 +468,11 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
   });
 
   PowerOnResult result;
-  auto finish = [&](int status, const std::string &why) {
+  auto finish = [&](int status, const std::string &why, bool hold_window = true) {
     watcher.Poll();
     log.Emit("end", std::to_string(status) + " " + why);
     if (terminal) terminal->Final(machine);
+    if (window) window->Final(machine, why, hold_window && run_end == UINT64_MAX);
     result.kind = PowerOnResult::kEnded;
     result.exit_status = status;
   };
@@ -469,6 +522,10 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
   } catch (const ScriptFailed &f) {
     std::fprintf(stderr, "boardsim: %s\n", f.message.c_str());
     finish(1, "script failed");
+  } catch (const RunTimeUp &) {
+    finish(0, "--run-for " + std::to_string(options.run_for_ms) + " ms reached");
+  } catch (const WindowClosed &) {
+    finish(0, "the window was closed", false);
   }
   return result;
 }

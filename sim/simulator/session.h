@@ -15,6 +15,7 @@ enum class Mode { kAuto, kHeadless, kTerminal, kWindow };
 
 struct Options {
   Mode mode = Mode::kAuto;
+  bool window_asked = false;        // --window given (no fallback when it cannot open)
   std::string script;               // empty: none
   size_t script_from_line = 0;      // after a reset: the first line still to run
   std::filesystem::path nvram;
@@ -23,6 +24,7 @@ struct Options {
   std::set<std::string> removed_drives;
   uint64_t max_boots = 0;           // 0: no limit
   uint64_t boot_number = 1;         // this power-on's number
+  uint64_t run_for_ms = 0;          // 0: no limit; else the run ends after this much virtual time
 };
 
 // Parses the command line; throws std::invalid_argument with a message.

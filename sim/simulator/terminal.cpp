@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "platform/machine.h"
 
@@ -118,7 +117,7 @@ std::optional<EFI_KEY_DATA> DecodeTerminalKey(const std::string &b, size_t &used
   }
 }
 
-Terminal::Terminal() : start_(std::chrono::steady_clock::now()) {
+Terminal::Terminal() {
   if (isatty(0) && tcgetattr(0, &g_saved) == 0) {
     termios raw = g_saved;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
@@ -182,7 +181,7 @@ void Terminal::Draw(host::Machine &machine) {
   std::fflush(stdout);
 }
 
-bool Terminal::Idle(host::Machine &machine, uint64_t next_timer_due) {
+void Terminal::Pump(host::Machine &machine) {
   host::VirtualClock &clock = machine.platform().clock();
   char buf[64];
   ssize_t n = read(0, buf, sizeof buf);
@@ -202,14 +201,6 @@ bool Terminal::Idle(host::Machine &machine, uint64_t next_timer_due) {
     Draw(machine);
     last_draw_ = now;
   }
-  uint64_t real = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - start_).count());
-  uint64_t target = std::min(real, next_timer_due);
-  if (target > clock.Now()) {
-    clock.Advance(target - clock.Now());
-  } else {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
 }
 
 void Terminal::Final(host::Machine &machine) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "sim/simulator/real_time.h"
 #include "uefi/protocols/simple_text_in.h"
 
 namespace host {
@@ -21,25 +22,22 @@ namespace boardsim {
 // bytes it took (0 when the bytes are an incomplete sequence).
 std::optional<EFI_KEY_DATA> DecodeTerminalKey(const std::string &bytes, size_t &used);
 
-class Terminal {
+class Terminal : public WatchedScreen {
  public:
   Terminal();
-  ~Terminal();
+  ~Terminal() override;
   Terminal(const Terminal &) = delete;
   Terminal &operator=(const Terminal &) = delete;
 
   void AddEvent(const std::string &line);
-  // The boot services' idle handler: reads keys, redraws, and lets virtual
-  // time follow real time up to the next due timer. Always reports progress:
-  // a person may still press a key.
-  bool Idle(host::Machine &machine, uint64_t next_timer_due);
   // Draws the last screen and leaves the terminal as it was.
   void Final(host::Machine &machine);
 
  private:
   void Draw(host::Machine &machine);
+  // Reads the keys that came and redraws when a frame is due.
+  void Pump(host::Machine &machine) override;
 
-  std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point last_draw_{};
   std::deque<std::string> events_;
   std::string pending_;  // bytes of an incomplete key sequence

@@ -44,8 +44,12 @@ class BoardsimTest : public ::testing::Test {
   // Runs boardsim with the script text (written as script.txt) and arguments.
   SimRun Boardsim(const std::string &script, const std::string &args = "") {
     WriteFile("script.txt", script);
-    std::string cmd = "cd '" + dir.string() + "' && '" BOARDSIM_PATH "' --script script.txt --nvram nvram.txt --drives drives " + args +
-                      " 2>err.txt";
+    return RunShell("cd '" + dir.string() + "' && '" BOARDSIM_PATH "' --script script.txt --nvram nvram.txt --drives drives " + args +
+                    " 2>err.txt");
+  }
+
+  // Runs a shell command that writes its error output to err.txt in the folder.
+  SimRun RunShell(const std::string &cmd) {
     SimRun r;
     FILE *p = popen(cmd.c_str(), "r");
     if (p == nullptr) return r;

@@ -1,0 +1,83 @@
+// boardsim's window mode on SDL's display-less video driver: it starts, shows
+// the board's screen in the framebuffer and ends cleanly.
+#include <png.h>
+
+#include <cstdlib>
+
+#include "tests/sim/boardsim_run.h"
+
+namespace simtest {
+namespace {
+
+class WindowRun : public BoardsimTest {
+ protected:
+  // Runs boardsim in window mode with `args`.
+  SimRun Window(const std::string &args) {
+    return RunShell("cd '" + dir.string() + "' && SDL_VIDEODRIVER=dummy '" BOARDSIM_PATH "' --window --nvram nvram.txt --drives drives " +
+                    args + " 2>err.txt </dev/null");
+  }
+
+  // The picture of a PNG file as 0xRRGGBB values; empty when unreadable.
+  std::vector<uint32_t> ReadPng(const std::filesystem::path &path, png_uint_32 &width, png_uint_32 &height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+    width = image.width;
+    height = image.height;
+    std::vector<uint32_t> out(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < out.size(); ++i) out[i] = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+    return out;
+  }
+};
+
+TEST_F(WindowRun, AScriptFreeRunStartsTheBoardAndEndsAfterItsTime) {
+  SimRun r = Window("--run-for 300");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(r.HasEvent("power-on 1")) << r.out;
+  EXPECT_TRUE(r.HasEvent("entry EFI_SUCCESS")) << r.out;
+  EXPECT_NE(r.out.find("@0.300 end 0 --run-for 300 ms reached"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(WindowRun, TheFramebufferShowsTheTextScreenInTheConsoleFont) {
+  WriteFile("script.txt", "wait 100\npress F8\nwait 50\nscreenshot shot.png\nscreentext screen.txt\n");
+  SimRun r = Window("--run-for 1000 --script script.txt");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(r.HasEvent("screenshot shot.png")) << r.out;
+
+  // Where the text screen has a character the framebuffer has a lit glyph
+  // (80 x 25 cells of 8 x 19 pixels in the middle of 1024 x 768); blank
+  // cells stay black.
+  std::string screen = Slurp(dir / "screen.txt");
+  png_uint_32 w = 0, h = 0;
+  std::vector<uint32_t> pixels = ReadPng(dir / "shot.png", w, h);
+  ASSERT_EQ(w, 1024u);
+  ASSERT_EQ(h, 768u);
+  size_t line_start = screen.find("Entering Boot Menu...");
+  ASSERT_NE(line_start, std::string::npos) << screen;
+  size_t row = std::count(screen.begin(), screen.begin() + static_cast<std::ptrdiff_t>(line_start), '\n');
+  size_t col = line_start - (screen.rfind('\n', line_start) == std::string::npos ? 0 : screen.rfind('\n', line_start) + 1);
+  auto lit = [&](size_t c, size_t r_) {
+    int n = 0;
+    for (size_t y = 0; y < 19; ++y)
+      for (size_t x = 0; x < 8; ++x) n += pixels[(146 + r_ * 19 + y) * w + 192 + c * 8 + x] == 0xAAAAAAu;
+    return n;
+  };
+  EXPECT_GT(lit(col, row), 10);          // E
+  EXPECT_GT(lit(col + 9, row), 10);      // B
+  EXPECT_EQ(lit(col + 8, row), 0);       // the space between the words
+  EXPECT_EQ(lit(79, 24), 0);
+  EXPECT_EQ(pixels[0], 0u);
+}
+
+TEST_F(WindowRun, BadRunForValuesAreRefused) {
+  SimRun r = Window("--run-for soon");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--run-for needs a number"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace simtest
