@@ -12,6 +12,7 @@
 // (seen through a volatile variable) powers the machine off at once.
 #include <stdarg.h>
 
+#include "firmware/handover/console_keys.h"
 #include "firmware/handover/driver_volume.h"
 #include "firmware/runtime/runtime.h"
 #include "support/device_path_util.h"
@@ -36,6 +37,10 @@ constexpr EFI_GUID kHandoverVendor = {0x5c3b6a1e, 0x2f0d, 0x4d8e, {0x9a, 0x41, 0
 constexpr const CHAR16 *kStartedVariable = u"HandoverStarted";
 
 constexpr EFI_GUID kPostManagerGuid = {0x8a91b1e1, 0x56c7, 0x4adc, {0xab, 0xeb, 0x1c, 0x2c, 0xa1, 0x72, 0x9e, 0xff}};
+
+// The notification the boot flow gives when a stay in setup (or in the boot
+// menu) is over.
+constexpr EFI_GUID kSetupReturnedGuid = {0x03ccb061, 0xcdad, 0x4c45, {0x96, 0x09, 0xec, 0xdb, 0xcf, 0xd9, 0xe2, 0x39}};
 
 // The part of the post manager this application calls: slot 0.
 struct PostManagerSlots {
@@ -297,6 +302,18 @@ void ReportFormBrowser() {
   Say(u"form browser: %d handles, %s", static_cast<INT32>(count), driverBrowser ? u"the driver's" : u"not the driver's");
 }
 
+VOID EFIAPI OnSetupReturned(EFI_EVENT Event, VOID *Context) { Say(u"boot flow: a stay in setup is over"); }
+
+// Reports each stay in setup the boot flow takes.
+VOID WatchSetupStays() {
+  EFI_EVENT event = nullptr;
+  VOID *registration = nullptr;
+  EFI_GUID guid = kSetupReturnedGuid;
+  if (EFI_ERROR(gSupportBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnSetupReturned, nullptr, &event)) ||
+      EFI_ERROR(gSupportBS->RegisterProtocolNotify(&guid, event, &registration)))
+    Say(u"boot flow: stays in setup cannot be watched");
+}
+
 EFI_STATUS HandOver(EFI_HANDLE ImageHandle) {
   EFI_LOADED_IMAGE_PROTOCOL *self = nullptr;
   EFI_STATUS status = gSupportBS->HandleProtocol(ImageHandle, &EFI_LOADED_IMAGE_PROTOCOL_GUID, reinterpret_cast<VOID **>(&self));
@@ -318,6 +335,7 @@ EFI_STATUS HandOver(EFI_HANDLE ImageHandle) {
   Say(u"driver loaded");
   ReportPackageList(driver);
 
+  EFI_HANDLE keyboard = gSupportST->ConsoleInHandle;
   status = gSupportBS->StartImage(driver, nullptr, nullptr);
   Say(u"driver entry returned %r", status);
   ReportFormBrowser();
@@ -330,6 +348,8 @@ EFI_STATUS HandOver(EFI_HANDLE ImageHandle) {
     return status;
   }
   Say(u"post manager found");
+  WatchSetupStays();
+  Say(u"console key codes: %r", InstallConsoleKeyCodes(keyboard));
   status = static_cast<PostManagerSlots *>(interface)->RunBootFlow();
   Say(u"RunBootFlow returned %r", status);
   return status;

@@ -13,6 +13,7 @@
 #include "platform/machine.h"
 #include "platform/run_end.h"
 #include "platform/runtime/text_codec.h"
+#include "post/boot_flow.h"
 #include "post/post_manager.h"
 #include "sim/board/board.h"
 #include "sim/simulator/script.h"
@@ -214,10 +215,20 @@ class ScriptRunner {
 };
 
 // Turns what the platform records into event lines: variables written and
-// the start of setup.
+// the start of setup (or of the boot menu).
 class Watcher {
  public:
-  Watcher(host::Machine &machine, EventLog &log) : store_(machine.runtime()->Variables()), log_(log) { seen_ = store_.Calls().size(); }
+  Watcher(host::Machine &machine, EventLog &log) : store_(machine.runtime()->Variables()), log_(log) {
+    seen_ = store_.Calls().size();
+    // A stay in setup that shows nothing and takes no virtual time is seen
+    // only by the notification the boot flow gives when the stay is over.
+    EFI_BOOT_SERVICES *bs = machine.BootServices();
+    EFI_GUID returned = SETUP_RETURNED_EVENT_GUID;
+    VOID *registration = nullptr;
+    if (bs->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, &Watcher::OnSetupReturned, this, &setup_returned_) != EFI_SUCCESS ||
+        bs->RegisterProtocolNotify(&returned, setup_returned_, &registration) != EFI_SUCCESS)
+      throw std::runtime_error("cannot watch for the end of a stay in setup");
+  }
   void Poll() {
     const auto &calls = store_.Calls();
     for (; seen_ < calls.size(); ++seen_) {
@@ -232,10 +243,21 @@ class Watcher {
   }
 
  private:
+  static VOID EFIAPI OnSetupReturned(EFI_EVENT, VOID *context) {
+    auto *self = static_cast<Watcher *>(context);
+    self->Poll();
+    if (PostStatus == POST_STATUS_BOOT_MENU)
+      self->log_.Emit("boot-menu", "entered");
+    else if (!self->in_setup_)
+      self->log_.Emit("setup", "entered");
+    self->in_setup_ = false;
+  }
+
   host::VariableStore &store_;
   EventLog &log_;
   size_t seen_ = 0;
   bool in_setup_ = false;
+  EFI_EVENT setup_returned_ = nullptr;
 };
 
 std::string ReadFile(const std::string &path) {

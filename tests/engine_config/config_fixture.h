@@ -13,18 +13,14 @@
 #include "engine/callbacks.h"
 #include "engine/config_strings.h"
 #include "engine/engine_globals.h"
-#include "engine/hii_strings.h"
 #include "engine/page_model.h"
-#include "engine/setup_data.h"
-#include "engine/variable_cache.h"
 #include "platform/hii/hii_config_routing.h"
 #include "platform/hii/hii_database.h"
 #include "platform/hii/hii_string.h"
 #include "platform/hii/test_config_driver.h"
-#include "support/pool.h"
+#include "tests/common/engine_state.h"
 #include "tests/engine_setupdata/test_firmware.h"
 #include "tools/ifrbuilder/ifrbuilder.h"
-#include "tools/setupdata/setup_data_builder.h"
 #include "uefi/protocols/hii_font.h"
 
 namespace cfgtest {
@@ -70,8 +66,7 @@ class ConfigTest : public ::testing::Test {
     EXPECT_EQ(bs->InstallProtocolInterface(&hiiServices_, &EFI_HII_FONT_PROTOCOL_GUID, EFI_NATIVE_INTERFACE, &font_), EFI_SUCCESS);
     EXPECT_EQ(routing.Install(bs, &hiiServices_), EFI_SUCCESS);
     EXPECT_EQ(driver.Install(bs, &driverHandle_), EFI_SUCCESS);
-    gHiiConfigRoutingFound = FALSE;
-    gHiiConfigRouting = nullptr;
+    testcommon::ForgetHiiProtocols();
     ifr::Builder engine;
     for (const char16_t *s : {u"One", u"Two", u"Three", u"Four", u"Enabled", u"Disabled"}) engine.Str(s);
     engine.SetPackageListGuid({0xc0f100ee, 0x1234, 0x4abc, {0x80, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0xee}});
@@ -93,13 +88,7 @@ class ConfigTest : public ::testing::Test {
     setupdata::PageDesc top;
     spec.Pages.push_back(top);
     spec.FormSets.push_back({kStatic, 0, 0, 0});
-    std::vector<uint8_t> section = setupdata::BuildSetupDataSectionData(spec);
-    gSetupDataSection = AllocPool(section.size());
-    ASSERT_NE(gSetupDataSection, nullptr);
-    std::memcpy(gSetupDataSection, section.data(), section.size());
-    gSetupData = static_cast<uint8_t *>(gSetupDataSection) + sizeof(EFI_GUID);
-    gSetupDataSize = section.size() - sizeof(EFI_GUID);
-    ASSERT_EQ(MapSetupData(), EFI_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(testcommon::MapSetupDataCopy(spec));
     store = &driver.AddBufferVarstore(kStore, u"Cfg", kStoreSize);
   }
 

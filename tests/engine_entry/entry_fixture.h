@@ -13,28 +13,23 @@
 #include <utility>
 #include <vector>
 
-#include "driver_hii_package_list.h"
 #include "engine/entry.h"
 #include "engine/setup_data.h"
 #include "platform/machine.h"
-#include "tools/setupdata/setup_data_builder.h"
+#include "tests/common/board_fixture.h"
+#include "tests/common/driver_image.h"
 
 namespace entry_test {
 
 constexpr EFI_GUID kVendor = {0x6b21c0e4, 0x1f3a, 0x4d7e, {0x8a, 0x55, 0x90, 0x1c, 0x2e, 0x6f, 0x7b, 0x14}};
 constexpr EFI_GUID kFormSet = {0x6b21c0e5, 0x1f3a, 0x4d7e, {0x8a, 0x55, 0x90, 0x1c, 0x2e, 0x6f, 0x7b, 0x15}};
 
-inline const EFI_HII_PACKAGE_LIST_HEADER *DriverPackageList() {
-  return reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(DriverHiiPackageList);
-}
+using testcommon::DriverPackageList;
+using testcommon::SetupDataSection;
 
 // A small board: one page with one control and the engine's fixed variables.
 inline setupdata::SetupDataDesc Board() {
-  setupdata::SetupDataDesc spec;
-  spec.FormSetGuid = kFormSet;
-  spec.ScreenTokens[0] = 11;
-  spec.ScreenTokens[1] = 4;
-  spec.ScreenTokens[2] = 13;
+  setupdata::SetupDataDesc spec = testcommon::NewBoard(kFormSet, 11, 4, 13);
   const char16_t *names[] = {u"Setup", u"PlatformLang", u"Timeout", u"UserDefaults", u"Misc", u"KELLUMSetup", u"IDESecDev", u"BootOrder"};
   const uint16_t sizes[] = {4, 6, 2, 4, 4, 81, 4, 0};
   for (uint32_t i = 0; i < 8; ++i) {
@@ -47,21 +42,10 @@ inline setupdata::SetupDataDesc Board() {
   page.HiiHandle = 0x1000;
   page.FormId = 1;
   page.TitleToken = 100;
-  setupdata::ControlDesc timeout;
-  timeout.Type = CONTROL_TYPE_NUMERIC;
-  timeout.VariableIndex = VAR_INDEX_POST_TIMEOUT;
-  timeout.QuestionId = 0x20;
-  timeout.DataSize = 2;
-  timeout.MfgDefault = {5, 0};
-  timeout.StdDefault = {3, 0};
-  page.Controls.push_back(timeout);
+  page.Controls.push_back(testcommon::TimeoutControl());
   spec.Pages.push_back(page);
   spec.FormSets = {{kFormSet, 1, 0, 0}};
   return spec;
-}
-
-inline host::FvSection SetupDataSection(const setupdata::SetupDataDesc &spec) {
-  return host::FvSection{EFI_SECTION_FREEFORM_SUBTYPE_GUID, setupdata::BuildSetupDataSectionData(spec)};
 }
 
 // Every (handle, protocol, interface) the handle database holds.
@@ -90,10 +74,7 @@ class EntryTest : public ::testing::Test {
   void Build(const host::MachineOptions &options = {}) { machine = std::make_unique<host::Machine>(options); }
 
   host::DriverImageOptions Image(const setupdata::SetupDataDesc &spec = Board()) {
-    host::DriverImageOptions image;
-    image.package_list = DriverPackageList();
-    image.sections = {SetupDataSection(spec)};
-    return image;
+    return testcommon::DriverImageWith(spec);
   }
 
   EFI_STATUS Start() { return Start(Image()); }

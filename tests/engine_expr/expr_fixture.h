@@ -16,13 +16,10 @@
 #include "engine/conditions.h"
 #include "engine/engine_globals.h"
 #include "engine/expression.h"
-#include "engine/hii_strings.h"
-#include "engine/setup_data.h"
-#include "engine/variable_cache.h"
 #include "platform/machine.h"
 #include "post/post_manager.h"
-#include "support/pool.h"
 #include "support/tables.h"
+#include "tests/common/engine_state.h"
 #include "tools/ifrbuilder/ifrbuilder.h"
 #include "uefi/protocols/hii_string.h"
 #include "uefi/protocols/unicode_collation.h"
@@ -126,12 +123,7 @@ class ExprTest : public ::testing::Test {
     gExpressionCollation = nullptr;
     LanguageList = nullptr;
     LanguageCount = 0;
-    gHiiDatabase = nullptr;
-    gHiiString = nullptr;
-    gHiiFont = nullptr;
-    gHiiConfigRouting = nullptr;
-    gHiiConfigRoutingFound = FALSE;
-    PlatformLangCache[0] = 0;
+    testcommon::ForgetHiiProtocols();
     EngineHiiHandle = nullptr;
     gEngineBS = nullptr;
   }
@@ -146,9 +138,7 @@ class ExprTest : public ::testing::Test {
     gFormSetHandleTable = nullptr;
     gFormSetHandleRecords = gStoredFormSetHandleRecords = nullptr;
     ClearIfrPackages();
-    FreeAndClear(&gScopeStack.Base);
-    FreeAndClear(&gValueStack.Base);
-    gScopeStack = gValueStack = {nullptr, nullptr, nullptr};
+    testcommon::FreeEvaluatorStacks();
     gBoxes.clear();
     AccessLevel = 0;
   }

@@ -9,18 +9,13 @@
 #include <functional>
 #include <vector>
 
-#include "engine/expr_value.h"
 #include "engine/form_parser.h"
-#include "engine/hii_strings.h"
 #include "engine/page_model.h"
-#include "engine/setup_data.h"
 #include "engine/varstores.h"
 #include "hii_host.h"
-#include "support/pool.h"
+#include "tests/common/engine_state.h"
 #include "tests/engine_setupdata/test_firmware.h"
-#include "engine/variable_cache.h"
 #include "uefi/runtime_services.h"
-#include "tools/setupdata/setup_data_builder.h"
 
 namespace pmtest {
 
@@ -89,37 +84,17 @@ class ModelTest : public ::testing::Test {
   }
   void TearDown() override {
     ResetPageModel();
-    FreeVariableCache();
-    FreeNvramCopy();
-    FreeCache(&gStdDefaultsCache, gDefaultsCacheCount);
-    FreeCache(&gMfgDefaultsCache, gDefaultsCacheCount);
-    gDefaultsCacheCount = 0;
-    FreeSetupData();
-    // The evaluator's stacks live in this test's pool.
-    FreeAndClear(&gScopeStack.Base);
-    FreeAndClear(&gValueStack.Base);
-    gScopeStack = gValueStack = {nullptr, nullptr, nullptr};
+    testcommon::ReleaseEngineState();
+    testcommon::FreeEvaluatorStacks();
     FreeGlyphWidthCache();
-    // The HII protocols found belong to this test's platform.
-    gHiiDatabase = nullptr;
-    gHiiString = nullptr;
-    gHiiFont = nullptr;
-    gHiiConfigRouting = nullptr;
-    gHiiConfigRoutingFound = FALSE;
-    PlatformLangCache[0] = 0;
+    testcommon::ForgetHiiProtocols();
     for (EFI_HII_HANDLE h : added_) hii.Database().RemovePackageList(h);
     EXPECT_EQ(fw.Platform().events().OpenCount(), openEvents_);
   }
 
   void MapStatic(const setupdata::SetupDataDesc &spec) {
     FreeSetupData();
-    std::vector<uint8_t> section = setupdata::BuildSetupDataSectionData(spec);
-    gSetupDataSection = AllocPool(section.size());
-    ASSERT_NE(gSetupDataSection, nullptr);
-    std::memcpy(gSetupDataSection, section.data(), section.size());
-    gSetupData = static_cast<uint8_t *>(gSetupDataSection) + sizeof(EFI_GUID);
-    gSetupDataSize = section.size() - sizeof(EFI_GUID);
-    ASSERT_EQ(MapSetupData(), EFI_SUCCESS);
+    testcommon::MapSetupDataCopy(spec);
   }
 
   EFI_HII_HANDLE Add(const hiipack::Bytes &list) {

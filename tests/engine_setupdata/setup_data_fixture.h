@@ -6,11 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine/setup_data.h"
-#include "engine/variable_cache.h"
 #include "platform/fv/firmware_volume.h"
+#include "tests/common/board_fixture.h"
+#include "tests/common/engine_state.h"
 #include "tests/engine_setupdata/test_firmware.h"
-#include "tools/setupdata/setup_data_builder.h"
 #include "uefi/protocols/loaded_image.h"
 
 namespace testfw {
@@ -54,20 +53,8 @@ class DriverImage {
   EFI_HANDLE handle_ = nullptr;
 };
 
-// Releases what the engine keeps between calls: the caches and the setup data.
-inline void ReleaseEngineState() {
-  FreeVariableCache();
-  FreeNvramCopy();
-  FreeCache(&gStdDefaultsCache, gDefaultsCacheCount);
-  FreeCache(&gMfgDefaultsCache, gDefaultsCacheCount);
-  gDefaultsCacheCount = 0;
-  FreeSetupData();
-}
-
-inline host::FvSection SetupDataSection(const setupdata::SetupDataDesc &desc) {
-  host::FvSection section{EFI_SECTION_FREEFORM_SUBTYPE_GUID, setupdata::BuildSetupDataSectionData(desc)};
-  return section;
-}
+using testcommon::ReleaseEngineState;
+using testcommon::SetupDataSection;
 
 inline setupdata::VariableDesc NamedVariable(const char16_t *name, uint16_t size, uint32_t flags = 0) {
   setupdata::VariableDesc v;
@@ -80,11 +67,7 @@ inline setupdata::VariableDesc NamedVariable(const char16_t *name, uint16_t size
 
 // A board with three pages, a few controls and the engine's fixed variables.
 inline setupdata::SetupDataDesc SmallBoard() {
-  setupdata::SetupDataDesc desc;
-  desc.FormSetGuid = kFormSet;
-  desc.ScreenTokens[0] = 11;
-  desc.ScreenTokens[1] = 12;
-  desc.ScreenTokens[2] = 13;
+  setupdata::SetupDataDesc desc = testcommon::NewBoard(kFormSet, 11, 12, 13);
   for (uint32_t i = 0; i < 31; ++i) {
     std::u16string name = u"Var";
     name += static_cast<char16_t>(u'A' + i % 26);
@@ -116,13 +99,7 @@ inline setupdata::SetupDataDesc SmallBoard() {
   main.FormSetIndex = 1;
   main.FormId = 2;
   main.TitleToken = 200;
-  setupdata::ControlDesc timeout;
-  timeout.Type = CONTROL_TYPE_NUMERIC;
-  timeout.VariableIndex = VAR_INDEX_POST_TIMEOUT;
-  timeout.QuestionId = 0x20;
-  timeout.DataSize = 2;
-  timeout.MfgDefault = {5, 0};
-  timeout.StdDefault = {3, 0};
+  setupdata::ControlDesc timeout = testcommon::TimeoutControl();
   timeout.ExtraDefaults = {{7, {9, 0}}, {8, {1, 0}}};
   timeout.OpcodeOffset = 0x40;
   main.Controls.push_back(timeout);

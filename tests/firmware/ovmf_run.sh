@@ -11,6 +11,8 @@
 #     --reject REGEX         the serial log must not match REGEX (repeatable)
 #     --on REGEX COMMAND     once REGEX shows up, send COMMAND to the QEMU
 #                            monitor (e.g. "sendkey delete", "screendump x.ppm")
+#     --boot-timeout SECONDS the firmware's boot time-out (the Timeout variable
+#                            it writes at each boot; 0 when not given)
 #     --deadline SECONDS     stop QEMU after this long and fail (default 60)
 #     --keep DIR             copy the serial log and the monitor log into DIR
 #
@@ -20,7 +22,7 @@
 # OVMF's variable store, and QEMU never outlives the script.
 set -euo pipefail
 
-driver="" handover="" setup_data="" target="" deadline=60 keep=""
+driver="" handover="" setup_data="" target="" deadline=60 keep="" boot_timeout=""
 expects=() rejects=() on_patterns=() on_commands=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -32,6 +34,7 @@ while [ $# -gt 0 ]; do
     --reject) rejects+=("$2"); shift 2 ;;
     --on) on_patterns+=("$2"); on_commands+=("$3"); shift 3 ;;
     --deadline) deadline=$2; shift 2 ;;
+    --boot-timeout) boot_timeout=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
     *) echo "ovmf_run: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -51,6 +54,13 @@ qemu=$(command -v qemu-system-x86_64) || fail "qemu-system-x86_64 is not install
 for tool in mformat mmd mcopy; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (Debian package mtools)"
 done
+
+# The firmware takes its boot time-out from QEMU's boot-menu wait.
+boot_args=()
+if [ -n "$boot_timeout" ]; then
+  [[ "$boot_timeout" =~ ^[0-9]+$ ]] && [ "$boot_timeout" -le 65 ] || { echo "ovmf_run: --boot-timeout needs whole seconds up to 65" >&2; exit 2; }
+  boot_args=(-boot "menu=on,splash-time=$((boot_timeout * 1000))")
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ovmf_run.XXXXXX")
 qemu_pid="" reader_pid=""
@@ -111,7 +121,7 @@ boot() {
     -drive "if=pflash,format=raw,unit=0,readonly=on,file=$code" \
     -drive "if=pflash,format=raw,unit=1,file=$work/vars.fd" \
     -drive "if=none,id=esp,format=raw,file=$disk" -device ide-hd,drive=esp,bus=ide.0 \
-    -vga std -display none -net none -no-reboot \
+    -vga std -display none -net none -no-reboot "${boot_args[@]}" \
     -serial "file:$work/serial.log" \
     -monitor "pipe:$work/monitor" \
     >"$work/qemu.log" 2>&1 &

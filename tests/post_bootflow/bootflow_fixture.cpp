@@ -1,5 +1,7 @@
 #include "bootflow_fixture.h"
 
+#include <cstring>
+
 #include "platform/run_end.h"
 
 namespace bootflow_test {
@@ -88,10 +90,7 @@ void BootFlowTest::Build(const host::MachineOptions &options) {
 
 EFI_STATUS BootFlowTest::Start() {
   if (machine == nullptr) Build();
-  host::DriverImageOptions image;
-  image.package_list = reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(DriverHiiPackageList);
-  image.sections = {host::FvSection{EFI_SECTION_FREEFORM_SUBTYPE_GUID, setupdata::BuildSetupDataSectionData(Board())}};
-  EFI_STATUS status = machine->StartDriver(SetupDriverEntry, image);
+  EFI_STATUS status = machine->StartDriver(SetupDriverEntry, testcommon::DriverImageWith(Board()));
   gHookTable = hook_table.data();
   return status;
 }

@@ -1,0 +1,124 @@
+// The boot scenarios of the simulated board run through boardsim: the keys
+// a person presses during the post wait, NVRAM that asks for one boot, and a
+// board with a disk taken out, each read from boardsim's event lines.
+#include <cstdint>
+#include <string>
+
+#include "tests/sim/boardsim_run.h"
+
+namespace simtest {
+namespace {
+
+constexpr const char *kGlobal = "8BE4DF61-93CA-11D2-AA0D-00E098032B8C";
+
+// The standard CRC-32 that CalculateCrc32 gives.
+uint32_t Crc32(const std::string &bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) {
+    crc ^= b;
+    for (int i = 0; i < 8; ++i) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+std::string Hex(const std::string &bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+std::string Unhex(const std::string &hex) {
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+std::string Le(uint64_t v, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+  return out;
+}
+
+class BootScenarios : public BoardsimTest {
+ protected:
+  // The board's default NVRAM, written by a first short run.
+  void Defaults() {
+    SimRun r = Boardsim("wait 1\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  std::string NvramData(const std::string &name) {
+    std::string nvram = Slurp(dir / "nvram.txt");
+    std::string key = "\"" + name + "\" ";
+    size_t at = nvram.find(key);
+    if (at == std::string::npos) return "";
+    at += key.size();
+    return Unhex(nvram.substr(at, nvram.find('\n', at) - at));
+  }
+  void AddVariable(const std::string &name, const std::string &data) {
+    std::ofstream(dir / "nvram.txt", std::ios::app) << kGlobal << " 00000007 \"" << name << "\" " << Hex(data) << "\n";
+  }
+  // Boots with the script after the defaults; the run ends with the boot.
+  SimRun Run(const std::string &script, const std::string &args = "") { return Boardsim(script, "--max-boots 1 " + args); }
+};
+
+TEST_F(BootScenarios, SetupKeysEnterSetupAndTheBoardBootsAfterTheStay) {
+  for (const char *key : {"F2", "Delete", "."}) {
+    SimRun r = Run(std::string("wait 500\npress ") + key + "\nwait 5000\n");
+    EXPECT_EQ(r.status, 0) << key << r.err;
+    EXPECT_NE(r.out.find("@0.502 setup entered"), std::string::npos) << key << r.out;
+    EXPECT_FALSE(r.HasEvent("boot-menu")) << key << r.out;
+    EXPECT_TRUE(r.HasEvent("end 0 operating system started from Boot0001")) << key << r.out;
+  }
+}
+
+TEST_F(BootScenarios, F8OpensTheBootMenu) {
+  SimRun r = Run("wait 500\npress F8\nwait 5000\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("@0.502 boot-menu entered"), std::string::npos) << r.out;
+  EXPECT_FALSE(r.HasEvent("setup entered")) << r.out;
+  EXPECT_TRUE(r.HasEvent("variable \"BootFlow\" EF152FB4-7B2F-427D-BDB4-7E0A05826E64 4")) << r.out;
+}
+
+TEST_F(BootScenarios, AKeyOptionHotkeyBootsItsOption) {
+  Defaults();
+  std::string target = NvramData("Boot0002");
+  ASSERT_FALSE(target.empty());
+  // One key (F5, no shift state) for Boot0002 with the option's CRC.
+  AddVariable("Key0000", Le(1u << 30, 4) + Le(Crc32(target), 4) + Le(2, 2) + Le(0x0F, 2) + Le(0, 2));
+  SimRun r = Run("wait 500\npress F5\nwait 5000\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("@0.502 boot 0002 \"UEFI OS (SATA HDD)\""), std::string::npos) << r.out;
+  EXPECT_TRUE(r.HasEvent("end 0 operating system started from Boot0002")) << r.out;
+
+  // Without the key the board boots as its BootOrder says.
+  r = Run("wait 5000\n");
+  EXPECT_TRUE(r.HasEvent("end 0 operating system started from Boot0001")) << r.out;
+}
+
+TEST_F(BootScenarios, BootNextBootsOnceAndIsDeleted) {
+  Defaults();
+  AddVariable("BootNext", Le(2, 2));
+  SimRun r = Run("wait 5000\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.HasEvent("variable-deleted \"BootNext\"")) << r.out;
+  EXPECT_TRUE(r.HasEvent("end 0 operating system started from Boot0002")) << r.out;
+  EXPECT_EQ(Slurp(dir / "nvram.txt").find("\"BootNext\""), std::string::npos);
+
+  r = Run("wait 5000\n");
+  EXPECT_TRUE(r.HasEvent("end 0 operating system started from Boot0001")) << r.out;
+}
+
+TEST_F(BootScenarios, ARemovedDiskMakesTheBootFlowFallBack) {
+  SimRun r = Run("wait 5000\n", "--remove-drive nvme");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(r.HasEvent("boot 0001")) << r.out;
+  EXPECT_TRUE(r.HasEvent("boot 0002 \"UEFI OS (SATA HDD)\"")) << r.out;
+  EXPECT_TRUE(r.HasEvent("end 0 operating system started from Boot0002")) << r.out;
+}
+
+}  // namespace
+}  // namespace simtest
