@@ -14,6 +14,7 @@
 #include "engine/page_model.h"
 #include "engine/setup_data.h"
 #include "engine/variable_cache.h"
+#include "tests/engine_entry/entry_fixture.h"
 #include "platform/machine.h"
 #include "post/post_keys.h"
 #include "tools/ifrbuilder/ifrbuilder.h"
@@ -21,40 +22,11 @@
 
 namespace {
 
-constexpr EFI_GUID kVendor = {0x4c1d7a10, 0x52e3, 0x4f0b, {0x9d, 0x61, 0x0a, 0x7e, 0x33, 0x58, 0xc2, 0x10}};
-constexpr EFI_GUID kBoardFormSet = {0x4c1d7a11, 0x52e3, 0x4f0b, {0x9d, 0x61, 0x0a, 0x7e, 0x33, 0x58, 0xc2, 0x11}};
 constexpr EFI_GUID kPlatformSet = {0x4c1d7a12, 0x52e3, 0x4f0b, {0x9d, 0x61, 0x0a, 0x7e, 0x33, 0x58, 0xc2, 0x12}};
 constexpr EFI_GUID kHealthSet = {0x4c1d7a13, 0x52e3, 0x4f0b, {0x9d, 0x61, 0x0a, 0x7e, 0x33, 0x58, 0xc2, 0x13}};
 constexpr EFI_GUID kForeignSet = {0x4c1d7a14, 0x52e3, 0x4f0b, {0x9d, 0x61, 0x0a, 0x7e, 0x33, 0x58, 0xc2, 0x14}};
 constexpr EFI_GUID kForeignClass = {0x4c1d7a15, 0x52e3, 0x4f0b, {0x9d, 0x61, 0x0a, 0x7e, 0x33, 0x58, 0xc2, 0x15}};
 constexpr EFI_GUID kSetupVendor = {0x4c1d7a16, 0x52e3, 0x4f0b, {0x9d, 0x61, 0x0a, 0x7e, 0x33, 0x58, 0xc2, 0x16}};
-
-// The board: the engine's fixed variables and one stored page of a form set
-// that is not in the HII database.
-setupdata::SetupDataDesc Board() {
-  setupdata::SetupDataDesc spec;
-  spec.FormSetGuid = kBoardFormSet;
-  const char16_t *names[] = {u"Setup", u"PlatformLang", u"Timeout", u"UserDefaults", u"Misc", u"KELLUMSetup", u"IDESecDev", u"BootOrder"};
-  const uint16_t sizes[] = {4, 6, 2, 4, 4, 81, 4, 0};
-  for (uint32_t i = 0; i < 8; ++i) {
-    setupdata::VariableDesc &v = spec.Variable(i);
-    v.VendorGuid = kVendor;
-    v.Name = names[i];
-    v.Size = sizes[i];
-  }
-  setupdata::PageDesc page;
-  page.FormId = 1;
-  setupdata::ControlDesc timeout;
-  timeout.Type = CONTROL_TYPE_NUMERIC;
-  timeout.VariableIndex = VAR_INDEX_POST_TIMEOUT;
-  timeout.DataSize = 2;
-  timeout.StdDefault = {3, 0};
-  timeout.MfgDefault = {3, 0};
-  page.Controls.push_back(timeout);
-  spec.Pages.push_back(page);
-  spec.FormSets = {{kBoardFormSet, 1, 0, 0}};
-  return spec;
-}
 
 // Two forms: a checkbox, a numeric and a link on the first, a text on the second.
 hiipack::Bytes PlatformSetupList() {
@@ -99,7 +71,9 @@ class EnterSetupTest : public ::testing::Test {
   void Start() {
     host::DriverImageOptions image;
     image.package_list = reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(DriverHiiPackageList);
-    image.sections = {host::FvSection{EFI_SECTION_FREEFORM_SUBTYPE_GUID, setupdata::BuildSetupDataSectionData(Board())}};
+    // The board of the entry tests: its one stored page belongs to a form
+    // set that is not in the HII database.
+    image.sections = {entry_test::SetupDataSection(entry_test::Board())};
     ASSERT_EQ(machine->StartDriver(SetupDriverEntry, image), EFI_SUCCESS);
     machine->status_code()->Clear();
   }
