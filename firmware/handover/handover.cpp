@@ -13,6 +13,7 @@
 #include <stdarg.h>
 
 #include "firmware/handover/console_keys.h"
+#include "firmware/handover/debug_console.h"
 #include "firmware/handover/driver_volume.h"
 #include "firmware/runtime/runtime.h"
 #include "support/device_path_util.h"
@@ -348,6 +349,7 @@ EFI_STATUS HandOver(EFI_HANDLE ImageHandle) {
     return status;
   }
   Say(u"post manager found");
+  Say(u"debug trace on the console: %r", ShowDebugTraceOnConsole());
   WatchSetupStays();
   Say(u"console key codes: %r", InstallConsoleKeyCodes(keyboard));
   status = static_cast<PostManagerSlots *>(interface)->RunBootFlow();

@@ -27,6 +27,31 @@ static_assert(sizeof(EFI_STATUS_CODE_DATA) == 20);
 // Data type of a debug status code carrying an ASCII string.
 constexpr EFI_GUID EFI_STATUS_CODE_DATA_TYPE_STRING_GUID = {0x92D11080, 0x496F, 0x4D95, {0xBE, 0x7E, 0x03, 0x74, 0x88, 0x38, 0x2B, 0x0A}};
 
+// The data of a string status code: the header (Type is the string GUID, Size
+// counts the bytes after it), the kind of string, and the string itself.
+using EFI_STRING_TYPE = UINT32;
+constexpr EFI_STRING_TYPE EfiStringAscii = 0;
+constexpr EFI_STRING_TYPE EfiStringUnicode = 1;
+constexpr EFI_STRING_TYPE EfiStringToken = 2;
+
+struct EFI_STATUS_CODE_STRING_TOKEN {
+  VOID *Handle;  // EFI_HII_HANDLE
+  UINT16 Token;  // EFI_STRING_ID
+};
+
+union EFI_STATUS_CODE_STRING {
+  CHAR8 *Ascii;
+  CHAR16 *Unicode;
+  EFI_STATUS_CODE_STRING_TOKEN Hii;
+};
+
+struct EFI_STATUS_CODE_STRING_DATA {
+  EFI_STATUS_CODE_DATA DataHeader;
+  EFI_STRING_TYPE StringType;
+  EFI_STATUS_CODE_STRING String;
+};
+static_assert(sizeof(EFI_STATUS_CODE_STRING_DATA) == 40 && __builtin_offsetof(EFI_STATUS_CODE_STRING_DATA, String) == 24);
+
 struct EFI_STATUS_CODE_RUNTIME_PROTOCOL {
   EFI_STATUS(EFIAPI *ReportStatusCode)(EFI_STATUS_CODE_TYPE Type, EFI_STATUS_CODE_VALUE Value, UINT32 Instance, const EFI_GUID *CallerId, EFI_STATUS_CODE_DATA *Data);
 };

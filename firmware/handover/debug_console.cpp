@@ -1,0 +1,78 @@
+#include "firmware/handover/debug_console.h"
+
+#include "firmware/handover/rsc_handler.h"
+#include "support/tables.h"
+#include "uefi/system_table.h"
+
+namespace {
+
+// The longest text read through a string record.
+constexpr UINTN kMaxText = 2008;
+constexpr UINTN kLineRoom = 160;
+
+// The ASCII text of a debug string code, or null for any other code.
+const CHAR8 *DebugText(EFI_STATUS_CODE_TYPE CodeType, const EFI_STATUS_CODE_DATA *Data) {
+  if ((CodeType & EFI_STATUS_CODE_TYPE_MASK) != EFI_DEBUG_CODE || Data == nullptr) return nullptr;
+  if (Data->HeaderSize != sizeof(EFI_STATUS_CODE_DATA) || __builtin_memcmp(&Data->Type, &EFI_STATUS_CODE_DATA_TYPE_STRING_GUID, sizeof(EFI_GUID)) != 0)
+    return nullptr;
+  constexpr UINTN kNeeded = __builtin_offsetof(EFI_STATUS_CODE_STRING_DATA, String) + sizeof(CHAR8 *) - sizeof(EFI_STATUS_CODE_DATA);
+  if (Data->Size < kNeeded) return nullptr;
+  const EFI_STATUS_CODE_STRING_DATA *record = reinterpret_cast<const EFI_STATUS_CODE_STRING_DATA *>(Data);
+  return record->StringType == EfiStringAscii ? record->String.Ascii : nullptr;
+}
+
+VOID WriteLine(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *Out, const CHAR16 *Line) {
+  Out->OutputString(Out, const_cast<CHAR16 *>(u"TRACE: "));
+  Out->OutputString(Out, const_cast<CHAR16 *>(Line));
+  Out->OutputString(Out, const_cast<CHAR16 *>(u"\r\n"));
+}
+
+// Each line of the text (split at line ends, long lines in pieces) goes out
+// with the prefix; empty lines are left out.
+EFI_STATUS EFIAPI OnStatusCode(EFI_STATUS_CODE_TYPE CodeType, EFI_STATUS_CODE_VALUE Value, UINT32 Instance, EFI_GUID *CallerId,
+                               EFI_STATUS_CODE_DATA *Data) {
+  const CHAR8 *text = DebugText(CodeType, Data);
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out = gSupportST != nullptr ? gSupportST->ConOut : nullptr;
+  if (text == nullptr || out == nullptr) return EFI_SUCCESS;
+  // The handler is called at the reporter's level, and the console may only
+  // be written up to TPL_NOTIFY.
+  const EFI_TPL level = gSupportBS->RaiseTPL(TPL_HIGH_LEVEL);
+  gSupportBS->RestoreTPL(level);
+  if (level > TPL_NOTIFY) return EFI_SUCCESS;
+  CHAR16 line[kLineRoom + 1];
+  UINTN n = 0;
+  for (UINTN i = 0; i < kMaxText && text[i] != 0; ++i) {
+    const UINT8 c = static_cast<UINT8>(text[i]);
+    if (c == '\n' || c == '\r') {
+      if (n > 0) {
+        line[n] = 0;
+        WriteLine(out, line);
+        n = 0;
+      }
+      continue;
+    }
+    line[n++] = c >= 0x20 && c < 0x7F ? c : u'?';
+    if (n == kLineRoom) {
+      line[n] = 0;
+      WriteLine(out, line);
+      n = 0;
+    }
+  }
+  if (n > 0) {
+    line[n] = 0;
+    WriteLine(out, line);
+  }
+  return EFI_SUCCESS;
+}
+
+}  // namespace
+
+EFI_STATUS ShowDebugTraceOnConsole() {
+  VOID *interface = nullptr;
+  EFI_STATUS status = gSupportBS->LocateProtocol(&EFI_RSC_HANDLER_PROTOCOL_GUID, nullptr, &interface);
+  if (EFI_ERROR(status)) return status;
+  if (interface == nullptr) return EFI_NOT_FOUND;
+  // Called directly at every level: the string of a debug code lives only
+  // as long as the report, so a later call could no longer read it.
+  return static_cast<EFI_RSC_HANDLER_PROTOCOL *>(interface)->Register(OnStatusCode, TPL_HIGH_LEVEL);
+}

@@ -1,0 +1,11 @@
+// Shows the driver's debug trace on the console. The firmware routes status
+// codes to no console of its own, so the hand-over registers a status-code
+// handler that writes each ASCII debug string as a line starting with
+// "TRACE: ".
+#pragma once
+
+#include "uefi/base.h"
+
+// Registers the handler with the firmware's status-code router; the status
+// of the registration (EFI_NOT_FOUND without a router).
+EFI_STATUS ShowDebugTraceOnConsole();

@@ -1,0 +1,188 @@
+// A stay in setup while the driver has no graphical front end: the driver is
+// started on the host machine, form sets written with the IFR builder are in
+// its HII database, and EnterSetup prepares setup, reports the page model it
+// built through the debug trace and releases it again.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver_hii_package_list.h"
+#include "engine/enter_setup.h"
+#include "engine/entry.h"
+#include "engine/page_model.h"
+#include "engine/setup_data.h"
+#include "engine/variable_cache.h"
+#include "tests/engine_entry/entry_fixture.h"
+#include "platform/machine.h"
+#include "post/post_keys.h"
+#include "tools/ifrbuilder/ifrbuilder.h"
+#include "tools/setupdata/setup_data_builder.h"
+
+namespace {
+
+constexpr EFI_GUID kPlatformSet = {0x4c1d7a12, 0x52e3, 0x4f0b, {0x9d, 0x61, 0x0a, 0x7e, 0x33, 0x58, 0xc2, 0x12}};
+constexpr EFI_GUID kHealthSet = {0x4c1d7a13, 0x52e3, 0x4f0b, {0x9d, 0x61, 0x0a, 0x7e, 0x33, 0x58, 0xc2, 0x13}};
+constexpr EFI_GUID kForeignSet = {0x4c1d7a14, 0x52e3, 0x4f0b, {0x9d, 0x61, 0x0a, 0x7e, 0x33, 0x58, 0xc2, 0x14}};
+constexpr EFI_GUID kForeignClass = {0x4c1d7a15, 0x52e3, 0x4f0b, {0x9d, 0x61, 0x0a, 0x7e, 0x33, 0x58, 0xc2, 0x15}};
+constexpr EFI_GUID kSetupVendor = {0x4c1d7a16, 0x52e3, 0x4f0b, {0x9d, 0x61, 0x0a, 0x7e, 0x33, 0x58, 0xc2, 0x16}};
+
+// Two forms: a checkbox, a numeric and a link on the first, a text on the second.
+hiipack::Bytes PlatformSetupList() {
+  ifr::Builder b;
+  b.FormSet(kPlatformSet, b.Str(u"Platform"), b.Str(u"Platform settings"), [&] {
+    b.VarStore(kSetupVendor, 1, 8, "Setup");
+    b.Form(1, b.Str(u"Main"), [&] {
+      b.CheckBox({.prompt = b.Str(u"Feature"), .id = 0x10, .varStore = 1, .varOffset = 0});
+      b.Numeric({.prompt = b.Str(u"Delay"), .id = 0x11, .varStore = 1, .varOffset = 2}, EFI_IFR_NUMERIC_SIZE_2, 0, 100, 1);
+      b.Ref({.prompt = b.Str(u"More"), .id = 0x12}, 2);
+    });
+    b.Form(2, b.Str(u"More"), [&] { b.Text(b.Str(u"Version"), 0, b.Str(u"1.0")); });
+  });
+  return b.PackageList();
+}
+
+// One form with one text.
+hiipack::Bytes OneFormList(const EFI_GUID &guid, const EFI_GUID &classGuid) {
+  ifr::Builder b;
+  b.FormSet(guid, b.Str(u"Other"), b.Str(u"Other settings"), {classGuid}, [&] {
+    b.Form(1, b.Str(u"Status"), [&] { b.Text(b.Str(u"State"), 0, b.Str(u"Good")); });
+  });
+  return b.PackageList();
+}
+
+VOID EFIAPI CountSignal(EFI_EVENT, VOID *Count) { ++*static_cast<size_t *>(Count); }
+
+class EnterSetupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    machine = std::make_unique<host::Machine>();
+    machine->runtime()->Variables().SetRaw(u"PlatformLang", EFI_GLOBAL_VARIABLE, 7, {'e', 'n', '-', 'U', 'S', 0});
+  }
+
+  void Publish(const hiipack::Bytes &list) {
+    EFI_HII_HANDLE handle = nullptr;
+    ASSERT_EQ(machine->hii_database()->NewPackageList(reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(list.data()),
+                                                      nullptr, &handle),
+              EFI_SUCCESS);
+  }
+
+  void Start() {
+    host::DriverImageOptions image;
+    image.package_list = reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(DriverHiiPackageList);
+    // The board of the entry tests: its one stored page belongs to a form
+    // set that is not in the HII database.
+    image.sections = {entry_test::SetupDataSection(entry_test::Board())};
+    ASSERT_EQ(machine->StartDriver(SetupDriverEntry, image), EFI_SUCCESS);
+    machine->status_code()->Clear();
+  }
+
+  std::vector<std::string> ModelLines() const {
+    std::vector<std::string> out;
+    for (const std::string &t : machine->status_code()->DebugTexts())
+      if (t.rfind("page model: ", 0) == 0) out.push_back(t);
+    return out;
+  }
+
+  size_t SetupEntryProgressCodes() const {
+    size_t n = 0;
+    for (const host::StatusCodeReport &r : machine->status_code()->OfType(EFI_PROGRESS_CODE)) n += r.value == SETUP_ENTRY_PROGRESS_CODE;
+    return n;
+  }
+
+  std::unique_ptr<host::Machine> machine;
+};
+
+struct ModelCase {
+  const char *name;
+  std::vector<hiipack::Bytes> (*lists)();
+  std::string line;
+};
+
+class EnterSetupModelTest : public EnterSetupTest, public ::testing::WithParamInterface<ModelCase> {};
+
+const ModelCase kModelCases[] = {
+    {"NoFormSets", [] { return std::vector<hiipack::Bytes>{}; },
+     "page model: 0 form sets, 0 pages, 0 controls (0 form packages in the HII database)\n"},
+    {"PlatformSetup", [] { return std::vector<hiipack::Bytes>{PlatformSetupList()}; },
+     "page model: 1 form sets, 2 pages, 4 controls (1 form packages in the HII database)\n"},
+    {"PlatformSetupDriverHealthAndForeign",
+     [] {
+       return std::vector<hiipack::Bytes>{PlatformSetupList(), OneFormList(kHealthSet, EFI_HII_DRIVER_HEALTH_FORMSET_GUID),
+                                          OneFormList(kForeignSet, kForeignClass)};
+     },
+     "page model: 2 form sets, 3 pages, 5 controls (3 form packages in the HII database)\n"},
+};
+
+}  // namespace
+
+// Only form sets of the platform-setup and driver-health classes become pages;
+// every package list with forms counts as published.
+TEST_P(EnterSetupModelTest, ReportsTheModelBuiltFromTheFormSetsAndReleasesIt) {
+  for (const hiipack::Bytes &list : GetParam().lists()) Publish(list);
+  Start();
+  const UINT32 storedPages = gPageTable->Count;
+  ASSERT_NE(gVariableCache, nullptr) << "the entry builds the cache";
+
+  EXPECT_EQ(EnterSetup(), EFI_SUCCESS);
+  EXPECT_EQ(ModelLines(), std::vector<std::string>{GetParam().line});
+  EXPECT_EQ(SetupActive, 0);
+  EXPECT_FALSE(PageModelExists()) << "the stay releases the model";
+  EXPECT_EQ(gPageTable->Count, storedPages) << "the stored pages are back";
+  EXPECT_NE(gVariableCache, nullptr) << "a cache that was there stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(FormSets, EnterSetupModelTest, ::testing::ValuesIn(kModelCases),
+                         [](const ::testing::TestParamInfo<ModelCase> &c) { return std::string(c.param.name); });
+
+// The preparation runs once per boot; the model is built at every stay.
+TEST_F(EnterSetupTest, PreparesSetupOncePerBoot) {
+  Publish(PlatformSetupList());
+  Start();
+  size_t signals = 0;
+  EFI_EVENT event = nullptr;
+  EFI_BOOT_SERVICES *bs = machine->BootServices();
+  ASSERT_EQ(bs->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, CountSignal, &signals, &event), EFI_SUCCESS);
+  VOID *registration = nullptr;
+  EFI_GUID guid = SETUP_ENTRY_EVENT_GUID;
+  ASSERT_EQ(bs->RegisterProtocolNotify(&guid, event, &registration), EFI_SUCCESS);
+
+  EXPECT_EQ(EnterSetup(), EFI_SUCCESS);
+  EXPECT_EQ(signals, 2u);
+  EXPECT_EQ(SetupEntryProgressCodes(), 1u);
+  EXPECT_EQ(SetupEntryPrepared, 1u);
+
+  EXPECT_EQ(EnterSetup(), EFI_SUCCESS);
+  EXPECT_EQ(signals, 2u) << "no signal at the second stay";
+  EXPECT_EQ(SetupEntryProgressCodes(), 1u);
+  EXPECT_EQ(ModelLines().size(), 2u);
+  bs->CloseEvent(event);
+}
+
+// Without a working cache the stay builds one for the model and lets it go
+// with the model.
+TEST_F(EnterSetupTest, BuildsAMissingCacheAndReleasesItWithTheModel) {
+  Publish(PlatformSetupList());
+  Start();
+  FreeVariableCache();
+  const uint64_t mark = machine->platform().pool().Mark();
+  EXPECT_EQ(EnterSetup(), EFI_SUCCESS);
+  EXPECT_EQ(ModelLines(), std::vector<std::string>{"page model: 1 form sets, 2 pages, 4 controls (1 form packages in the HII database)\n"});
+  EXPECT_EQ(gVariableCache, nullptr);
+  EXPECT_EQ(gVariableCacheCount, 0u);
+  FreeNvramCopy();
+  EXPECT_TRUE(machine->platform().pool().Live(mark).empty()) << "the stay leaves no pool behind";
+}
+
+// The post time-out timer of the boot flow is stopped and closed on entry.
+TEST_F(EnterSetupTest, CancelsThePostTimeout) {
+  Start();
+  EFI_BOOT_SERVICES *bs = machine->BootServices();
+  ASSERT_EQ(bs->CreateEvent(EVT_TIMER, TPL_CALLBACK, nullptr, nullptr, &PostTimeoutEvent), EFI_SUCCESS);
+  ASSERT_EQ(bs->SetTimer(PostTimeoutEvent, TimerRelative, 10'000'000), EFI_SUCCESS);
+  const size_t open = machine->platform().events().OpenCount();
+  EXPECT_EQ(EnterSetup(), EFI_SUCCESS);
+  EXPECT_EQ(PostTimeoutEvent, nullptr);
+  EXPECT_EQ(machine->platform().events().OpenCount(), open - 1);
+}
