@@ -87,6 +87,8 @@ TextOutputCall TextOutput::Begin(TextOutputCall::Kind kind) const {
 
 EFI_STATUS TextOutput::Log(TextOutputCall call, EFI_STATUS status) {
   call.status = status;
+  if (call_limit_ != 0 && calls_.size() >= call_limit_)
+    calls_.erase(calls_.begin(), calls_.begin() + static_cast<std::ptrdiff_t>(calls_.size() - call_limit_ / 2));
   calls_.push_back(std::move(call));
   if (listener_) listener_(calls_.back());
   return status;

@@ -73,6 +73,9 @@ class TextOutput : public InstallableObject {
   const std::vector<TextOutputCall> &Calls() const { return calls_; }
   size_t CountCalls(TextOutputCall::Kind kind) const;
   void ClearCalls() { calls_.clear(); }
+  // Keeps at most the newest `limit` calls (0: all); a long-running board
+  // keeps its memory bounded this way.
+  void SetCallLogLimit(size_t limit) { call_limit_ = limit; }
   // Called after every call has taken effect (a graphics console draws the
   // grid from it); an empty function removes it.
   void SetCallListener(std::function<void(const TextOutputCall &)> listener) { listener_ = std::move(listener); }
@@ -106,6 +109,7 @@ class TextOutput : public InstallableObject {
   bool wide_ = false;
   uint64_t scrolls_ = 0;
   std::vector<TextOutputCall> calls_;
+  size_t call_limit_ = 0;
   std::function<void(const TextOutputCall &)> listener_;
 };
 

@@ -413,6 +413,9 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
 
   sim::Board board(machine, {options.drives, options.removed_drives});
   board.Install();
+  // The console's call log is for tests; a board that runs for hours keeps
+  // only the newest calls.
+  if (machine.text_output() != nullptr) machine.text_output()->SetCallLogLimit(4096);
   // Text output shows in the framebuffer as well, as on a board with a graphics console.
   std::unique_ptr<host::GraphicsConsole> graphics_console;
   if (machine.text_output() != nullptr && machine.graphics_output() != nullptr && machine.hii_font() != nullptr)

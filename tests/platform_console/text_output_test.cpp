@@ -149,3 +149,17 @@ TEST(TextOutput, InstallsItsProtocolAndDevicePathThroughBootServices) {
 }
 
 }  // namespace
+
+TEST(TextOutput, ALimitedCallLogKeepsTheNewestCalls) {
+  TextOutput out;
+  auto *p = out.Protocol();
+  out.SetCallLogLimit(8);
+  for (UINTN i = 0; i < 100; ++i) p->SetCursorPosition(p, i % 10, 0);
+  p->OutputString(p, u"last");
+  const auto &calls = out.Calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_LE(calls.size(), 8u);
+  EXPECT_EQ(calls.back().text, u"last");
+  EXPECT_EQ(calls[calls.size() - 2].arg0, 9u) << "the newest calls stay, in order";
+  EXPECT_EQ(out.RowText(0, true), std::string(9, ' ') + "last");
+}
