@@ -73,6 +73,10 @@ struct ScriptFailed {
 
 // Thrown out of the driver's frames when the time of --run-for is up.
 struct RunTimeUp {};
+// The boot flow went from setup to the boot path and back many times without
+// any virtual time passing: with no setup screen to wait for the user and
+// nothing that boots for good, it would do so for ever.
+struct BootLoop {};
 
 bool HaveDisplay() {
   for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -228,7 +232,8 @@ class ScriptRunner {
 // the start of setup (or of the boot menu).
 class Watcher {
  public:
-  Watcher(host::Machine &machine, EventLog &log) : store_(machine.runtime()->Variables()), log_(log) {
+  Watcher(host::Machine &machine, EventLog &log)
+      : store_(machine.runtime()->Variables()), clock_(machine.platform().clock()), log_(log) {
     seen_ = store_.Calls().size();
     // A stay in setup that shows nothing and takes no virtual time is seen
     // only by the notification the boot flow gives when the stay is over.
@@ -256,6 +261,11 @@ class Watcher {
   static VOID EFIAPI OnSetupReturned(EFI_EVENT, VOID *context) {
     auto *self = static_cast<Watcher *>(context);
     self->Poll();
+    // Count the stays that end at the same virtual moment.
+    const uint64_t now = self->clock_.Now();
+    self->stays_at_now_ = now == self->last_stay_ns_ ? self->stays_at_now_ + 1 : 1;
+    self->last_stay_ns_ = now;
+    if (self->stays_at_now_ > kMaxStaysAtOneMoment) throw BootLoop{};
     if (PostStatus == POST_STATUS_BOOT_MENU)
       self->log_.Emit("boot-menu", "entered");
     else if (!self->in_setup_)
@@ -263,10 +273,15 @@ class Watcher {
     self->in_setup_ = false;
   }
 
+  static constexpr int kMaxStaysAtOneMoment = 20;
+
   host::VariableStore &store_;
+  host::VirtualClock &clock_;
   EventLog &log_;
   size_t seen_ = 0;
   bool in_setup_ = false;
+  uint64_t last_stay_ns_ = UINT64_MAX;
+  int stays_at_now_ = 0;
   EFI_EVENT setup_returned_ = nullptr;
 };
 
@@ -529,6 +544,8 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
     finish(0, "--run-for " + std::to_string(options.run_for_ms) + " ms reached");
   } catch (const WindowClosed &) {
     finish(0, "the window was closed", false);
+  } catch (const BootLoop &) {
+    finish(1, "the boot flow goes between setup and booting without end: nothing boots and no setup screen waits for the user");
   }
   return result;
 }

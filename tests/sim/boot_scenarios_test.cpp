@@ -120,5 +120,12 @@ TEST_F(BootScenarios, ARemovedDiskMakesTheBootFlowFallBack) {
   EXPECT_TRUE(r.HasEvent("end 0 operating system started from Boot0002")) << r.out;
 }
 
+TEST_F(BootScenarios, WithOnlyAToolThatReturnsTheEndlessBootLoopEndsTheRunWithAClearError) {
+  SimRun r = Run("wait 5000\n", "--remove-drive nvme --remove-drive sata");
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_TRUE(r.HasEvent("boot 0003")) << r.out;
+  EXPECT_TRUE(r.HasEvent("end 1 the boot flow goes between setup and booting without end")) << r.out;
+}
+
 }  // namespace
 }  // namespace simtest
