@@ -1,6 +1,6 @@
 // Device paths as text and back: the host platform's Device Path To Text and
 // Device Path From Text protocols for the node types of uefi/device_path.h,
-// in the text forms of the UEFI specification (PciRoot(0x0)/Pci(0x1F,0x2),
+// in the standard UEFI text forms (PciRoot(0x0)/Pci(0x1F,0x2),
 // HD(1,GPT,<guid>,0x800,0x100000), ...). Unknown nodes read and write as
 // Path(type,subtype,hex data).
 #pragma once
