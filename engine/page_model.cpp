@@ -370,17 +370,27 @@ EFI_HII_HANDLE *ListHiiHandles(UINTN *Count) {
   return handles;
 }
 
-UINT8 *ExportFormPackage(EFI_HII_HANDLE HiiHandle, VOID *Unused, UINT64 *Size) {
-  (void)Unused;
+namespace {
+
+// ExportFormPackage, telling a copy that could not be allocated
+// (*OutOfMemory TRUE) from a list without a form set.
+UINT8 *ExportFormPackageCopy(EFI_HII_HANDLE HiiHandle, UINT64 *Size, BOOLEAN *OutOfMemory) {
+  *OutOfMemory = FALSE;
   if (gHiiDatabase == nullptr) return nullptr;
   UINTN size = Size != nullptr ? static_cast<UINTN>(*Size) : EXPORT_FIRST_SIZE;
   UINT8 *list = size != 0 ? static_cast<UINT8 *>(AllocZeroPool(size)) : nullptr;
-  if (size != 0 && list == nullptr) return nullptr;
+  if (size != 0 && list == nullptr) {
+    *OutOfMemory = TRUE;
+    return nullptr;
+  }
   EFI_STATUS status = gHiiDatabase->ExportPackageLists(gHiiDatabase, HiiHandle, &size, reinterpret_cast<EFI_HII_PACKAGE_LIST_HEADER *>(list));
   if (status == EFI_BUFFER_TOO_SMALL) {
     FreeAndClear(&list);
     list = static_cast<UINT8 *>(AllocZeroPool(size == 0 ? 1 : size));
-    if (list == nullptr) return nullptr;
+    if (list == nullptr) {
+      *OutOfMemory = TRUE;
+      return nullptr;
+    }
     status = gHiiDatabase->ExportPackageLists(gHiiDatabase, HiiHandle, &size, reinterpret_cast<EFI_HII_PACKAGE_LIST_HEADER *>(list));
   }
   UINT8 *copy = nullptr;
@@ -398,7 +408,10 @@ UINT8 *ExportFormPackage(EFI_HII_HANDLE HiiHandle, VOID *Unused, UINT64 *Size) {
         const UINT8 *first = list + at + sizeof(EFI_HII_PACKAGE_HEADER);
         if (IfrOpcodeFits(first, list + at + length) && first[0] == EFI_IFR_FORM_SET_OP) {
           copy = static_cast<UINT8 *>(AllocPool(length));
-          if (copy != nullptr) CopyBytes(copy, list + at, length);
+          if (copy != nullptr)
+            CopyBytes(copy, list + at, length);
+          else
+            *OutOfMemory = TRUE;
         } else {
           listLength = 0;
         }
@@ -410,6 +423,14 @@ UINT8 *ExportFormPackage(EFI_HII_HANDLE HiiHandle, VOID *Unused, UINT64 *Size) {
   FreeAndClear(&list);
   if (Size != nullptr) *Size = copy != nullptr ? listLength : 0;
   return copy;
+}
+
+}  // namespace
+
+UINT8 *ExportFormPackage(EFI_HII_HANDLE HiiHandle, VOID *Unused, UINT64 *Size) {
+  (void)Unused;
+  BOOLEAN outOfMemory = FALSE;
+  return ExportFormPackageCopy(HiiHandle, Size, &outOfMemory);
 }
 
 EFI_STATUS CollectFormSetHandles() {
@@ -432,16 +453,19 @@ EFI_STATUS CollectFormSetHandles() {
     if (owned) FreeAndClear(&handles);
     return EFI_OUT_OF_RESOURCES;
   }
+  // A list without a form set is passed over; one whose copy could not be
+  // allocated fails the collection rather than go missing from the model.
   UINTN kept = 0;
-  for (UINTN i = 0; i < count; ++i) {
-    UINT8 *package = ExportFormPackage(handles[i], nullptr, nullptr);
+  BOOLEAN outOfMemory = FALSE;
+  for (UINTN i = 0; i < count && !outOfMemory; ++i) {
+    UINT8 *package = ExportFormPackageCopy(handles[i], nullptr, &outOfMemory);
     if (package == nullptr) continue;
     FreeAndClear(&package);
     KeptHiiHandles[kept++] = handles[i];
   }
   if (owned) FreeAndClear(&handles);
   FormSetEntryCount = kept + 1;
-  return EFI_SUCCESS;
+  return outOfMemory ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
 }
 
 EFI_STATUS ReadFormSetClass(FORMSET_ENTRY *Entry) {
@@ -594,38 +618,32 @@ VOID ResetPageModel() {
   ModelBuilt = FALSE;
 }
 
-EFI_STATUS BuildPageModel() {
-  // 1. A previous model goes first.
-  if (ModelBuilt) ResetPageModel();
-  StoredFormSetHandleTable = gFormSetHandleTable;
-  EFI_STATUS status = LocateHiiProtocols();
-  if (EFI_ERROR(status)) return status;
+namespace {
 
+// Steps 2 to 10 of a build. A step that fails returns at once and leaves what
+// it and the steps before it made to BuildPageModel's reset.
+EFI_STATUS BuildModelSteps() {
   // 2. Package notifications for the life of the model.
   const EFI_HII_DATABASE_NOTIFY_TYPE kinds[3] = {EFI_HII_DATABASE_NOTIFY_NEW_PACK, EFI_HII_DATABASE_NOTIFY_REMOVE_PACK,
                                                  EFI_HII_DATABASE_NOTIFY_ADD_PACK};
-  ModelBuilt = TRUE;
+  EFI_STATUS status = EFI_SUCCESS;
   for (UINTN i = 0; i < 3; ++i) {
     status = gHiiDatabase->RegisterPackageNotify(gHiiDatabase, EFI_HII_PACKAGE_FORMS, nullptr, OnFormPackageNotify, kinds[i], &NotifyHandles[i]);
-    if (EFI_ERROR(status)) {
-      ResetPageModel();
-      return status;
-    }
+    if (EFI_ERROR(status)) return status;
   }
   // 3. The handles with form sets.
   status = CollectFormSetHandles();
-  if (EFI_ERROR(status)) {
-    ResetPageModel();
-    return status;
-  }
+  if (EFI_ERROR(status)) return status;
   // 4. The entries with their package copies.
   FormSetEntries = static_cast<FORMSET_ENTRY *>(AllocZeroPool(sizeof(FORMSET_ENTRY) * FormSetEntryCount));
   if (FormSetEntries == nullptr) return EFI_OUT_OF_RESOURCES;
   for (UINTN i = 0; i + 1 < FormSetEntryCount; ++i) {
     FORMSET_ENTRY *e = &FormSetEntries[i];
-    UINT8 *package = ExportFormPackage(KeptHiiHandles[i], nullptr, &e->PackageListSize);
+    BOOLEAN outOfMemory = FALSE;
+    UINT8 *package = ExportFormPackageCopy(KeptHiiHandles[i], &e->PackageListSize, &outOfMemory);
     if (package == nullptr) {
       e->PackageListSize = 0;
+      if (outOfMemory) return EFI_OUT_OF_RESOURCES;
       continue;
     }
     if (EFI_ERROR(RegisterIfrRegion(package, Package24(package), KeptHiiHandles[i]))) {
@@ -706,7 +724,7 @@ EFI_STATUS BuildPageModel() {
     if (entry + 1 < FormSetEntryCount) {
       FORMSET_ENTRY *e = &FormSetEntries[entry];
       if (StoredPagesOutdated(e)) {
-        if (!e->Merged) ParseFormSet(e);
+        if (!e->Merged && ParseFormSet(e) == EFI_OUT_OF_RESOURCES) status = EFI_OUT_OF_RESOURCES;
         continue;
       }
       e->Merged = 1;
@@ -716,12 +734,15 @@ EFI_STATUS BuildPageModel() {
   FreeAndClear(&slotHandles);
   if (EFI_ERROR(status)) return status;
 
-  // 9. Form sets the stored pages do not cover.
+  // 9. Form sets the stored pages do not cover. A broken form set is left
+  // out; running out of memory fails the build.
   UINT64 parsed = 0;
   for (UINTN i = 0; i + 1 < FormSetEntryCount; ++i) {
     FORMSET_ENTRY *e = &FormSetEntries[i];
     if (e->Merged || e->FormPackage == nullptr) continue;
-    if (!EFI_ERROR(ParseFormSet(e))) ++parsed;
+    status = ParseFormSet(e);
+    if (status == EFI_OUT_OF_RESOURCES) return status;
+    if (!EFI_ERROR(status)) ++parsed;
   }
   DynamicPageCount = parsed;
   if (gEngineRT != nullptr)
@@ -741,6 +762,22 @@ EFI_STATUS BuildPageModel() {
     for (UINT32 c = 0; c < page->ControlCount; ++c) ResolveReferenceTarget(page, ModelControl(page, c));
   }
   return EFI_SUCCESS;
+}
+
+}  // namespace
+
+EFI_STATUS BuildPageModel() {
+  // 1. A previous model goes first.
+  if (ModelBuilt) ResetPageModel();
+  StoredFormSetHandleTable = gFormSetHandleTable;
+  EFI_STATUS status = LocateHiiProtocols();
+  if (EFI_ERROR(status)) return status;
+  // From here on the reset knows what to free, so a failing step leaves no
+  // half-built model behind and the next build starts clean.
+  ModelBuilt = TRUE;
+  status = BuildModelSteps();
+  if (EFI_ERROR(status)) ResetPageModel();
+  return status;
 }
 
 EFI_STATUS FindPageByFormSetGuid(const EFI_GUID *Guid, UINT16 FormId, UINT16 *PageIndex) {

@@ -126,3 +126,56 @@ TEST_F(EvaluationTest, DefaultByExpressionReadsTheOtherPage) {
 
 }  // namespace
 }  // namespace pmtest
+
+namespace pmtest {
+namespace {
+
+// A question of a FORM_MAP form whose READ maps a byte of another variable
+// store of its form set: the parser marks it, and the state query runs the
+// READ and writes the mapped value into the question's storage.
+TEST_F(ModelTest, StateQueryRunsTheFormMapReadOfAParsedQuestion) {
+  EFI_HII_HANDLE h = Add(FormSetList(kOther, [](ifr::Builder &b) {
+    b.VarStore(kOther, 1, 8, "Setup");
+    b.VarStore(kOther, 2, 8, "Mapped");
+    b.FormMap(1, {{b.Str(u"Std"), EFI_HII_STANDARD_FORM_GUID}}, [&] {
+      b.Numeric({.prompt = b.Str(u"N"), .id = 0x10, .varStore = 1, .varOffset = 3}, EFI_IFR_NUMERIC_SIZE_1, 0, 255, 1, [&] {
+        b.Read([&] {
+          b.Get(2, 6, EFI_IFR_TYPE_NUM_SIZE_8);
+          b.Map([&] {
+            b.Uint8(1), b.Uint8(10);
+            b.Uint8(2), b.Uint8(20);
+          });
+        });
+      });
+    });
+  }));
+  ASSERT_EQ(BuildPageModel(), EFI_SUCCESS);
+  ASSERT_EQ(BuildVariableCache(nullptr, nullptr), EFI_SUCCESS);
+  ASSERT_EQ(PagesOf(h).size(), 1u);
+  CONTROL_RECORD *c = ControlsOf(PagesOf(h)[0])[0];
+  ASSERT_NE(c->Flags & CONTROL_FLAG_FORM_MAP_CONDITIONS, 0u);
+  UINT32 mapped = 0;
+  ASSERT_EQ(FindVarStoreInFormSet(2, c, &mapped), EFI_SUCCESS);
+  ASSERT_NE(mapped, c->VariableIndex);
+  const UINTN at = GetIfrVarOffset(Op(c));
+  ASSERT_EQ(at, 3u);
+
+  const struct Case {
+    UINT8 source, before, after;  // a source without a pair leaves the value alone
+  } cases[] = {{2, 0, 20}, {1, 0, 10}, {5, 77, 77}, {2, 77, 20}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << "source " << int(k.source) << " before " << int(k.before));
+    ASSERT_EQ(WriteCachedValue(mapped, 6, 1, &k.source), EFI_SUCCESS);
+    ASSERT_EQ(WriteCachedValue(c->VariableIndex, at, 1, &k.before), EFI_SUCCESS);
+    EXPECT_EQ(GetControlConditionState(c), COND_NONE);
+    UINT8 value = 0xEE;
+    ASSERT_EQ(ReadCachedValue(c->VariableIndex, at, 1, &value, 0), EFI_SUCCESS);
+    EXPECT_EQ(value, k.after);
+    // The READ's source itself is only read.
+    ASSERT_EQ(ReadCachedValue(mapped, 6, 1, &value, 0), EFI_SUCCESS);
+    EXPECT_EQ(value, k.source);
+  }
+}
+
+}  // namespace
+}  // namespace pmtest
