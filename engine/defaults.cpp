@@ -3,6 +3,7 @@
 #include "engine/hooks.h"
 #include "engine/ifr_access.h"
 #include "engine/nvar_store.h"
+#include "engine/page_model.h"
 #include "engine/save_changes.h"
 #include "engine/setup_data.h"
 #include "engine/setup_data_model.h"
@@ -156,8 +157,9 @@ EFI_STATUS LoadDefaultsFromNvram() {
     gMfgDefaultsCache[i].Size = size;
   }
 
-  // Then the defaults recorded in the controls.
-  for (UINT32 p = 0; gPageTable != nullptr && p < gPageTable->Count; ++p) {
+  // Then the defaults recorded in the controls (whose opcodes the page
+  // model has located).
+  for (UINT32 p = 0; PageModelExists() && gPageTable != nullptr && p < gPageTable->Count; ++p) {
     PAGE_RECORD *page = nullptr;
     if (EFI_ERROR(GetPageRecord(p, &page)) || page->HiiHandle == 0) continue;
     for (UINT32 c = 0; c < page->ControlCount; ++c) {
@@ -231,7 +233,7 @@ EFI_STATUS PrepareDefaults() {
 }
 
 VOID ApplyPageDefaults(PAGE_RECORD *Page, UINT32 LastOldIndex) {
-  if (Page == nullptr || gControlArea == nullptr) return;
+  if (Page == nullptr || gControlArea == nullptr || !PageModelExists()) return;
   const UINT32 count = GetVariableCount();
   for (UINT32 c = 0; c < Page->ControlCount; ++c) {
     CONTROL_RECORD *control = PageControl(Page, c);

@@ -6,6 +6,7 @@
 #include "engine/hii_strings.h"
 #include "engine/hooks.h"
 #include "engine/ifr_access.h"
+#include "engine/page_model.h"
 #include "engine/defaults.h"
 #include "engine/setup_data.h"
 #include "engine/setup_data_support.h"
@@ -174,6 +175,10 @@ EFI_STATUS WriteWorkingCache() {
   return tally.Written == 0 ? EFI_NOT_READY : EFI_SUCCESS;
 }
 
+// The checks need the controls' conditions, which only a built page model
+// has located.
+bool NoSubmitCheckFails() { return PageModelExists() && CheckNoSubmitConditions(); }
+
 }  // namespace
 
 BOOLEAN ConfirmPrompt(const MESSAGE_TEXT *Prompt) {
@@ -196,14 +201,14 @@ BOOLEAN ConfirmPrompt(const MESSAGE_TEXT *Prompt) {
 
 BOOLEAN SaveChanges(const MESSAGE_TEXT *Prompt) {
   if (Prompt != nullptr && !ConfirmPrompt(Prompt)) return FALSE;
-  if (CheckNoSubmitConditions()) return FALSE;
+  if (NoSubmitCheckFails()) return FALSE;
   // The text browser's page check has no page to look at: its application
   // is never made on this system.
   return EFI_ERROR(WriteWorkingCache()) ? FALSE : TRUE;
 }
 
 EFI_STATUS SaveChangesQuiet() {
-  if (CheckNoSubmitConditions()) return EFI_ABORTED;
+  if (NoSubmitCheckFails()) return EFI_ABORTED;
   return WriteWorkingCache();
 }
 
@@ -288,7 +293,7 @@ VOID LoadDefaults(VARIABLE_CACHE_ENTRY *Defaults, const MESSAGE_TEXT *Prompt) {
   UINT32 count = GetVariableCount();
   if (count > gVariableCacheCount) count = gVariableCacheCount;
   if (count > gDefaultsCacheCount) count = gDefaultsCacheCount;
-  for (UINT32 p = 0; gPageTable != nullptr && gControlArea != nullptr && p < gPageTable->Count; ++p) {
+  for (UINT32 p = 0; PageModelExists() && gPageTable != nullptr && gControlArea != nullptr && p < gPageTable->Count; ++p) {
     PAGE_RECORD *page = nullptr;
     if (EFI_ERROR(GetPageRecord(p, &page)) || page->HiiHandle == 0) continue;
     for (UINT32 c = 0; c < page->ControlCount; ++c) {
