@@ -22,6 +22,7 @@
 #include "support/pool.h"
 #include "tests/engine_setupdata/test_firmware.h"
 #include "tools/ifrbuilder/ifrbuilder.h"
+#include "tests/common/setup_data_copy.h"
 #include "tools/setupdata/setup_data_builder.h"
 #include "uefi/protocols/hii_font.h"
 
@@ -68,12 +69,7 @@ class Board {
     spec.Variable(VAR_INDEX_DYNAMIC_PAGE_COUNT).Size = 8;
     spec.Pages.push_back(setupdata::PageDesc{});
     spec.FormSets.push_back({kStatic, 0, 0, 0});
-    std::vector<uint8_t> section = setupdata::BuildSetupDataSectionData(spec);
-    gSetupDataSection = AllocPool(section.size());
-    std::memcpy(gSetupDataSection, section.data(), section.size());
-    gSetupData = static_cast<uint8_t *>(gSetupDataSection) + sizeof(EFI_GUID);
-    gSetupDataSize = section.size() - sizeof(EFI_GUID);
-    MapSetupData();
+    const bool mapped = testcommon::MapSetupDataFromCopy(spec) == EFI_SUCCESS;
 
     const size_t stores = (questions + kStoreBytes - 1) / kStoreBytes;
     ifr::Builder b;
@@ -100,7 +96,7 @@ class Board {
       });
     });
     Add(b.PackageList(), driverHandle_);
-    ok = BuildPageModel() == EFI_SUCCESS && BuildVariableCache(&gVariableCache, nullptr) == EFI_SUCCESS;
+    ok = mapped && BuildPageModel() == EFI_SUCCESS && BuildVariableCache(&gVariableCache, nullptr) == EFI_SUCCESS;
     for (UINT32 i = 0; ok && i < GetVariableCount(); ++i) {
       const VARIABLE_RECORD *v = GetVariableRecord(i);
       if (v->VendorGuid.Data1 == kStore.Data1) storeIndices.push_back(i);

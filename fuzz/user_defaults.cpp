@@ -13,6 +13,7 @@
 #include "platform/runtime/runtime_services.h"
 #include "support/pool.h"
 #include "support/tables.h"
+#include "tests/common/setup_data_copy.h"
 #include "tools/setupdata/setup_data_builder.h"
 
 namespace {
@@ -37,13 +38,8 @@ struct Board {
       desc.Variable(i).Flags = VARIABLE_FLAG_EFI_VARSTORE;
       if (vars[i].second != 0) runtime.Variables().SetRaw(vars[i].first, kVendor, 7, std::vector<uint8_t>(vars[i].second, 0x11));
     }
-    std::vector<uint8_t> section = setupdata::BuildSetupDataSectionData(desc);
-    gSetupDataSection = AllocPool(section.size());
-    std::memcpy(gSetupDataSection, section.data(), section.size());
-    gSetupData = static_cast<uint8_t *>(gSetupDataSection) + sizeof(EFI_GUID);
-    gSetupDataSize = section.size() - sizeof(EFI_GUID);
-    MapSetupData();
-    BuildVariableCache(&gVariableCache, nullptr);
+    // Without a mapped setup data or a cache there is no working cache, and every input is skipped.
+    if (testcommon::MapSetupDataFromCopy(desc) == EFI_SUCCESS) (void)BuildVariableCache(&gVariableCache, nullptr);
   }
   host::Platform platform;
   host::RuntimeServices runtime;

@@ -27,13 +27,7 @@ Bytes EntryBytes(const VARIABLE_CACHE_ENTRY *cache, UINT32 index) {
   return p == nullptr ? Bytes{} : Bytes(p, p + e.Size);
 }
 
-nvarimage::Variable ImageVar(const char16_t *name, const EFI_GUID &guid, Bytes data) {
-  nvarimage::Variable v;
-  v.name = name;
-  v.guid = guid;
-  v.data = std::move(data);
-  return v;
-}
+using nvarimage::Named;
 
 // A post manager whose only member is the message box, answering with a
 // fixed button (or failing as the text boxes do until they exist).
@@ -116,8 +110,8 @@ class DefaultsLayering : public ModelTest {
 
 TEST_F(DefaultsLayering, FinalDefaultsTable) {
   Bytes engineImage(81, 0xEE);
-  PutImage(u"StdDefaults", {ImageVar(u"Board", kOther, {0xA0, 0xA1}), ImageVar(u"VarF", kStatic, engineImage)});
-  PutImage(u"MfgDefaults", {ImageVar(u"Plain", kOther, {1, 2, 3, 4, 5, 6})});
+  PutImage(u"StdDefaults", {Named(u"Board", kOther, {0xA0, 0xA1}), Named(u"VarF", kStatic, engineImage)});
+  PutImage(u"MfgDefaults", {Named(u"Plain", kOther, {1, 2, 3, 4, 5, 6})});
   fw.PutVariable(u"DefaultBootOrder", DEFAULT_BOOT_ORDER_GUID, {3, 0, 1, 0});
   fw.PutVariable(u"DefaultLegacyDevOrder", DEFAULT_LEGACY_DEV_ORDER_GUID, {1, 0, 0, 0, 4, 0, 1, 0});
   fw.PutVariable(u"VarH", kStatic, {9, 0});  // BootOrder's index: its store value is no default
@@ -158,7 +152,7 @@ TEST_F(DefaultsLayering, DamagedImageKeepsTheControlsDefaults) {
 }
 
 TEST_F(DefaultsLayering, LoadDefaultsCopiesEachQuestionsValue) {
-  PutImage(u"MfgDefaults", {ImageVar(u"Board", kOther, {0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7})});
+  PutImage(u"MfgDefaults", {Named(u"Board", kOther, {0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7})});
   ASSERT_EQ(PrepareDefaults(), EFI_SUCCESS);
   ASSERT_EQ(BuildVariableCache(&gVariableCache, gStdDefaultsCache), EFI_SUCCESS);
   const UINT8 edited[3] = {0x01, 0x02, 0x03};

@@ -39,27 +39,21 @@ struct Store {
   NVAR_STORE nvar{};
 };
 
-nvarimage::Variable Var(const char16_t *name, const EFI_GUID &guid, Bytes data) {
-  nvarimage::Variable v;
-  v.name = name;
-  v.guid = guid;
-  v.data = std::move(data);
-  return v;
-}
+using nvarimage::Named;
 
 TEST(NvarStore, ToolImagesReadBack) {
-  nvarimage::Variable ascii = Var(u"Setup", kVendorA, {1, 2, 3});
+  nvarimage::Variable ascii = Named(u"Setup", kVendorA, {1, 2, 3});
   ascii.ascii_name = true;
-  nvarimage::Variable own = Var(u"OwnGuid", kVendorB, {9});
+  nvarimage::Variable own = Named(u"OwnGuid", kVendorB, {9});
   own.own_guid = true;
   own.checksum = true;
-  nvarimage::Variable updated = Var(u"Updated", kVendorB, {1, 1});
+  nvarimage::Variable updated = Named(u"Updated", kVendorB, {1, 1});
   updated.updates = {{2, 2, 2}, {3, 3, 3, 3}};
   updated.checksum = true;
-  nvarimage::Variable deleted = Var(u"Deleted", kVendorA, {7});
+  nvarimage::Variable deleted = Named(u"Deleted", kVendorA, {7});
   deleted.deleted = true;
-  nvarimage::Variable empty = Var(u"Empty", kVendorA, {});
-  nvarimage::Image image = nvarimage::BuildImage({ascii, own, updated, deleted, empty, Var(u"Setup", kVendorB, {5, 5})});
+  nvarimage::Variable empty = Named(u"Empty", kVendorA, {});
+  nvarimage::Image image = nvarimage::BuildImage({ascii, own, updated, deleted, empty, Named(u"Setup", kVendorB, {5, 5})});
   Store store(image.bytes);
 
   const struct Case {
@@ -108,14 +102,14 @@ TEST(NvarStore, ToolImagesReadBack) {
 // Damaged records, each made by changing a byte of a tool image of three
 // variables: what each damage leaves readable.
 TEST(NvarStore, DamagedRecords) {
-  nvarimage::Variable first = Var(u"First", kVendorA, {1, 2, 3, 4});
+  nvarimage::Variable first = Named(u"First", kVendorA, {1, 2, 3, 4});
   first.checksum = true;
   first.own_guid = true;
   first.updates = {{5, 6, 7, 8}};
-  nvarimage::Variable second = Var(u"Second", kVendorA, {0x21, 0x22});
+  nvarimage::Variable second = Named(u"Second", kVendorA, {0x21, 0x22});
   second.own_guid = true;
   // The third takes its GUID from the table at the image's end.
-  const std::vector<nvarimage::Variable> vars = {first, second, Var(u"Third", kVendorB, {0x31})};
+  const std::vector<nvarimage::Variable> vars = {first, second, Named(u"Third", kVendorB, {0x31})};
   const nvarimage::Image clean = nvarimage::BuildImage(vars);
   const size_t firstAt = clean.records[0][0], updateAt = clean.records[0][1];
   const size_t secondAt = clean.records[1][0], thirdAt = clean.records[2][0];
@@ -191,9 +185,9 @@ TEST(NvarStore, DamagedRecords) {
 }
 
 TEST(NvarStore, WalkVisitsEachVariableOnce) {
-  nvarimage::Variable a = Var(u"A", kVendorA, {1});
+  nvarimage::Variable a = Named(u"A", kVendorA, {1});
   a.updates = {{2}, {3}};
-  const nvarimage::Image image = nvarimage::BuildImage({a, Var(u"B", kVendorA, {4}), Var(u"C", kVendorB, {5})});
+  const nvarimage::Image image = nvarimage::BuildImage({a, Named(u"B", kVendorA, {4}), Named(u"C", kVendorB, {5})});
   Store store(image.bytes);
   std::vector<size_t> seen;
   for (UINT8 *r = FirstNvarRecord(&store.nvar); r != nullptr; r = NextNvarRecord(r, &store.nvar))

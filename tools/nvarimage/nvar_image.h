@@ -26,6 +26,15 @@ struct Variable {
   bool deleted = false;     // the first record's valid flag is clear
 };
 
+// A variable of one version with its GUID taken from the table.
+inline Variable Named(std::u16string name, const EFI_GUID &guid, std::vector<uint8_t> data) {
+  Variable v;
+  v.name = std::move(name);
+  v.guid = guid;
+  v.data = std::move(data);
+  return v;
+}
+
 struct Image {
   std::vector<uint8_t> bytes;
   // Offsets of each variable's records: the first, then its updates in order.
