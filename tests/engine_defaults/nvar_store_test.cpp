@@ -22,7 +22,7 @@ constexpr EFI_GUID kVendorB = {0x6e7a0002, 0x1111, 0x4222, {0x83, 0x33, 0x44, 0x
 // end is caught by the address sanitizer.
 struct Store {
   explicit Store(const Bytes &image, size_t size = SIZE_MAX) : bytes(new UINT8[image.size()]) {
-    std::memcpy(bytes.get(), image.data(), image.size());
+    if (!image.empty()) std::memcpy(bytes.get(), image.data(), image.size());
     nvar.Base = bytes.get();
     nvar.Size = size == SIZE_MAX ? image.size() : size;
     InitNvarStore(&nvar, 0, 0, 0);
