@@ -125,6 +125,23 @@ TEST_F(SaveTest, FailedWritesDoNotStopTheSave) {
   }
 }
 
+// With changes pending (defaults loaded, user defaults restored) a save
+// first marks the setup-state variable (varstore id 0xF017).
+TEST_F(SaveTest, PendingChangesMarkTheSetupStateVariable) {
+  setupdata::SetupDataDesc desc = testcommon::BoardWithOrders(kVendor, kFormSet);
+  desc.Variable(14).VarStoreId = 0xF017;
+  for (UINT8 pending : {0, 1}) {
+    SCOPED_TRACE(pending);
+    fw.PutVariable(u"VarO", kVendor, {0x55, 0x55, 0x55, 0x55});
+    testcommon::ReleaseEngineState();
+    Map(desc);
+    ChangesPending = pending;
+    EXPECT_EQ(SaveChangesQuiet(), EFI_SUCCESS);
+    const Bytes expected = pending ? Bytes{1, 0, 0x55, 0x55} : Bytes{0x55, 0x55, 0x55, 0x55};
+    EXPECT_EQ(Stored(u"VarO"), expected);
+  }
+}
+
 // BootOrder: the options take their active bits from the cached order, the
 // Disabled marker becomes the next inactive option, and only the entries the
 // cached order holds are read.
