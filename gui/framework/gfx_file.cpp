@@ -94,14 +94,19 @@ EFI_STATUS Protocol(EFI_HANDLE Handle, const EFI_GUID &Guid, T **Out) {
 }
 
 // An information record of a file (size first, then the record), in pool.
+// The fixed part of each record, before its name.
+constexpr UINTN FixedSize(const EFI_FILE_INFO *) { return offsetof(EFI_FILE_INFO, FileName); }
+constexpr UINTN FixedSize(const EFI_FILE_SYSTEM_INFO *) { return offsetof(EFI_FILE_SYSTEM_INFO, VolumeLabel); }
+
 template <typename T>
 EFI_STATUS ReadInfo(EFI_FILE_PROTOCOL *File, const EFI_GUID &Type, T **Out) {
   *Out = nullptr;
   UINTN size = 0;
   EFI_STATUS status = File->GetInfo(File, &Type, &size, nullptr);
   if (status != EFI_BUFFER_TOO_SMALL) return EFI_ERROR(status) ? status : EFI_DEVICE_ERROR;
-  if (size < sizeof(T)) return EFI_VOLUME_CORRUPTED;
-  T *info = static_cast<T *>(AllocZeroPool(size + sizeof(CHAR16)));
+  if (size < FixedSize(static_cast<T *>(nullptr))) return EFI_VOLUME_CORRUPTED;
+  // Room for a name's null even when the record lacks it.
+  T *info = static_cast<T *>(AllocZeroPool((size > sizeof(T) ? size : sizeof(T)) + sizeof(CHAR16)));
   if (info == nullptr) return EFI_OUT_OF_RESOURCES;
   status = File->GetInfo(File, &Type, &size, info);
   if (EFI_ERROR(status)) {
