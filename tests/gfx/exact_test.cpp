@@ -20,9 +20,15 @@ class ExactTest : public KitTest {
     canvas_ = new GfxCanvas();
     ASSERT_TRUE(canvas_->Bind(bitmap_));
   }
-  void TearDown() override {
+  void Finish() {
     delete canvas_;
     if (bitmap_ != nullptr) bitmap_->Unref();
+    canvas_ = nullptr;
+    bitmap_ = nullptr;
+  }
+  void TearDown() override {
+    Finish();
+    KitTest::TearDown();
   }
   uint32_t At(int x, int y) const { return pixels_[(size_t)y * width_ + x]; }
 
@@ -59,9 +65,7 @@ TEST_F(ExactTest, ColourMatrixMapsColoursExactly) {
     canvas_->PaintRect({0, 0, 4, 4}, p);
     EXPECT_EQ(At(2, 2), GfxPremultiply(c.out));
     f->Unref();
-    TearDown();
-    canvas_ = nullptr;
-    bitmap_ = nullptr;
+    Finish();
   }
 }
 
@@ -124,9 +128,7 @@ TEST_F(ExactTest, BlurReachesExactlyItsRadius) {
         EXPECT_EQ(At(100, 100), 0xFF000000u);  // the box lies inside the shape
       }
       EXPECT_NE(At(60 - radius, 100), 0u);
-      TearDown();
-      canvas_ = nullptr;
-      bitmap_ = nullptr;
+      Finish();
     }
   }
   // No blur for a radius of 0 or less.

@@ -1,5 +1,6 @@
 // The host platform the kit's tests draw on: the support library's tables
-// point at it, so the kit's heap is its pool.
+// point at it, so the kit's heap is its pool, and a test that leaves a block
+// of it behind (once the kit's caches are gone) fails.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,8 +14,11 @@ namespace gfxtest {
 class KitTest : public ::testing::Test {
  protected:
   KitTest() { SupportLibraryInit(platform_.FirmwareImage(), platform_.SystemTable()); }
-  ~KitTest() override {
+  void TearDown() override {
     GfxTextShutdown();
+    EXPECT_EQ(platform_.pool().Live().size(), 0u) << platform_.pool().LeakReport();
+  }
+  ~KitTest() override {
     gSupportImageHandle = nullptr;
     gSupportST = nullptr;
     gSupportBS = nullptr;
