@@ -22,7 +22,7 @@
 #include "support/pool.h"
 #include "support/tables.h"
 #include "uefi/device_path.h"
-#include "uefi/protocols/board_pointer.h"
+#include "interfaces/board/board_pointer.h"
 #include "uefi/protocols/console_control.h"
 #include "uefi/protocols/graphics_output.h"
 #include "uefi/protocols/hii_database.h"

@@ -4,7 +4,7 @@
 #include "engine/engine_globals.h"
 #include "engine/hooks.h"
 #include "engine/setup_data_support.h"
-#include "uefi/protocols/sata_bus.h"
+#include "interfaces/board/sata_bus.h"
 
 
 namespace {

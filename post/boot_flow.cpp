@@ -20,7 +20,7 @@
 #include "support/hardware.h"
 #include "support/pool.h"
 #include "support/variable.h"
-#include "uefi/protocols/platform_setup.h"
+#include "interfaces/board/platform_setup.h"
 #include "uefi/protocols/simple_text_in.h"
 #include "uefi/protocols/simple_text_out.h"
 #include "uefi/runtime_services.h"

@@ -14,7 +14,7 @@
 #include "post/post_manager.h"
 #include "post/post_screen.h"
 #include "support/pool.h"
-#include "uefi/protocols/boot_flow_handoff.h"
+#include "interfaces/board/boot_flow_handoff.h"
 #include "uefi/protocols/console_control.h"
 
 namespace {

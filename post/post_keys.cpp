@@ -7,7 +7,7 @@
 #include "post/post_screen.h"
 #include "support/pool.h"
 #include "support/variable.h"
-#include "uefi/protocols/key_code.h"
+#include "interfaces/board/key_code.h"
 #include "uefi/protocols/unicode_collation.h"
 #include "uefi/runtime_services.h"
 

@@ -14,7 +14,7 @@
 #include "uefi/device_path.h"
 #include "uefi/protocols/console_control.h"
 #include "uefi/protocols/graphics_output.h"
-#include "uefi/protocols/platform_version.h"
+#include "interfaces/board/platform_version.h"
 #include "uefi/protocols/simple_text_out.h"
 
 EFI_GRAPHICS_OUTPUT_PROTOCOL *GraphicsOutput = nullptr;
