@@ -5,7 +5,7 @@
 #include "engine/form_parser.h"
 #include "engine/hii_strings.h"
 #include "engine/setup_data.h"
-#include "post/post_manager.h"
+#include "interfaces/driver/post_manager.h"
 #include "support/pool.h"
 #include "uefi/ifr.h"
 

@@ -5,9 +5,9 @@
 #include "engine/page_model.h"
 #include "engine/setup_data.h"
 #include "engine/variable_cache.h"
-#include "post/named_event.h"
-#include "post/post_keys.h"
-#include "post/post_screen.h"
+#include "engine/named_event.h"
+#include "engine/post_state.h"
+#include "engine/upcalls.h"
 #include "support/debug_trace.h"
 #include "support/report_status.h"
 
@@ -80,7 +80,7 @@ EFI_STATUS EnterSetup() {
     PostTimeoutEvent = nullptr;
   }
   SetupActive = 1;
-  PatchVersionString();
+  UpcallPatchVersionString();
   EFI_STATUS status = RunSetupStay();
   SetupActive = 0;
   return status;

@@ -6,7 +6,6 @@
 #include "engine/form_browser.h"
 #include "engine/hii_strings.h"
 #include "engine/hooks.h"
-#include "engine/hooks_handlers.h"
 #include "engine/form_parser.h"
 #include "engine/page_model.h"
 #include "engine/platform_libs.h"
@@ -15,9 +14,10 @@
 #include "engine/setup_data.h"
 #include "engine/setup_data_model.h"
 #include "engine/variable_cache.h"
-#include "post/boot_logo.h"
-#include "post/post_manager.h"
-#include "post/post_screen.h"
+#include "engine/post_state.h"
+#include "engine/upcalls.h"
+#include "interfaces/driver/boot_logo.h"
+#include "interfaces/driver/post_manager.h"
 #include "support/hardware.h"
 #include "support/pool.h"
 #include "support/tables.h"
@@ -93,22 +93,22 @@ VOID SetDefaultTitleTokens() {
 // in place of another driver's, and the boot-logo protocol, on that handle.
 VOID InstallEngineProtocols() {
   EFI_HANDLE handle = nullptr;
-  if (EFI_ERROR(gEngineBS->InstallMultipleProtocolInterfaces(&handle, &POST_MANAGER_PROTOCOL_GUID, &PostManagerProtocol, nullptr))) return;
+  if (EFI_ERROR(gEngineBS->InstallMultipleProtocolInterfaces(&handle, &POST_MANAGER_PROTOCOL_GUID, UpcallPostManagerInterface(), nullptr))) return;
   PostManagerHandle = handle;
   UninstallForeignFormBrowser();
   EngineFormBrowserInstalled = !EFI_ERROR(
       gEngineBS->InstallMultipleProtocolInterfaces(&handle, &EFI_FORM_BROWSER2_PROTOCOL_GUID, &EngineFormBrowser2, nullptr));
   BootLogoInstalled =
-      !EFI_ERROR(gEngineBS->InstallMultipleProtocolInterfaces(&handle, &BOOT_LOGO_PROTOCOL_GUID, &BootLogoProtocol, nullptr));
+      !EFI_ERROR(gEngineBS->InstallMultipleProtocolInterfaces(&handle, &BOOT_LOGO_PROTOCOL_GUID, UpcallBootLogoInterface(), nullptr));
 }
 
 VOID UninstallEngineProtocols() {
   if (PostManagerHandle == nullptr) return;
   if (BootLogoInstalled)
-    gEngineBS->UninstallMultipleProtocolInterfaces(PostManagerHandle, &BOOT_LOGO_PROTOCOL_GUID, &BootLogoProtocol, nullptr);
+    gEngineBS->UninstallMultipleProtocolInterfaces(PostManagerHandle, &BOOT_LOGO_PROTOCOL_GUID, UpcallBootLogoInterface(), nullptr);
   if (EngineFormBrowserInstalled)
     gEngineBS->UninstallMultipleProtocolInterfaces(PostManagerHandle, &EFI_FORM_BROWSER2_PROTOCOL_GUID, &EngineFormBrowser2, nullptr);
-  gEngineBS->UninstallMultipleProtocolInterfaces(PostManagerHandle, &POST_MANAGER_PROTOCOL_GUID, &PostManagerProtocol, nullptr);
+  gEngineBS->UninstallMultipleProtocolInterfaces(PostManagerHandle, &POST_MANAGER_PROTOCOL_GUID, UpcallPostManagerInterface(), nullptr);
   BootLogoInstalled = FALSE;
   EngineFormBrowserInstalled = FALSE;
   PostManagerHandle = nullptr;
@@ -137,17 +137,6 @@ VOID CloseConsoleEvent(EFI_EVENT *Event) {
 
 }  // namespace
 
-EFI_STATUS EFIAPI SetupDriverEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
-  if (SystemTable == nullptr) return EFI_INVALID_PARAMETER;
-  SupportLibraryInit(ImageHandle, SystemTable);
-  // Without the hardware seam, port reads give all ones as from no device.
-  HardwareAccessInit(SystemTable);
-  EFI_STATUS status = PlatformLibsConstructor(ImageHandle, SystemTable);
-  if (!EFI_ERROR(status)) status = SetupEngineEntry(ImageHandle, SystemTable);
-  if (EFI_ERROR(status)) PlatformLibsDestructor(ImageHandle, SystemTable);
-  return status;
-}
-
 EFI_STATUS SetupEngineEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
   if (SystemTable == nullptr || SystemTable->BootServices == nullptr) return EFI_INVALID_PARAMETER;
   gEngineImageHandle = ImageHandle;
@@ -175,7 +164,7 @@ EFI_STATUS SetupEngineEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTabl
   status = BuildVariableCache(&cache, nullptr);
   if (EFI_ERROR(status)) return FailEntry(status);
 
-  RunHook(HOOK_ENGINE_ENTRY, InitPostDefaults);
+  RunEngineEntryHook();
   PostStatus = POST_STATUS_START;
 
   InstallEngineProtocols();
@@ -195,7 +184,7 @@ EFI_STATUS RegisterConsoleNotifies() {
     }
     gEngineBS->RegisterProtocolNotify(record->Protocol, record->Event, &record->Registration);
   }
-  EFI_STATUS status = gEngineBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnGopInstalled, nullptr, &GopWatchEvent);
+  EFI_STATUS status = gEngineBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, UpcallGopWatchNotify(), nullptr, &GopWatchEvent);
   if (EFI_ERROR(status)) {
     GopWatchEvent = nullptr;
     UnregisterConsoleNotifies();
@@ -258,9 +247,9 @@ VOID EFIAPI OnConsoleProtocol(EFI_EVENT Event, VOID *Context) {
   }
 
   if ((ConsolesPresent & CONSOLES_FOR_POST_SCREEN) != CONSOLES_FOR_POST_SCREEN) return;
-  if (ConsoleControl == nullptr) InitPostScreen();
+  if (ConsoleControl == nullptr) UpcallInitPostScreen();
   if ((ConsolesPresent & CONSOLES_FOR_POST_SCREEN) == CONSOLES_FOR_POST_SCREEN && gEngineST->ConIn != nullptr && PostInputPrepared == 0) {
-    PreparePostInput();
+    UpcallPreparePostInput();
     PostInputPrepared = 1;
   }
 }

@@ -6,6 +6,7 @@
 #include "engine/setup_data_support.h"
 #include "engine/variable_cache_links.h"
 #include "support/variable.h"
+#include "uefi/load_option.h"
 
 
 VARIABLE_CACHE_ENTRY *gVariableCache = nullptr;
@@ -66,11 +67,13 @@ UINTN AsciiLength(const CHAR8 *s) {
 
 // Order entries naming an option that exists but is neither active nor
 // hidden become the Disabled marker.
-VOID MarkInactiveOptions(VARIABLE_CACHE_ENTRY &entry, BOOT_OPTION *(*find)(UINTN), UINT16 marker) {
+VOID MarkInactiveOptions(VARIABLE_CACHE_ENTRY &entry, BOOLEAN driver) {
   UINT8 *bytes = static_cast<UINT8 *>(entry.Buffer);
+  const UINT16 marker = UpcallLoadOptionDisabledMarker(driver);
   for (UINT64 at = 0; at + 2 <= entry.Size; at += 2) {
-    BOOT_OPTION *option = find(ReadU16(bytes + at));
-    if (option != nullptr && (option->Attributes & (LOAD_OPTION_ACTIVE | LOAD_OPTION_HIDDEN)) == 0) WriteU16(bytes + at, marker);
+    UINT32 attributes = 0;
+    if (UpcallLoadOptionAttributes(driver, ReadU16(bytes + at), &attributes) && (attributes & (LOAD_OPTION_ACTIVE | LOAD_OPTION_HIDDEN)) == 0)
+      WriteU16(bytes + at, marker);
   }
 }
 
@@ -86,16 +89,16 @@ VOID MarkDisabledLegacyDevices(VARIABLE_CACHE_ENTRY &entry) {
     UINT64 length = ReadU16(bytes + at + 4);
     if (length < 2 || length % 2 != 0 || length >= size || length > size - at - 4) break;
     for (UINT64 p = at + 6; p + 2 <= at + 4 + length; p += 2)
-      if ((ReadU16(bytes + p) >> 8) != 0) WriteU16(bytes + p, BootDisabledMarker);
+      if ((ReadU16(bytes + p) >> 8) != 0) WriteU16(bytes + p, UpcallLoadOptionDisabledMarker(FALSE));
     at += 4 + length;
   }
 }
 
 VOID CleanUpOrders(VARIABLE_CACHE_ENTRY *cache, UINT32 count) {
-  if (VAR_INDEX_BOOT_ORDER < count && !EntryEmpty(cache[VAR_INDEX_BOOT_ORDER]) && BootOptionList != nullptr)
-    MarkInactiveOptions(cache[VAR_INDEX_BOOT_ORDER], FindBootOption, BootDisabledMarker);
-  if (VAR_INDEX_DRIVER_ORDER < count && !EntryEmpty(cache[VAR_INDEX_DRIVER_ORDER]) && DriverOptionList != nullptr)
-    MarkInactiveOptions(cache[VAR_INDEX_DRIVER_ORDER], FindDriverOption, DriverDisabledMarker);
+  if (VAR_INDEX_BOOT_ORDER < count && !EntryEmpty(cache[VAR_INDEX_BOOT_ORDER]) && UpcallLoadOptionsListed(FALSE))
+    MarkInactiveOptions(cache[VAR_INDEX_BOOT_ORDER], FALSE);
+  if (VAR_INDEX_DRIVER_ORDER < count && !EntryEmpty(cache[VAR_INDEX_DRIVER_ORDER]) && UpcallLoadOptionsListed(TRUE))
+    MarkInactiveOptions(cache[VAR_INDEX_DRIVER_ORDER], TRUE);
   if (VAR_INDEX_LEGACY_DEV_ORDER < count && !EntryEmpty(cache[VAR_INDEX_LEGACY_DEV_ORDER]))
     MarkDisabledLegacyDevices(cache[VAR_INDEX_LEGACY_DEV_ORDER]);
 }
@@ -247,7 +250,7 @@ EFI_STATUS SetVariableByIndex(UINT32 Index, const VOID *Buffer, UINTN Size) {
 
 EFI_STATUS ReadAllVariables(VARIABLE_CACHE_ENTRY **Cache) {
   UINT32 count = GetVariableCount();
-  if (gNvramCopy == nullptr || gNvramCopyCount != count || PostStatus <= 4) {
+  if (gNvramCopy == nullptr || gNvramCopyCount != count || PostStatus <= POST_STATUS_SETUP) {
     EFI_STATUS status = MakeNvramCopy();
     if (EFI_ERROR(status)) return status;
   }
@@ -381,7 +384,7 @@ EFI_STATUS ConvertControlValue(UINT32 Index, UINTN *Offset, UINTN *Size, const V
   *Converted = nullptr;
   if (Index == 0) return EFI_UNSUPPORTED;
   if (Index == VAR_INDEX_BOOT_ORDER || Index == VAR_INDEX_DRIVER_ORDER) {
-    *Size = 2 * (Index == VAR_INDEX_BOOT_ORDER ? BootOptionCount : DriverOptionCount);
+    *Size = 2 * UpcallLoadOptionCount(Index == VAR_INDEX_DRIVER_ORDER);
     if (*Size != 0) {
       VOID *probe = AllocZeroPool(*Size);
       if (probe == nullptr) return EFI_OUT_OF_RESOURCES;

@@ -12,7 +12,7 @@
 #include "post/boot_graphics.h"
 #include "post/boot_options.h"
 #include "post/language_list.h"
-#include "post/named_event.h"
+#include "engine/named_event.h"
 #include "post/passwords.h"
 #include "post/post_keys.h"
 #include "post/post_manager.h"
@@ -28,7 +28,6 @@
 // The boot-flow value of the current call and its post time-out timer (the
 // key poll reads and writes them).
 UINT32 BootFlowCopy = 0;
-EFI_EVENT PostTimeoutEvent = nullptr;
 
 UINT64 BootFlowNesting = 0;
 

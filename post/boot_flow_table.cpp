@@ -7,7 +7,7 @@
 #include "post/boot_flow_links.h"
 #include "post/boot_graphics.h"
 #include "post/boot_options.h"
-#include "post/named_event.h"
+#include "engine/named_event.h"
 #include "post/passwords.h"
 #include "post/post_boxes.h"
 #include "post/post_keys.h"

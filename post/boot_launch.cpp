@@ -1,6 +1,6 @@
 #include "post/boot_launch.h"
 
-#include "post/named_event.h"
+#include "engine/named_event.h"
 
 #include "engine/driver_health.h"
 #include "engine/engine_globals.h"

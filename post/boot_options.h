@@ -8,13 +8,10 @@
 
 #include "uefi/base.h"
 #include "uefi/device_path.h"
+#include "uefi/load_option.h"
 
 struct EFI_UNICODE_COLLATION_PROTOCOL;
 struct LEGACY_DEVICE;
-
-// Load-option attributes.
-constexpr UINT32 LOAD_OPTION_ACTIVE = 0x00000001;
-constexpr UINT32 LOAD_OPTION_HIDDEN = 0x00000008;
 
 // Variables of the lists' sizes.
 constexpr EFI_GUID BOOT_MANAGER_VARIABLE_GUID = {0xb4909cf3, 0x7b93, 0x4751, {0x9b, 0xd8, 0x5b, 0xa8, 0x22, 0x0b, 0x9b, 0xb2}};

@@ -17,8 +17,6 @@
 #include "interfaces/board/platform_version.h"
 #include "uefi/protocols/simple_text_out.h"
 
-EFI_GRAPHICS_OUTPUT_PROTOCOL *GraphicsOutput = nullptr;
-EFI_CONSOLE_CONTROL_PROTOCOL *ConsoleControl = nullptr;
 UINT8 QuietBootActive = 0;
 
 UINT64 PostAreaLeft = 0;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "driver_hii_package_list.h"
+#include "driver/driver_entry.h"
 #include "engine/entry.h"
 #include "engine/setup_data.h"
 #include "platform/hii/device_path_text.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/hooks.h"
-#include "engine/hooks_handlers.h"
+#include "driver/hook_handlers.h"
 #include "platform/sata/sata_bus.h"
 #include "tests/engine_setupdata/test_firmware.h"
 

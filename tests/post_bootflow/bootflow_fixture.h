@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/driver_entry.h"
 #include "engine/entry.h"
 #include "engine/hooks.h"
 #include "engine/setup_data.h"
