@@ -8,7 +8,7 @@
 #include "engine/page_model.h"
 #include "engine/screen.h"
 #include "engine/setup_data.h"
-#include "engine/setup_data_support.h"
+#include "support/base_lib.h"
 #include "engine/variable_cache.h"
 #include "uefi/protocols/hii_config_access.h"
 
@@ -99,11 +99,7 @@ UINTN QuestionValueSize(CONTROL_RECORD *control, const UINT8 *op) {
   return static_cast<UINTN>(width) * entries;
 }
 
-UINTN TextBytes(const CHAR16 *s) {
-  UINTN n = 0;
-  while (s != nullptr && s[n] != 0) ++n;
-  return n * sizeof(CHAR16);
-}
+UINTN TextBytes(const CHAR16 *s) { return StrLength(s) * sizeof(CHAR16); }
 
 // A new string token in every language of the form set's package.
 UINT16 NewTemporaryString(EFI_HII_HANDLE handle, const CHAR16 *text) {

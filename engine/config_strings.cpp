@@ -6,7 +6,7 @@
 #include "engine/ifr_access.h"
 #include "engine/page_tables.h"
 #include "engine/setup_data.h"
-#include "engine/setup_data_support.h"
+#include "support/base_lib.h"
 #include "engine/variable_cache.h"
 #include "support/device_path_util.h"
 #include "uefi/protocols/hii_config_access.h"
@@ -33,11 +33,6 @@ CONTEXT_ENTRY ContextStack[CALLBACK_CONTEXT_DEPTH];
 const CHAR16 kHexLower[] = u"0123456789abcdef";
 const CHAR16 kHexUpper[] = u"0123456789ABCDEF";
 
-UINTN Length(const CHAR16 *s) {
-  UINTN n = 0;
-  while (s != nullptr && s[n] != 0) ++n;
-  return n;
-}
 
 // A variable record's name, at most its field (a stored record need not be
 // terminated).
@@ -70,7 +65,7 @@ const CHAR16 *Find(const CHAR16 *text, const CHAR16 *key, UINTN keyLength) {
   }
   return nullptr;
 }
-const CHAR16 *Find(const CHAR16 *text, const CHAR16 *key) { return Find(text, key, Length(key)); }
+const CHAR16 *Find(const CHAR16 *text, const CHAR16 *key) { return Find(text, key, StrLength(key)); }
 
 // A growing pool string. Any failed allocation frees it and marks it failed.
 struct TEXT {
@@ -102,7 +97,7 @@ struct TEXT {
     Length += n;
     Text[Length] = 0;
   }
-  void Add(const CHAR16 *s) { Add(s, ::Length(s)); }
+  void Add(const CHAR16 *s) { Add(s, ::StrLength(s)); }
   void AddChar(CHAR16 c) { Add(&c, 1); }
   // Two digits per byte, in the order given.
   void AddHexBytes(const UINT8 *bytes, UINTN n, bool upper) {
@@ -181,9 +176,9 @@ EFI_STATUS StartConfig(const VARIABLE_RECORD *record, TEXT *text) {
 bool IsUndiNvData(const VARIABLE_RECORD *record) {
   EFI_GUID guid;
   CopyBytes(&guid, &record->VendorGuid, sizeof(guid));
-  if (MemCompare(&guid, &UNDI_NV_DATA_GUID, sizeof(guid)) != 0) return false;
+  if (!SameGuid(guid, UNDI_NV_DATA_GUID)) return false;
   const UINTN n = NameLength(record);
-  return n == Length(UNDI_NV_DATA_NAME) && MemCompare(record->Name, UNDI_NV_DATA_NAME, n * sizeof(CHAR16)) == 0;
+  return n == StrLength(UNDI_NV_DATA_NAME) && MemCompare(record->Name, UNDI_NV_DATA_NAME, n * sizeof(CHAR16)) == 0;
 }
 
 // Copies Size bytes from the decoded value (Have bytes) into Out, zero past
@@ -197,7 +192,7 @@ VOID CopyOut(VOID *out, UINTN size, const UINT8 *value, UINTN have, UINTN from) 
 
 // Clears and frees a pool string of unknown capacity.
 VOID FreeText(CHAR16 **text) {
-  if (*text != nullptr) ZeroBytes(*text, Length(*text) * sizeof(CHAR16));
+  if (*text != nullptr) ZeroBytes(*text, StrLength(*text) * sizeof(CHAR16));
   FreeAndClear(text);
 }
 
@@ -308,7 +303,7 @@ UINT16 GetCheckboxControlType(const CONTROL_RECORD *Control) {
       continue;
     }
     EFI_GUID guid;
-    if (p[0] == EFI_IFR_GUID_OP && IfrGuid(p, 2, &guid) && MemCompare(&guid, &CHECKBOX_GUIDED_TYPE_GUID, sizeof(guid)) == 0)
+    if (p[0] == EFI_IFR_GUID_OP && IfrGuid(p, 2, &guid) && SameGuid(guid, CHECKBOX_GUIDED_TYPE_GUID))
       return CONTROL_TYPE_CHECKBOX_GUIDED;
     if (IfrOpHasScope(p)) ++depth;
   }
@@ -325,7 +320,7 @@ EFI_STATUS FormatConfigHeader(CHAR16 *Buffer, UINTN *Size, const EFI_GUID *Guid,
   const EFI_DEVICE_PATH_PROTOCOL *path = static_cast<const EFI_DEVICE_PATH_PROTOCOL *>(interface);
   const UINTN pathSize = DevicePathSize(path);
   if (pathSize == 0) return EFI_INVALID_PARAMETER;
-  const UINTN nameLength = Length(Name);
+  const UINTN nameLength = StrLength(Name);
   const UINTN needed = 100 + 8 * nameLength + 4 * pathSize;
   if (Buffer == nullptr || *Size < needed) {
     *Size = needed;
@@ -390,7 +385,7 @@ EFI_STATUS AppendOffsetWidth(CHAR16 **String, UINTN *Size, UINTN Offset, UINTN W
   if (joined == nullptr) return EFI_OUT_OF_RESOURCES;
   FreeAndClear(String);
   *String = joined;
-  if (Size != nullptr) *Size = (Length(joined) + 1) * sizeof(CHAR16);
+  if (Size != nullptr) *Size = (StrLength(joined) + 1) * sizeof(CHAR16);
   return EFI_SUCCESS;
 }
 
@@ -402,7 +397,7 @@ EFI_STATUS CheckConfigResponse(const CHAR16 *Config, BOOLEAN NameValue) {
   for (UINTN i = 0; i < keys; ++i) {
     at = Find(at, kKeys[i]);
     if (at == nullptr) return EFI_NOT_FOUND;
-    at += Length(kKeys[i]);
+    at += StrLength(kKeys[i]);
   }
   return EFI_SUCCESS;
 }
@@ -528,7 +523,7 @@ EFI_STATUS ReadHiiVarStore(UINT32 Index, UINTN Offset, UINTN Size, VOID *Buffer)
       if (!EFI_ERROR(status)) CopyOut(Buffer, Size, value, have, Offset);
     } else {
       const CHAR16 *at = Find(results, u"&VALUE=");
-      status = at == nullptr ? EFI_NOT_FOUND : HexToBufferGrow(&value, &have, at + Length(u"&VALUE="));
+      status = at == nullptr ? EFI_NOT_FOUND : HexToBufferGrow(&value, &have, at + StrLength(u"&VALUE="));
       if (!EFI_ERROR(status)) CopyOut(Buffer, Size, value, have, 0);
     }
   }

@@ -9,6 +9,7 @@
 #include "engine/screen.h"
 #include "engine/setup_data.h"
 #include "engine/variable_cache.h"
+#include "support/base_lib.h"
 #include "support/pool.h"
 #include "uefi/device_path.h"
 #include "uefi/ifr.h"
@@ -94,7 +95,6 @@ const UINT8 *gCheckOpcode = nullptr;
 // Evaluations running inside each other (rules, checks).
 UINTN gNesting = 0;
 
-UINT16 U16At(const UINT8 *p) { return static_cast<UINT16>(p[0] | (p[1] << 8)); }
 UINT64 U64At(const UINT8 *p, UINTN width) {
   UINT64 n = 0;
   for (UINTN i = 0; i < width; ++i) n |= static_cast<UINT64>(p[i]) << (8 * i);
@@ -107,12 +107,6 @@ const UINT8 *ConditionOf(const CONTROL_RECORD *control) { return reinterpret_cas
 
 BOOLEAN IsCheckRecord(const CONTROL_RECORD *control) {
   return control->Type == CONTROL_TYPE_INCONSISTENT_IF || control->Type == CONTROL_TYPE_NO_SUBMIT_IF ? TRUE : FALSE;
-}
-
-UINTN StrLength(const CHAR16 *s) {
-  UINTN n = 0;
-  while (s[n] != 0) ++n;
-  return n;
 }
 
 CHAR16 AsciiUpper(CHAR16 c) { return c >= u'a' && c <= u'z' ? static_cast<CHAR16>(c - 32) : c; }
@@ -276,7 +270,7 @@ EFI_STATUS FindFirstPageOfFormSet(const EFI_GUID *Guid, UINT16 *PageIndex) {
   for (UINTN k = 0; k < PageCount() && k <= 0xFFFF; ++k) {
     PAGE_RECORD *page = Page(k);
     if (page == nullptr || page->FormSetIndex >= gFormSetHandleTable->Count) continue;
-    if (MemCompare(&gFormSetHandleRecords[page->FormSetIndex].FormSetGuid, Guid, sizeof(EFI_GUID)) == 0) {
+    if (SameGuid(gFormSetHandleRecords[page->FormSetIndex].FormSetGuid, *Guid)) {
       *PageIndex = static_cast<UINT16>(k);
       return EFI_SUCCESS;
     }
@@ -389,12 +383,6 @@ VOID FormatNumber(UINT64 n, UINT8 format, CHAR16 *out) {
   out[o] = 0;
 }
 
-BOOLEAN SameText(const CHAR16 *a, const CHAR16 *b) {
-  UINTN i = 0;
-  while (a[i] != 0 && a[i] == b[i]) ++i;
-  return a[i] == b[i] ? TRUE : FALSE;
-}
-
 // QUESTION_REF3: the page the question is read on.
 EFI_STATUS QuestionRef3Page(const Frame &f, const UINT8 *op, UINT16 *pageIndex) {
   *pageIndex = f.control->PageIndex;
@@ -403,9 +391,9 @@ EFI_STATUS QuestionRef3Page(const Frame &f, const UINT8 *op, UINT16 *pageIndex) 
   if (length >= 20 && MemCompare(op + 4, kZero, 16) != 0 &&
       !EFI_ERROR(FindFirstPageOfFormSet(reinterpret_cast<const EFI_GUID *>(op + 4), pageIndex)))
     return EFI_SUCCESS;
-  if (length < 4 || U16At(op + 2) == 0) return EFI_SUCCESS;
+  if (length < 4 || ReadU16(op + 2) == 0) return EFI_SUCCESS;
   CHAR16 *wanted = nullptr;
-  if (EFI_ERROR(FetchString(HandleOf(f.control), U16At(op + 2), &wanted))) return EFI_NOT_FOUND;
+  if (EFI_ERROR(FetchString(HandleOf(f.control), ReadU16(op + 2), &wanted))) return EFI_NOT_FOUND;
   UINTN matches = 0;
   for (UINTN k = 0; k < PageCount() && k <= 0xFFFF; ++k) {
     PAGE_RECORD *page = Page(k);
@@ -628,27 +616,27 @@ EFI_STATUS Step(const Frame &f, const UINT8 *op, BOOLEAN *listed) {
 
   switch (op[0]) {
     case EFI_IFR_EQ_ID_VAL_OP: {
-      status = QuestionAsU64(U16At(op + 2), pageIndex, &a);
-      ExprSetU64(&b, EFI_IFR_TYPE_NUM_SIZE_16, U16At(op + 4));
+      status = QuestionAsU64(ReadU16(op + 2), pageIndex, &a);
+      ExprSetU64(&b, EFI_IFR_TYPE_NUM_SIZE_16, ReadU16(op + 4));
       INTN r = 0;
       if (!EFI_ERROR(status)) status = CompareValues(&a, &b, handle, &r);
       ExprSetBool(&out, r == 0);
       break;
     }
     case EFI_IFR_EQ_ID_ID_OP: {
-      status = QuestionAsU64(U16At(op + 2), pageIndex, &a);
-      if (!EFI_ERROR(status)) status = QuestionAsU64(U16At(op + 4), pageIndex, &b);
+      status = QuestionAsU64(ReadU16(op + 2), pageIndex, &a);
+      if (!EFI_ERROR(status)) status = QuestionAsU64(ReadU16(op + 4), pageIndex, &b);
       INTN r = 0;
       if (!EFI_ERROR(status)) status = CompareValues(&a, &b, handle, &r);
       ExprSetBool(&out, r == 0);
       break;
     }
     case EFI_IFR_EQ_ID_VAL_LIST_OP: {
-      status = QuestionAsU64(U16At(op + 2), pageIndex, &a);
-      const UINTN count = U16At(op + 4);
+      status = QuestionAsU64(ReadU16(op + 2), pageIndex, &a);
+      const UINTN count = ReadU16(op + 4);
       const UINTN fits = (length - 6) / 2;
       BOOLEAN equal = FALSE;
-      for (UINTN i = 0; i < count && i < fits && !equal; ++i) equal = static_cast<UINT16>(ExprU64(&a)) == U16At(op + 6 + 2 * i);
+      for (UINTN i = 0; i < count && i < fits && !equal; ++i) equal = static_cast<UINT16>(ExprU64(&a)) == ReadU16(op + 6 + 2 * i);
       ExprSetBool(&out, equal);
       break;
     }
@@ -732,7 +720,7 @@ EFI_STATUS Step(const Frame &f, const UINT8 *op, BOOLEAN *listed) {
       status = EvaluateRule(f, op[2], &out);
       break;
     case EFI_IFR_QUESTION_REF1_OP:
-      status = QuestionAsU64(U16At(op + 2), pageIndex, &out);
+      status = QuestionAsU64(ReadU16(op + 2), pageIndex, &out);
       break;
     case EFI_IFR_QUESTION_REF2_OP: {
       UINT16 id = 0;
@@ -836,7 +824,7 @@ EFI_STATUS Step(const Frame &f, const UINT8 *op, BOOLEAN *listed) {
       status = MidFindTokenSpan(f, op, &out);
       break;
     case EFI_IFR_STRING_REF1_OP:
-      ExprSetU64(&out, EFI_IFR_TYPE_STRING, U16At(op + 2));
+      ExprSetU64(&out, EFI_IFR_TYPE_STRING, ReadU16(op + 2));
       break;
     case EFI_IFR_STRING_REF2_OP: {
       status = Pop(f, &a);
@@ -1125,15 +1113,15 @@ EFI_STATUS EvaluateFormMapExpression(const UINT8 *FirstOpcode, CONTROL_RECORD *C
           break;
         }
         if (p[0] == EFI_IFR_SET_OP) status = Pop(f, &v);
-        if (!EFI_ERROR(status)) status = FindVarStoreInFormSet(U16At(p + 2), Control, &index);
+        if (!EFI_ERROR(status)) status = FindVarStoreInFormSet(ReadU16(p + 2), Control, &index);
         if (EFI_ERROR(status)) break;
         const UINTN width = IfrTypedValueWidth(p[6]);
         if (p[0] == EFI_IFR_GET_OP) {
           __builtin_memset(work.Value, 0, sizeof(work.Value));
-          if (width != 0) status = ReadCachedValue(index, U16At(p + 4), width, work.Value, 0);
+          if (width != 0) status = ReadCachedValue(index, ReadU16(p + 4), width, work.Value, 0);
           v = work;
         } else if (v.Type != EXPR_TYPE_UNDEFINED && width != 0) {
-          status = WriteCachedValue(index, U16At(p + 4), width, v.Value);
+          status = WriteCachedValue(index, ReadU16(p + 4), width, v.Value);
         }
         break;
       }

@@ -10,7 +10,7 @@
 #include "engine/page_tables.h"
 #include "engine/setup_data.h"
 #include "engine/varstores.h"
-#include "engine/setup_data_support.h"
+#include "support/base_lib.h"
 #include "support/pool.h"
 #include "uefi/protocols/simple_text_out.h"
 
@@ -40,7 +40,6 @@ bool IsConditionOpcode(UINT8 op) {
   return op == EFI_IFR_SUPPRESS_IF_OP || op == EFI_IFR_GRAY_OUT_IF_OP || op == EFI_IFR_DISABLE_IF_OP;
 }
 
-bool SameGuid(const EFI_GUID &a, const EFI_GUID &b) { return __builtin_memcmp(&a, &b, sizeof(EFI_GUID)) == 0; }
 
 // Control type of an opcode at form level; FALSE for opcodes that make no control.
 bool ControlTypeOf(UINT8 op, UINT16 *type) {

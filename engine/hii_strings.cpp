@@ -2,6 +2,7 @@
 
 #include "engine/engine_globals.h"
 #include "engine/screen.h"
+#include "support/base_lib.h"
 #include "support/hii_lang.h"
 #include "support/pool.h"
 #include "support/variable.h"
@@ -43,11 +44,6 @@ EFI_STATUS Locate(const EFI_GUID &guid, T **where) {
 
 EFI_HII_HANDLE Resolve(EFI_HII_HANDLE handle) { return handle == ENGINE_STRING_HANDLE ? EngineHiiHandle : handle; }
 
-UINTN AsciiLength(const CHAR8 *s) {
-  UINTN n = 0;
-  while (s[n] != 0) ++n;
-  return n;
-}
 
 CHAR8 *AsciiCopy(const CHAR8 *s, UINTN length) {
   CHAR8 *copy = static_cast<CHAR8 *>(AllocPool(length + 1));
@@ -63,7 +59,7 @@ CHAR8 *RequestLanguage(const CHAR16 *language) {
   if (language != nullptr) return UnicodeToAsciiDup(language);
   if (PlatformLangCache[0] != 0) {
     PlatformLangCache[PLATFORM_LANG_CACHE_SIZE - 1] = 0;
-    return AsciiCopy(PlatformLangCache, AsciiLength(PlatformLangCache));
+    return AsciiCopy(PlatformLangCache, AsciiStrLength(PlatformLangCache));
   }
   UINTN size = 0;
   VOID *value = nullptr;
@@ -76,7 +72,7 @@ CHAR8 *RequestLanguage(const CHAR16 *language) {
   FreeAndClear(&value);
   if (result != nullptr) {
     for (UINTN i = 0; i < PLATFORM_LANG_CACHE_SIZE; ++i) PlatformLangCache[i] = 0;
-    const UINTN length = AsciiLength(result);
+    const UINTN length = AsciiStrLength(result);
     if (length < PLATFORM_LANG_CACHE_SIZE)
       for (UINTN i = 0; i < length; ++i) PlatformLangCache[i] = result[i];
   }
@@ -95,7 +91,7 @@ bool EntryEquals(const CHAR8 *entry, const CHAR8 *code, UINTN length) {
 // The RFC 4646 lookup: the code as given, then shortened by its last subtag,
 // until it equals an entry of the list. Returns the entry's length, 0 for none.
 const CHAR8 *BestPackageLanguage(const CHAR8 *list, const CHAR8 *code, UINTN *entryLength) {
-  UINTN length = AsciiLength(code);
+  UINTN length = AsciiStrLength(code);
   while (length > 0) {
     for (const CHAR8 *entry = list; *entry != 0;) {
       if (EntryEquals(entry, code, length)) {

@@ -3,7 +3,7 @@
 // doing so, so that the settings chosen in setup take effect after the reset.
 #include "engine/engine_globals.h"
 #include "engine/hooks.h"
-#include "engine/setup_data_support.h"
+#include "support/base_lib.h"
 #include "interfaces/board/sata_bus.h"
 
 

@@ -11,7 +11,7 @@
 #include "engine/setup_data.h"
 #include "engine/variable_cache.h"
 #include "engine/varstores.h"
-#include "engine/setup_data_support.h"
+#include "support/base_lib.h"
 #include "support/pool.h"
 #include "uefi/protocols/device_path_to_text.h"
 #include "uefi/protocols/hii_database.h"
@@ -60,7 +60,6 @@ const PROMOTED_PAGE PromotedPages[PROMOTED_REF_SLOTS] = {
 };
 
 constexpr UINTN AlignUp8(UINTN n) { return (n + 7) & ~static_cast<UINTN>(7); }
-bool SameGuid(const EFI_GUID &a, const EFI_GUID &b) { return __builtin_memcmp(&a, &b, sizeof(EFI_GUID)) == 0; }
 bool ZeroGuid(const EFI_GUID &g) { return SameGuid(g, EFI_GUID{}); }
 UINT32 Package24(const UINT8 *p) { return static_cast<UINT32>(p[0]) | static_cast<UINT32>(p[1]) << 8 | static_cast<UINT32>(p[2]) << 16; }
 EFI_HII_HANDLE AsHandle(UINT64 v) { return reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(v)); }

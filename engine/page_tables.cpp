@@ -7,6 +7,7 @@
 #include "engine/ifr_access.h"
 #include "engine/package_notify.h"
 #include "engine/setup_data.h"
+#include "support/base_lib.h"
 #include "support/pool.h"
 #include "uefi/protocols/hii_config_access.h"
 #include "uefi/protocols/hii_config_routing.h"
@@ -116,7 +117,7 @@ const UINT8 *FindSpecialCondition(const CONTROL_RECORD *Control, UINT32 *Variabl
     if (variable != nullptr && gSpecialControlTable != nullptr) {
       for (UINT32 i = 0; i < gSpecialControlTable->Count; ++i) {
         const VARIABLE_RECORD *entry = SpecialEntry(i);
-        if (MemCompare(&entry->VendorGuid, &variable->VendorGuid, sizeof(EFI_GUID)) != 0) continue;
+        if (!SameGuid(entry->VendorGuid, variable->VendorGuid)) continue;
         if (Entry != nullptr) *Entry = entry;
         return test;
       }

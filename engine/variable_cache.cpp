@@ -3,7 +3,7 @@
 #include "engine/engine_globals.h"
 #include "engine/hooks.h"
 #include "engine/setup_data.h"
-#include "engine/setup_data_support.h"
+#include "support/base_lib.h"
 #include "engine/variable_cache_links.h"
 #include "support/variable.h"
 #include "uefi/load_option.h"
@@ -51,18 +51,6 @@ const CHAR16 *RecordName(const VARIABLE_RECORD *record) {
 
 UINT32 RecordAttributes(const VARIABLE_RECORD *record) {
   return record->Attributes == 0 ? VARIABLE_DEFAULT_ATTRIBUTES : record->Attributes;
-}
-
-UINT16 ReadU16(const UINT8 *p) { return static_cast<UINT16>(p[0] | (p[1] << 8)); }
-VOID WriteU16(UINT8 *p, UINT16 v) {
-  p[0] = static_cast<UINT8>(v);
-  p[1] = static_cast<UINT8>(v >> 8);
-}
-
-UINTN AsciiLength(const CHAR8 *s) {
-  UINTN n = 0;
-  while (s[n] != 0) ++n;
-  return n;
 }
 
 // Order entries naming an option that exists but is neither active nor
@@ -363,7 +351,7 @@ EFI_STATUS LanguageToIndex(UINT32 Index, UINTN Offset, UINTN Size, VOID *Buffer)
   for (UINTN position = 0; position < LanguageCount; ++position) {
     const CHAR8 *code = LanguageList[position].AsciiCode;
     if (code == nullptr) continue;
-    UINTN length = AsciiLength(code) + 1;
+    UINTN length = AsciiStrLength(code) + 1;
     if (length > entry.Size || MemCompare(value, code, length) != 0) continue;
     UINT8 encoded[2] = {static_cast<UINT8>(position), static_cast<UINT8>(position >> 8)};
     ZeroBytes(Buffer, Size);
@@ -397,7 +385,7 @@ EFI_STATUS ConvertControlValue(UINT32 Index, UINTN *Offset, UINTN *Size, const V
     CopyBytes(raw, Value, *Size < 2 ? *Size : 2);
     UINTN position = ReadU16(raw);
     if (position >= LanguageCount || LanguageList[position].AsciiCode == nullptr) return EFI_INVALID_PARAMETER;
-    UINTN length = AsciiLength(LanguageList[position].AsciiCode) + 1;
+    UINTN length = AsciiStrLength(LanguageList[position].AsciiCode) + 1;
     VOID *code = AllocPool(length);
     if (code == nullptr) return EFI_OUT_OF_RESOURCES;
     CopyBytes(code, LanguageList[position].AsciiCode, length);

@@ -1,7 +1,7 @@
 #include "engine/variable_cache_links.h"
 
 #include "engine/setup_data.h"
-#include "engine/setup_data_support.h"
+#include "support/base_lib.h"
 #include "engine/variable_cache.h"
 
 

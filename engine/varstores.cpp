@@ -5,7 +5,7 @@
 #include "engine/ifr_access.h"
 #include "engine/page_tables.h"
 #include "engine/setup_data.h"
-#include "engine/setup_data_support.h"
+#include "support/base_lib.h"
 #include "support/pool.h"
 
 PAGE_MODEL_TABLES gModelTables = {};
@@ -74,7 +74,6 @@ EFI_STATUS AppendRecord(GROWABLE_TABLE *records, GROWABLE_TABLE *offsets, const 
   return EFI_SUCCESS;
 }
 
-bool SameGuid(const EFI_GUID &a, const EFI_GUID &b) { return MemCompare(&a, &b, sizeof(EFI_GUID)) == 0; }
 
 bool NameEquals(const CHAR16 *a, const CHAR16 *b) {
   for (UINTN i = 0; i < VARIABLE_NAME_CHARS; ++i) {

@@ -17,6 +17,7 @@
 #include "post/post_keys.h"
 #include "post/post_manager.h"
 #include "post/post_screen.h"
+#include "support/base_lib.h"
 #include "support/hardware.h"
 #include "support/pool.h"
 #include "support/variable.h"
@@ -64,7 +65,6 @@ enum BOOT_PATH_RESULT { BOOT_PATH_TO_SETUP_DECISION, BOOT_PATH_END_CALL };
 
 EFI_GUID GlobalGuid() { return EFI_GLOBAL_VARIABLE; }
 
-UINT16 Read16(const UINT8 *p) { return static_cast<UINT16>(p[0] | (p[1] << 8)); }
 
 VOID EFIAPI OnKeyDrainTimer(EFI_EVENT Event, VOID *Context) { RunPollPostKeysHook(Event, Context); }
 
@@ -92,7 +92,7 @@ UINT32 PostWaitTenths() {
   VOID *value = GetVariableByIndex(VAR_INDEX_POST_TIMEOUT, &size);
   UINT16 seconds = DEFAULT_POST_TIMEOUT;
   if (value != nullptr && size >= sizeof(UINT16)) {
-    seconds = Read16(static_cast<const UINT8 *>(value));
+    seconds = ReadU16(static_cast<const UINT8 *>(value));
   } else {
     UINT16 fallback = DEFAULT_POST_TIMEOUT;
     SetVariableByIndex(VAR_INDEX_POST_TIMEOUT, &fallback, sizeof(fallback));
@@ -222,8 +222,8 @@ BOOLEAN LegacyGroupBootable(const BOOT_OPTION *Option) {
   UINTN group = Option->LegacyGroupOffset;
   BOOLEAN bootable = FALSE;
   if (order != nullptr && group + LEGACY_GROUP_FIRST_INDEX_OFFSET + sizeof(UINT16) <= size) {
-    UINT16 length = Read16(order + group + LEGACY_GROUP_LENGTH_OFFSET);
-    UINT16 first = Read16(order + group + LEGACY_GROUP_FIRST_INDEX_OFFSET);
+    UINT16 length = ReadU16(order + group + LEGACY_GROUP_LENGTH_OFFSET);
+    UINT16 first = ReadU16(order + group + LEGACY_GROUP_FIRST_INDEX_OFFSET);
     bootable = length != 0 && length < size && (first >> 8) == 0;
   }
   FreeAndClear(&order);

@@ -13,6 +13,7 @@
 #include "post/post_keys.h"
 #include "post/post_manager.h"
 #include "post/post_screen.h"
+#include "support/base_lib.h"
 #include "support/pool.h"
 #include "interfaces/board/boot_flow_handoff.h"
 #include "uefi/protocols/console_control.h"
@@ -65,7 +66,6 @@ BOOLEAN IsZeroGuid(const EFI_GUID &Guid) {
   return TRUE;
 }
 
-BOOLEAN SameGuid(const EFI_GUID &A, const EFI_GUID &B) { return MemCompare(&A, &B, sizeof(EFI_GUID)) == 0; }
 
 UINTN PageCount() { return gPageTable == nullptr ? 0 : gPageTable->Count; }
 

@@ -7,7 +7,7 @@
 #include "engine/hii_strings.h"
 #include "engine/hooks.h"
 #include "engine/screen.h"
-#include "engine/setup_data_support.h"
+#include "support/base_lib.h"
 #include "engine/strings/engine_strings.h"
 #include "post/post_keys.h"
 #include "post/boot_graphics.h"
@@ -38,7 +38,6 @@ namespace {
 
 using boot_paths::IsEndNode;
 using boot_paths::NextNode;
-using boot_paths::StrLen;
 
 constexpr UINT32 kBootCurrentAttributes = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 
@@ -244,7 +243,7 @@ EFI_HANDLE InstallMenuMarker() {
 
 EFI_DEVICE_PATH_PROTOCOL *AppendFileNode(const EFI_DEVICE_PATH_PROTOCOL *Base, const CHAR16 *Name) {
   if (Name == nullptr) return nullptr;
-  UINTN bytes = sizeof(EFI_DEVICE_PATH_PROTOCOL) + (StrLen(Name) + 1) * sizeof(CHAR16);
+  UINTN bytes = sizeof(EFI_DEVICE_PATH_PROTOCOL) + (StrLength(Name) + 1) * sizeof(CHAR16);
   if (bytes > 0xFFFF) return nullptr;
   auto *node = static_cast<UINT8 *>(AllocPool(bytes));
   if (node == nullptr) return nullptr;
@@ -459,7 +458,7 @@ BOOLEAN UsbDeviceMatches(EFI_USB_IO_PROTOCOL *usb, const EFI_DEVICE_PATH_PROTOCO
   if (nodeSerialLength == 0) {
     match = serial == nullptr;
   } else {
-    match = serial != nullptr && StrLen(serial) == nodeSerialLength;
+    match = serial != nullptr && StrLength(serial) == nodeSerialLength;
     for (UINTN i = 0; match && i < nodeSerialLength; ++i) match = serial[i] == u16(sizeof(USB_WWID_DEVICE_PATH) + i * 2);
   }
   if (serial != nullptr) gEngineBS->FreePool(serial);

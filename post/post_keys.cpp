@@ -5,6 +5,7 @@
 #include "engine/screen.h"
 #include "post/boot_logo.h"
 #include "post/post_screen.h"
+#include "support/base_lib.h"
 #include "support/pool.h"
 #include "support/variable.h"
 #include "interfaces/board/key_code.h"
@@ -68,8 +69,6 @@ constexpr UINTN KEY_OPTION_HEADER_SIZE = 10;
 constexpr UINTN KEY_OPTION_KEY_SIZE = 4;
 constexpr UINTN KEY_OPTION_NAME_BUFFER = 80;
 
-UINT16 Read16(const UINT8 *p) { return static_cast<UINT16>(p[0] | (p[1] << 8)); }
-UINT32 Read32(const UINT8 *p) { return UINT32(p[0]) | (UINT32(p[1]) << 8) | (UINT32(p[2]) << 16) | (UINT32(p[3]) << 24); }
 
 VOID EFIAPI OnPostKeyTimer(EFI_EVENT Event, VOID *Context) { RunPollPostKeysHook(Event, Context); }
 
@@ -210,7 +209,7 @@ VOID ShrinkBootHotkeys() {
 
 POST_KEY DecodeKeyRecord(const HOOK_KEY_RECORD *Record) {
   const UINT8 *b = Record->Bytes;
-  return {Read16(b), static_cast<CHAR16>(Read16(b + 2)), Read32(b + 4), b[8]};
+  return {ReadU16(b), static_cast<CHAR16>(ReadU16(b + 2)), ReadU32(b + 4), b[8]};
 }
 
 HOOK_KEY_RECORD EncodeKeyRecord(const POST_KEY &Key) {
@@ -254,7 +253,7 @@ UINT32 MapMouseToAction(VOID *Record) {
   UINT8 bytes[sizeof(MOUSE_RECORD)];
   const UINT8 *from = static_cast<const UINT8 *>(Record);
   for (UINTN i = 0; i < sizeof bytes; ++i) bytes[i] = from[i];
-  switch (Read32(bytes + offsetof(MOUSE_RECORD, EventKind))) {
+  switch (ReadU32(bytes + offsetof(MOUSE_RECORD, EventKind))) {
     case 1: return 13;
     case 2: return 20;
     case 4: return 9;
@@ -321,10 +320,10 @@ VOID AddBootHotkey(const CHAR16 *Name) {
   const UINT8 *option = static_cast<const UINT8 *>(data);
   // The option must hold its header and every key that its KeyData counts.
   if (!EFI_ERROR(status) && option != nullptr && size >= KEY_OPTION_HEADER_SIZE) {
-    UINT32 keyData = Read32(option);
+    UINT32 keyData = ReadU32(option);
     UINTN keyCount = keyData >> 30;
-    UINT32 crc = Read32(option + 4);
-    UINT16 bootOption = Read16(option + 8);
+    UINT32 crc = ReadU32(option + 4);
+    UINT16 bootOption = ReadU16(option + 8);
     if (size >= KEY_OPTION_HEADER_SIZE + keyCount * KEY_OPTION_KEY_SIZE) {
       UINT32 actual = BootOptionCrc(bootOption);
       if (actual != 0 && actual == crc) {
@@ -335,8 +334,8 @@ VOID AddBootHotkey(const CHAR16 *Name) {
         entry.BootOptionCrc = crc;
         for (UINTN i = 0; i < keyCount; ++i) {
           const UINT8 *k = option + KEY_OPTION_HEADER_SIZE + i * KEY_OPTION_KEY_SIZE;
-          entry.ScanCode |= Read16(k);
-          entry.UnicodeChar |= static_cast<CHAR16>(Read16(k + 2));
+          entry.ScanCode |= ReadU16(k);
+          entry.UnicodeChar |= static_cast<CHAR16>(ReadU16(k + 2));
         }
         ++BootHotkeyCount;
       }

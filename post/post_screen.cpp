@@ -10,6 +10,7 @@
 #include "post/boot_logo.h"
 #include "post/post_keys.h"
 #include "post/post_manager.h"
+#include "support/base_lib.h"
 #include "support/pool.h"
 #include "uefi/device_path.h"
 #include "uefi/protocols/console_control.h"
@@ -46,11 +47,6 @@ UINT64 AreaLastRow() {
 }
 UINT64 AreaRight() { return PostAreaColumns < Columns() ? PostAreaColumns : Columns(); }
 
-UINTN StrLength(const CHAR16 *s) {
-  UINTN n = 0;
-  while (s[n] != 0) ++n;
-  return n;
-}
 
 EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *ConOut() { return gEngineST != nullptr ? gEngineST->ConOut : nullptr; }
 BOOLEAN GraphicsPresent() { return (ConsolesPresent & CONSOLE_GRAPHICS_OUTPUT) != 0; }
