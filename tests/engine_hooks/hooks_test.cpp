@@ -9,7 +9,7 @@
 #include "engine/hooks.h"
 #include "driver/hook_handlers.h"
 #include "platform/sata/sata_bus.h"
-#include "tests/engine_setupdata/test_firmware.h"
+#include "tests/common/test_firmware.h"
 
 namespace {
 
