@@ -9,7 +9,7 @@
 #include "engine/setup_data.h"
 #include "platform/hii/device_path_text.h"
 #include "platform/hii/unicode_collation.h"
-#include "platform/key_code/key_code.h"
+#include "platform/devices/key_code/key_code.h"
 #include "platform/storage/drive.h"
 #include "sim/board/board_layout.h"
 #include "uefi/protocols/loaded_image.h"

@@ -17,7 +17,7 @@
 #include "platform/hii/hii_config_routing.h"
 #include "platform/hii/hii_database.h"
 #include "platform/hii/hii_string.h"
-#include "platform/hii/test_config_driver.h"
+#include "tests/common/test_config_driver.h"
 #include "tests/common/engine_state.h"
 #include "tests/common/test_firmware.h"
 #include "tools/ifrbuilder/ifrbuilder.h"

@@ -8,7 +8,7 @@
 
 #include "engine/hooks.h"
 #include "driver/hook_handlers.h"
-#include "platform/sata/sata_bus.h"
+#include "platform/devices/sata/sata_bus.h"
 #include "tests/common/test_firmware.h"
 
 namespace {
