@@ -75,7 +75,7 @@ bool SendsChanged(UINT8 code) {
 bool ValueTypeOf(const UINT8 *op, UINT8 *type) {
   switch (op[0]) {
     case EFI_IFR_ONE_OF_OP:
-    case EFI_IFR_NUMERIC_OP: *type = static_cast<UINT8>(IfrU8(op, 13) & 3); return true;
+    case EFI_IFR_NUMERIC_OP: *type = static_cast<UINT8>(IfrU8(op, offsetof(EFI_IFR_NUMERIC, Flags)) & EFI_IFR_NUMERIC_SIZE); return true;
     case EFI_IFR_CHECKBOX_OP: *type = EFI_IFR_TYPE_BOOLEAN; return true;
     case EFI_IFR_PASSWORD_OP:
     case EFI_IFR_STRING_OP: *type = EFI_IFR_TYPE_STRING; return true;
@@ -94,7 +94,7 @@ UINTN QuestionValueSize(CONTROL_RECORD *control, const UINT8 *op) {
   if (op[0] != EFI_IFR_ORDERED_LIST_OP) return GetIfrStorageWidth(op);
   UINT8 type = 0, width = 0;
   GetOptionValueType(control, &type, &width);
-  const UINTN maximum = IfrU8(op, 13);
+  const UINTN maximum = IfrU8(op, offsetof(EFI_IFR_ORDERED_LIST, MaxContainers));
   const UINTN entries = OrderedListEntryCount != 0 && OrderedListEntryCount < maximum ? OrderedListEntryCount : maximum;
   return static_cast<UINTN>(width) * entries;
 }
@@ -220,7 +220,7 @@ EFI_STATUS InvokeControlCallback(CONTROL_RECORD *Control, UINT16 QuestionId, UIN
     call = ValueTypeOf(op, &type);
     if (call && code == EFI_IFR_ACTION_OP) {
       // The question-config string of a long ACTION.
-      const UINT16 config = IfrReadableLength(op) >= 15 ? IfrU16(op, 13) : 0;
+      const UINT16 config = IfrReadableLength(op) >= sizeof(EFI_IFR_ACTION) ? IfrU16(op, offsetof(EFI_IFR_ACTION, QuestionConfig)) : 0;
       CopyBytes(area, &config, sizeof(config));
     } else if (call && text) {
       token = NewTemporaryString(handle, reinterpret_cast<const CHAR16 *>(textValue));
@@ -271,7 +271,7 @@ EFI_STATUS InvokeActionCallback(CONTROL_RECORD *Control, UINT16 QuestionId) {
   if (op == nullptr) return EFI_INVALID_PARAMETER;
   if (Control->HiiHandle == ENGINE_PAGE_HII_HANDLE) return EFI_SUCCESS;
   EFI_IFR_TYPE_VALUE value = {};
-  value.u16 = IfrU16(op, 2);
+  value.u16 = IfrU16(op, offsetof(IFR_QUESTION_OPCODE, Question.Header.Prompt));
   CALLBACK_CONTEXT_SCOPE context(HandleOf(Control), Control->VariableIndex);
   if (EFI_ERROR(context.Status)) return context.Status;
   return CallConfigAccessCallback(HandleOf(Control), QuestionId, CALLBACK_TYPE_ACTION, &value, EFI_BROWSER_ACTION_CHANGING);

@@ -222,7 +222,7 @@ UINTN QuestionWidth(CONTROL_RECORD *control, const UINT8 *op) {
   if (op[0] == EFI_IFR_ORDERED_LIST_OP) {
     UINT8 type = 0, width = 0;
     GetOptionValueType(control, &type, &width);
-    return static_cast<UINTN>(width) * IfrU8(op, 13);
+    return static_cast<UINTN>(width) * IfrU8(op, offsetof(EFI_IFR_ORDERED_LIST, MaxContainers));
   }
   return GetIfrStorageWidth(op);
 }
@@ -303,7 +303,7 @@ UINT16 GetCheckboxControlType(const CONTROL_RECORD *Control) {
       continue;
     }
     EFI_GUID guid;
-    if (p[0] == EFI_IFR_GUID_OP && IfrGuid(p, 2, &guid) && SameGuid(guid, CHECKBOX_GUIDED_TYPE_GUID))
+    if (p[0] == EFI_IFR_GUID_OP && IfrGuid(p, offsetof(EFI_IFR_GUID, Guid), &guid) && SameGuid(guid, CHECKBOX_GUIDED_TYPE_GUID))
       return CONTROL_TYPE_CHECKBOX_GUIDED;
     if (IfrOpHasScope(p)) ++depth;
   }

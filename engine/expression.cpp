@@ -388,12 +388,14 @@ EFI_STATUS QuestionRef3Page(const Frame &f, const UINT8 *op, UINT16 *pageIndex) 
   *pageIndex = f.control->PageIndex;
   const UINTN length = IfrLength(op);
   static const UINT8 kZero[16] = {};
-  if (length >= 20 && MemCompare(op + 4, kZero, 16) != 0 &&
-      !EFI_ERROR(FindFirstPageOfFormSet(reinterpret_cast<const EFI_GUID *>(op + 4), pageIndex)))
+  constexpr UINTN GUID_AT = offsetof(EFI_IFR_QUESTION_REF3_3, Guid);
+  if (length >= sizeof(EFI_IFR_QUESTION_REF3_3) && MemCompare(op + GUID_AT, kZero, 16) != 0 &&
+      !EFI_ERROR(FindFirstPageOfFormSet(reinterpret_cast<const EFI_GUID *>(op + GUID_AT), pageIndex)))
     return EFI_SUCCESS;
-  if (length < 4 || ReadU16(op + 2) == 0) return EFI_SUCCESS;
+  const UINT16 devicePath = IfrU16(op, offsetof(EFI_IFR_QUESTION_REF3_2, DevicePath));
+  if (length < sizeof(EFI_IFR_QUESTION_REF3_2) || devicePath == 0) return EFI_SUCCESS;
   CHAR16 *wanted = nullptr;
-  if (EFI_ERROR(FetchString(HandleOf(f.control), ReadU16(op + 2), &wanted))) return EFI_NOT_FOUND;
+  if (EFI_ERROR(FetchString(HandleOf(f.control), devicePath, &wanted))) return EFI_NOT_FOUND;
   UINTN matches = 0;
   for (UINTN k = 0; k < PageCount() && k <= 0xFFFF; ++k) {
     PAGE_RECORD *page = Page(k);
@@ -467,11 +469,12 @@ EFI_STATUS MidFindTokenSpan(const Frame &f, const UINT8 *op, EXPRESSION_VALUE *o
         break;
       }
       case EFI_IFR_FIND_OP: {
-        if (op[2] > 1) {
+        const UINT8 format = IfrU8(op, offsetof(EFI_IFR_FIND, Format));
+        if (format > 1) {
           status = EFI_UNSUPPORTED;
           break;
         }
-        if (op[2] == 1) {
+        if (format == 1) {
           for (UINTN i = 0; text[i] != 0; ++i) text[i] = AsciiUpper(text[i]);
           for (UINTN i = 0; second[i] != 0; ++i) second[i] = AsciiUpper(second[i]);
         }
@@ -519,7 +522,7 @@ EFI_STATUS MidFindTokenSpan(const Frame &f, const UINT8 *op, EXPRESSION_VALUE *o
           break;
         }
         const UINTN pairs = StrLength(second) / 2;  // an odd last character is no pair
-        const BOOLEAN matching = (op[2] & 1) == 0;
+        const BOOLEAN matching = (IfrU8(op, offsetof(EFI_IFR_SPAN, Flags)) & 1) == 0;
         UINT64 i = n;
         for (; i < length; ++i) {
           BOOLEAN inside = FALSE;
@@ -616,27 +619,29 @@ EFI_STATUS Step(const Frame &f, const UINT8 *op, BOOLEAN *listed) {
 
   switch (op[0]) {
     case EFI_IFR_EQ_ID_VAL_OP: {
-      status = QuestionAsU64(ReadU16(op + 2), pageIndex, &a);
-      ExprSetU64(&b, EFI_IFR_TYPE_NUM_SIZE_16, ReadU16(op + 4));
+      status = QuestionAsU64(IfrU16(op, offsetof(EFI_IFR_EQ_ID_VAL, QuestionId)), pageIndex, &a);
+      ExprSetU64(&b, EFI_IFR_TYPE_NUM_SIZE_16, IfrU16(op, offsetof(EFI_IFR_EQ_ID_VAL, Value)));
       INTN r = 0;
       if (!EFI_ERROR(status)) status = CompareValues(&a, &b, handle, &r);
       ExprSetBool(&out, r == 0);
       break;
     }
     case EFI_IFR_EQ_ID_ID_OP: {
-      status = QuestionAsU64(ReadU16(op + 2), pageIndex, &a);
-      if (!EFI_ERROR(status)) status = QuestionAsU64(ReadU16(op + 4), pageIndex, &b);
+      status = QuestionAsU64(IfrU16(op, offsetof(EFI_IFR_EQ_ID_ID, QuestionId1)), pageIndex, &a);
+      if (!EFI_ERROR(status)) status = QuestionAsU64(IfrU16(op, offsetof(EFI_IFR_EQ_ID_ID, QuestionId2)), pageIndex, &b);
       INTN r = 0;
       if (!EFI_ERROR(status)) status = CompareValues(&a, &b, handle, &r);
       ExprSetBool(&out, r == 0);
       break;
     }
     case EFI_IFR_EQ_ID_VAL_LIST_OP: {
-      status = QuestionAsU64(ReadU16(op + 2), pageIndex, &a);
-      const UINTN count = ReadU16(op + 4);
-      const UINTN fits = (length - 6) / 2;
+      constexpr UINTN LIST_AT = offsetof(EFI_IFR_EQ_ID_VAL_LIST, ValueList);
+      status = QuestionAsU64(IfrU16(op, offsetof(EFI_IFR_EQ_ID_VAL_LIST, QuestionId)), pageIndex, &a);
+      const UINTN count = IfrU16(op, offsetof(EFI_IFR_EQ_ID_VAL_LIST, ListLength));
+      const UINTN fits = (length - LIST_AT) / sizeof(UINT16);
       BOOLEAN equal = FALSE;
-      for (UINTN i = 0; i < count && i < fits && !equal; ++i) equal = static_cast<UINT16>(ExprU64(&a)) == ReadU16(op + 6 + 2 * i);
+      for (UINTN i = 0; i < count && i < fits && !equal; ++i)
+        equal = static_cast<UINT16>(ExprU64(&a)) == IfrU16(op, LIST_AT + sizeof(UINT16) * i);
       ExprSetBool(&out, equal);
       break;
     }
@@ -717,10 +722,10 @@ EFI_STATUS Step(const Frame &f, const UINT8 *op, BOOLEAN *listed) {
       break;
     case EFI_IFR_RULE_REF_OP:
       if (gNesting >= EXPRESSION_MAX_NESTING) return EFI_ABORTED;
-      status = EvaluateRule(f, op[2], &out);
+      status = EvaluateRule(f, IfrU8(op, offsetof(EFI_IFR_RULE_REF, RuleId)), &out);
       break;
     case EFI_IFR_QUESTION_REF1_OP:
-      status = QuestionAsU64(ReadU16(op + 2), pageIndex, &out);
+      status = QuestionAsU64(IfrU16(op, offsetof(EFI_IFR_QUESTION_REF1, QuestionId)), pageIndex, &out);
       break;
     case EFI_IFR_QUESTION_REF2_OP: {
       UINT16 id = 0;
@@ -741,7 +746,7 @@ EFI_STATUS Step(const Frame &f, const UINT8 *op, BOOLEAN *listed) {
     case EFI_IFR_UINT32_OP:
     case EFI_IFR_UINT64_OP: {
       const UINT8 type = static_cast<UINT8>(op[0] - EFI_IFR_UINT8_OP);
-      ExprSetU64(&out, type, U64At(op + 2, IfrTypedValueWidth(type)));
+      ExprSetU64(&out, type, U64At(op + offsetof(EFI_IFR_UINT64, Value), IfrTypedValueWidth(type)));
       break;
     }
     case EFI_IFR_TRUE_OP:
@@ -782,11 +787,12 @@ EFI_STATUS Step(const Frame &f, const UINT8 *op, BOOLEAN *listed) {
       if (EFI_ERROR(status)) break;
       CHAR16 text[64];
       if (IsNumberType(a.Type)) {
-        if (op[2] > 3) {
+        const UINT8 format = IfrU8(op, offsetof(EFI_IFR_TO_STRING, Format));
+        if (format > 3) {
           status = EFI_UNSUPPORTED;
           break;
         }
-        FormatNumber(ExprU64(&a), op[2], text);
+        FormatNumber(ExprU64(&a), format, text);
         status = MakeString(handle, text, &out);
       } else if (a.Type == EFI_IFR_TYPE_BOOLEAN) {
         status = MakeString(handle, a.Value[0] != 0 ? u"True" : u"False", &out);
@@ -824,7 +830,7 @@ EFI_STATUS Step(const Frame &f, const UINT8 *op, BOOLEAN *listed) {
       status = MidFindTokenSpan(f, op, &out);
       break;
     case EFI_IFR_STRING_REF1_OP:
-      ExprSetU64(&out, EFI_IFR_TYPE_STRING, ReadU16(op + 2));
+      ExprSetU64(&out, EFI_IFR_TYPE_STRING, IfrU16(op, offsetof(EFI_IFR_STRING_REF1, StringId)));
       break;
     case EFI_IFR_STRING_REF2_OP: {
       status = Pop(f, &a);
@@ -1032,7 +1038,8 @@ VOID EvaluateSimpleOpcode(const Frame &f, const UINT8 *op, EXPRESSION_VALUE *out
     case EFI_IFR_UINT32_OP:
     case EFI_IFR_UINT64_OP: {
       const UINT8 type = static_cast<UINT8>(op[0] - EFI_IFR_UINT8_OP);
-      if (length >= 2 + IfrTypedValueWidth(type)) ExprSetU64(out, type, U64At(op + 2, IfrTypedValueWidth(type)));
+      constexpr UINTN VALUE = offsetof(EFI_IFR_UINT64, Value);
+      if (length >= VALUE + IfrTypedValueWidth(type)) ExprSetU64(out, type, U64At(op + VALUE, IfrTypedValueWidth(type)));
       return;
     }
     default:
@@ -1108,20 +1115,20 @@ EFI_STATUS EvaluateFormMapExpression(const UINT8 *FirstOpcode, CONTROL_RECORD *C
       case EFI_IFR_GET_OP:
       case EFI_IFR_SET_OP: {
         UINT32 index = 0;
-        if (length < 7) {
+        if (length < sizeof(EFI_IFR_GET)) {
           status = EFI_INVALID_PARAMETER;
           break;
         }
         if (p[0] == EFI_IFR_SET_OP) status = Pop(f, &v);
-        if (!EFI_ERROR(status)) status = FindVarStoreInFormSet(ReadU16(p + 2), Control, &index);
+        if (!EFI_ERROR(status)) status = FindVarStoreInFormSet(IfrU16(p, offsetof(EFI_IFR_GET, VarStoreId)), Control, &index);
         if (EFI_ERROR(status)) break;
-        const UINTN width = IfrTypedValueWidth(p[6]);
+        const UINTN width = IfrTypedValueWidth(IfrU8(p, offsetof(EFI_IFR_GET, VarStoreType)));
         if (p[0] == EFI_IFR_GET_OP) {
           __builtin_memset(work.Value, 0, sizeof(work.Value));
-          if (width != 0) status = ReadCachedValue(index, ReadU16(p + 4), width, work.Value, 0);
+          if (width != 0) status = ReadCachedValue(index, IfrU16(p, offsetof(EFI_IFR_GET, VarStoreInfo.VarOffset)), width, work.Value, 0);
           v = work;
         } else if (v.Type != EXPR_TYPE_UNDEFINED && width != 0) {
-          status = WriteCachedValue(index, ReadU16(p + 4), width, v.Value);
+          status = WriteCachedValue(index, IfrU16(p, offsetof(EFI_IFR_SET, VarStoreInfo.VarOffset)), width, v.Value);
         }
         break;
       }

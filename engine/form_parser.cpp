@@ -120,10 +120,10 @@ VOID FreeDefaults(DEFAULT_ENTRY **list) {
 }
 
 bool FormSetHasClass(const UINT8 *formSet, const EFI_GUID &classGuid) {
-  const UINT8 count = IfrU8(formSet, 22) & EFI_IFR_FORM_SET_CLASS_GUID_COUNT;
+  const UINT8 count = IfrU8(formSet, offsetof(EFI_IFR_FORM_SET, Flags)) & EFI_IFR_FORM_SET_CLASS_GUID_COUNT;
   for (UINT8 i = 0; i < count; ++i) {
     EFI_GUID g;
-    if (IfrGuid(formSet, 23 + 16u * i, &g) && SameGuid(g, classGuid)) return true;
+    if (IfrGuid(formSet, sizeof(EFI_IFR_FORM_SET) + sizeof(EFI_GUID) * i, &g) && SameGuid(g, classGuid)) return true;
   }
   return false;
 }
@@ -165,9 +165,9 @@ VOID RecordControl(PASS *pass, const UINT8 *op, const UINT8 *end, UINT16 type, U
   head.PageIndex = page->PageIndex;
   head.TargetPageIndex = CONTROL_NO_TARGET_PAGE;
   head.PositionKey = pass->PositionKey;
-  if (IsIfrQuestionOpcode(code)) head.QuestionId = IfrU16(op, 6);
-  if (code == EFI_IFR_RULE_OP) head.QuestionId = IfrU8(op, 2);
-  if (code == EFI_IFR_SUBTITLE_OP || code == EFI_IFR_TEXT_OP || IsIfrQuestionOpcode(code)) head.PromptToken = IfrU16(op, 2);
+  if (IsIfrQuestionOpcode(code)) head.QuestionId = IfrU16(op, offsetof(IFR_QUESTION_OPCODE, Question.QuestionId));
+  if (code == EFI_IFR_RULE_OP) head.QuestionId = IfrU8(op, offsetof(EFI_IFR_RULE, RuleId));
+  if (code == EFI_IFR_SUBTITLE_OP || code == EFI_IFR_TEXT_OP || IsIfrQuestionOpcode(code)) head.PromptToken = IfrU16(op, offsetof(IFR_STATEMENT_OPCODE, Statement.Prompt));
   head.HelpToken = GetIfrHelp(op);
   if (code == EFI_IFR_RULE_OP) {
     // A rule's condition is its own expression.
@@ -177,15 +177,15 @@ VOID RecordControl(PASS *pass, const UINT8 *op, const UINT8 *end, UINT16 type, U
   }
   ForEachInScope(op, end, [&](const UINT8 *p) {
     if (p[0] != EFI_IFR_VARSTORE_DEVICE_OP) return true;
-    head.DevicePathToken = IfrU16(p, 2);
+    head.DevicePathToken = IfrU16(p, offsetof(EFI_IFR_VARSTORE_DEVICE, DevicePath));
     return false;
   });
 
   if (code == EFI_IFR_REF_OP) {
     // REF, REF2 and longer hold a form id; REF2 and longer a question id.
-    if (IfrReadableLength(op) >= sizeof(EFI_IFR_REF)) head.TargetPageIndex = GetFormPageIndex(IfrU16(op, 13));
+    if (IfrReadableLength(op) >= sizeof(EFI_IFR_REF)) head.TargetPageIndex = GetFormPageIndex(IfrU16(op, offsetof(EFI_IFR_REF, FormId)));
     else head.TargetPageIndex = 0;
-    if (IfrReadableLength(op) > 16) head.RefQuestionId = IfrU16(op, 15);
+    if (IfrReadableLength(op) > 16) head.RefQuestionId = IfrU16(op, offsetof(EFI_IFR_REF2, QuestionId));
   }
   if (!check) {
     UINT8 extra = 0;
@@ -406,12 +406,12 @@ UINT8 ReadQuestionDetails(EFI_HII_HANDLE HiiHandle, const UINT8 *Question, const
     case EFI_IFR_TIME_OP:
     case EFI_IFR_ORDERED_LIST_OP:
     case EFI_IFR_ACTION_OP:
-      variable = FindQuestionVariable(IfrU16(Question, 8), HiiHandle, Question);
+      variable = FindQuestionVariable(IfrU16(Question, offsetof(IFR_QUESTION_OPCODE, Question.VarStoreId)), HiiHandle, Question);
       haveVariable = true;
-      questionFlags = IfrU8(Question, 12);
-      varStoreInfo = IfrU16(Question, 10);
+      questionFlags = IfrU8(Question, offsetof(IFR_QUESTION_OPCODE, Question.Flags));
+      varStoreInfo = IfrU16(Question, offsetof(IFR_QUESTION_OPCODE, Question.VarStoreInfo.VarOffset));
       break;
-    case EFI_IFR_REF_OP: questionFlags = IfrU8(Question, 12); break;
+    case EFI_IFR_REF_OP: questionFlags = IfrU8(Question, offsetof(IFR_QUESTION_OPCODE, Question.Flags)); break;
     default: break;
   }
   switch (code) {
@@ -419,7 +419,7 @@ UINT8 ReadQuestionDetails(EFI_HII_HANDLE HiiHandle, const UINT8 *Question, const
     case EFI_IFR_NUMERIC_OP: width = GetIfrStorageWidth(Question); break;
     case EFI_IFR_CHECKBOX_OP: {
       width = 1;
-      const UINT8 cf = IfrU8(Question, 13);
+      const UINT8 cf = IfrU8(Question, offsetof(EFI_IFR_CHECKBOX, Flags));
       (*Std)[0] = cf & EFI_IFR_CHECKBOX_DEFAULT;
       (*Mfg)[0] = (cf & EFI_IFR_CHECKBOX_DEFAULT_MFG) != 0 ? 1 : 0;
       if ((cf & (EFI_IFR_CHECKBOX_DEFAULT | EFI_IFR_CHECKBOX_DEFAULT_MFG)) != 0) size = 1;
@@ -427,9 +427,9 @@ UINT8 ReadQuestionDetails(EFI_HII_HANDLE HiiHandle, const UINT8 *Question, const
     }
     case EFI_IFR_DATE_OP:
     case EFI_IFR_TIME_OP:
-      if ((IfrU8(Question, 13) & 0x30) == QF_DATE_STORAGE_TIME) *Flags = (*Flags & ~CONTROL_FLAG_REFRESH_MASK) | (5u << 8);
+      if ((IfrU8(Question, offsetof(EFI_IFR_DATE, Flags)) & 0x30) == QF_DATE_STORAGE_TIME) *Flags = (*Flags & ~CONTROL_FLAG_REFRESH_MASK) | (5u << 8);
       break;
-    case EFI_IFR_ORDERED_LIST_OP: width = IfrU8(Question, 13); break;
+    case EFI_IFR_ORDERED_LIST_OP: width = IfrU8(Question, offsetof(EFI_IFR_ORDERED_LIST, MaxContainers)); break;
     case EFI_IFR_ACTION_OP:
       if (ConditionStart != nullptr && GetSuppressIfValue(ConditionStart, Question) == SUPPRESS_VALUE_REFRESH_ACTION)
         *Flags = (*Flags & ~CONTROL_FLAG_REFRESH_MASK) | (1u << 8);
@@ -443,33 +443,36 @@ UINT8 ReadQuestionDetails(EFI_HII_HANDLE HiiHandle, const UINT8 *Question, const
     switch (p[0]) {
       case EFI_IFR_LOCKED_OP: questionFlags |= EFI_IFR_FLAG_READ_ONLY; break;
       case EFI_IFR_REFRESH_OP: {
-        const UINT8 interval = IfrU8(p, 2);
+        const UINT8 interval = IfrU8(p, offsetof(EFI_IFR_REFRESH, RefreshInterval));
         const UINT32 refresh = interval >= 52 ? 255u : interval * 5u;
         *Flags = (*Flags & ~CONTROL_FLAG_REFRESH_MASK) | (refresh << 8);
         break;
       }
       case EFI_IFR_REFRESH_ID_OP:
-        if (IfrGuid(p, 2, &RefreshGroupSlot)) *Flags |= CONTROL_FLAG_REFRESH_GROUP;
+        if (IfrGuid(p, offsetof(EFI_IFR_REFRESH_ID, RefreshEventGroupId), &RefreshGroupSlot)) *Flags |= CONTROL_FLAG_REFRESH_GROUP;
         break;
       case EFI_IFR_ONE_OF_OPTION_OP: {
-        const UINT8 of = IfrU8(p, 4);
-        if (length < 6) break;
-        if ((of & EFI_IFR_OPTION_DEFAULT) != 0) setDefault(false, p[5], p + 6, length - 6, 0, p);
-        if ((of & EFI_IFR_OPTION_DEFAULT_MFG) != 0) setDefault(true, p[5], p + 6, length - 6, 0, p);
+        const UINT8 of = IfrU8(p, offsetof(EFI_IFR_ONE_OF_OPTION, Flags));
+        constexpr UINTN VALUE = offsetof(EFI_IFR_ONE_OF_OPTION, Value);
+        if (length < VALUE) break;
+        const UINT8 type = IfrU8(p, offsetof(EFI_IFR_ONE_OF_OPTION, Type));
+        if ((of & EFI_IFR_OPTION_DEFAULT) != 0) setDefault(false, type, p + VALUE, length - VALUE, 0, p);
+        if ((of & EFI_IFR_OPTION_DEFAULT_MFG) != 0) setDefault(true, type, p + VALUE, length - VALUE, 0, p);
         break;
       }
       case EFI_IFR_DEFAULT_OP: {
-        if (length < 5) break;
-        const UINT16 id = IfrU16(p, 2);
-        const UINT8 type = p[4];
+        constexpr UINTN VALUE = offsetof(EFI_IFR_DEFAULT, Value);
+        if (length < VALUE) break;
+        const UINT16 id = IfrU16(p, offsetof(EFI_IFR_DEFAULT, DefaultId));
+        const UINT8 type = IfrU8(p, offsetof(EFI_IFR_DEFAULT, Type));
         UINTN given = 0;
-        if (type == EFI_IFR_TYPE_BUFFER) given = length - 5;
+        if (type == EFI_IFR_TYPE_BUFFER) given = length - VALUE;
         if (type == EFI_IFR_TYPE_REF) given = sizeof(EFI_HII_REF);
         if (IfrOpHasScope(p) && type > EFI_IFR_TYPE_BUFFER) {
           *Flags |= CONTROL_FLAG_DEFAULT_BY_EXPRESSION;
         } else if (id == EFI_HII_DEFAULT_CLASS_STANDARD || id == DEFAULT_ID_MANUFACTURING) {
-          setDefault(id == DEFAULT_ID_MANUFACTURING, type, p + 5, length - 5, given, p);
-          const UINTN read = ReadIfrTypedValue(type, p + 5, length - 5, given, nullptr, 0, p);
+          setDefault(id == DEFAULT_ID_MANUFACTURING, type, p + VALUE, length - VALUE, given, p);
+          const UINTN read = ReadIfrTypedValue(type, p + VALUE, length - VALUE, given, nullptr, 0, p);
           if (read == 0 && type == EFI_IFR_TYPE_OTHER) {
             *Flags |= CONTROL_FLAG_DEFAULT_BY_EXPRESSION;
           } else if (width != 0) {
@@ -480,7 +483,7 @@ UINT8 ReadQuestionDetails(EFI_HII_HANDLE HiiHandle, const UINT8 *Question, const
         DEFAULT_ENTRY *entry = static_cast<DEFAULT_ENTRY *>(AllocZeroPool(sizeof(DEFAULT_ENTRY)));
         if (entry == nullptr) break;
         entry->DefaultId = id;
-        entry->Size = static_cast<UINT16>(ReadIfrTypedValue(type, p + 5, length - 5, given, entry->Value, sizeof(entry->Value), p));
+        entry->Size = static_cast<UINT16>(ReadIfrTypedValue(type, p + VALUE, length - VALUE, given, entry->Value, sizeof(entry->Value), p));
         *tail = entry;
         tail = &entry->Next;
         ++count;
@@ -564,7 +567,7 @@ bool AddTreeEntry(UINT16 formId, UINT16 parent, UINT16 pageIndex) {
 // The form id a REF names, FALSE for a REF too short to name one.
 bool RefFormId(const UINT8 *op, UINT16 *formId) {
   if (IfrReadableLength(op) < sizeof(EFI_IFR_REF)) return false;
-  *formId = IfrU16(op, 13);
+  *formId = IfrU16(op, offsetof(EFI_IFR_REF, FormId));
   return true;
 }
 
@@ -581,8 +584,8 @@ EFI_STATUS BuildFormTree(const UINT8 *FormSet, const UINT8 *End, UINT16 FirstPag
   ForEachInScope(FormSet, End, [&](const UINT8 *p) {
     UINT16 id = 0;
     if (p[0] == EFI_IFR_FORM_OP || p[0] == EFI_IFR_FORM_MAP_OP) {
-      if (IfrReadableLength(p) < 4) return true;
-      id = IfrU16(p, 2);
+      if (IfrReadableLength(p) < sizeof(EFI_IFR_FORM_MAP)) return true;
+      id = IfrU16(p, offsetof(EFI_IFR_FORM_MAP, FormId));
     } else if (p[0] != EFI_IFR_REF_OP || !RefFormId(p, &id)) {
       return true;
     }
@@ -617,8 +620,8 @@ EFI_STATUS BuildFormTree(const UINT8 *FormSet, const UINT8 *End, UINT16 FirstPag
   UINT16 firstForm = 0;
   ForEachInScope(FormSet, End, [&](const UINT8 *p) {
     if (p[0] == EFI_IFR_FORM_OP || p[0] == EFI_IFR_FORM_MAP_OP) {
-      if (IfrReadableLength(p) < 4) return true;
-      const UINT16 id = IfrU16(p, 2);
+      if (IfrReadableLength(p) < sizeof(EFI_IFR_FORM_MAP)) return true;
+      const UINT16 id = IfrU16(p, offsetof(EFI_IFR_FORM_MAP, FormId));
       FORM_TREE_ENTRY *entry = FindTreeEntry(id);
       if (entry != nullptr) {
         entry->PageIndex = k;
@@ -920,14 +923,15 @@ EFI_STATUS ParseFormSetWalk(FORMSET_ENTRY *Entry) {
       continue;
     }
     if (code == EFI_IFR_FORM_SET_OP && formSet == nullptr) {
-      if (!IfrGuid(p, 2, &formSetGuid)) {
+      if (!IfrGuid(p, offsetof(EFI_IFR_FORM_SET, Guid), &formSetGuid)) {
         result = EFI_ABORTED;
         break;
       }
       formSet = p;
-      formSetTitle = IfrU16(p, 18);
+      formSetTitle = IfrU16(p, offsetof(EFI_IFR_FORM_SET, FormSetTitle));
       EFI_GUID classGuid;
-      const bool hasClass = (IfrU8(p, 22) & EFI_IFR_FORM_SET_CLASS_GUID_COUNT) != 0 && IfrGuid(p, 23, &classGuid);
+      const bool hasClass = (IfrU8(p, offsetof(EFI_IFR_FORM_SET, Flags)) & EFI_IFR_FORM_SET_CLASS_GUID_COUNT) != 0 &&
+                            IfrGuid(p, sizeof(EFI_IFR_FORM_SET), &classGuid);
       if (!hasClass || (!SameGuid(classGuid, EFI_HII_PLATFORM_SETUP_FORMSET_GUID) && !SameGuid(classGuid, EFI_HII_DRIVER_HEALTH_FORMSET_GUID))) {
         result = EFI_ABORTED;
         foreign = true;
@@ -988,9 +992,10 @@ EFI_STATUS ParseFormSetWalk(FORMSET_ENTRY *Entry) {
     }
     if (code == EFI_IFR_VARSTORE_OP || code == EFI_IFR_VARSTORE_NAME_VALUE_OP || code == EFI_IFR_VARSTORE_EFI_OP) {
       RegisterVarStore(p, handle);
-    } else if (code == EFI_IFR_GUID_OP && IfrReadableLength(p) >= 21) {
-      if (p[18] == EFI_IFR_EXTEND_OP_CLASS) currentClass = IfrU16(p, 19);
-      if (p[18] == EFI_IFR_EXTEND_OP_SUBCLASS) currentSubClass = IfrU16(p, 19);
+    } else if (code == EFI_IFR_GUID_OP && IfrReadableLength(p) >= sizeof(EFI_IFR_GUID_CLASS)) {
+      const UINT8 extend = IfrU8(p, offsetof(EFI_IFR_GUID_CLASS, ExtendOpCode));
+      if (extend == EFI_IFR_EXTEND_OP_CLASS) currentClass = IfrU16(p, offsetof(EFI_IFR_GUID_CLASS, Class));
+      if (extend == EFI_IFR_EXTEND_OP_SUBCLASS) currentSubClass = IfrU16(p, offsetof(EFI_IFR_GUID_SUBCLASS, SubClass));
     } else if ((code == EFI_IFR_FORM_OP || code == EFI_IFR_FORM_MAP_OP) && formSet != nullptr) {
       const UINTN length = IfrReadableLength(p);
       if (length < 4 || (code == EFI_IFR_FORM_MAP_OP && length < 22)) {
@@ -1004,16 +1009,17 @@ EFI_STATUS ParseFormSetWalk(FORMSET_ENTRY *Entry) {
       PAGE_RECORD &page = newPage.Record;
       page.HiiHandle = reinterpret_cast<UINTN>(handle);
       page.FormSetIndex = AddFormSetHandleRecord(&formSetGuid, currentClass, currentSubClass);
-      page.FormId = IfrU16(p, 2);
+      page.FormId = IfrU16(p, offsetof(EFI_IFR_FORM, FormId));
       if (code == EFI_IFR_FORM_OP) {
-        page.TitleToken = IfrU16(p, 4);
+        page.TitleToken = IfrU16(p, offsetof(EFI_IFR_FORM, FormTitle));
       } else {
         // The title of the standard method, else of the first method.
-        page.TitleToken = IfrU16(p, 4);
-        for (UINTN at = 4; at + sizeof(EFI_IFR_FORM_MAP_METHOD) <= length; at += sizeof(EFI_IFR_FORM_MAP_METHOD)) {
+        constexpr UINTN METHODS = sizeof(EFI_IFR_FORM_MAP);
+        page.TitleToken = IfrU16(p, METHODS + offsetof(EFI_IFR_FORM_MAP_METHOD, MethodTitle));
+        for (UINTN at = METHODS; at + sizeof(EFI_IFR_FORM_MAP_METHOD) <= length; at += sizeof(EFI_IFR_FORM_MAP_METHOD)) {
           EFI_GUID method;
-          if (IfrGuid(p, at + 2, &method) && SameGuid(method, EFI_HII_STANDARD_FORM_GUID)) {
-            page.TitleToken = IfrU16(p, at);
+          if (IfrGuid(p, at + offsetof(EFI_IFR_FORM_MAP_METHOD, MethodIdentifier), &method) && SameGuid(method, EFI_HII_STANDARD_FORM_GUID)) {
+            page.TitleToken = IfrU16(p, at + offsetof(EFI_IFR_FORM_MAP_METHOD, MethodTitle));
             page.Flags |= PAGE_FLAG_FORM_MAP;
             break;
           }

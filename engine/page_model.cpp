@@ -89,7 +89,7 @@ CONTROL_RECORD *ModelControl(PAGE_RECORD *page, UINT32 i) {
 
 bool FormSetGuidOf(const FORMSET_ENTRY *entry, EFI_GUID *guid) {
   const UINT8 *fs = FormPackageFormSet(entry);
-  return fs != nullptr && IfrGuid(fs, 2, guid);
+  return fs != nullptr && IfrGuid(fs, offsetof(EFI_IFR_FORM_SET, Guid), guid);
 }
 
 // TRUE when the form set of the entry holds a FORM or FORM_MAP with FormId.
@@ -103,7 +103,7 @@ bool FormSetHasForm(const FORMSET_ENTRY *entry, UINT16 formId) {
       if (depth == 0 || --depth == 0) return false;
       continue;
     }
-    if ((p[0] == EFI_IFR_FORM_OP || p[0] == EFI_IFR_FORM_MAP_OP) && IfrReadableLength(p) >= 4 && IfrU16(p, 2) == formId) return true;
+    if ((p[0] == EFI_IFR_FORM_OP || p[0] == EFI_IFR_FORM_MAP_OP) && IfrReadableLength(p) >= sizeof(EFI_IFR_FORM_MAP) && IfrU16(p, offsetof(EFI_IFR_FORM_MAP, FormId)) == formId) return true;
     if (IfrOpHasScope(p)) ++depth;
   }
   return false;
@@ -142,7 +142,7 @@ bool FindRefreshGroup(const UINT8 *op, EFI_GUID *group) {
   const UINT8 *end = IfrWalkEnd(op);
   UINTN depth = 0;
   for (const UINT8 *p = op; p != nullptr && IfrOpcodeFits(p, end); p = IfrNextOpcode(p, end)) {
-    if (p[0] == EFI_IFR_REFRESH_ID_OP) return IfrGuid(p, 2, group) != FALSE;
+    if (p[0] == EFI_IFR_REFRESH_ID_OP) return IfrGuid(p, offsetof(EFI_IFR_REFRESH_ID, RefreshEventGroupId), group) != FALSE;
     if (p[0] == EFI_IFR_END_OP) {
       if (depth == 0 || --depth == 0) return false;
     } else if (IfrOpHasScope(p)) {
@@ -478,10 +478,11 @@ EFI_STATUS ReadFormSetClass(FORMSET_ENTRY *Entry) {
       if (depth == 0 || --depth == 0) break;
       continue;
     }
-    if (p[0] == EFI_IFR_GUID_OP && IfrReadableLength(p) >= 21) {
-      if (p[18] == EFI_IFR_EXTEND_OP_CLASS) Entry->Class = IfrU16(p, 19);
-      if (p[18] == EFI_IFR_EXTEND_OP_SUBCLASS) {
-        Entry->SubClass = IfrU16(p, 19);
+    if (p[0] == EFI_IFR_GUID_OP && IfrReadableLength(p) >= sizeof(EFI_IFR_GUID_CLASS)) {
+      const UINT8 extend = IfrU8(p, offsetof(EFI_IFR_GUID_CLASS, ExtendOpCode));
+      if (extend == EFI_IFR_EXTEND_OP_CLASS) Entry->Class = IfrU16(p, offsetof(EFI_IFR_GUID_CLASS, Class));
+      if (extend == EFI_IFR_EXTEND_OP_SUBCLASS) {
+        Entry->SubClass = IfrU16(p, offsetof(EFI_IFR_GUID_SUBCLASS, SubClass));
         break;
       }
     }
@@ -683,7 +684,8 @@ EFI_STATUS BuildModelSteps() {
     const UINTN match = FindFormSetEntryForPage(record, record->Class, record->SubClass, page->FormId);
     if (match + 1 >= FormSetEntryCount) continue;
     const UINT8 *fs = FormPackageFormSet(&FormSetEntries[match]);
-    WriteRefOpcode(StaticFormPackage + STATIC_PACKAGE_HEADER + GENERATED_REF_SIZE * slot, IfrU16(fs, 18), IfrU16(fs, 20));
+    WriteRefOpcode(StaticFormPackage + STATIC_PACKAGE_HEADER + GENERATED_REF_SIZE * slot, IfrU16(fs, offsetof(EFI_IFR_FORM_SET, FormSetTitle)),
+                   IfrU16(fs, offsetof(EFI_IFR_FORM_SET, Help)));
     slotHandles[slot] = AsU64(FormSetEntries[match].HiiHandle);
     lastTabHandle = slotHandles[slot];
     ++slot;
@@ -862,12 +864,12 @@ EFI_STATUS ResolveReferenceTarget(PAGE_RECORD *Page, CONTROL_RECORD *Control) {
     }
     return EFI_SUCCESS;
   }
-  if (length > 16) Control->RefQuestionId = IfrU16(op, 15);
+  if (length > 16) Control->RefQuestionId = IfrU16(op, offsetof(EFI_IFR_REF2, QuestionId));
   if (length > 32) {
     EFI_GUID guid;
-    const UINT16 formId = IfrU16(op, 13);
+    const UINT16 formId = IfrU16(op, offsetof(EFI_IFR_REF, FormId));
     bool found = false;
-    if (IfrGuid(op, 17, &guid) && !ZeroGuid(guid) && !EFI_ERROR(FindPageByFormSetGuid(&guid, formId, &target))) {
+    if (IfrGuid(op, offsetof(EFI_IFR_REF3, FormSetId), &guid) && !ZeroGuid(guid) && !EFI_ERROR(FindPageByFormSetGuid(&guid, formId, &target))) {
       found = true;
       Control->TargetPageIndex = target;
       PAGE_RECORD *targetPage = nullptr;
@@ -880,7 +882,7 @@ EFI_STATUS ResolveReferenceTarget(PAGE_RECORD *Page, CONTROL_RECORD *Control) {
         if (!EFI_ERROR(FindPageByFormSetGuid(&own, formId, &target))) Control->TargetPageIndex = target;
       }
     } else {
-      CHAR16 *text = GetHiiString(AsHandle(Control->HiiHandle), IfrU16(op, 33), nullptr);
+      CHAR16 *text = GetHiiString(AsHandle(Control->HiiHandle), IfrU16(op, offsetof(EFI_IFR_REF4, DevicePath)), nullptr);
       if (text != nullptr && text[0] != 0 && FindPageByDevicePath(text, &target))
         Control->TargetPageIndex = target;
       else

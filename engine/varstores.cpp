@@ -328,23 +328,25 @@ EFI_STATUS RegisterVarStore(const UINT8 *Opcode, EFI_HII_HANDLE HiiHandle) {
   const UINTN length = IfrReadableLength(Opcode);
   switch (Opcode[0]) {
     case EFI_IFR_VARSTORE_OP:
-      if (!IfrGuid(Opcode, 2, &guid)) return EFI_INVALID_PARAMETER;
-      record.VarStoreId = IfrU16(Opcode, 18);
-      record.Size = IfrU16(Opcode, 20);
-      if (length > 22) SetVariableNameAscii(&record, Opcode + 22, length - 22);
+      if (!IfrGuid(Opcode, offsetof(EFI_IFR_VARSTORE, Guid), &guid)) return EFI_INVALID_PARAMETER;
+      record.VarStoreId = IfrU16(Opcode, offsetof(EFI_IFR_VARSTORE, VarStoreId));
+      record.Size = IfrU16(Opcode, offsetof(EFI_IFR_VARSTORE, Size));
+      if (length > offsetof(EFI_IFR_VARSTORE, Name))
+        SetVariableNameAscii(&record, Opcode + offsetof(EFI_IFR_VARSTORE, Name), length - offsetof(EFI_IFR_VARSTORE, Name));
       break;
     case EFI_IFR_VARSTORE_NAME_VALUE_OP:
-      if (!IfrGuid(Opcode, 4, &guid)) return EFI_INVALID_PARAMETER;
-      record.VarStoreId = IfrU16(Opcode, 2);
+      if (!IfrGuid(Opcode, offsetof(EFI_IFR_VARSTORE_NAME_VALUE, Guid), &guid)) return EFI_INVALID_PARAMETER;
+      record.VarStoreId = IfrU16(Opcode, offsetof(EFI_IFR_VARSTORE_NAME_VALUE, VarStoreId));
       record.Flags = VARIABLE_FLAG_NAME_VALUE;
       break;
     case EFI_IFR_VARSTORE_EFI_OP:
-      if (!IfrGuid(Opcode, 4, &guid)) return EFI_INVALID_PARAMETER;
-      record.VarStoreId = IfrU16(Opcode, 2);
-      record.Attributes = IfrU32(Opcode, 20);
-      record.Size = IfrU16(Opcode, 24);
+      if (!IfrGuid(Opcode, offsetof(EFI_IFR_VARSTORE_EFI, Guid), &guid)) return EFI_INVALID_PARAMETER;
+      record.VarStoreId = IfrU16(Opcode, offsetof(EFI_IFR_VARSTORE_EFI, VarStoreId));
+      record.Attributes = IfrU32(Opcode, offsetof(EFI_IFR_VARSTORE_EFI, Attributes));
+      record.Size = IfrU16(Opcode, offsetof(EFI_IFR_VARSTORE_EFI, Size));
       record.Flags = VARIABLE_FLAG_EFI_VARSTORE;
-      if (length > 26) SetVariableNameAscii(&record, Opcode + 26, length - 26);
+      if (length > offsetof(EFI_IFR_VARSTORE_EFI, Name))
+        SetVariableNameAscii(&record, Opcode + offsetof(EFI_IFR_VARSTORE_EFI, Name), length - offsetof(EFI_IFR_VARSTORE_EFI, Name));
       break;
     default:
       return EFI_INVALID_PARAMETER;
@@ -391,7 +393,7 @@ UINT16 FindQuestionVariable(UINT32 VarStoreId, EFI_HII_HANDLE HiiHandle, const U
   const UINT16 index = entry->VariableIndex;
   VARIABLE_RECORD *v = BuilderVariable(index);
   if (v == nullptr || (v->Flags & VARIABLE_FLAG_NAME_VALUE) == 0 || Opcode == nullptr) return index;
-  CHAR16 *name = GetHiiString(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(v->HiiHandle)), IfrU16(Opcode, 10), nullptr);
+  CHAR16 *name = GetHiiString(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(v->HiiHandle)), IfrU16(Opcode, offsetof(IFR_QUESTION_OPCODE, Question.VarStoreInfo.VarName)), nullptr);
   if (name == nullptr) return index;
   const UINT16 width = GetIfrStorageWidth(Opcode);
   VARIABLE_RECORD named = *v;
