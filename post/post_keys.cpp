@@ -31,24 +31,24 @@ UINTN BootHotkeyCapacity = 0;
 EFI_STATUS InitPostDefaultsStatus = EFI_SUCCESS;
 
 const KEY_ACTION_ENTRY KeyActionTable[KEY_ACTION_TABLE_SIZE] = {
-    {9, 0x0D, 0, 0},     // Enter
-    {7, 0x09, 0, 0},     // Tab
-    {8, 0x09, 0, 0x80000003},  // Shift+Tab, either shift key
-    {12, 0x08, 0, 0},    // Backspace
-    {11, 0x2D, 0, 0},    // '-'
-    {24, 0x20, 0, 0},    // Space
-    {10, 0x2B, 0, 0},    // '+'
-    {1, 0, 0x04, 0},     // Left
-    {2, 0, 0x03, 0},     // Right
-    {3, 0, 0x01, 0},     // Up
-    {4, 0, 0x02, 0},     // Down
-    {13, 0, 0x17, 0},    // Esc
-    {5, 0, 0x09, 0},     // Page Up
-    {6, 0, 0x0A, 0},     // Page Down
-    {16, 0x6B, 0, 0},    // 'k'
-    {17, 0x6D, 0, 0},    // 'm'
-    {18, 0, 0x05, 0},    // Home
-    {19, 0, 0x06, 0},    // End
+    {KEY_ACTION_ENTER, 0x0D, 0, 0},
+    {KEY_ACTION_TAB, 0x09, 0, 0},
+    {KEY_ACTION_SHIFT_TAB, 0x09, 0, 0x80000003},  // either shift key
+    {KEY_ACTION_BACKSPACE, 0x08, 0, 0},
+    {KEY_ACTION_MINUS, 0x2D, 0, 0},
+    {KEY_ACTION_SPACE, 0x20, 0, 0},
+    {KEY_ACTION_PLUS, 0x2B, 0, 0},
+    {KEY_ACTION_LEFT, 0, 0x04, 0},
+    {KEY_ACTION_RIGHT, 0, 0x03, 0},
+    {KEY_ACTION_UP, 0, 0x01, 0},
+    {KEY_ACTION_DOWN, 0, 0x02, 0},
+    {KEY_ACTION_ESCAPE, 0, 0x17, 0},
+    {KEY_ACTION_PAGE_UP, 0, 0x09, 0},
+    {KEY_ACTION_PAGE_DOWN, 0, 0x0A, 0},
+    {KEY_ACTION_HELP_UP, 0x6B, 0, 0},    // 'k'
+    {KEY_ACTION_HELP_DOWN, 0x6D, 0, 0},  // 'm'
+    {KEY_ACTION_HOME, 0, 0x05, 0},
+    {KEY_ACTION_END, 0, 0x06, 0},
 };
 
 namespace {
@@ -254,11 +254,11 @@ UINT32 MapMouseToAction(VOID *Record) {
   const UINT8 *from = static_cast<const UINT8 *>(Record);
   for (UINTN i = 0; i < sizeof bytes; ++i) bytes[i] = from[i];
   switch (ReadU32(bytes + offsetof(MOUSE_RECORD, EventKind))) {
-    case 1: return 13;
-    case 2: return 20;
-    case 4: return 9;
-    case 6: return 21;
-    case 9: return 22;
+    case MOUSE_EVENT_RIGHT_CLICK: return KEY_ACTION_ESCAPE;
+    case MOUSE_EVENT_CLICK: return KEY_ACTION_CLICK;
+    case MOUSE_EVENT_DOUBLE_CLICK: return KEY_ACTION_ENTER;
+    case MOUSE_EVENT_DRAG: return KEY_ACTION_DRAG;
+    case MOUSE_EVENT_KIND_9: return KEY_ACTION_POINTER_EVENT_9;
     default: return KEY_ACTION_NONE;
   }
 }

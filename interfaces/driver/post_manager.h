@@ -76,12 +76,14 @@ static_assert(sizeof(POST_MANAGER_PROTOCOL) == 19 * 8);
 static_assert(offsetof(POST_MANAGER_PROTOCOL, GetPostStatus) == 10 * 8);
 static_assert(offsetof(POST_MANAGER_PROTOCOL, InvalidateBootLogo) == 18 * 8);
 
-// Post status values.
-constexpr UINT64 POST_STATUS_START = 0;
-constexpr UINT64 POST_STATUS_TEXT_SCREEN = 1;
-constexpr UINT64 POST_STATUS_QUIET_LOGO = 2;
-constexpr UINT64 POST_STATUS_RUNNING = 3;
-constexpr UINT64 POST_STATUS_SETUP = 4;
-constexpr UINT64 POST_STATUS_FRONT_END = 5;
-constexpr UINT64 POST_STATUS_BOOT_MENU = 6;
-constexpr UINT64 POST_STATUS_BOOTING = 7;
+// The post status: the driver's phase during one power-on (GetPostStatus).
+enum POST_STATUS : UINT64 {
+  POST_STATUS_START = 0,
+  POST_STATUS_TEXT_SCREEN = 1,
+  POST_STATUS_QUIET_LOGO = 2,
+  POST_STATUS_RUNNING = 3,
+  POST_STATUS_SETUP = 4,
+  POST_STATUS_FRONT_END = 5,
+  POST_STATUS_BOOT_MENU = 6,
+  POST_STATUS_BOOTING = 7,
+};
