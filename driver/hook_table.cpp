@@ -173,7 +173,7 @@ const HOOK_RECORD HOOK_TABLE[] = {
 
 BOOLEAN RunBootPasswordHook() {
   UINT8 drawn = 0;
-  bool listed = true;
+  BOOLEAN listed = TRUE;
   UINTN result = DispatchHook(
       HOOK_BOOT_PASSWORD, HOOK_HANDLER_BOOL,
       [&](const HOOK_HANDLER &h) -> UINTN {
@@ -181,7 +181,7 @@ BOOLEAN RunBootPasswordHook() {
         return 0;
       },
       [&]() -> UINTN {
-        listed = false;
+        listed = FALSE;
         return CheckBootPassword();
       });
   return listed ? drawn : static_cast<BOOLEAN>(result);

@@ -155,7 +155,7 @@ UINT8 WalkConditions(CONTROL_RECORD *scratch, const UINT8 *condition, const UINT
       length = 0;
     }
   }
-  (void)opcodes;
+  (VOID)opcodes;
 
   UINT8 total = COND_NONE;
   for (UINTN i = depth; i-- > 0;) {

@@ -72,35 +72,35 @@ struct TEXT {
   CHAR16 *Text = nullptr;
   UINTN Length = 0;
   UINTN Capacity = 0;  // characters, the terminator included
-  bool Failed = false;
+  BOOLEAN Failed = FALSE;
 
-  bool Reserve(UINTN more) {
-    if (Failed) return false;
-    if (Length + more + 1 <= Capacity) return true;
+  BOOLEAN Reserve(UINTN more) {
+    if (Failed) return FALSE;
+    if (Length + more + 1 <= Capacity) return TRUE;
     UINTN capacity = Capacity == 0 ? 64 : Capacity;
     while (Length + more + 1 > capacity) capacity *= 2;
     CHAR16 *grown = static_cast<CHAR16 *>(AllocZeroPool(capacity * sizeof(CHAR16)));
     if (grown == nullptr) {
       Release();
-      Failed = true;
-      return false;
+      Failed = TRUE;
+      return FALSE;
     }
     CopyBytes(grown, Text, Length * sizeof(CHAR16));
     FreeAndClear(&Text);
     Text = grown;
     Capacity = capacity;
-    return true;
+    return TRUE;
   }
-  void Add(const CHAR16 *s, UINTN n) {
+  VOID Add(const CHAR16 *s, UINTN n) {
     if (!Reserve(n)) return;
     CopyBytes(Text + Length, s, n * sizeof(CHAR16));
     Length += n;
     Text[Length] = 0;
   }
-  void Add(const CHAR16 *s) { Add(s, ::StrLength(s)); }
-  void AddChar(CHAR16 c) { Add(&c, 1); }
+  VOID Add(const CHAR16 *s) { Add(s, ::StrLength(s)); }
+  VOID AddChar(CHAR16 c) { Add(&c, 1); }
   // Two digits per byte, in the order given.
-  void AddHexBytes(const UINT8 *bytes, UINTN n, bool upper) {
+  VOID AddHexBytes(const UINT8 *bytes, UINTN n, BOOLEAN upper) {
     const CHAR16 *digits = upper ? kHexUpper : kHexLower;
     if (!Reserve(2 * n)) return;
     for (UINTN i = 0; i < n; ++i) {
@@ -110,7 +110,7 @@ struct TEXT {
     Text[Length] = 0;
   }
   // A number in lower-case hex without leading zeros.
-  void AddNumber(UINT64 value) {
+  VOID AddNumber(UINT64 value) {
     CHAR16 digits[16];
     UINTN n = 0;
     do {
@@ -122,7 +122,7 @@ struct TEXT {
     Text[Length] = 0;
   }
   // A block value: the bytes from the last to the first, in upper case.
-  void AddBlockValue(const UINT8 *bytes, UINTN n) {
+  VOID AddBlockValue(const UINT8 *bytes, UINTN n) {
     if (!Reserve(2 * n)) return;
     for (UINTN i = n; i-- > 0;) {
       Text[Length++] = kHexUpper[bytes[i] >> 4];
@@ -132,7 +132,7 @@ struct TEXT {
   }
   // A name/value value: up to 8 bytes as one number, a wider one as four
   // digits per UCS-2 unit.
-  void AddNameValue(const UINT8 *bytes, UINTN n) {
+  VOID AddNameValue(const UINT8 *bytes, UINTN n) {
     if (n <= 8) {
       AddBlockValue(bytes, n);
       return;
@@ -142,7 +142,7 @@ struct TEXT {
       AddBlockValue(unit, 2);
     }
   }
-  void Release() {
+  VOID Release() {
     if (Text != nullptr) ZeroBytes(Text, Capacity * sizeof(CHAR16));
     FreeAndClear(&Text);
     Length = Capacity = 0;
@@ -173,10 +173,10 @@ EFI_STATUS StartConfig(const VARIABLE_RECORD *record, TEXT *text) {
   return text->Failed ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
 }
 
-bool IsUndiNvData(const VARIABLE_RECORD *record) {
+BOOLEAN IsUndiNvData(const VARIABLE_RECORD *record) {
   EFI_GUID guid;
   CopyBytes(&guid, &record->VendorGuid, sizeof(guid));
-  if (!SameGuid(guid, UNDI_NV_DATA_GUID)) return false;
+  if (!SameGuid(guid, UNDI_NV_DATA_GUID)) return FALSE;
   const UINTN n = NameLength(record);
   return n == StrLength(UNDI_NV_DATA_NAME) && MemCompare(record->Name, UNDI_NV_DATA_NAME, n * sizeof(CHAR16)) == 0;
 }
@@ -229,7 +229,7 @@ UINTN QuestionWidth(CONTROL_RECORD *control, const UINT8 *op) {
 
 // Submits (copies the working cache into the store and writes the store) or
 // discards (copies the store into the working cache) one control's value.
-EFI_STATUS SyncControlValue(CONTROL_RECORD *control, bool submit) {
+EFI_STATUS SyncControlValue(CONTROL_RECORD *control, BOOLEAN submit) {
   const UINT8 *op = OpcodeOf(control);
   const UINTN width = QuestionWidth(control, op);
   if (width == 0) return EFI_SUCCESS;  // a statement: no value of its own
@@ -269,7 +269,7 @@ EFI_STATUS SyncControlValue(CONTROL_RECORD *control, bool submit) {
   return status;
 }
 
-EFI_STATUS WalkFormValues(UINT16 pageIndex, bool submit) {
+EFI_STATUS WalkFormValues(UINT16 pageIndex, BOOLEAN submit) {
   EFI_STATUS status = MarkVisited(pageIndex);
   if (EFI_ERROR(status)) return status;
   UINTN count = 0;
@@ -329,14 +329,14 @@ EFI_STATUS FormatConfigHeader(CHAR16 *Buffer, UINTN *Size, const EFI_GUID *Guid,
   *Size = needed;
   TEXT text;
   text.Add(u"GUID=");
-  text.AddHexBytes(reinterpret_cast<const UINT8 *>(Guid), sizeof(EFI_GUID), false);
+  text.AddHexBytes(reinterpret_cast<const UINT8 *>(Guid), sizeof(EFI_GUID), FALSE);
   text.Add(u"&NAME=");
   for (UINTN i = 0; i < nameLength; ++i) {
     const UINT8 unit[2] = {static_cast<UINT8>(Name[i] >> 8), static_cast<UINT8>(Name[i])};
-    text.AddHexBytes(unit, 2, false);
+    text.AddHexBytes(unit, 2, FALSE);
   }
   text.Add(u"&PATH=");
-  text.AddHexBytes(reinterpret_cast<const UINT8 *>(path), pathSize, false);
+  text.AddHexBytes(reinterpret_cast<const UINT8 *>(path), pathSize, FALSE);
   if (text.Failed) return EFI_OUT_OF_RESOURCES;
   CopyBytes(Buffer, text.Text, (text.Length + 1) * sizeof(CHAR16));
   text.Release();
@@ -464,7 +464,7 @@ EFI_STATUS GetHiiDriverHandle(EFI_HII_HANDLE HiiHandle, EFI_HANDLE *DriverHandle
 EFI_STATUS ReadHiiVarStore(UINT32 Index, UINTN Offset, UINTN Size, VOID *Buffer) {
   const VARIABLE_RECORD *record = GetVariableRecord(Index);
   if (record == nullptr || Buffer == nullptr || Size == 0) return EFI_INVALID_PARAMETER;
-  const bool nameValue = (record->Flags & VARIABLE_FLAG_NAME_VALUE) != 0;
+  const BOOLEAN nameValue = (record->Flags & VARIABLE_FLAG_NAME_VALUE) != 0;
   const UINTN nameLength = NameLength(record);
   if (nameValue && nameLength == 0) return EFI_NOT_FOUND;
 
@@ -537,7 +537,7 @@ EFI_STATUS WriteHiiVarStore(UINT32 Index, UINTN Offset, UINTN Size, const VOID *
   const VARIABLE_RECORD *record = GetVariableRecord(Index);
   if (record == nullptr || Buffer == nullptr || Size == 0) return EFI_INVALID_PARAMETER;
   if (IsUndiNvData(record)) return EFI_SUCCESS;
-  const bool nameValue = (record->Flags & VARIABLE_FLAG_NAME_VALUE) != 0;
+  const BOOLEAN nameValue = (record->Flags & VARIABLE_FLAG_NAME_VALUE) != 0;
   const UINTN nameLength = NameLength(record);
   if (nameValue && nameLength == 0) return EFI_NOT_FOUND;
 
@@ -628,6 +628,6 @@ BOOLEAN IsFormVisited(UINT16 PageIndex) {
   return FALSE;
 }
 
-EFI_STATUS SubmitFormValues(UINT16 PageIndex) { return WalkFormValues(PageIndex, true); }
+EFI_STATUS SubmitFormValues(UINT16 PageIndex) { return WalkFormValues(PageIndex, TRUE); }
 
-EFI_STATUS DiscardFormValues(UINT16 PageIndex) { return WalkFormValues(PageIndex, false); }
+EFI_STATUS DiscardFormValues(UINT16 PageIndex) { return WalkFormValues(PageIndex, FALSE); }

@@ -82,9 +82,9 @@ CHAR8 *RequestLanguage(const CHAR16 *language) {
 CHAR8 ToLower(CHAR8 c) { return c >= 'A' && c <= 'Z' ? CHAR8(c - 'A' + 'a') : c; }
 
 // TRUE when the first Length characters of Code equal the list entry at Entry.
-bool EntryEquals(const CHAR8 *entry, const CHAR8 *code, UINTN length) {
+BOOLEAN EntryEquals(const CHAR8 *entry, const CHAR8 *code, UINTN length) {
   for (UINTN i = 0; i < length; ++i)
-    if (entry[i] == 0 || entry[i] == ';' || ToLower(entry[i]) != ToLower(code[i])) return false;
+    if (entry[i] == 0 || entry[i] == ';' || ToLower(entry[i]) != ToLower(code[i])) return FALSE;
   return entry[length] == 0 || entry[length] == ';';
 }
 
@@ -128,21 +128,21 @@ CHAR8 *ReadLanguages(EFI_HII_HANDLE handle) {
 
 // Width in pixels of one character, measured through the HII font and cached.
 // Returns false when the font fails and the measurement is to end.
-bool GlyphPixels(CHAR16 c, UINTN *pixels) {
+BOOLEAN GlyphPixels(CHAR16 c, UINTN *pixels) {
   if (GlyphWidthCache[c] != 0) {
     *pixels = UINT8(GlyphWidthCache[c]);
-    return true;
+    return TRUE;
   }
   if (gHiiFont == nullptr || gHiiFont->GetGlyph == nullptr) {
     // Without a font every character is taken as narrow; nothing is cached so
     // a font that arrives later is still asked.
     *pixels = NARROW_GLYPH_PIXELS;
-    return true;
+    return TRUE;
   }
   EFI_IMAGE_OUTPUT *image = nullptr;
   UINTN baseline = 0;
   EFI_STATUS status = gHiiFont->GetGlyph(gHiiFont, c, nullptr, &image, &baseline);
-  if (status != EFI_SUCCESS && status != EFI_WARN_UNKNOWN_GLYPH) return false;
+  if (status != EFI_SUCCESS && status != EFI_WARN_UNKNOWN_GLYPH) return FALSE;
   UINTN width = 0;
   if (image == nullptr) {
     status = gHiiFont->GetGlyph(gHiiFont, u' ', nullptr, &image, &baseline);
@@ -157,7 +157,7 @@ bool GlyphPixels(CHAR16 c, UINTN *pixels) {
   }
   GlyphWidthCache[c] = INT8(width);
   *pixels = width;
-  return true;
+  return TRUE;
 }
 
 }  // namespace
@@ -246,7 +246,7 @@ UINT16 SetHiiString(EFI_HII_HANDLE Handle, UINT16 Token, const CHAR16 *Language,
   return result;
 }
 
-void ResetStringAllLanguages(EFI_HII_HANDLE Handle, UINT16 Token) {
+VOID ResetStringAllLanguages(EFI_HII_HANDLE Handle, UINT16 Token) {
   if (Token == 0 || EFI_ERROR(LocateHiiProtocols())) return;
   EFI_HII_HANDLE handle = Resolve(Handle);
   // Every language the package itself has, so no copy of the text survives in
@@ -256,7 +256,7 @@ void ResetStringAllLanguages(EFI_HII_HANDLE Handle, UINT16 Token) {
   for (CHAR8 *entry = list; *entry != 0;) {
     CHAR8 *end = entry;
     while (*end != 0 && *end != ';') ++end;
-    const bool more = *end == ';';
+    const BOOLEAN more = *end == ';';
     *end = 0;
     gHiiString->SetString(gHiiString, handle, Token, entry, u"", nullptr);
     if (!more) break;
@@ -272,7 +272,7 @@ EFI_STATUS LocateUnicodeCollation(EFI_UNICODE_COLLATION_PROTOCOL **Interface) {
   return status;
 }
 
-void FreeGlyphWidthCache() { FreeAndClear(&GlyphWidthCache); }
+VOID FreeGlyphWidthCache() { FreeAndClear(&GlyphWidthCache); }
 
 UINTN GetStringDisplayWidth(const CHAR16 *String) {
   if (String == nullptr) return 0;

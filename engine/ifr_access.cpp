@@ -91,7 +91,7 @@ VOID WalkShownOptions(CONTROL_RECORD *control, Visit visit) {
       conditionDepth = 0;
     }
     if (p[0] == EFI_IFR_ONE_OF_OPTION_OP && p != op) {
-      const bool suppressed = condition != nullptr && GetOpcodeConditionState(control, condition, p) == COND_SUPPRESS;
+      const BOOLEAN suppressed = condition != nullptr && GetOpcodeConditionState(control, condition, p) == COND_SUPPRESS;
       if (!suppressed && !visit(p)) return;
     }
     if (IfrOpHasScope(p)) {
@@ -330,7 +330,7 @@ EFI_STATUS GetOptionList(CONTROL_RECORD *Control, EFI_HII_HANDLE *HiiHandle, UIN
                          UINT8 *Callback, UINT16 *QuestionId) {
   const UINT8 *op = OpcodeOf(Control);
   if (op == nullptr || Count == nullptr) return EFI_INVALID_PARAMETER;
-  const bool checkbox = op[0] == EFI_IFR_CHECKBOX_OP;
+  const BOOLEAN checkbox = op[0] == EFI_IFR_CHECKBOX_OP;
   UINT16 capacity = OPTION_LIST_FIRST_CAPACITY;
   if (checkbox) {
     if (HiiHandle != nullptr) *HiiHandle = EngineHiiHandle;
@@ -366,19 +366,19 @@ EFI_STATUS GetOptionList(CONTROL_RECORD *Control, EFI_HII_HANDLE *HiiHandle, UIN
     const UINT8 type = IfrU8(option, offsetof(EFI_IFR_ONE_OF_OPTION, Type));
     const UINT8 width = OptionValueWidth(type);
     // An option whose length does not hold its value is not listed.
-    if (offsetof(EFI_IFR_ONE_OF_OPTION, Value) + width > IfrReadableLength(option)) return true;
-    if (*Count == 0xFFFF) return false;
+    if (offsetof(EFI_IFR_ONE_OF_OPTION, Value) + width > IfrReadableLength(option)) return TRUE;
+    if (*Count == 0xFFFF) return FALSE;
     if (*Count == capacity) {
       if (capacity > 0xFFFF - OPTION_LIST_GROWTH || !GrowOptionArrays(Tokens, Values, *Count, capacity)) {
         status = EFI_OUT_OF_RESOURCES;
-        return false;
+        return FALSE;
       }
       capacity = static_cast<UINT16>(capacity + OPTION_LIST_GROWTH);
     }
     (*Tokens)[*Count] = IfrU16(option, offsetof(EFI_IFR_ONE_OF_OPTION, Option));
     if (Values != nullptr) (*Values)[*Count] = ReadLittle(option, offsetof(EFI_IFR_ONE_OF_OPTION, Value), width);
     ++*Count;
-    return true;
+    return TRUE;
   });
   return status;
 }
@@ -386,9 +386,9 @@ EFI_STATUS GetOptionList(CONTROL_RECORD *Control, EFI_HII_HANDLE *HiiHandle, UIN
 VOID GetOptionValueType(CONTROL_RECORD *Control, UINT8 *ValueType, UINT8 *ValueWidth) {
   WalkShownOptions(Control, [&](const UINT8 *option) {
     const UINT8 type = IfrU8(option, offsetof(EFI_IFR_ONE_OF_OPTION, Type));
-    const bool sized = type == EFI_IFR_TYPE_NUM_SIZE_16 || type == EFI_IFR_TYPE_NUM_SIZE_32 || type == EFI_IFR_TYPE_NUM_SIZE_64;
+    const BOOLEAN sized = type == EFI_IFR_TYPE_NUM_SIZE_16 || type == EFI_IFR_TYPE_NUM_SIZE_32 || type == EFI_IFR_TYPE_NUM_SIZE_64;
     if (ValueType != nullptr) *ValueType = sized ? type : EFI_IFR_TYPE_NUM_SIZE_8;
     if (ValueWidth != nullptr) *ValueWidth = OptionValueWidth(type);
-    return false;
+    return FALSE;
   });
 }

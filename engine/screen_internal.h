@@ -13,7 +13,7 @@ inline UINTN Columns() { return ScreenColumns < SCREEN_MAX_COLUMNS ? ScreenColum
 inline UINTN CellCount() { return Rows() * Columns(); }
 
 
-inline void CopyChars(CHAR16 *to, const CHAR16 *from, UINTN count) {
+inline VOID CopyChars(CHAR16 *to, const CHAR16 *from, UINTN count) {
   for (UINTN i = 0; i < count; ++i) to[i] = from[i];
 }
 

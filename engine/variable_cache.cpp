@@ -40,7 +40,7 @@ VARIABLE_CACHE_ENTRY *AllocCache(UINT32 count) {
   return static_cast<VARIABLE_CACHE_ENTRY *>(AllocZeroPool(sizeof(VARIABLE_CACHE_ENTRY) * (count == 0 ? 1 : count)));
 }
 
-bool EntryEmpty(const VARIABLE_CACHE_ENTRY &entry) { return entry.Buffer == nullptr || entry.Size == 0; }
+BOOLEAN EntryEmpty(const VARIABLE_CACHE_ENTRY &entry) { return entry.Buffer == nullptr || entry.Size == 0; }
 
 // The record's name, when it is terminated within its 40 characters.
 const CHAR16 *RecordName(const VARIABLE_RECORD *record) {
@@ -305,7 +305,7 @@ EFI_STATUS AccessCacheSlot(UINT8 Mode, VARIABLE_CACHE_ENTRY *Cache, UINT32 Index
   if (Offset > UINT32_MAX || Size > UINT32_MAX) return EFI_INVALID_PARAMETER;
   VARIABLE_CACHE_ENTRY &entry = Cache[Index];
   UINTN end = Offset + Size;
-  bool writing = Mode == CACHE_SLOT_WRITE;
+  BOOLEAN writing = Mode == CACHE_SLOT_WRITE;
 
   if (writing && entry.Buffer == nullptr) {
     entry.Buffer = AllocZeroPool(end);

@@ -49,7 +49,7 @@ UINT32 OffsetAt(const GROWABLE_TABLE &t, UINT32 i) { return reinterpret_cast<con
 // Appends one offset to an OFFSET_TABLE builder; the first append creates the
 // table with ReservedEntries leading zero entries.
 EFI_STATUS AppendOffset(GROWABLE_TABLE *t, UINT32 offset, UINTN first, UINT32 reservedEntries) {
-  const bool creating = t->Buffer == nullptr;
+  const BOOLEAN creating = t->Buffer == nullptr;
   EFI_STATUS status = Reserve(t, 4 + (creating ? 4 + 4 * reservedEntries : 0), first, OFFSETS_GROWTH);
   if (EFI_ERROR(status)) return status;
   UINT32 *words = reinterpret_cast<UINT32 *>(t->Buffer);
@@ -75,12 +75,12 @@ EFI_STATUS AppendRecord(GROWABLE_TABLE *records, GROWABLE_TABLE *offsets, const 
 }
 
 
-bool NameEquals(const CHAR16 *a, const CHAR16 *b) {
+BOOLEAN NameEquals(const CHAR16 *a, const CHAR16 *b) {
   for (UINTN i = 0; i < VARIABLE_NAME_CHARS; ++i) {
-    if (a[i] != b[i]) return false;
-    if (a[i] == 0) return true;
+    if (a[i] != b[i]) return FALSE;
+    if (a[i] == 0) return TRUE;
   }
-  return true;
+  return TRUE;
 }
 
 UINTN PaddedControlSize(const CONTROL_RECORD *c) {

@@ -14,7 +14,7 @@ UINTN AsciiLength(const CHAR8 *Text, UINTN Limit) {
 }
 
 // Reports a text of at most kMaxText characters.
-void ReportDebugText(CHAR8 *Text) {
+VOID ReportDebugText(CHAR8 *Text) {
   EFI_STATUS_CODE_STRING_DATA data = {};
   data.DataHeader.HeaderSize = sizeof(EFI_STATUS_CODE_DATA);
   data.DataHeader.Size = sizeof(EFI_STATUS_CODE_STRING_DATA) - sizeof(EFI_STATUS_CODE_DATA);
@@ -26,8 +26,8 @@ void ReportDebugText(CHAR8 *Text) {
 
 }  // namespace
 
-void DebugPrintV(UINTN Level, const CHAR8 *Format, va_list Arguments) {
-  (void)Level;
+VOID DebugPrintV(UINTN Level, const CHAR8 *Format, va_list Arguments) {
+  (VOID)Level;
   if (Format == nullptr || EFI_ERROR(LocateStatusCodeProtocol())) return;
   // The formatter works in UCS-2: the format is widened, and the text is
   // formatted with room for one character more than the trace takes, which
@@ -39,7 +39,7 @@ void DebugPrintV(UINTN Level, const CHAR8 *Format, va_list Arguments) {
   CHAR16 wide[DEBUG_TRACE_BUFFER_SIZE + 1];
   UINTN length = FormatTextV(wide, DEBUG_TRACE_BUFFER_SIZE + 1, format, Arguments);
   if (length > DEBUG_TRACE_BUFFER_SIZE) length = 0;  // the formatter's error value
-  const bool overflow = length > kMaxText || Format[formatLength] != 0;
+  const BOOLEAN overflow = length > kMaxText || Format[formatLength] != 0;
 
   CHAR8 text[DEBUG_TRACE_BUFFER_SIZE];
   const UINTN noteLength = AsciiLength(DEBUG_TRACE_OVERFLOW_NOTE, kMaxText);
@@ -53,7 +53,7 @@ void DebugPrintV(UINTN Level, const CHAR8 *Format, va_list Arguments) {
   ReportDebugText(text);
 }
 
-void DebugPrint(UINTN Level, const CHAR8 *Format, ...) {
+VOID DebugPrint(UINTN Level, const CHAR8 *Format, ...) {
   va_list args;
   va_start(args, Format);
   DebugPrintV(Level, Format, args);

@@ -23,6 +23,6 @@ constexpr EFI_STATUS_CODE_VALUE DEBUG_TRACE_CODE_VALUE = 0x03050000;
 // characters outside ASCII become '?'. Level is the caller's trace level;
 // every level is reported. Nothing is reported without a status-code
 // protocol, and the caller learns nothing of the outcome.
-void DebugPrint(UINTN Level, const CHAR8 *Format, ...);
-void DebugPrintV(UINTN Level, const CHAR8 *Format, va_list Arguments);
+VOID DebugPrint(UINTN Level, const CHAR8 *Format, ...);
+VOID DebugPrintV(UINTN Level, const CHAR8 *Format, va_list Arguments);
 
