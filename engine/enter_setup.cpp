@@ -75,8 +75,8 @@ VOID PrepareSetupEntry() {
 
 EFI_STATUS EnterSetup() {
   if (PostTimeoutEvent != nullptr) {
-    gEngineBS->SetTimer(PostTimeoutEvent, TimerCancel, 0);
-    gEngineBS->CloseEvent(PostTimeoutEvent);
+    TraceFailure("SetTimer", gEngineBS->SetTimer(PostTimeoutEvent, TimerCancel, 0));
+    TraceFailure("CloseEvent", gEngineBS->CloseEvent(PostTimeoutEvent));
     PostTimeoutEvent = nullptr;
   }
   SetupActive = 1;

@@ -167,7 +167,8 @@ VOID RecordControl(PASS *pass, const UINT8 *op, const UINT8 *end, UINT16 type, U
   head.PositionKey = pass->PositionKey;
   if (IsIfrQuestionOpcode(code)) head.QuestionId = IfrU16(op, offsetof(IFR_QUESTION_OPCODE, Question.QuestionId));
   if (code == EFI_IFR_RULE_OP) head.QuestionId = IfrU8(op, offsetof(EFI_IFR_RULE, RuleId));
-  if (code == EFI_IFR_SUBTITLE_OP || code == EFI_IFR_TEXT_OP || IsIfrQuestionOpcode(code)) head.PromptToken = IfrU16(op, offsetof(IFR_STATEMENT_OPCODE, Statement.Prompt));
+  if (code == EFI_IFR_SUBTITLE_OP || code == EFI_IFR_TEXT_OP || IsIfrQuestionOpcode(code))
+    head.PromptToken = IfrU16(op, offsetof(IFR_STATEMENT_OPCODE, Statement.Prompt));
   head.HelpToken = GetIfrHelp(op);
   if (code == EFI_IFR_RULE_OP) {
     // A rule's condition is its own expression.
@@ -427,7 +428,8 @@ UINT8 ReadQuestionDetails(EFI_HII_HANDLE HiiHandle, const UINT8 *Question, const
     }
     case EFI_IFR_DATE_OP:
     case EFI_IFR_TIME_OP:
-      if ((IfrU8(Question, offsetof(EFI_IFR_DATE, Flags)) & 0x30) == QF_DATE_STORAGE_TIME) *Flags = (*Flags & ~CONTROL_FLAG_REFRESH_MASK) | (5u << 8);
+      if ((IfrU8(Question, offsetof(EFI_IFR_DATE, Flags)) & 0x30) == QF_DATE_STORAGE_TIME)
+        *Flags = (*Flags & ~CONTROL_FLAG_REFRESH_MASK) | (5u << 8);
       break;
     case EFI_IFR_ORDERED_LIST_OP: width = IfrU8(Question, offsetof(EFI_IFR_ORDERED_LIST, MaxContainers)); break;
     case EFI_IFR_ACTION_OP:

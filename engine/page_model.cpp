@@ -12,6 +12,7 @@
 #include "engine/variable_cache.h"
 #include "engine/varstores.h"
 #include "support/base_lib.h"
+#include "support/debug_trace.h"
 #include "support/pool.h"
 #include "uefi/protocols/device_path_to_text.h"
 #include "uefi/protocols/hii_database.h"
@@ -103,7 +104,9 @@ BOOLEAN FormSetHasForm(const FORMSET_ENTRY *entry, UINT16 formId) {
       if (depth == 0 || --depth == 0) return FALSE;
       continue;
     }
-    if ((p[0] == EFI_IFR_FORM_OP || p[0] == EFI_IFR_FORM_MAP_OP) && IfrReadableLength(p) >= sizeof(EFI_IFR_FORM_MAP) && IfrU16(p, offsetof(EFI_IFR_FORM_MAP, FormId)) == formId) return TRUE;
+    if ((p[0] == EFI_IFR_FORM_OP || p[0] == EFI_IFR_FORM_MAP_OP) && IfrReadableLength(p) >= sizeof(EFI_IFR_FORM_MAP) &&
+        IfrU16(p, offsetof(EFI_IFR_FORM_MAP, FormId)) == formId)
+      return TRUE;
     if (IfrOpHasScope(p)) ++depth;
   }
   return FALSE;
@@ -747,8 +750,8 @@ EFI_STATUS BuildModelSteps() {
   }
   DynamicPageCount = parsed;
   if (gEngineRT != nullptr)
-    gEngineRT->SetVariable(const_cast<CHAR16 *>(u"DynamicPageCount"), &DYNAMIC_PAGE_COUNT_GUID, DYNAMIC_PAGE_COUNT_ATTRIBUTES,
-                           sizeof(DynamicPageCount), &DynamicPageCount);
+    TraceFailure("SetVariable", gEngineRT->SetVariable(const_cast<CHAR16 *>(u"DynamicPageCount"), &DYNAMIC_PAGE_COUNT_GUID,
+                                                       DYNAMIC_PAGE_COUNT_ATTRIBUTES, sizeof(DynamicPageCount), &DynamicPageCount));
 
   // 10. Assembly and references.
   status = AssembleFormSetHandleTable();

@@ -3,6 +3,7 @@
 #include "engine/hii_strings.h"
 #include "engine/screen.h"
 #include "engine/screen_internal.h"
+#include "support/debug_trace.h"
 #include "support/pool.h"
 
 using namespace screen_detail;
@@ -173,7 +174,7 @@ EFI_STATUS CreateTimerEvent(EFI_EVENT *Event, EFI_EVENT_NOTIFY Notify, VOID *Con
   if (EFI_ERROR(status)) return status;
   status = gEngineBS->SetTimer(*Event, TimerType, TriggerTime);
   if (EFI_ERROR(status)) {
-    gEngineBS->CloseEvent(*Event);
+    TraceFailure("CloseEvent", gEngineBS->CloseEvent(*Event));
     *Event = nullptr;
   }
   return status;
@@ -181,6 +182,6 @@ EFI_STATUS CreateTimerEvent(EFI_EVENT *Event, EFI_EVENT_NOTIFY Notify, VOID *Con
 
 VOID CloseTimerEvent(EFI_EVENT *Event) {
   if (Event == nullptr || *Event == nullptr || gEngineBS == nullptr) return;
-  gEngineBS->CloseEvent(*Event);
+  TraceFailure("CloseEvent", gEngineBS->CloseEvent(*Event));
   *Event = nullptr;
 }

@@ -393,7 +393,8 @@ UINT16 FindQuestionVariable(UINT32 VarStoreId, EFI_HII_HANDLE HiiHandle, const U
   const UINT16 index = entry->VariableIndex;
   VARIABLE_RECORD *v = BuilderVariable(index);
   if (v == nullptr || (v->Flags & VARIABLE_FLAG_NAME_VALUE) == 0 || Opcode == nullptr) return index;
-  CHAR16 *name = GetHiiString(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(v->HiiHandle)), IfrU16(Opcode, offsetof(IFR_QUESTION_OPCODE, Question.VarStoreInfo.VarName)), nullptr);
+  const UINT16 varName = IfrU16(Opcode, offsetof(IFR_QUESTION_OPCODE, Question.VarStoreInfo.VarName));
+  CHAR16 *name = GetHiiString(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(v->HiiHandle)), varName, nullptr);
   if (name == nullptr) return index;
   const UINT16 width = GetIfrStorageWidth(Opcode);
   VARIABLE_RECORD named = *v;

@@ -18,6 +18,7 @@
 #include "post/post_manager.h"
 #include "post/post_screen.h"
 #include "support/base_lib.h"
+#include "support/debug_trace.h"
 #include "support/hardware.h"
 #include "support/pool.h"
 #include "support/variable.h"
@@ -76,7 +77,7 @@ VOID DrainKeyboardForHandOver() {
   EFI_EVENT timer = nullptr;
   if (EFI_ERROR(gEngineBS->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnKeyDrainTimer, nullptr, &timer))) timer = nullptr;
   if (timer != nullptr && EFI_ERROR(gEngineBS->SetTimer(timer, TimerPeriodic, KEY_DRAIN_PERIOD))) {
-    gEngineBS->CloseEvent(timer);
+    TraceFailure("CloseEvent", gEngineBS->CloseEvent(timer));
     timer = nullptr;
   }
   IoWrite8(POST_CODE_PORT, IoRead8(KEYBOARD_STATUS_PORT));
@@ -124,7 +125,7 @@ VOID ClearCmosFailRequest() {
   UINT8 flag[2] = {};
   if (!ReadExactVariable(u"CMOSfailflag", &guid, flag, sizeof(flag)) || flag[1] != 1) return;
   flag[1] = 0;
-  gEngineRT->SetVariable(u"CMOSfailflag", &guid, STORED_ATTRIBUTES, sizeof(flag), flag);
+  TraceFailure("SetVariable", gEngineRT->SetVariable(u"CMOSfailflag", &guid, STORED_ATTRIBUTES, sizeof(flag), flag));
 }
 
 // A platform module's request for setup after its CMOS check.
@@ -194,7 +195,7 @@ VOID RunPostWait(UINT32 Tenths, volatile UINT8 *TimedOut) {
   }
   SignalNamedEvent(&POST_WAIT_END_EVENT_GUID);
   if (PostTimeoutEvent != nullptr) {
-    gEngineBS->CloseEvent(PostTimeoutEvent);
+    TraceFailure("CloseEvent", gEngineBS->CloseEvent(PostTimeoutEvent));
     PostTimeoutEvent = nullptr;
   }
 }
@@ -251,7 +252,7 @@ BOOLEAN WaitWhileNothingToBoot() {
     ShowNoBootOption();
     UINTN index = 0;
     EFI_EVENT key = in->WaitForKey;
-    gEngineBS->WaitForEvent(1, &key, &index);
+    TraceFailure("WaitForEvent", gEngineBS->WaitForEvent(1, &key, &index));
     RunPollPostKeysHook(nullptr, nullptr);
     if (EnterSetupRequest == 1) return TRUE;
     result = RunBootFailureFlow();
@@ -283,7 +284,7 @@ BOOT_PATH_RESULT RunBootPath(EFI_STATUS *Status, UINT8 *Decision) {
   EFI_GUID global = GlobalGuid();
   UINT16 next = 0;
   if (ReadExactVariable(u"BootNext", &global, &next, sizeof(next))) {
-    gEngineRT->SetVariable(u"BootNext", &global, STORED_ATTRIBUTES, 0, nullptr);
+    TraceFailure("SetVariable", gEngineRT->SetVariable(u"BootNext", &global, STORED_ATTRIBUTES, 0, nullptr));
     if (BootFlowCopy == BOOT_FLOW_HAND_OVER) return BOOT_PATH_END_CALL;
     BootFlowBootOption(next, nullptr);
   }

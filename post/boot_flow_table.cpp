@@ -14,6 +14,7 @@
 #include "post/post_manager.h"
 #include "post/post_screen.h"
 #include "support/base_lib.h"
+#include "support/debug_trace.h"
 #include "support/pool.h"
 #include "interfaces/board/boot_flow_handoff.h"
 #include "uefi/protocols/console_control.h"
@@ -92,7 +93,7 @@ VOID ForEachMatchingPage(const PAGE_MATCH *List, UINTN Count, Action Act) {
 
 VOID EFIAPI OnBootFlowMessageTimeout(EFI_EVENT Event, VOID *Context) {
   DestroyTokenMessageBox(Context);
-  gEngineBS->CloseEvent(Event);
+  TraceFailure("CloseEvent", gEngineBS->CloseEvent(Event));
   if (BootFlowMessageTimer == Event) BootFlowMessageTimer = nullptr;
 }
 

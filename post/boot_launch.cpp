@@ -17,6 +17,7 @@
 #include "post/legacy_boot.h"
 #include "post/post_manager.h"
 #include "post/post_screen.h"
+#include "support/debug_trace.h"
 #include "support/device_path_util.h"
 #include "support/pool.h"
 #include "support/report_status.h"
@@ -78,7 +79,7 @@ EFI_STATUS LoadBootImage(EFI_DEVICE_PATH_PROTOCOL *path, EFI_HANDLE *image) {
   *image = nullptr;
   EFI_STATUS status = gEngineBS->LoadImage(TRUE, gEngineImageHandle, path, nullptr, 0, image);
   if (EFI_ERROR(status) && *image != nullptr) {
-    gEngineBS->UnloadImage(*image);
+    TraceFailure("UnloadImage", gEngineBS->UnloadImage(*image));
     *image = nullptr;
   }
   return status;
@@ -265,8 +266,8 @@ EFI_STATUS LaunchBootOption(EFI_DEVICE_PATH_PROTOCOL *DevicePath, VOID *LoadOpti
   EFI_STATUS status =
       gEngineBS->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, EmptyNotify, nullptr, &EFI_EVENT_GROUP_READY_TO_BOOT, &readyToBoot);
   if (EFI_ERROR(status)) return status;
-  gEngineBS->SignalEvent(readyToBoot);
-  gEngineBS->CloseEvent(readyToBoot);
+  TraceFailure("SignalEvent", gEngineBS->SignalEvent(readyToBoot));
+  TraceFailure("CloseEvent", gEngineBS->CloseEvent(readyToBoot));
   ReportStatusCodeSimple(EFI_PROGRESS_CODE, BOOT_READY_TO_BOOT_CODE);
   CheckHddSecuritySkip();
 
@@ -481,7 +482,7 @@ EFI_HANDLE UsbBootController(EFI_HANDLE device) {
     if (path == nullptr) continue;
     EFI_HANDLE probe = nullptr;
     if (!EFI_ERROR(LoadBootImage(path, &probe))) {
-      gEngineBS->UnloadImage(probe);
+      TraceFailure("UnloadImage", gEngineBS->UnloadImage(probe));
       result = controller;
     }
     FreeAndClear(&path);
@@ -511,9 +512,10 @@ EFI_HANDLE FindUsbBootHandle(const EFI_DEVICE_PATH_PROTOCOL *DevicePath) {
 
 VOID RegisterShellNotifications() {
   if (!EFI_ERROR(gEngineBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnShellStarted, nullptr, &ShellNotifyEvent)))
-    gEngineBS->RegisterProtocolNotify(&SHELL_PROTOCOL_GUID, ShellNotifyEvent, &ShellRegistration);
+    TraceFailure("RegisterProtocolNotify", gEngineBS->RegisterProtocolNotify(&SHELL_PROTOCOL_GUID, ShellNotifyEvent, &ShellRegistration));
   if (!EFI_ERROR(gEngineBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnShellStarted, nullptr, &ShellInterfaceNotifyEvent)))
-    gEngineBS->RegisterProtocolNotify(&SHELL_INTERFACE_PROTOCOL_GUID, ShellInterfaceNotifyEvent, &ShellInterfaceRegistration);
+    TraceFailure("RegisterProtocolNotify",
+                 gEngineBS->RegisterProtocolNotify(&SHELL_INTERFACE_PROTOCOL_GUID, ShellInterfaceNotifyEvent, &ShellInterfaceRegistration));
 }
 
 VOID CloseShellNotifications() {
@@ -527,7 +529,7 @@ VOID EFIAPI OnShellStarted(EFI_EVENT Event, VOID *Context) {
   ClearGopScreen();
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out = ConOut();
   if (out != nullptr) out->ClearScreen(out);
-  gEngineBS->CloseEvent(Event);
+  TraceFailure("CloseEvent", gEngineBS->CloseEvent(Event));
   if (out != nullptr) out->EnableCursor(out, TRUE);
   EFI_EVENT other = Event == ShellNotifyEvent ? ShellInterfaceNotifyEvent : ShellNotifyEvent;
   if (other != nullptr && other != Event) gEngineBS->CloseEvent(other);

@@ -6,6 +6,7 @@
 #include "post/boot_logo.h"
 #include "post/post_screen.h"
 #include "support/base_lib.h"
+#include "support/debug_trace.h"
 #include "support/pool.h"
 #include "support/variable.h"
 #include "interfaces/board/key_code.h"
@@ -138,7 +139,7 @@ VOID SetKeyOptionSupport() {
     return;
   }
   value |= 1;
-  gEngineRT->SetVariable(u"BootOptionSupport", &EFI_GLOBAL_VARIABLE, attributes, sizeof value, &value);
+  TraceFailure("SetVariable", gEngineRT->SetVariable(u"BootOptionSupport", &EFI_GLOBAL_VARIABLE, attributes, sizeof value, &value));
 }
 
 BOOLEAN IsKeyOptionName(EFI_UNICODE_COLLATION_PROTOCOL *collation, const CHAR16 *Name, UINTN Size) {
@@ -291,17 +292,17 @@ EFI_STATUS StartPostKeyTimer() {
   if (EFI_ERROR(status)) return status;
   status = gEngineBS->SetTimer(event, TimerPeriodic, POST_KEY_PERIOD);
   if (EFI_ERROR(status)) {
-    gEngineBS->CloseEvent(event);
+    TraceFailure("CloseEvent", gEngineBS->CloseEvent(event));
     return status;
   }
   PostKeyTimerEvent = event;
-  gEngineBS->SignalEvent(event);
+  TraceFailure("SignalEvent", gEngineBS->SignalEvent(event));
   return EFI_SUCCESS;
 }
 
 VOID StopPostKeyTimer() {
   if (PostKeyTimerEvent == nullptr) return;
-  gEngineBS->CloseEvent(PostKeyTimerEvent);
+  TraceFailure("CloseEvent", gEngineBS->CloseEvent(PostKeyTimerEvent));
   PostKeyTimerEvent = nullptr;
 }
 
@@ -396,7 +397,7 @@ VOID InitPostDefaults() {
 EFI_STATUS SetOsIndicationsSupport() {
   UINT64 supported = 1;
   EFI_STATUS status =
-      gEngineRT->SetVariable(u"OsIndicationsSupported", &EFI_GLOBAL_VARIABLE, VAR_BS_RT, sizeof supported, &supported);
+      TraceFailure("SetVariable", gEngineRT->SetVariable(u"OsIndicationsSupported", &EFI_GLOBAL_VARIABLE, VAR_BS_RT, sizeof supported, &supported));
   if (EFI_ERROR(status)) return status;
   UINT32 attributes = 0;
   UINT64 indications = 0;
@@ -418,7 +419,7 @@ EFI_STATUS SetOsIndicationsSupport() {
 
 VOID CancelPostTimeout() {
   if (PostTimeoutEvent == nullptr) return;
-  gEngineBS->SetTimer(PostTimeoutEvent, TimerCancel, 0);
+  TraceFailure("SetTimer", gEngineBS->SetTimer(PostTimeoutEvent, TimerCancel, 0));
   CloseTimerEvent(&PostTimeoutEvent);
 }
 
