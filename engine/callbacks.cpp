@@ -8,8 +8,8 @@
 #include "engine/page_model.h"
 #include "engine/screen.h"
 #include "engine/setup_data.h"
-#include "support/base_lib.h"
 #include "engine/variable_cache.h"
+#include "support/base_lib.h"
 #include "uefi/protocols/hii_config_access.h"
 
 BOOLEAN BrowserCallingDriver = FALSE;

@@ -2,8 +2,8 @@
 
 #include "engine/engine_globals.h"
 #include "engine/setup_data_model.h"
-#include "support/base_lib.h"
 #include "engine/variable_cache.h"
+#include "support/base_lib.h"
 #include "uefi/protocols/firmware_volume2.h"
 #include "uefi/protocols/loaded_image.h"
 

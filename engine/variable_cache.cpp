@@ -3,8 +3,8 @@
 #include "engine/engine_globals.h"
 #include "engine/hooks.h"
 #include "engine/setup_data.h"
-#include "support/base_lib.h"
 #include "engine/variable_cache_links.h"
+#include "support/base_lib.h"
 #include "support/variable.h"
 #include "uefi/load_option.h"
 

@@ -1,8 +1,8 @@
 #include "engine/variable_cache_links.h"
 
 #include "engine/setup_data.h"
-#include "support/base_lib.h"
 #include "engine/variable_cache.h"
+#include "support/base_lib.h"
 
 
 namespace {
