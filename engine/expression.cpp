@@ -270,7 +270,7 @@ EFI_STATUS FindFirstPageOfFormSet(const EFI_GUID *Guid, UINT16 *PageIndex) {
   for (UINTN k = 0; k < PageCount() && k <= 0xFFFF; ++k) {
     PAGE_RECORD *page = Page(k);
     if (page == nullptr || page->FormSetIndex >= gFormSetHandleTable->Count) continue;
-    if (SameGuid(gFormSetHandleRecords[page->FormSetIndex].FormSetGuid, *Guid)) {
+    if (SameGuid(&gFormSetHandleRecords[page->FormSetIndex].FormSetGuid, Guid)) {
       *PageIndex = static_cast<UINT16>(k);
       return EFI_SUCCESS;
     }

@@ -117,7 +117,7 @@ const UINT8 *FindSpecialCondition(const CONTROL_RECORD *Control, UINT32 *Variabl
     if (variable != nullptr && gSpecialControlTable != nullptr) {
       for (UINT32 i = 0; i < gSpecialControlTable->Count; ++i) {
         const VARIABLE_RECORD *entry = SpecialEntry(i);
-        if (!SameGuid(entry->VendorGuid, variable->VendorGuid)) continue;
+        if (!SameGuid(&entry->VendorGuid, &variable->VendorGuid)) continue;
         if (Entry != nullptr) *Entry = entry;
         return test;
       }

@@ -12,6 +12,9 @@ inline BOOLEAN SameGuid(const EFI_GUID &A, const EFI_GUID &B) {
   return __builtin_memcmp(&A, &B, sizeof(EFI_GUID)) == 0 ? TRUE : FALSE;
 }
 
+// The same for GUIDs at any alignment (inside packed records and IFR).
+inline BOOLEAN SameGuid(const VOID *A, const VOID *B) { return __builtin_memcmp(A, B, sizeof(EFI_GUID)) == 0 ? TRUE : FALSE; }
+
 // ---- Little-endian fields at any alignment ----
 
 inline UINT16 ReadU16(const VOID *At) {

@@ -8,7 +8,7 @@ VOID *FindConfigurationTable(EFI_SYSTEM_TABLE *SystemTable, const EFI_GUID *Guid
   if (Guid == nullptr || gSupportST == nullptr) return nullptr;
   const EFI_CONFIGURATION_TABLE *entries = gSupportST->ConfigurationTable;
   for (UINTN i = 0; entries != nullptr && i < gSupportST->NumberOfTableEntries; ++i)
-    if (SameGuid(entries[i].VendorGuid, *Guid)) return entries[i].VendorTable;
+    if (SameGuid(&entries[i].VendorGuid, Guid)) return entries[i].VendorTable;
   return nullptr;
 }
 
