@@ -66,6 +66,13 @@ inline UINTN AsciiStrLength(const CHAR8 *Text) {
   return n;
 }
 
+// The characters before the terminating zero, at most Limit.
+inline UINTN AsciiStrLengthMax(const CHAR8 *Text, UINTN Limit) {
+  UINTN n = 0;
+  while (n < Limit && Text[n] != 0) ++n;
+  return n;
+}
+
 // TRUE when both strings hold the same characters.
 inline BOOLEAN SameText(const CHAR16 *A, const CHAR16 *B) {
   UINTN i = 0;

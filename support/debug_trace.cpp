@@ -1,5 +1,6 @@
 #include "support/debug_trace.h"
 
+#include "support/base_lib.h"
 #include "support/format.h"
 #include "support/report_status.h"
 
@@ -7,11 +8,6 @@ namespace {
 
 constexpr UINTN kMaxText = DEBUG_TRACE_BUFFER_SIZE - 1;
 
-UINTN AsciiLength(const CHAR8 *Text, UINTN Limit) {
-  UINTN n = 0;
-  while (n < Limit && Text[n] != 0) ++n;
-  return n;
-}
 
 // Reports a text of at most kMaxText characters.
 VOID ReportDebugText(CHAR8 *Text) {
@@ -33,7 +29,7 @@ VOID DebugPrintV(UINTN Level, const CHAR8 *Format, va_list Arguments) {
   // formatted with room for one character more than the trace takes, which
   // shows whether it was cut. A format that does not fit is cut too.
   CHAR16 format[DEBUG_TRACE_BUFFER_SIZE];
-  const UINTN formatLength = AsciiLength(Format, kMaxText);
+  const UINTN formatLength = AsciiStrLengthMax(Format, kMaxText);
   for (UINTN i = 0; i < formatLength; ++i) format[i] = static_cast<UINT8>(Format[i]);
   format[formatLength] = 0;
   CHAR16 wide[DEBUG_TRACE_BUFFER_SIZE + 1];
@@ -42,7 +38,7 @@ VOID DebugPrintV(UINTN Level, const CHAR8 *Format, va_list Arguments) {
   const BOOLEAN overflow = length > kMaxText || Format[formatLength] != 0;
 
   CHAR8 text[DEBUG_TRACE_BUFFER_SIZE];
-  const UINTN noteLength = AsciiLength(DEBUG_TRACE_OVERFLOW_NOTE, kMaxText);
+  const UINTN noteLength = AsciiStrLengthMax(DEBUG_TRACE_OVERFLOW_NOTE, kMaxText);
   UINTN kept = overflow && length > kMaxText - noteLength ? kMaxText - noteLength : length;
   for (UINTN i = 0; i < kept; ++i) text[i] = wide[i] < 0x80 ? static_cast<CHAR8>(wide[i]) : '?';
   if (overflow) {
