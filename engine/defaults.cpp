@@ -7,9 +7,10 @@
 #include "engine/save_changes.h"
 #include "engine/setup_data.h"
 #include "engine/setup_data_model.h"
-#include "engine/setup_data_support.h"
+#include "support/base_lib.h"
 #include "engine/variable_cache.h"
-#include "post/legacy_boot.h"
+#include "engine/engine_globals.h"
+#include "uefi/protocols/legacy_bios.h"
 #include "support/debug_trace.h"
 #include "support/variable.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 constexpr UINTN USER_DEFAULTS_NAME_CHARS = 40;
 
-bool InCache(UINT32 index) { return gVariableCache != nullptr && index < gVariableCacheCount; }
+BOOLEAN InCache(UINT32 index) { return gVariableCache != nullptr && index < gVariableCacheCount; }
 
 VOID EmptyEntry(VARIABLE_CACHE_ENTRY *cache, UINT32 index) {
   if (cache == nullptr || index >= gDefaultsCacheCount) return;
@@ -36,9 +37,9 @@ const CHAR16 *VariableName(const VARIABLE_RECORD *record) {
 }
 
 // Whether a control carries recorded defaults the caches take.
-bool HasRecordedDefault(const CONTROL_RECORD *control, UINT32 count) {
+BOOLEAN HasRecordedDefault(const CONTROL_RECORD *control, UINT32 count) {
   const UINT32 index = control->VariableIndex;
-  if (index == VAR_INDEX_LANGUAGE || index == VAR_INDEX_BOOT_ORDER || index == VAR_INDEX_LEGACY_DEV_ORDER) return false;
+  if (index == VAR_INDEX_LANGUAGE || index == VAR_INDEX_BOOT_ORDER || index == VAR_INDEX_LEGACY_DEV_ORDER) return FALSE;
   return index < count && control->DataSize != 0 && control->Opcode != 0;
 }
 
@@ -48,7 +49,7 @@ CONTROL_RECORD *PageControl(PAGE_RECORD *page, UINT32 i) {
 
 // Writes a control's manufacturing and standard defaults into the two
 // defaults caches, and the standard one into the working cache when asked.
-VOID WriteRecordedDefaults(CONTROL_RECORD *control, bool working) {
+VOID WriteRecordedDefaults(CONTROL_RECORD *control, BOOLEAN working) {
   const UINTN offset = GetIfrVarOffset(reinterpret_cast<const UINT8 *>(static_cast<UINTN>(control->Opcode)));
   const UINTN width = control->DataSize;
   if (gMfgDefaultsCache != nullptr) AccessCacheSlot(CACHE_SLOT_WRITE, gMfgDefaultsCache, control->VariableIndex, offset, width, ControlMfgDefault(control));
@@ -92,7 +93,10 @@ VOID *ReadDefaultOrder(const CHAR16 *name, const EFI_GUID &vendor, UINTN *size) 
 // exist only with the Legacy BIOS and a stored LegacyDevOrder of the same
 // size; the default buffer is then taken as it is.
 VOID *ArrangeDefaultLegacyDevOrder(VOID *defaults, UINTN size) {
-  if (defaults == nullptr || size == 0 || EFI_ERROR(LocateLegacyBios())) return nullptr;
+  if (defaults == nullptr || size == 0 || gEngineBS == nullptr) return nullptr;
+  VOID *legacyBios = nullptr;
+  EFI_GUID legacyBiosGuid = EFI_LEGACY_BIOS_PROTOCOL_GUID;
+  if (EFI_ERROR(gEngineBS->LocateProtocol(&legacyBiosGuid, nullptr, &legacyBios))) return nullptr;  // no legacy groups without it
   UINTN storedSize = 0;
   VOID *stored = GetVariableByIndex(VAR_INDEX_LEGACY_DEV_ORDER, &storedSize);
   FreeAndClear(&stored);
@@ -112,16 +116,16 @@ VOID SetStandardEntry(UINT32 index, VOID *buffer, UINTN size) {
   gStdDefaultsCache[index].Size = buffer == nullptr ? 0 : size;
 }
 
-bool SameIdentity(const VARIABLE_RECORD *record, const USER_DEFAULTS_RECORD &blob) {
-  if (MemCompare(&record->VendorGuid, &blob.VendorGuid, sizeof(EFI_GUID)) != 0) return false;
+BOOLEAN SameIdentity(const VARIABLE_RECORD *record, const USER_DEFAULTS_RECORD &blob) {
+  if (MemCompare(&record->VendorGuid, &blob.VendorGuid, sizeof(EFI_GUID)) != 0) return FALSE;
   for (UINTN i = 0; i < USER_DEFAULTS_NAME_CHARS; ++i) {
-    if (record->Name[i] != blob.Name[i]) return false;
-    if (blob.Name[i] == 0) return true;
+    if (record->Name[i] != blob.Name[i]) return FALSE;
+    if (blob.Name[i] == 0) return TRUE;
   }
-  return false;  // unterminated names match nothing
+  return FALSE;  // unterminated names match nothing
 }
 
-bool InUserDefaults(UINT32 index) { return !(index == 3 || index == 4 || index == 7 || index == 8 || index == 11 || index == 12); }
+BOOLEAN InUserDefaults(UINT32 index) { return !(index == 3 || index == 4 || index == 7 || index == 8 || index == 11 || index == 12); }
 
 }  // namespace
 
@@ -164,7 +168,7 @@ EFI_STATUS LoadDefaultsFromNvram() {
     if (EFI_ERROR(GetPageRecord(p, &page)) || page->HiiHandle == 0) continue;
     for (UINT32 c = 0; c < page->ControlCount; ++c) {
       CONTROL_RECORD *control = PageControl(page, c);
-      if (HasRecordedDefault(control, count)) WriteRecordedDefaults(control, false);
+      if (HasRecordedDefault(control, count)) WriteRecordedDefaults(control, FALSE);
     }
   }
 
@@ -306,7 +310,7 @@ VOID RestoreUserDefaults() {
 
     UINT32 target = header.VariableIndex;
     UINTN width = static_cast<UINTN>(n);
-    const bool sameSlot = target < count && target != VAR_INDEX_USER_DEFAULTS && SameIdentity(GetVariableRecord(target), header) &&
+    const BOOLEAN sameSlot = target < count && target != VAR_INDEX_USER_DEFAULTS && SameIdentity(GetVariableRecord(target), header) &&
                           gVariableCache[target].Size == n;
     if (!sameSlot) {
       target = count;

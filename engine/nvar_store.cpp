@@ -1,12 +1,10 @@
 #include "engine/nvar_store.h"
 
-#include "engine/setup_data_support.h"
+#include "support/base_lib.h"
 
 namespace {
 
-UINT16 U16At(const UINT8 *p) { return static_cast<UINT16>(p[0] | (p[1] << 8)); }
 UINT32 U24At(const UINT8 *p) { return static_cast<UINT32>(p[0] | (p[1] << 8) | (p[2] << 16)); }
-UINT32 U32At(const UINT8 *p) { return U24At(p) | (static_cast<UINT32>(p[3]) << 24); }
 
 // Bytes from the record to the image's end; 0 when the record lies outside.
 UINTN Remaining(const UINT8 *record, const NVAR_STORE *store) {
@@ -17,10 +15,10 @@ UINTN Remaining(const UINT8 *record, const NVAR_STORE *store) {
 
 // The header lies in the image and its size is neither erased, too small
 // nor past the image's end: a walk may step over the record by its size.
-bool SaneSize(const UINT8 *record, const NVAR_STORE *store) {
+BOOLEAN SaneSize(const UINT8 *record, const NVAR_STORE *store) {
   const UINTN left = Remaining(record, store);
-  if (left < NVAR_HEADER_SIZE) return false;
-  const UINT16 size = U16At(record + 4);
+  if (left < NVAR_HEADER_SIZE) return FALSE;
+  const UINT16 size = ReadU16(record + 4);
   return size != 0xFFFF && size > NVAR_HEADER_SIZE && size <= left;
 }
 
@@ -33,57 +31,57 @@ struct Layout {
   const UINT8 *Guid;
 };
 
-// The record's layout; false when its trailer, GUID index or name does not
+// The record's layout; FALSE when its trailer, GUID index or name does not
 // fit (the size must already be sane).
-bool RecordLayout(const UINT8 *record, const NVAR_STORE *store, Layout *out) {
-  const UINTN size = U16At(record + 4);
+BOOLEAN RecordLayout(const UINT8 *record, const NVAR_STORE *store, Layout *out) {
+  const UINTN size = ReadU16(record + 4);
   const UINT8 flags = record[9];
   UINTN trailer = 0;
   if ((flags & NVAR_FLAG_TRAILER) != 0) {
-    trailer = U16At(record + size - 2);
-    if (trailer < 2 || trailer > size - NVAR_HEADER_SIZE) return false;
+    trailer = ReadU16(record + size - 2);
+    if (trailer < 2 || trailer > size - NVAR_HEADER_SIZE) return FALSE;
   }
   const UINTN limit = size - trailer;  // the data ends here
   Layout layout = {NVAR_HEADER_SIZE, 0, 0, 0, nullptr};
   if ((flags & NVAR_FLAG_DATA_ONLY) == 0) {
     UINTN at = NVAR_HEADER_SIZE;
     if ((flags & NVAR_FLAG_OWN_GUID) != 0) {
-      if (limit < at + sizeof(EFI_GUID)) return false;
+      if (limit < at + sizeof(EFI_GUID)) return FALSE;
       layout.Guid = record + at;
       at += sizeof(EFI_GUID);
     } else {
-      if (limit < at + 1) return false;
+      if (limit < at + 1) return FALSE;
       const UINTN index = record[at];
       const UINTN imageSize = store->Size;
-      if (16 * (index + 1) > imageSize) return false;  // before the image's start
+      if (16 * (index + 1) > imageSize) return FALSE;  // before the image's start
       layout.Guid = store->Base + imageSize - 16 * (index + 1);
       at += 1;
     }
     layout.NameOffset = at;
     const UINTN unit = (flags & NVAR_FLAG_ASCII_NAME) != 0 ? 1 : 2;
     for (;;) {
-      if (at + unit > limit) return false;  // unterminated
-      const bool end = unit == 1 ? record[at] == 0 : U16At(record + at) == 0;
+      if (at + unit > limit) return FALSE;  // unterminated
+      const BOOLEAN end = unit == 1 ? record[at] == 0 : ReadU16(record + at) == 0;
       at += unit;
       if (end) break;
     }
     layout.NameSize = at - layout.NameOffset;
     layout.DataOffset = at;
   }
-  if (layout.DataOffset + trailer > size) return false;
+  if (layout.DataOffset + trailer > size) return FALSE;
   layout.DataSize = size - trailer - layout.DataOffset;
   *out = layout;
-  return true;
+  return TRUE;
 }
 
 // Whether one name in a record is the wanted UCS-2 name.
-bool SameName(const UINT8 *record, const Layout &layout, const CHAR16 *name) {
-  const bool ascii = (record[9] & NVAR_FLAG_ASCII_NAME) != 0;
+BOOLEAN SameName(const UINT8 *record, const Layout &layout, const CHAR16 *name) {
+  const BOOLEAN ascii = (record[9] & NVAR_FLAG_ASCII_NAME) != 0;
   const UINT8 *p = record + layout.NameOffset;
   for (UINTN i = 0;; ++i) {
-    const CHAR16 have = ascii ? static_cast<CHAR16>(p[i]) : static_cast<CHAR16>(U16At(p + 2 * i));
-    if (have != name[i]) return false;
-    if (have == 0) return true;
+    const CHAR16 have = ascii ? static_cast<CHAR16>(p[i]) : static_cast<CHAR16>(ReadU16(p + 2 * i));
+    if (have != name[i]) return FALSE;
+    if (have == 0) return TRUE;
   }
 }
 
@@ -91,15 +89,15 @@ bool SameName(const UINT8 *record, const Layout &layout, const CHAR16 *name) {
 
 BOOLEAN IsValidNvarRecord(const UINT8 *Record, const NVAR_STORE *Store) {
   if (!SaneSize(Record, Store)) return FALSE;
-  if (U32At(Record) != NVAR_SIGNATURE || Record[9] == 0xFF) return FALSE;
-  const UINTN size = U16At(Record + 4);
+  if (ReadU32(Record) != NVAR_SIGNATURE || Record[9] == 0xFF) return FALSE;
+  const UINTN size = ReadU16(Record + 4);
   const UINT32 next = U24At(Record + 6);
   if (next != NVAR_NEXT_NONE && (next < size || next >= Remaining(Record, Store))) return FALSE;
   Layout layout;
   if (!RecordLayout(Record, Store, &layout)) return FALSE;
   const UINT8 flags = Record[9];
   if ((flags & NVAR_FLAG_TRAILER) != 0 && (flags & NVAR_FLAG_VALID) != 0) {
-    const UINTN trailer = U16At(Record + size - 2);
+    const UINTN trailer = ReadU16(Record + size - 2);
     if ((Record[size - trailer] & NVAR_TRAILER_CHECKSUM) != 0) {
       UINT8 sum = static_cast<UINT8>(flags + Record[4] + Record[5]);
       for (UINTN i = NVAR_HEADER_SIZE; i < size; ++i) sum = static_cast<UINT8>(sum + Record[i]);
@@ -141,17 +139,17 @@ UINT8 *FirstNvarRecord(const NVAR_STORE *Store) {
 UINT8 *NextNvarRecord(const UINT8 *Record, const NVAR_STORE *Store) {
   if (Remaining(Record, Store) == 0) return nullptr;
   UINT8 *p = const_cast<UINT8 *>(Record);
-  if (IsValidNvarRecord(p, Store)) p += U16At(p + 4);
+  if (IsValidNvarRecord(p, Store)) p += ReadU16(p + 4);
   for (;;) {
     // Search for the next valid record; a damaged one with a sane size is
     // stepped over, any other ends the walk.
     while (Remaining(p, Store) != 0 && !IsValidNvarRecord(p, Store)) {
       if (!SaneSize(p, Store)) return nullptr;
-      p += U16At(p + 4);
+      p += ReadU16(p + 4);
     }
     if (Remaining(p, Store) == 0) return nullptr;
     if ((p[9] & NVAR_FLAG_VALID) != 0 && (p[9] & NVAR_FLAG_DATA_ONLY) == 0) return p;
-    p += U16At(p + 4);
+    p += ReadU16(p + 4);
   }
 }
 

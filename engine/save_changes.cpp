@@ -9,13 +9,13 @@
 #include "engine/page_model.h"
 #include "engine/defaults.h"
 #include "engine/setup_data.h"
-#include "engine/setup_data_support.h"
+#include "support/base_lib.h"
 #include "engine/strings/engine_strings.h"
 #include "engine/variable_cache.h"
 #include "engine/variable_cache_links.h"
-#include "post/boot_options.h"
-#include "post/named_event.h"
-#include "post/post_manager.h"
+#include "engine/named_event.h"
+#include "engine/upcalls.h"
+#include "interfaces/driver/post_manager.h"
 #include "support/debug_trace.h"
 #include "support/variable.h"
 #include "uefi/runtime_services.h"
@@ -33,14 +33,15 @@ const MESSAGE_TEXT LoadOptimizedDefaultsPrompt = ENGINE_PROMPT(STR_LOAD_OPTIMIZE
 namespace {
 
 constexpr UINT8 BOX_YES_NO = 3;
-constexpr UINT32 ORDER_ATTRIBUTES = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
-// A load option's fixed header: attributes and the file-path list length.
-constexpr UINTN LOAD_OPTION_HEADER_SIZE = 6;
 
 // What a save did: the first failure and how many writes succeeded.
 struct SaveTally {
   EFI_STATUS First = EFI_SUCCESS;
   UINTN Written = 0;
+  VOID Add(EFI_STATUS first, UINTN written) {
+    Written += written;
+    if (EFI_ERROR(first) && !EFI_ERROR(First)) First = first;
+  }
   VOID Note(EFI_STATUS status, const CHAR16 *what) {
     if (!EFI_ERROR(status)) {
       ++Written;
@@ -51,91 +52,6 @@ struct SaveTally {
   }
 };
 
-UINT16 ReadU16(const UINT8 *p) { return static_cast<UINT16>(p[0] | (p[1] << 8)); }
-VOID WriteU16(UINT8 *p, UINT16 v) {
-  p[0] = static_cast<UINT8>(v);
-  p[1] = static_cast<UINT8>(v >> 8);
-}
-
-// "Boot" or "Driver" with the option number's four upper-case hex digits.
-VOID OptionVariableName(const CHAR16 *prefix, UINT16 number, CHAR16 *out) {
-  UINTN n = 0;
-  while (prefix[n] != 0) {
-    out[n] = prefix[n];
-    ++n;
-  }
-  for (int shift = 12; shift >= 0; shift -= 4) {
-    const UINT16 digit = (number >> shift) & 0xF;
-    out[n++] = static_cast<CHAR16>(digit < 10 ? u'0' + digit : u'A' + digit - 10);
-  }
-  out[n] = 0;
-}
-
-struct OPTION_ORDER {
-  BOOT_OPTION *List;
-  UINTN Count;
-  BOOT_OPTION *(*Find)(UINTN);
-  const CHAR16 *Prefix;
-  const CHAR16 *OrderName;
-  UINT16 Marker;
-  bool SignalChange;
-};
-
-bool Hidden(const BOOT_OPTION *option) { return (option->Attributes & LOAD_OPTION_HIDDEN) != 0; }
-
-// The boot or driver options take their active bits from the cached order,
-// each Boot#### or Driver#### is written with its attributes, the Disabled
-// markers become the inactive options' numbers and the order is written.
-// Only the entries the cached order holds are read.
-VOID SaveOptionOrder(const VARIABLE_CACHE_ENTRY &entry, const OPTION_ORDER &o, SaveTally &tally) {
-  if (entry.Buffer == nullptr || entry.Size < 2 || o.Count == 0) return;  // nothing cached: the stored order stays
-  const UINTN entries = entry.Size / 2 < o.Count ? static_cast<UINTN>(entry.Size / 2) : o.Count;
-  UINT8 *copy = static_cast<UINT8 *>(AllocPool(2 * entries));
-  if (copy == nullptr) {
-    tally.Note(EFI_OUT_OF_RESOURCES, o.OrderName);
-    return;
-  }
-  CopyBytes(copy, entry.Buffer, 2 * entries);
-
-  for (UINTN i = 0; i < o.Count; ++i)
-    if (!Hidden(&o.List[i])) o.List[i].Attributes &= ~LOAD_OPTION_ACTIVE;
-  for (UINTN j = 0; j < entries; ++j) {
-    BOOT_OPTION *option = o.Find(ReadU16(copy + 2 * j));
-    if (option != nullptr && !Hidden(option)) option->Attributes |= LOAD_OPTION_ACTIVE;
-  }
-  for (UINTN i = 0; i < o.Count; ++i) {
-    CHAR16 name[16];
-    OptionVariableName(o.Prefix, o.List[i].OptionNumber, name);
-    EFI_GUID global = EFI_GLOBAL_VARIABLE;
-    UINTN size = 0;
-    VOID *data = nullptr;
-    if (EFI_ERROR(ReadVariableGrow(name, &global, nullptr, &size, &data)) || data == nullptr || size < LOAD_OPTION_HEADER_SIZE) {
-      FreeAndClear(&data);
-      continue;
-    }
-    CopyBytes(data, &o.List[i].Attributes, sizeof(UINT32));
-    tally.Note(gEngineRT->SetVariable(name, &global, ORDER_ATTRIBUTES, size, data), name);
-    FreeAndClear(&data);
-  }
-  UINTN next = 0;
-  for (UINTN j = 0; j < entries; ++j) {
-    if (ReadU16(copy + 2 * j) != o.Marker) continue;
-    while (next < o.Count && (o.List[next].Attributes & (LOAD_OPTION_ACTIVE | LOAD_OPTION_HIDDEN)) != 0) ++next;
-    if (next == o.Count) break;
-    WriteU16(copy + 2 * j, o.List[next++].OptionNumber);
-  }
-
-  EFI_GUID global = EFI_GLOBAL_VARIABLE;
-  if (o.SignalChange) {
-    UINTN size = 0;
-    VOID *stored = nullptr;
-    ReadVariableGrow(o.OrderName, &global, nullptr, &size, &stored);  // a missing order differs by its size
-    if (stored == nullptr || size != 2 * entries || MemCompare(stored, copy, size) != 0) SignalNamedEvent(&BOOT_ORDER_CHANGED_EVENT_GUID);
-    FreeAndClear(&stored);
-  }
-  tally.Note(gEngineRT->SetVariable(o.OrderName, &global, ORDER_ATTRIBUTES, 2 * entries, copy), o.OrderName);
-  FreeAndClear(&copy);
-}
 
 // Steps of a save after its checks: every engine variable of the working
 // cache to its store; a failing write does not stop the others.
@@ -153,12 +69,13 @@ EFI_STATUS WriteWorkingCache() {
     const VARIABLE_CACHE_ENTRY entry = gVariableCache[i];
     switch (i) {
       case VAR_INDEX_BOOT_ORDER:
-        SaveOptionOrder(entry, {BootOptionList, BootOptionCount, FindBootOption, u"Boot", u"BootOrder", BootDisabledMarker, true}, tally);
+      case VAR_INDEX_DRIVER_ORDER: {
+        UINTN written = 0;
+        const EFI_STATUS first = UpcallSaveLoadOptionOrder(i == VAR_INDEX_DRIVER_ORDER ? TRUE : FALSE, static_cast<const UINT8 *>(entry.Buffer),
+                                                           static_cast<UINTN>(entry.Size), &written);
+        tally.Add(first, written);
         break;
-      case VAR_INDEX_DRIVER_ORDER:
-        SaveOptionOrder(entry, {DriverOptionList, DriverOptionCount, FindDriverOption, u"Driver", u"DriverOrder", DriverDisabledMarker, false},
-                        tally);
-        break;
+      }
       case VAR_INDEX_LEGACY_DEV_ORDER:
         // Legacy groups are saved with the legacy order controls; the cached
         // order holds Disabled markers that must not reach the store as they are.
@@ -177,7 +94,7 @@ EFI_STATUS WriteWorkingCache() {
 
 // The checks need the controls' conditions, which only a built page model
 // has located.
-bool NoSubmitCheckFails() { return PageModelExists() && CheckNoSubmitConditions(); }
+BOOLEAN NoSubmitCheckFails() { return PageModelExists() && CheckNoSubmitConditions(); }
 
 }  // namespace
 
@@ -246,10 +163,10 @@ BOOLEAN ConfirmDiscardChanges() {
 
 namespace {
 
-bool NeverLoaded(UINT32 index) {
+BOOLEAN NeverLoaded(UINT32 index) {
   switch (index) {
-    case 1: case 3: case 6: case 9: case 10: case 13: case 15: case 24: case 25: return true;
-    default: return false;
+    case 1: case 3: case 6: case 9: case 10: case 13: case 15: case 24: case 25: return TRUE;
+    default: return FALSE;
   }
 }
 

@@ -4,12 +4,13 @@
 #include <stdexcept>
 
 #include "driver_hii_package_list.h"
+#include "driver/driver_entry.h"
 #include "engine/defaults.h"
 #include "engine/entry.h"
 #include "engine/setup_data.h"
 #include "platform/hii/device_path_text.h"
 #include "platform/hii/unicode_collation.h"
-#include "platform/key_code/key_code.h"
+#include "platform/devices/key_code/key_code.h"
 #include "platform/storage/drive.h"
 #include "sim/board/board_layout.h"
 #include "tools/nvarimage/nvar_image.h"

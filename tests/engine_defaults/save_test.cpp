@@ -16,7 +16,7 @@
 #include "post/boot_options.h"
 #include "tests/common/board_fixture.h"
 #include "tests/common/engine_state.h"
-#include "tests/engine_setupdata/test_firmware.h"
+#include "tests/common/test_firmware.h"
 #include "uefi/boot_services.h"
 
 namespace {
