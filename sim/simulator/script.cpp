@@ -172,6 +172,31 @@ std::vector<ScriptCommand> ParseScript(const std::string &text, const std::strin
       if (arg.empty()) fail("expect needs a text");
       c.kind = ScriptCommand::kExpect;
       c.text = arg;
+    } else if (cmd == "setup-write") {
+      std::istringstream a(arg);
+      std::string vs, os, hex, extra;
+      a >> vs >> os >> hex >> extra;
+      int64_t v = 0, o = 0;
+      if (!ParseInt(vs, v) || !ParseInt(os, o) || v < 0 || v > UINT32_MAX || o < 0 || o > 0xFFFF || hex.empty() ||
+          hex.size() % 2 != 0 || !extra.empty())
+        fail("setup-write needs a variable index, an offset and hex bytes");
+      for (size_t i = 0; i < hex.size(); i += 2) {
+        int64_t byte = 0;
+        const std::string digits = hex.substr(i, 2);
+        if (digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) fail("setup-write takes hex bytes, got \"" + hex + "\"");
+        byte = std::stoi(digits, nullptr, 16);
+        c.bytes.push_back(static_cast<uint8_t>(byte));
+      }
+      c.kind = ScriptCommand::kSetupWrite;
+      c.x = static_cast<int32_t>(v);
+      c.y = static_cast<int32_t>(o);
+    } else if (cmd == "setup-defaults") {
+      if (arg != "standard" && arg != "manufacturing") fail("setup-defaults takes standard or manufacturing, got \"" + arg + "\"");
+      c.kind = ScriptCommand::kSetupDefaults;
+      c.x = arg == "manufacturing" ? 1 : 0;
+    } else if (cmd == "setup-save") {
+      if (!arg.empty()) fail("setup-save takes no argument");
+      c.kind = ScriptCommand::kSetupSave;
     } else {
       fail("unknown command \"" + cmd + "\"");
     }

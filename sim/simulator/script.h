@@ -12,6 +12,13 @@
 //   screenshot FILE       save the framebuffer as a PNG file
 //   screentext FILE       save the text screen as a text file
 //   expect TEXT           fail the run unless TEXT is on the text screen
+//   setup-write VAR OFFSET HEX
+//                         write the bytes HEX (two digits each) at OFFSET into
+//                         the working cache of engine variable VAR, as a
+//                         setup control does
+//   setup-defaults standard|manufacturing
+//                         load those defaults into the working cache
+//   setup-save            save the working cache to NVRAM, as F10 does
 //
 // Blank lines and lines starting with # are ignored. Keys pressed in a row
 // arrive 50 ms apart, so that the driver sees each one.
@@ -32,12 +39,13 @@ struct ScriptError : std::runtime_error {
 };
 
 struct ScriptCommand {
-  enum Kind { kWait, kKey, kMove, kClick, kWheel, kScreenshot, kScreenText, kExpect } kind = kWait;
+  enum Kind { kWait, kKey, kMove, kClick, kWheel, kScreenshot, kScreenText, kExpect, kSetupWrite, kSetupDefaults, kSetupSave } kind = kWait;
   size_t line = 0;
   uint64_t at_ms = 0;        // virtual time at which the command takes effect
   EFI_KEY_DATA key{};        // kKey
   int32_t x = 0, y = 0;      // kMove; kWheel uses x; kClick: x = 0 left, 1 right
   std::string text;          // file or expected text
+  std::vector<uint8_t> bytes;  // kSetupWrite: x = variable, y = offset; kSetupDefaults: x = 1 manufacturing
 };
 
 // A key by its script name (see above); nullopt when the name is unknown.

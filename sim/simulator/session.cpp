@@ -20,6 +20,7 @@
 #include "post/post_manager.h"
 #include "sim/board/board.h"
 #include "sim/simulator/script.h"
+#include "sim/simulator/setup_actions.h"
 #include "sim/simulator/terminal.h"
 #include "sim/simulator/window.h"
 
@@ -208,6 +209,16 @@ class ScriptRunner {
         log_.Emit("screentext", c.text);
         break;
       }
+      case ScriptCommand::kSetupWrite:
+        log_.Emit("setup", "write " + std::to_string(c.x) + " " + std::to_string(c.y) + " " +
+                               StatusText(SetupWrite(static_cast<uint32_t>(c.x), static_cast<uint16_t>(c.y), c.bytes)));
+        break;
+      case ScriptCommand::kSetupDefaults:
+        log_.Emit("setup", std::string("defaults ") + (c.x != 0 ? "manufacturing " : "standard ") + StatusText(SetupLoadDefaults(c.x != 0)));
+        break;
+      case ScriptCommand::kSetupSave:
+        log_.Emit("setup", "save " + StatusText(SetupSave()));
+        break;
       case ScriptCommand::kExpect: {
         std::string screen = machine_.text_output()->ScreenText();
         if (screen.find(c.text) == std::string::npos)
