@@ -2,6 +2,7 @@
 # Fetches the upstream sources of Debian source packages into a folder of the
 # build tree and unpacks each package's upstream tarball there:
 #   fetch.sh DIR PACKAGE...
+#   fetch.sh --sources-only DIR   (writes DIR/apt/sources.list.d/ and stops)
 # leaves DIR/PACKAGE/ with the unpacked sources and DIR/PACKAGE.version with
 # the Debian version they came from. A package already unpacked is kept.
 #
@@ -13,6 +14,8 @@
 # updates, say), the older versions follow down to the release's own.
 set -euo pipefail
 
+sources_only=0
+if [ "${1:-}" = --sources-only ]; then sources_only=1; shift; fi
 dir=$1; shift
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
@@ -21,7 +24,7 @@ missing=()
 for p in "$@"; do
   [ -f "$dir/$p.version" ] && [ -d "$dir/$p" ] || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+[ ${#missing[@]} -eq 0 ] && [ $sources_only -eq 0 ] && exit 0
 
 apt_dir=$dir/apt
 rm -rf "$apt_dir"
@@ -29,13 +32,14 @@ mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/arch
 : >"$apt_dir/sources.list"
 
 # The machine's entries: one-line files and deb822 stanzas, enabled ones only.
-etc=$(apt-config shell E Dir::Etc/ | sed -n "s/^E='\(.*\)'$/\1/p")
-etc=${etc:-/etc/apt/}
+apt_path() { apt-config shell V "$1" | sed -n "s/^V='\(.*\)'$/\1/p"; }
+list=$(apt_path Dir::Etc::sourcelist/f)
+parts=$(apt_path Dir::Etc::sourceparts/d)
 one_line=()
-[ -f "$etc/sources.list" ] && one_line+=("$etc/sources.list")
-for f in "$etc"/sources.list.d/*.list; do [ -f "$f" ] && one_line+=("$f"); done
+[ -n "$list" ] && [ -f "$list" ] && one_line+=("$list")
+for f in "${parts:-/etc/apt/sources.list.d/}"*.list; do [ -f "$f" ] && one_line+=("$f"); done
 deb822=()
-for f in "$etc"/sources.list.d/*.sources; do [ -f "$f" ] && deb822+=("$f"); done
+for f in "${parts:-/etc/apt/sources.list.d/}"*.sources; do [ -f "$f" ] && deb822+=("$f"); done
 
 have_src=0
 if [ ${#one_line[@]} -gt 0 ] && grep -q -E '^\s*deb-src\s' "${one_line[@]}"; then have_src=1; fi
@@ -71,6 +75,8 @@ for f in "${deb822[@]}"; do
     END { flush() }
   ' "$f" >"$apt_dir/sources.list.d/machine-$n.sources"
 done
+
+[ $sources_only -eq 1 ] && exit 0
 
 apt_opts=(
   -o "Dir::Etc::SourceList=$apt_dir/sources.list"
