@@ -20,7 +20,8 @@
 #
 # Driver sources that include a library's headers compile with
 # FW_PE_LIBRARY_INCLUDE_FLAGS (every library's headers and the C library's,
-# and the libraries' configuration macros);
+# and the libraries' configuration macros): those of the folders in
+# FW_PE_LIBRARY_FOLDERS (../CMakeLists.txt) do;
 # images link FW_PE_LIBRARY_FILES and FW_PE_LIBC. Each target also carries
 # its archive and include folders as the properties FW_PE_LIBRARY and
 # FW_PE_INCLUDES.
