@@ -10,8 +10,11 @@
 # the machine's package entries (or its own source entries, where it has
 # some), and its own lists and cache, so the machine's apt state is untouched
 # and no root is needed. The newest version of a package is tried first; when
-# its files cannot be fetched (an archive that keeps no older security
-# updates, say), the older versions follow down to the release's own.
+# its upstream tarball cannot be fetched (an archive that keeps no older
+# security updates, say), the older versions follow down to the release's
+# own. Debian's patches of the version (security fixes among them) are
+# applied when its changes tarball arrived too; DIR/PACKAGE.version says when
+# they could not be.
 set -euo pipefail
 
 sources_only=0
@@ -95,9 +98,48 @@ echo "fetch.sh: reading the package sources' index" >&2
 # whether the packages are found below.
 apt-get "${apt_opts[@]}" -qq update >"$apt_dir/update.log" 2>&1 || true
 
+# Applies the patches of a Debian changes tarball to DIR/PACKAGE, in the
+# order of its series file. A patch that touches none of the unpacked files
+# belongs to a part of the package that is not unpacked (a second upstream
+# tarball of documentation or demos) and is left out; any other patch must
+# apply.
+apply_patches() {  # package changes-tarball log
+  local p=$1 tree=$dir/$1 patch opts
+  local changes=$dir/$1.debian
+  rm -rf "$changes"
+  mkdir -p "$changes"
+  tar -xf "$2" -C "$changes"
+  [ -f "$changes/debian/patches/series" ] || { rm -rf "$changes"; return 0; }
+  while read -r patch opts; do
+    [ -n "$patch" ] && [[ $patch != \#* ]] || continue
+    local file=$changes/debian/patches/$patch touched=0 target
+    while read -r target; do
+      [ -e "$tree/$target" ] && touched=1
+    done < <(sed -n -E 's@^\+\+\+ [^/]+/([^\t ]+).*@\1@p' "$file")
+    [ $touched -eq 1 ] || continue
+    patch -d "$tree" -p1 -s -N --batch ${opts:-} <"$file" >>"$3" 2>&1 || { rm -rf "$changes"; return 1; }
+  done <"$changes/debian/patches/series"
+  rm -rf "$changes"
+}
+
+# Unpacks the upstream tarball into DIR/PACKAGE, applies the changes
+# tarball's patches (when there is one) and records LABEL as the version.
+unpack() {  # package version tarball changes label
+  local p=$1
+  mkdir -p "$dir/$p"
+  tar -xf "$3" -C "$dir/$p" --strip-components=1
+  if [ -n "$4" ] && ! apply_patches "$p" "$4" "$dir/$p.download.log"; then
+    rm -rf "${dir:?}/$p"
+    echo "fetch.sh: $p $2: Debian's patches do not apply; see $dir/$p.download.log" >&2
+    return 1
+  fi
+  echo "$5" >"$dir/$p.version"
+  echo "fetch.sh: $p $5" >&2
+}
+
 fetch_one() {  # package
   local p=$1 work=$dir/$p.download version versions=()
-  rm -rf "$work" "$dir/$p" "$dir/$p.version"
+  rm -rf "$work" "$work.log" "$dir/$p" "$dir/$p.version"
   mkdir -p "$work"
   mapfile -t versions < <(apt-cache "${apt_opts[@]}" showsrc "$p" 2>/dev/null |
     awk -v p="$p" '/^Package:/ { pkg = $2 } /^Version:/ && pkg == p { print $2 }' | sort -u)
@@ -109,24 +151,26 @@ fetch_one() {  # package
     sorted=("${sorted[@]:0:$i}" "$v" "${sorted[@]:$i}")
   done
   [ ${#sorted[@]} -gt 0 ] || { echo "fetch.sh: no source package $p in the machine's archives" >&2; return 1; }
+  # A version serves when its upstream tarball arrived whole (its checksum
+  # in the sources index tells). The newest whose Debian changes arrived too
+  # is taken; failing that, the newest with its upstream tarball alone.
+  local fallback="" fallback_tarball=""
   for v in "${sorted[@]}"; do
-    rm -rf "${work:?}"/*
-    # Only the upstream tarball is needed: a version whose Debian changes
-    # are missing from the archive still serves when its tarball arrived
-    # whole, which its checksum in the sources index tells.
-    (cd "$work" && apt-get "${apt_opts[@]}" -qq source --download-only "$p=$v" >"$work.log" 2>&1) || true
+    local into=$work/$v
+    mkdir -p "$into"
+    (cd "$into" && apt-get "${apt_opts[@]}" -qq source --download-only "$p=$v" >>"$work.log" 2>&1) || true
     local upstream=${v#*:}
     upstream=${upstream%-*}
-    local name sum tarball=""
+    local name sum tarball="" changes="" listed=0
     while read -r sum _ name; do
       case $name in
         "${p}_${upstream}.orig.tar."*|"${p}_${upstream}.tar."*) ;;
+        "${p}_${v#*:}.debian.tar."*) listed=1 ;;
         *) continue ;;
       esac
       [[ $name == *.asc ]] && continue
-      if [ -f "$work/$name" ] && [ "$(sha256sum "$work/$name" | cut -d' ' -f1)" = "$sum" ]; then
-        tarball=$work/$name
-        break
+      if [ -f "$into/$name" ] && [ "$(sha256sum "$into/$name" | cut -d' ' -f1)" = "$sum" ]; then
+        if [[ $name == *.debian.tar.* ]]; then changes=$into/$name; else tarball=$into/$name; fi
       fi
     done < <(apt-cache "${apt_opts[@]}" showsrc "$p" 2>/dev/null | awk -v p="$p" -v v="$v" '
       function flush() { if (pkg == p && ver == v) printf "%s", sums; pkg = ver = sums = "" }
@@ -137,16 +181,24 @@ fetch_one() {  # package
       /^[^ ]/ { on = 0 }
       on { sums = sums $1 " " $2 " " $3 "\n" }
       END { flush() }')
-    if [ -n "$tarball" ]; then
-      mkdir -p "$dir/$p"
-      tar -xf "$tarball" -C "$dir/$p" --strip-components=1
-      echo "$v" >"$dir/$p.version"
+    if [ -n "$tarball" ] && { [ -n "$changes" ] || [ $listed -eq 0 ]; }; then
+      unpack "$p" "$v" "$tarball" "$changes" "$v" || return 1
       rm -rf "$work" "$work.log"
-      echo "fetch.sh: $p $v" >&2
       return 0
     fi
-    echo "fetch.sh: $p $v could not be fetched, trying an older version" >&2
+    if [ -n "$tarball" ] && [ -z "$fallback" ]; then
+      fallback=$v
+      fallback_tarball=$tarball
+    fi
+    echo "fetch.sh: $p $v could not be fetched whole, trying an older version" >&2
   done
+  if [ -n "$fallback" ]; then
+    # No version's Debian changes (its security fixes among them) are in
+    # the archive: say so, and build the upstream sources.
+    unpack "$p" "$fallback" "$fallback_tarball" "" "$fallback (upstream sources only: Debian's changes could not be fetched)" || return 1
+    rm -rf "$work" "$work.log"
+    return 0
+  fi
   echo "fetch.sh: no version of $p could be fetched; see $work.log" >&2
   return 1
 }
