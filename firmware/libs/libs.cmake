@@ -17,6 +17,7 @@
 #   fw_pe_pixman   pixman     FW_PE_PIXMAN_INCLUDES         FW_PE_PIXMAN_LIB
 #   fw_pe_mbedtls  mbedTLS    FW_PE_MBEDTLS_INCLUDES        FW_PE_MBEDTLS_LIB
 #   fw_pe_libc     C library  FW_PE_LIBC_INCLUDES           FW_PE_LIBC
+#   (none)         uthash     FW_PE_UTHASH_INCLUDES         (headers only)
 #
 # Driver sources that include a library's headers compile with
 # FW_PE_LIBRARY_INCLUDE_FLAGS (every library's headers and the C library's,
@@ -31,7 +32,7 @@ set(FW_LIBRARY_SOURCES ${CMAKE_BINARY_DIR}/firmware-sources CACHE PATH
 set(fw_lib_out ${fw_out}/libs)
 set(fw_lib_config ${CMAKE_CURRENT_SOURCE_DIR}/libs)
 set(fw_libc_include ${CMAKE_CURRENT_SOURCE_DIR}/libc/include)
-set(fw_lib_packages zlib xz-utils libpng1.6 freetype pixman mbedtls)
+set(fw_lib_packages zlib xz-utils libpng1.6 freetype pixman mbedtls uthash)
 
 execute_process(
   COMMAND ${fw_lib_config}/fetch.sh ${FW_LIBRARY_SOURCES} ${fw_lib_packages}
@@ -187,6 +188,9 @@ fw_pe_c_library(mbedtls ${mbedtls_root}
   DEFINES "MBEDTLS_CONFIG_FILE=\"fw_mbedtls_config.h\""
   EXPORT ${fw_lib_config}/mbedtls ${mbedtls_root}/include)
 
+# uthash: headers only.
+set(FW_PE_UTHASH_INCLUDES ${FW_LIBRARY_SOURCES}/uthash/src)
+
 # The C library: C++ of ours, compiled like the images' runtime.
 file(GLOB libc_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/libc/src/*.cpp)
 set(fw_pe_extra_flags -isystem ${fw_libc_include})
@@ -202,7 +206,7 @@ set(FW_PE_LIBC ${libc_lib})
 set(FW_PE_LIBC_INCLUDES ${fw_libc_include})
 set(files "")
 set(targets "")
-set(include_flags -isystem ${fw_libc_include})
+set(include_flags -isystem ${fw_libc_include} -isystem ${FW_PE_UTHASH_INCLUDES})
 foreach(name zlib lzma png freetype pixman mbedtls)
   string(TOUPPER ${name} upper)
   list(APPEND files ${FW_PE_${upper}_LIB})

@@ -142,6 +142,10 @@ void CheckMathAndStubs() {
   SelfTestCheck(Failed(powers) == 0, u"pow with integral, fractional and zero cases", Failed(powers));
   SelfTestCheck(floor(-2.5) == -3 && ceil(-2.5) == -2 && floor(3.0) == 3 && sqrt(2.25) == 1.5 && Near(fmod(7.5, 2), 1.5),
                 u"floor, ceil, sqrt and fmod");
+  auto roundFn = Opaque(&round);
+  SelfTestCheck(roundFn(2.5) == 3 && roundFn(-2.5) == -3 && roundFn(0.49999999999999994) == 0 && roundFn(-0.4) == 0 &&
+                    lround(1e9 + 0.5) == 1000000001L && roundf(-1.5f) == -2.0f,
+                u"round and lround take halves away from zero");
   int e = 0;
   SelfTestCheck(frexp(48, &e) == 0.75 && e == 6 && ldexp(0.75, 6) == 48, u"frexp and ldexp");
 

@@ -1,7 +1,7 @@
 // The driver's libraries as the firmware image runs them, each against the
 // host's result for the same input (library_reference.inc, written at build
 // time by the host program firmware/tools/library_reference with Debian's
-// binary packages): a PNG decoded, a glyph of the font rendered, the glyph
+// binary packages): a PNG decoded, a glyph of the built-in font rendered, the glyph
 // composited, a radial gradient drawn, a raw-deflate stream inflated with its CRC-32, an .lzma stream
 // decoded, and a PBKDF2-HMAC-SHA256 key.
 #include <ft2build.h>
@@ -19,6 +19,10 @@
 #include "firmware/selftest/selftest.h"
 #include "firmware/tools/library_reference.h"
 #include "library_reference.inc"
+
+// The driver's built-in font, in its data.
+extern const UINT8 gGfxBuiltinFontData[];
+extern const UINT32 gGfxBuiltinFontSize;
 
 namespace {
 
@@ -92,7 +96,7 @@ size_t RenderGlyph(unsigned char *coverage, size_t room, unsigned *width, unsign
   FT_Face face;
   if (FT_Init_FreeType(&library) != 0) return 0;
   size_t size = 0;
-  if (FT_New_Memory_Face(library, kFont, static_cast<FT_Long>(sizeof kFont), 0, &face) == 0) {
+  if (FT_New_Memory_Face(library, gGfxBuiltinFontData, static_cast<FT_Long>(gGfxBuiltinFontSize), 0, &face) == 0) {
     if (FT_Set_Pixel_Sizes(face, 0, kGlyphPixels) == 0 && FT_Load_Char(face, kGlyphCode, FT_LOAD_NO_HINTING | FT_LOAD_RENDER) == 0) {
       const FT_Bitmap &bitmap = face->glyph->bitmap;
       SelfTestCheck(bitmap.width == kGlyphWidth && bitmap.rows == kGlyphRows &&

@@ -1,6 +1,7 @@
 // Writes the inputs and the host's results of the firmware self-test's
 // library checks as a C++ source the self-test includes:
 //   library_reference FONT OUT
+// (FONT is the file of the driver's built-in font.)
 // Each input is made here with the host's Debian libraries (a PNG, a raw
 // deflate stream, an .lzma stream), and each expected result comes from the
 // same libraries on the host: the decoded pixels, a glyph of FONT rendered
@@ -209,9 +210,6 @@ int main(int argc, char **argv) {
     Fail("PBKDF2 failed");
   mbedtls_md_free(&md);
   WriteArray(out, "kPbkdf2Key", key);
-
-  // The font itself, last: the self-test renders from this copy.
-  WriteArray(out, "kFont", font);
 
   std::ofstream file(argv[2], std::ios::binary);
   file << out;

@@ -14,6 +14,9 @@ FWLIBC_BEGIN
 double fabs(double);
 double floor(double);
 double ceil(double);
+double round(double);
+long lround(double);
+long long llround(double);
 double sqrt(double);
 double fmod(double, double);
 double sin(double);
@@ -30,6 +33,8 @@ double modf(double, double *);
 float fabsf(float);
 float floorf(float);
 float ceilf(float);
+float roundf(float);
+long lroundf(float);
 float sqrtf(float);
 float powf(float, float);
 FWLIBC_END

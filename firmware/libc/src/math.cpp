@@ -64,6 +64,20 @@ double ceil(double x) {
   return t == 0 ? FromBits(Bits(x) & (1ULL << 63)) : t;
 }
 
+// Halves away from zero.
+double round(double x) {
+  const double magnitude = fabs(x);
+  if (!(magnitude < 4503599627370496.0)) return x;
+  double whole = floor(magnitude);
+  if (magnitude - whole >= 0.5) whole += 1.0;
+  return FromBits(Bits(whole) | (Bits(x) & (1ULL << 63)));
+}
+
+long lround(double x) { return static_cast<long>(round(x)); }
+long long llround(double x) { return static_cast<long long>(round(x)); }
+float roundf(float x) { return static_cast<float>(round(x)); }
+long lroundf(float x) { return static_cast<long>(round(x)); }
+
 double sqrt(double x) {
   double r;
   __asm__("sqrtsd %1, %0" : "=x"(r) : "x"(x));
