@@ -41,12 +41,14 @@ void OnInterrupt(int sig) {
   g_interrupted = 1;
 }
 
-// The terminal's rows (24 when it cannot tell).
-size_t TerminalHeight() {
+// The terminal's rows and columns (80 x 24 when it cannot tell).
+std::pair<size_t, size_t> TerminalSize() {
   winsize ws{};
-  if (ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) return ws.ws_row;
-  return 24;
+  if (ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) return {ws.ws_row, ws.ws_col};
+  return {24, 80};
 }
+
+constexpr char kQuitHint[] = "[Ctrl+C quits]";
 
 EFI_KEY_DATA Key(UINT16 scan, CHAR16 ch) {
   EFI_KEY_DATA k{};
@@ -63,11 +65,22 @@ int AnsiColour(int efi) {
 
 }  // namespace
 
-TerminalLayout LayOut(size_t screen_rows, size_t height, size_t max_events) {
+TerminalLayout LayOut(size_t screen_rows, size_t screen_columns, size_t height, size_t width, size_t max_events) {
   TerminalLayout l;
-  l.screen_rows = std::min(screen_rows, height);
+  l.screen_rows = std::min(screen_rows, max_events > 0 && height > 1 ? height - 1 : height);
+  l.screen_columns = std::min(screen_columns, width);
   l.event_rows = std::min(max_events, height - l.screen_rows);
   return l;
+}
+
+std::string StatusRow(const std::string &event, size_t width) {
+  // One column stays free: a full last row would make some terminals scroll.
+  size_t room = width > 0 ? width - 1 : 0;
+  const std::string hint = kQuitHint;
+  if (room < hint.size()) return event.substr(0, room);
+  std::string row = event.substr(0, room >= hint.size() + 2 ? room - hint.size() - 2 : 0);
+  row.resize(room - hint.size(), ' ');
+  return row + hint;
 }
 
 std::optional<EFI_KEY_DATA> DecodeTerminalKey(const std::string &b, size_t &used) {
@@ -175,14 +188,16 @@ void Terminal::Draw(host::Machine &machine) {
   if (out == nullptr) return;
   // Every row is placed by the cursor and none ends in a line feed, so the
   // terminal never scrolls the screen away.
-  const TerminalLayout layout = LayOut(out->Rows(), TerminalHeight(), restored_ ? 0 : kEventsKept);
+  const auto [height, width] = TerminalSize();
+  const TerminalLayout layout = LayOut(out->Rows(), out->Columns(), height, width, restored_ ? 0 : kEventsKept);
   std::string frame;
   int attr = -1;
   for (UINTN row = 0; row < layout.screen_rows; ++row) {
     frame += "\x1b[" + std::to_string(row + 1) + ";1H";
-    for (UINTN col = 0; col < out->Columns(); ++col) {
+    for (UINTN col = 0; col < layout.screen_columns; ++col) {
       const host::TextCell &cell = out->Cell(col, row);
       if (cell.kind == host::TextCell::kWideTail) continue;
+      if (cell.kind == host::TextCell::kWide && col + 1 >= layout.screen_columns) break;
       if (cell.attribute != attr) {
         attr = cell.attribute;
         frame += "\x1b[38;5;" + std::to_string(AnsiColour(attr & 0x0F)) + ";48;5;" + std::to_string(AnsiColour((attr >> 4) & 0x07)) + "m";
@@ -199,14 +214,17 @@ void Terminal::Draw(host::Machine &machine) {
         frame += static_cast<char>(0x80 | (ch & 0x3F));
       }
     }
-    frame += "\x1b[0m\x1b[K";
+    frame += "\x1b[0m";
+    if (layout.screen_columns < width) frame += "\x1b[K";
     attr = -1;
   }
-  // The newest events that fit, oldest first.
+  // The newest events that fit, oldest first, each cut to the terminal's
+  // width; the last row also says how to quit.
   size_t first = events_.size() > layout.event_rows ? events_.size() - layout.event_rows : 0;
   for (size_t i = 0; i < layout.event_rows; ++i) {
     frame += "\x1b[" + std::to_string(layout.screen_rows + i + 1) + ";1H\x1b[0m";
-    if (first + i < events_.size()) frame += events_[first + i];
+    std::string event = first + i < events_.size() ? events_[first + i] : std::string();
+    frame += i + 1 == layout.event_rows ? StatusRow(event, width) : event.substr(0, width > 0 ? width - 1 : 0);
     frame += "\x1b[K";
   }
   frame += "\x1b[0m";

@@ -27,13 +27,19 @@ std::optional<EFI_KEY_DATA> DecodeTerminalKey(const std::string &bytes, size_t &
 // Thrown out of the driver's frames when Ctrl+C was pressed in the terminal.
 struct Interrupted {};
 
-// The rows of a terminal `height` rows high: the screen's first rows (all of
-// them when they fit) and below them at most `max_events` rows of events.
+// What a terminal of height x width shows of the board's screen: its first
+// rows and columns (all of them when they fit) and, when events are wanted,
+// at least one row below them for the newest events and how to quit; at most
+// `max_events` such rows.
 struct TerminalLayout {
   size_t screen_rows = 0;
+  size_t screen_columns = 0;
   size_t event_rows = 0;
 };
-TerminalLayout LayOut(size_t screen_rows, size_t height, size_t max_events);
+TerminalLayout LayOut(size_t screen_rows, size_t screen_columns, size_t height, size_t width, size_t max_events);
+// The last row of the events: the event, cut where needed, and the quit hint
+// at the right, in width - 1 columns.
+std::string StatusRow(const std::string &event, size_t width);
 
 class Terminal : public WatchedScreen {
  public:
