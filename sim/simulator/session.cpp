@@ -649,7 +649,8 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
   } catch (const Interrupted &) {
     finish(0, "stopped with Ctrl+C", false);
   } catch (const WaitsForEver &) {
-    finish(0, "the script has ended and the post wait has no time-out (0xFFFF): nothing more can happen");
+    finish(0, std::string(options.script.empty() ? "there is no script" : "the script has ended") +
+                  " and the post wait has no time-out (0xFFFF): nothing more can happen");
   } catch (const BootLoop &) {
     finish(1, "the boot flow goes between setup and booting without end: nothing boots and no setup screen waits for the user");
   }
