@@ -129,12 +129,14 @@ plain_log() { sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' "$work/serial.lo
 # One boot with accelerator $1. Sets finished=1 when the machine powered
 # itself off, 0 when the deadline stopped it; returns 3 when the accelerator
 # failed (the run can be repeated with another), else 0.
-kvm_failure='KVM internal error|failed to initialize kvm|Could not access KVM|kvm: '
+kvm_failure='KVM internal error|failed to initiali[sz]e kvm|Could not access KVM|kvm: '
 boot() {
   local accel=$1 i
   rm -f "$work/monitor.in" "$work/monitor.out"
   mkfifo "$work/monitor.in" "$work/monitor.out"
+  # Emptied here, not by QEMU's start: the loop must not read the last run's log.
   : >"$work/serial.log"
+  : >"$work/qemu.log"
   cp "$vars" "$work/vars.fd"
   "$qemu" -nodefaults -no-user-config -machine "q35,accel=$accel" -m 256 -smp 1 \
     -drive "if=pflash,format=raw,unit=0,readonly=on,file=$code" \
@@ -158,7 +160,7 @@ boot() {
   local accel_failed=0
   while true; do
     if ! kill -0 "$qemu_pid" 2>/dev/null; then finished=1; break; fi
-    if grep -qsE "$kvm_failure" "$work/qemu.log"; then
+    if grep -qsaiE "$kvm_failure" "$work/qemu.log"; then
       accel_failed=1
       break
     fi
@@ -180,7 +182,7 @@ boot() {
   wait "$reader_pid" 2>/dev/null || true
   reader_pid=""
   # KVM can also fail at start (qemu exits at once) rather than while running.
-  if [ "$accel_failed" = 1 ] || { [ "$accel" = kvm ] && grep -qsE "$kvm_failure" "$work/qemu.log"; }; then return 3; fi
+  if [ "$accel_failed" = 1 ] || { [ "$accel" = kvm ] && grep -qsaiE "$kvm_failure" "$work/qemu.log"; }; then return 3; fi
   return 0
 }
 
@@ -191,7 +193,7 @@ if [ -r /dev/kvm ] && [ -w /dev/kvm ]; then accels=(kvm tcg); fi
 for accel in "${accels[@]}"; do
   if boot "$accel"; then break; fi
   # One line, not QEMU's dump of the failed virtual CPU.
-  reason=$(grep -m1 -oE "($kvm_failure).{0,60}" "$work/qemu.log" | tr -d '\r' || true)
+  reason=$(grep -m1 -oaiE "($kvm_failure).{0,60}" "$work/qemu.log" | tr -d '\r' || true)
   echo "ovmf_run: KVM does not work here (${reason:-no reason given}); running with software emulation"
 done
 elapsed=$((SECONDS - start))
