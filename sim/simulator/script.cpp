@@ -103,6 +103,7 @@ std::vector<ScriptCommand> ParseScript(const std::string &text, const std::strin
   };
   auto key_at = [&]() {
     uint64_t at = now > next_key ? now : next_key;
+    if (at > kMaxScriptMs - kKeyGapMs) fail("the key comes later than the board's clock can count");
     next_key = at + kKeyGapMs;
     return at;
   };
@@ -118,6 +119,8 @@ std::vector<ScriptCommand> ParseScript(const std::string &text, const std::strin
     if (cmd == "wait") {
       int64_t ms = 0;
       if (!ParseInt(arg, ms) || ms < 0) fail("wait needs a number of milliseconds, got \"" + arg + "\"");
+      if (static_cast<uint64_t>(ms) > kMaxScriptMs - now)
+        fail("wait " + arg + " takes the script past the " + std::to_string(kMaxScriptMs) + " ms the board's clock can count");
       now += static_cast<uint64_t>(ms);
       continue;
     } else if (cmd == "press") {
@@ -146,7 +149,8 @@ std::vector<ScriptCommand> ParseScript(const std::string &text, const std::strin
       std::string xs, ys, extra;
       a >> xs >> ys >> extra;
       int64_t x = 0, y = 0;
-      if (!ParseInt(xs, x) || !ParseInt(ys, y) || !extra.empty() || x < 0 || y < 0) fail("move needs two pixel coordinates X Y");
+      if (!ParseInt(xs, x) || !ParseInt(ys, y) || !extra.empty() || x < 0 || y < 0 || x > INT32_MAX || y > INT32_MAX)
+        fail("move needs two pixel coordinates X Y");
       c.kind = ScriptCommand::kMove;
       c.x = static_cast<int32_t>(x);
       c.y = static_cast<int32_t>(y);
@@ -161,6 +165,8 @@ std::vector<ScriptCommand> ParseScript(const std::string &text, const std::strin
     } else if (cmd == "wheel") {
       int64_t n = 0;
       if (!ParseInt(arg, n)) fail("wheel needs a number of notches");
+      if (n < -kMaxWheelNotches || n > kMaxWheelNotches)
+        fail("wheel takes " + std::to_string(-kMaxWheelNotches) + " to " + std::to_string(kMaxWheelNotches) + " notches, got " + arg);
       c.kind = ScriptCommand::kWheel;
       c.x = static_cast<int32_t>(n);
     } else if (cmd == "screenshot" || cmd == "screentext") {

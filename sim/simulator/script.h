@@ -8,7 +8,8 @@
 //   type TEXT             one key per character of the rest of the line
 //   move X Y              move the pointer to pixel X, Y
 //   click [left|right]    press and release a pointer button (left when omitted)
-//   wheel N               turn the wheel N notches (negative: towards the user)
+//   wheel N               turn the wheel N notches (negative: towards the user),
+//                         at most kMaxWheelNotches either way
 //   screenshot FILE       save the framebuffer as a PNG file
 //   screentext FILE       save the text screen as a text file
 //   expect TEXT           fail the run unless TEXT is on the text screen
@@ -20,8 +21,10 @@
 //                         load those defaults into the working cache
 //   setup-save            save the working cache to NVRAM, as F10 does
 //
-// Blank lines and lines starting with # are ignored. Keys pressed in a row
-// arrive 50 ms apart, so that the driver sees each one.
+// Blank lines and lines starting with # are ignored (a # later in a line is
+// part of the command). Keys pressed in a row arrive 50 ms apart, so that the
+// driver sees each one. The script's times stay within kMaxScriptMs, which
+// the board's nanosecond clock can count.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +36,9 @@
 #include "uefi/protocols/simple_text_in.h"
 
 namespace boardsim {
+
+inline constexpr uint64_t kMaxScriptMs = UINT64_MAX / 1'000'000 / 2;
+inline constexpr int32_t kMaxWheelNotches = 1000;
 
 struct ScriptError : std::runtime_error {
   using std::runtime_error::runtime_error;
