@@ -20,6 +20,3 @@ EFI_STATUS PlaceImage(EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Bitmap, UINTN Width, UINTN 
                       UINTN PositionHeight) {
   return EFI_UNSUPPORTED;
 }
-EFI_STATUS DecodeBmpImage(const VOID *Image, UINTN ImageSize, EFI_GRAPHICS_OUTPUT_BLT_PIXEL **Bitmap, UINTN *Width, UINTN *Height) {
-  return EFI_UNSUPPORTED;
-}

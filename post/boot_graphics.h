@@ -4,6 +4,8 @@
 #pragma once
 
 #include "uefi/base.h"
+#include "post/bmp_decoder.h"
+#include "post/jpeg_decoder.h"
 #include "uefi/protocols/graphics_output.h"
 
 // The boot graphics table published for the OS and its table key (null and 0
@@ -21,8 +23,6 @@ EFI_STATUS RenderStringBitmap(const CHAR16 *Text, UINT32 Foreground, UINT32 Back
 // is the height the position is computed from.
 EFI_STATUS PlaceImage(EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Bitmap, UINTN Width, UINTN Height, UINT32 PositionType, UINTN X, UINTN Y,
                       UINTN PositionHeight);
-// Decodes a BMP file image into a new pool bitmap.
-EFI_STATUS DecodeBmpImage(const VOID *Image, UINTN ImageSize, EFI_GRAPHICS_OUTPUT_BLT_PIXEL **Bitmap, UINTN *Width, UINTN *Height);
 
 // The screen size the logo was drawn for (the mode restored before a boot).
 extern UINT64 LogoScreenWidth;
