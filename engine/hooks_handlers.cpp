@@ -2,13 +2,9 @@
 // platform code, each doing only what dispatch needs until its feature runs.
 #include "engine/hooks_handlers.h"
 
-VOID DrawPostLogo() {}
 VOID HideSetupPrompt() {}
 VOID RunPendingReset() {}
-VOID DrawLargeScreenLogo() {}
 VOID SignalConsoleInputReady() {}
-VOID DrawLargeScreenLogoIfAllowed() {}
-VOID SelectEdidScreenMode() {}
 
 // No password is set: nothing was drawn on the screen.
 BOOLEAN CheckBootPassword() { return FALSE; }
