@@ -56,7 +56,9 @@ TEST_F(WindowRun, TheFramebufferShowsTheTextScreenInTheConsoleFont) {
   std::vector<uint32_t> pixels = ReadPng(dir / "shot.png", w, h);
   ASSERT_EQ(w, 1024u);
   ASSERT_EQ(h, 768u);
-  size_t line_start = screen.find("Entering Boot Menu...");
+  // Before an EFI boot the screen is put in its boot mode and cleared, so the
+  // loader's line is the one on the framebuffer.
+  size_t line_start = screen.find("Simulated OS loader");
   ASSERT_NE(line_start, std::string::npos) << screen;
   size_t row = std::count(screen.begin(), screen.begin() + static_cast<std::ptrdiff_t>(line_start), '\n');
   size_t col = line_start - (screen.rfind('\n', line_start) == std::string::npos ? 0 : screen.rfind('\n', line_start) + 1);
@@ -66,9 +68,9 @@ TEST_F(WindowRun, TheFramebufferShowsTheTextScreenInTheConsoleFont) {
       for (size_t x = 0; x < 8; ++x) n += pixels[(146 + r_ * 19 + y) * w + 192 + c * 8 + x] == 0xAAAAAAu;
     return n;
   };
-  EXPECT_GT(lit(col, row), 10);          // E
-  EXPECT_GT(lit(col + 9, row), 10);      // B
-  EXPECT_EQ(lit(col + 8, row), 0);       // the space between the words
+  EXPECT_GT(lit(col, row), 10);          // S
+  EXPECT_GT(lit(col + 10, row), 10);     // O
+  EXPECT_EQ(lit(col + 9, row), 0);       // the space between the words
   EXPECT_EQ(lit(79, 24), 0);
   EXPECT_EQ(pixels[0], 0u);
 }
