@@ -1,9 +1,9 @@
 #include "test_images.h"
 
-#include <jpeglib.h>
-
 #include <cmath>
 #include <cstdio>
+// jpeglib.h needs stdio.h first.
+#include <jpeglib.h>
 #include <cstdlib>
 #include <stdexcept>
 
