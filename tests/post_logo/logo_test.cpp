@@ -4,8 +4,11 @@
 #include <ostream>
 
 #include "engine/hooks_handlers.h"
+#include "platform/boot_logo/bmp_file.h"
 #include "platform/boot_logo/boot_logo.h"
 #include "platform/fv/firmware_volume.h"
+#include "platform/platform_protocols/platform_protocols.h"
+#include "post/boot_flow_table.h"
 #include "post/boot_graphics.h"
 #include "post/boot_logo.h"
 #include "tests/post_keys/post_fixture.h"
@@ -15,25 +18,7 @@ namespace {
 
 // A 24-bit bottom-up BMP whose pixel (x, y) is Colour(x, y).
 uint32_t Colour(uint32_t x, uint32_t y) { return (x * 7 + 1) % 256 << 16 | (y * 5 + 2) % 256 << 8 | (x + y) % 256; }
-std::vector<uint8_t> Bmp(uint32_t width, uint32_t height) {
-  const uint32_t stride = (width * 3 + 3) & ~3u;
-  std::vector<uint8_t> f(54 + size_t(stride) * height, 0);
-  auto put = [&](size_t at, uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) f[at + i] = uint8_t(v >> (8 * i));
-  };
-  f[0] = 'B';
-  f[1] = 'M';
-  put(2, uint32_t(f.size()), 4);
-  put(10, 54, 4);
-  put(14, 40, 4);
-  put(18, width, 4);
-  put(22, height, 4);
-  put(26, 1, 2);
-  put(28, 24, 2);
-  for (uint32_t y = 0; y < height; ++y)
-    for (uint32_t x = 0; x < width; ++x) put(54 + size_t(height - 1 - y) * stride + x * 3, Colour(x, y), 3);
-  return f;
-}
+std::vector<uint8_t> Bmp(uint32_t width, uint32_t height) { return host::BmpFile24(width, height, Colour); }
 
 std::vector<EFI_GRAPHICS_OUTPUT_BLT_PIXEL> Pixels(uint32_t width, uint32_t height) {
   std::vector<EFI_GRAPHICS_OUTPUT_BLT_PIXEL> p(size_t(width) * height);
@@ -439,6 +424,24 @@ TEST_F(Logo, TheTextPostScreenShowsTheSmallLogoAboveTheMessages) {
   EXPECT_EQ(PostAreaTop, 3u);
   EXPECT_EQ(gop->PixelAt(640, 302), Colour(0, 0));
   EXPECT_EQ(gop->PixelAt(689, 341), Colour(49, 39));
+}
+
+TEST_F(Logo, TheBootFlowBitmapIsDrawnAtItsOffsetsWithinItsOwnSize) {
+  host::BootFlowBitmap bitmap;
+  bitmap.image = Bmp(10, 10);
+  bitmap.x = 30;
+  bitmap.y = 40;
+  bitmap.done_status = EFI_ABORTED;
+  ASSERT_EQ(bitmap.Install(machine->BootServices()), EFI_SUCCESS);
+  EXPECT_EQ(DrawProtocolBitmap(nullptr), EFI_ABORTED) << "the Done status";
+  EXPECT_EQ(gop->PixelAt(30, 40), Colour(0, 0));
+  EXPECT_EQ(gop->PixelAt(39, 49), Colour(9, 9));
+  // A size field that cuts the rows short: nothing is drawn.
+  Screen(1024, 768);
+  bitmap.image[2] = 100;
+  bitmap.image[3] = 0;
+  EXPECT_EQ(DrawProtocolBitmap(nullptr), EFI_ABORTED);
+  EXPECT_EQ(FirstLit(), std::make_pair(-1, -1));
 }
 
 }  // namespace

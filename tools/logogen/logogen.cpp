@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-// jpeglib.h needs stdio.h first.
-#include <jpeglib.h>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
+// jpeglib.h needs stdio.h first.
+#include <jpeglib.h>
+
+#include "platform/boot_logo/bmp_file.h"
 
 namespace {
 
@@ -101,30 +103,10 @@ std::vector<uint8_t> Jpeg(const std::vector<uint8_t> &rgb, int width, int height
 }
 
 std::vector<uint8_t> Bmp(const std::vector<uint8_t> &rgb, int width, int height) {
-  const size_t stride = (size_t(width) * 3 + 3) & ~size_t(3);
-  std::vector<uint8_t> f(54 + stride * height, 0);
-  auto put = [&](size_t at, uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) f[at + i] = uint8_t(v >> (8 * i));
-  };
-  f[0] = 'B';
-  f[1] = 'M';
-  put(2, uint32_t(f.size()), 4);
-  put(10, 54, 4);
-  put(14, 40, 4);
-  put(18, uint32_t(width), 4);
-  put(22, uint32_t(height), 4);
-  put(26, 1, 2);
-  put(28, 24, 2);
-  put(34, uint32_t(stride * height), 4);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const uint8_t *p = &rgb[(size_t(y) * width + x) * 3];
-      uint8_t *q = &f[54 + size_t(height - 1 - y) * stride + size_t(x) * 3];
-      q[0] = p[2];
-      q[1] = p[1];
-      q[2] = p[0];
-    }
-  return f;
+  return host::BmpFile24(uint32_t(width), uint32_t(height), [&](uint32_t x, uint32_t y) {
+    const uint8_t *p = &rgb[(size_t(y) * width + x) * 3];
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  });
 }
 
 void Emit(std::ofstream &out, const char *name, const std::vector<uint8_t> &bytes) {
