@@ -14,14 +14,20 @@ constexpr UINT8 ZigZag[64] = {0,  1,  5,  6,  14, 15, 27, 28, 2,  4,  7,  13, 16
 
 enum JPEG_TABLE { DC_LUMA, AC_LUMA, DC_CHROMA, AC_CHROMA, JPEG_TABLES };
 
+// Codes of up to this many bits are looked up in one step.
+constexpr UINT32 FAST_BITS = 9;
+
 // An expanded Huffman table with, per code length, the first code, the
-// number of codes and the row of the first one: a lookup walks 16 lengths at
-// most.
+// number of codes and the row of the first one (a lookup walks 16 lengths at
+// most), and the length and symbol of every FAST_BITS-bit prefix that a
+// shorter code starts (length 0: none).
 struct HUFFMAN {
   UINT16 Rows[JPEG_HUFFMAN_TABLE_U16];
   UINT32 FirstCode[17];
   UINT16 Count[17];
   UINT16 FirstRow[17];
+  UINT8 FastLength[1u << FAST_BITS];
+  UINT8 FastSymbol[1u << FAST_BITS];
 };
 
 // One decode at a time: the state of the current one.
@@ -39,10 +45,10 @@ struct JPEG_STATE {
   UINT8 ChromaQuant[64];
   HUFFMAN Tables[JPEG_TABLES];
   INT16 Predictor[3];
-  // The bit reader.
+  // The bit reader: Count bits waiting in the top of Bits.
   UINTN Position;
-  UINT8 Byte;
-  UINT8 BitsLeft;
+  UINT64 Bits;
+  UINT32 Count;
   BOOLEAN Failed;
   // Coefficient blocks: four luma and two chroma.
   INT16 Blocks[6][64];
@@ -57,6 +63,12 @@ VOID Fill(VOID *Buffer, UINTN Size, UINT8 Value) {
   for (UINTN i = 0; i < Size; ++i) bytes[i] = Value;
 }
 
+BOOLEAN MatchLength(const HUFFMAN *Table, UINT32 Length, UINT32 Code, UINT32 *Symbol) {
+  if (Table->Count[Length] == 0 || Code < Table->FirstCode[Length] || Code - Table->FirstCode[Length] >= Table->Count[Length]) return FALSE;
+  *Symbol = Table->Rows[(Table->FirstRow[Length] + (Code - Table->FirstCode[Length])) * 3 + 2];
+  return TRUE;
+}
+
 VOID IndexTable(HUFFMAN *Table) {
   for (UINTN length = 0; length <= 16; ++length) Table->FirstCode[length] = Table->Count[length] = Table->FirstRow[length] = 0;
   for (UINT16 row = 0; Table->Rows[row * 3] != JPEG_HUFFMAN_END_LENGTH; ++row) {
@@ -64,6 +76,19 @@ VOID IndexTable(HUFFMAN *Table) {
     if (Table->Count[length]++ == 0) {
       Table->FirstCode[length] = Table->Rows[row * 3 + 1];
       Table->FirstRow[length] = row;
+    }
+  }
+  // The shortest matching code wins, as when the bits are read one by one.
+  for (UINT32 prefix = 0; prefix < (1u << FAST_BITS); ++prefix) {
+    Table->FastLength[prefix] = 0;
+    Table->FastSymbol[prefix] = 0;
+    for (UINT32 length = 1; length <= FAST_BITS; ++length) {
+      UINT32 symbol = 0;
+      if (MatchLength(Table, length, prefix >> (FAST_BITS - length), &symbol)) {
+        Table->FastLength[prefix] = static_cast<UINT8>(length);
+        Table->FastSymbol[prefix] = static_cast<UINT8>(symbol);
+        break;
+      }
     }
   }
 }
@@ -160,75 +185,100 @@ BOOLEAN ParseJpegMarkers() {
   return TRUE;
 }
 
-// The next entropy-coded bit; the reader fails at the file's end and at a
-// marker other than a restart marker.
-UINT32 ReadBit() {
-  if (Jpeg.BitsLeft == 0) {
-    for (;;) {
-      if (Jpeg.Position >= Jpeg.Size) {
-        Jpeg.Failed = TRUE;
-        return 0;
-      }
-      UINT8 byte = Jpeg.File[Jpeg.Position++];
-      if (byte == 0xFF) {
-        if (Jpeg.Position >= Jpeg.Size) {
-          Jpeg.Failed = TRUE;
-          return 0;
-        }
-        UINT8 next = Jpeg.File[Jpeg.Position++];
-        if (next != 0x00) {
-          if (next < 0xD0 || next > 0xD7) {
-            Jpeg.Failed = TRUE;
-            return 0;
-          }
-          continue;
-        }
-      }
-      Jpeg.Byte = byte;
-      Jpeg.BitsLeft = 8;
-      break;
+// Fills the bit buffer from the entropy-coded bytes (0xFF 0x00 is the data
+// byte 0xFF); it stops at the file's end and in front of a marker.
+VOID Refill() {
+  while (Jpeg.Count <= 56 && Jpeg.Position < Jpeg.Size) {
+    UINT8 byte = Jpeg.File[Jpeg.Position];
+    if (byte == 0xFF) {
+      if (Jpeg.Position + 1 >= Jpeg.Size || Jpeg.File[Jpeg.Position + 1] != 0x00) return;
+      Jpeg.Position += 2;
+    } else {
+      ++Jpeg.Position;
     }
+    Jpeg.Bits |= UINT64(byte) << (56 - Jpeg.Count);
+    Jpeg.Count += 8;
   }
-  --Jpeg.BitsLeft;
-  return (Jpeg.Byte >> Jpeg.BitsLeft) & 1u;
+}
+
+BOOLEAN AtRestartMarker() {
+  return Jpeg.Position + 1 < Jpeg.Size && Jpeg.File[Jpeg.Position] == 0xFF && Jpeg.File[Jpeg.Position + 1] >= 0xD0 &&
+         Jpeg.File[Jpeg.Position + 1] <= 0xD7;
+}
+
+// Makes Needed bits wait in the buffer. A restart marker inside the data is
+// passed over; the file's end or another marker fails the decode.
+BOOLEAN Ensure(UINT32 Needed) {
+  if (Jpeg.Count >= Needed) return TRUE;
+  Refill();
+  while (Jpeg.Count < Needed) {
+    if (!AtRestartMarker()) {
+      Jpeg.Failed = TRUE;
+      return FALSE;
+    }
+    Jpeg.Position += 2;
+    Refill();
+  }
+  return TRUE;
 }
 
 UINT32 ReadBits(UINT32 Count) {
-  UINT32 value = 0;
-  for (UINT32 i = 0; i < Count; ++i) value = value << 1 | ReadBit();
+  if (Count == 0 || !Ensure(Count)) return 0;
+  UINT32 value = static_cast<UINT32>(Jpeg.Bits >> (64 - Count));
+  Jpeg.Bits <<= Count;
+  Jpeg.Count -= Count;
   return value;
 }
 
 // A restart marker ends each restart interval: the bits left in the current
 // byte are padding, the marker is passed and the predictors start again.
 VOID Restart() {
-  Jpeg.BitsLeft = 0;
+  Jpeg.Bits = 0;
+  Jpeg.Count = 0;
   while (Jpeg.Position + 1 < Jpeg.Size && Jpeg.File[Jpeg.Position] == 0xFF && Jpeg.File[Jpeg.Position + 1] == 0xFF) ++Jpeg.Position;
-  if (Jpeg.Position + 1 < Jpeg.Size && Jpeg.File[Jpeg.Position] == 0xFF && Jpeg.File[Jpeg.Position + 1] >= 0xD0 &&
-      Jpeg.File[Jpeg.Position + 1] <= 0xD7)
-    Jpeg.Position += 2;
+  if (AtRestartMarker()) Jpeg.Position += 2;
   Jpeg.Predictor[0] = Jpeg.Predictor[1] = Jpeg.Predictor[2] = 0;
 }
 
 // Decodes one symbol; a code that no row holds within 16 bits fails.
 UINT32 DecodeSymbol(const HUFFMAN *Table) {
-  UINT32 code = 0;
-  for (UINT32 length = 1; length <= 16; ++length) {
-    code = code << 1 | ReadBit();
-    if (Jpeg.Failed) return 0;
-    if (Table->Count[length] != 0 && code >= Table->FirstCode[length] && code - Table->FirstCode[length] < Table->Count[length])
-      return Table->Rows[(Table->FirstRow[length] + (code - Table->FirstCode[length])) * 3 + 2];
+  if (Jpeg.Failed) return 0;
+  if (Jpeg.Count < 16) Refill();
+  // The next 16 bits, zeros past the data: a code is only taken when its
+  // own bits are there.
+  const UINT32 peek = static_cast<UINT32>(Jpeg.Bits >> 48);
+  UINT32 length = Table->FastLength[peek >> (16 - FAST_BITS)];
+  UINT32 symbol = Table->FastSymbol[peek >> (16 - FAST_BITS)];
+  if (length == 0) {
+    for (length = FAST_BITS + 1; length <= 16; ++length)
+      if (MatchLength(Table, length, peek >> (16 - length), &symbol)) break;
+    if (length > 16) {
+      Jpeg.Failed = TRUE;
+      return 0;
+    }
   }
-  Jpeg.Failed = TRUE;
-  return 0;
+  (VOID)ReadBits(length);  // fails the decode when the code's bits are not all there
+  return symbol;
 }
 
 // The signed value of Size bits.
 INT32 ReadValue(UINT32 Size) {
   if (Size == 0) return 0;
-  UINT32 bits = ReadBits(Size);
+  const UINT32 bits = ReadBits(Size);
   if ((bits >> (Size - 1)) == 0) return static_cast<INT32>(bits) - static_cast<INT32>((1u << Size) - 1);
   return static_cast<INT32>(bits);
+}
+
+// JpegIdct8, with its result for eight values of which only the first may
+// be non-zero computed directly.
+VOID Idct(INT16 *Values, UINTN Stride) {
+  for (UINTN i = 1; i < 8; ++i)
+    if (Values[i * Stride] != 0) {
+      JpegIdct8(Values, Stride);
+      return;
+    }
+  const INT16 value = static_cast<INT16>(((static_cast<INT64>(Values[0]) * 11585) >> 14) >> 1);
+  for (UINTN i = 0; i < 8; ++i) Values[i * Stride] = value;
 }
 
 BOOLEAN DecodeBlock(INT16 *Block, const HUFFMAN *Dc, const HUFFMAN *Ac, INT16 *Predictor, const UINT8 *Quant, BOOLEAN LevelShift) {
@@ -248,8 +298,8 @@ BOOLEAN DecodeBlock(INT16 *Block, const HUFFMAN *Dc, const HUFFMAN *Ac, INT16 *P
   *Predictor = static_cast<INT16>(*Predictor + coefficients[0]);
   coefficients[0] = *Predictor;
   for (UINTN i = 0; i < 64; ++i) Block[i] = static_cast<INT16>(coefficients[ZigZag[i]] * Quant[ZigZag[i]]);
-  for (UINTN row = 0; row < 8; ++row) JpegIdct8(Block + row * 8, 1);
-  for (UINTN column = 0; column < 8; ++column) JpegIdct8(Block + column, 8);
+  for (UINTN row = 0; row < 8; ++row) Idct(Block + row * 8, 1);
+  for (UINTN column = 0; column < 8; ++column) Idct(Block + column, 8);
   if (LevelShift)
     for (UINTN i = 0; i < 64; ++i) Block[i] = static_cast<INT16>(Block[i] + 128);
   return TRUE;
@@ -264,7 +314,8 @@ VOID PutPixel(EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Pixel, UINT32 Rgb) {
 // Decodes the scan into Buffer (Width x Height, both multiples of 16).
 BOOLEAN DecodeJpegScan(EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Buffer, UINTN Width, UINTN Height) {
   Jpeg.Predictor[0] = Jpeg.Predictor[1] = Jpeg.Predictor[2] = 0;
-  Jpeg.BitsLeft = 0;
+  Jpeg.Bits = 0;
+  Jpeg.Count = 0;
   Jpeg.Failed = FALSE;
   if (!ParseJpegMarkers()) return FALSE;
   Jpeg.Position = Jpeg.ScanStart;

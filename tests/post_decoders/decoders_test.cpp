@@ -181,14 +181,14 @@ TEST(JpegCore, HuffmanTablesHaveCanonicalCodes) {
 
 TEST(JpegCore, ColourConversionAndItsClamp) {
   struct Case {
-    INT32 y, cb, cr;
+    INT16 y, cb, cr;
     UINT32 rgb;
   } cases[] = {
       {128, 0, 0, 0x808080},        {0, 0, 0, 0},
       {255, 0, 0, 0xFFFFFF},        {300, 0, 0, 0xFFFFFF},
       {-50, 0, 0, 0},               {128, 0, 50, 0xC75C80},  // R = 128 + 70.1, G = 128 - 35.7
       {128, 50, 0, 0x806ED8},       {128, 100, 0, 0x805DFF},  // G = 128 - 34.4, B = 128 + 177.2 clamped
-      // Far outside the 16-bit range the result still clamps by its sign.
+      // At the ends of the 16-bit range the result still clamps by its sign.
       {32767, 0, 32767, 0xFFFFFF}, {-32768, 0, -32768, 0x000000},
   };
   for (const Case &c : cases) EXPECT_EQ(JpegYccToRgb(c.y, c.cb, c.cr), c.rgb) << c.y << " " << c.cb << " " << c.cr;
