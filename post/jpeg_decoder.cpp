@@ -341,13 +341,19 @@ BOOLEAN DecodeJpegScan(EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Buffer, UINTN Width, UINTN
         return FALSE;
       if (!DecodeBlock(Jpeg.Blocks[5], &Jpeg.Tables[DC_CHROMA], &Jpeg.Tables[AC_CHROMA], &Jpeg.Predictor[2], Jpeg.ChromaQuant, FALSE))
         return FALSE;
-      const UINTN left = column * unit, top = row * unit;
-      for (UINTN y = 0; y < unit && top + y < Height; ++y) {
-        for (UINTN x = 0; x < unit && left + x < Width; ++x) {
-          const UINTN block = lumaBlocks == 4 ? (y / 8) * 2 + x / 8 : 0;
-          const UINTN chroma = lumaBlocks == 4 ? (y / 2) * 8 + x / 2 : y * 8 + x;
-          PutPixel(&Buffer[(top + y) * Width + left + x],
-                   JpegYccToRgb(Jpeg.Blocks[block][(y % 8) * 8 + x % 8], Jpeg.Blocks[4][chroma], Jpeg.Blocks[5][chroma]));
+      // Each luma block at its place; with 2 x 2 luma a chroma sample
+      // covers 2 x 2 pixels of the unit.
+      for (UINTN b = 0; b < lumaBlocks; ++b) {
+        const UINTN bx = (b & 1) * 8, by = (b >> 1) * 8;
+        const UINTN left = column * unit + bx, top = row * unit + by;
+        for (UINTN y = 0; y < 8 && top + y < Height; ++y) {
+          EFI_GRAPHICS_OUTPUT_BLT_PIXEL *out = &Buffer[(top + y) * Width + left];
+          const INT16 *samples = &Jpeg.Blocks[b][y * 8];
+          const UINTN chromaRow = lumaBlocks == 4 ? ((by + y) / 2) * 8 + bx / 2 : y * 8;
+          for (UINTN x = 0; x < 8 && left + x < Width; ++x) {
+            const UINTN chroma = chromaRow + (lumaBlocks == 4 ? x / 2 : x);
+            PutPixel(&out[x], JpegYccToRgb(samples[x], Jpeg.Blocks[4][chroma], Jpeg.Blocks[5][chroma]));
+          }
         }
       }
     }
