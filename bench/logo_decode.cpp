@@ -61,7 +61,7 @@ void Firmware() {
     // libjpeg-turbo's plain C path, as the goal is stated against it.
     setenv("JSIMD_FORCENONE", "1", 1);
     auto *p = new host::Platform();
-    SupportLibraryInit(reinterpret_cast<EFI_HANDLE>(p), p->SystemTable());
+    SupportLibraryInit(p->FirmwareImage(), p->SystemTable());
     return p;
   }();
   (void)platform;

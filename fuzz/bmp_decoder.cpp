@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static host::Platform *platform = [] {
     auto *p = new host::Platform();
-    SupportLibraryInit(reinterpret_cast<EFI_HANDLE>(p), p->SystemTable());
+    SupportLibraryInit(p->FirmwareImage(), p->SystemTable());
     return p;
   }();
   (void)platform;
