@@ -5,6 +5,7 @@
 #include "post/boot_graphics.h"
 #include "post/post_manager.h"
 #include "post/post_screen.h"
+#include "support/debug_trace.h"
 #include "support/pool.h"
 #include "support/variable.h"
 #include "uefi/device_path.h"
@@ -125,7 +126,9 @@ VOID DrawPostLogo() {
     }
     LogoBoundsCount = 1;
     UINTN width = 0, height = 0;
-    if (EFI_ERROR(DrawLogo(file, size, type, 0, 0, 1, &width, &height))) failed = 1;
+    EFI_STATUS status = DrawLogo(file, size, type, 0, 0, 1, &width, &height);
+    if (EFI_ERROR(status)) failed = 1;
+    DebugPrint(0, "quiet-boot logo: %r, %d x %d\n", status, static_cast<UINT32>(width), static_cast<UINT32>(height));
     FreeAndClear(&file);
   }
 

@@ -7,6 +7,8 @@
 #     --setup-data FILE      also place FILE as \EFI\BOARD\SETUPDRV.SEC (the
 #                            driver's setup-data section)
 #     --target FILE          also place FILE as \EFI\TEST\TARGET.EFI
+#     --logo FILE            also place FILE as \EFI\BOARD\LOGO.JPG (the
+#                            hand-over then boots quietly with that logo)
 #     --expect REGEX         the serial log must match REGEX (repeatable)
 #     --reject REGEX         the serial log must not match REGEX (repeatable)
 #     --on REGEX COMMAND     once REGEX shows up, send COMMAND to the QEMU
@@ -22,7 +24,7 @@
 # OVMF's variable store, and QEMU never outlives the script.
 set -euo pipefail
 
-driver="" handover="" setup_data="" target="" deadline=60 keep="" boot_timeout=""
+driver="" handover="" setup_data="" target="" logo="" deadline=60 keep="" boot_timeout=""
 expects=() rejects=() on_patterns=() on_commands=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -30,6 +32,7 @@ while [ $# -gt 0 ]; do
     --handover) handover=$2; shift 2 ;;
     --setup-data) setup_data=$2; shift 2 ;;
     --target) target=$2; shift 2 ;;
+    --logo) logo=$2; shift 2 ;;
     --expect) expects+=("$2"); shift 2 ;;
     --reject) rejects+=("$2"); shift 2 ;;
     --on) on_patterns+=("$2"); on_commands+=("$3"); shift 3 ;;
@@ -99,6 +102,7 @@ mmd -i "$part" ::/EFI ::/EFI/BOOT ::/EFI/BOARD
 mcopy -i "$part" "$handover" ::/EFI/BOOT/BOOTX64.EFI
 mcopy -i "$part" "$driver" ::/EFI/BOARD/SETUPDRV.EFI
 if [ -n "$setup_data" ]; then mcopy -i "$part" "$setup_data" ::/EFI/BOARD/SETUPDRV.SEC; fi
+if [ -n "$logo" ]; then mcopy -i "$part" "$logo" ::/EFI/BOARD/LOGO.JPG; fi
 if [ -n "$target" ]; then
   mmd -i "$part" ::/EFI/TEST
   mcopy -i "$part" "$target" ::/EFI/TEST/TARGET.EFI

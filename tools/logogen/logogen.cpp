@@ -1,7 +1,8 @@
-// logogen OUT.cpp: draws the board's emblem (a ring around a chip with its
+// logogen OUT.cpp [LOGO.JPG]: draws the board's emblem (a ring around a chip with its
 // pins, over a bar of the board's colours) and writes the three logo files
 // as byte arrays: kBoardLogoJpeg (quiet boot), kBoardSmallLogoBmp (text post
-// screen) and kBoardLargeLogoBmp (screens of 3840 x 2160).
+// screen) and kBoardLargeLogoBmp (screens of 3840 x 2160); the quiet-boot
+// logo also as a file when one is named.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -118,13 +119,19 @@ void Emit(std::ofstream &out, const char *name, const std::vector<uint8_t> &byte
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: logogen OUT.cpp\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: logogen OUT.cpp [LOGO.JPG]\n");
     return 2;
   }
   std::ofstream out(argv[1]);
   out << "// Written by logogen: the simulated board's logo files.\n\n";
-  Emit(out, "kBoardLogoJpeg", Jpeg(Draw(400, 300), 400, 300));
+  const std::vector<uint8_t> jpeg = Jpeg(Draw(400, 300), 400, 300);
+  if (argc == 3) {
+    std::ofstream file(argv[2], std::ios::binary);
+    file.write(reinterpret_cast<const char *>(jpeg.data()), std::streamsize(jpeg.size()));
+    if (!file) return 1;
+  }
+  Emit(out, "kBoardLogoJpeg", jpeg);
   Emit(out, "kBoardSmallLogoBmp", Bmp(Draw(96, 72), 96, 72));
   Emit(out, "kBoardLargeLogoBmp", Bmp(Draw(640, 480), 640, 480));
   return out ? 0 : 1;
