@@ -14,7 +14,7 @@
 #define STBI_ONLY_BMP
 #include <stb/stb_image.h>
 
-#include "platform/boot_logo/bmp_file.h"
+#include "platform/devices/boot_logo/bmp_file.h"
 #include "platform/platform.h"
 #include "post/bmp_decoder.h"
 #include "post/jpeg_decoder.h"

@@ -1,13 +1,11 @@
 #include "post/bmp_decoder.h"
 
+#include "support/base_lib.h"
 #include "support/pool.h"
 
 namespace {
 
 constexpr UINTN BMP_HEADER_SIZE = 54;
-
-UINT32 Le32(const UINT8 *At) { return UINT32(At[0]) | UINT32(At[1]) << 8 | UINT32(At[2]) << 16 | UINT32(At[3]) << 24; }
-UINT16 Le16(const UINT8 *At) { return static_cast<UINT16>(At[0] | At[1] << 8); }
 
 struct BMP_LAYOUT {
   UINT64 Width;
@@ -23,16 +21,16 @@ struct BMP_LAYOUT {
 // Reads and checks the headers against the file size.
 BOOLEAN ReadLayout(const UINT8 *File, UINTN FileSize, BMP_LAYOUT *Layout) {
   if (FileSize < BMP_HEADER_SIZE || File[0] != 'B' || File[1] != 'M') return FALSE;
-  if (Le32(File + 30) != 0) return FALSE;
-  Layout->Bits = Le16(File + 28);
+  if (ReadU32(File + 30) != 0) return FALSE;
+  Layout->Bits = ReadU16(File + 28);
   if (Layout->Bits != 1 && Layout->Bits != 4 && Layout->Bits != 8 && Layout->Bits != 24 && Layout->Bits != 32) return FALSE;
-  const INT32 height = static_cast<INT32>(Le32(File + 22));
-  Layout->Width = Le32(File + 18);
+  const INT32 height = static_cast<INT32>(ReadU32(File + 22));
+  Layout->Width = ReadU32(File + 18);
   Layout->TopDown = height < 0;
   Layout->Height = Layout->TopDown ? UINT64(0) - static_cast<INT64>(height) : static_cast<UINT64>(height);
   if (Layout->Width == 0 || Layout->Height == 0) return FALSE;
   if (Layout->Width * Layout->Height >= LOGO_IMAGE_PIXEL_LIMIT) return FALSE;
-  Layout->PixelOffset = Le32(File + 10);
+  Layout->PixelOffset = ReadU32(File + 10);
   Layout->RowBytes = (Layout->Width * Layout->Bits + 7) / 8;
   Layout->Stride = (Layout->RowBytes + 3) & ~UINT64(3);
   // Every row lies inside the file (the last one may lack its padding).

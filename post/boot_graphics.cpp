@@ -3,6 +3,7 @@
 #include "engine/engine_globals.h"
 #include "engine/hii_strings.h"
 #include "post/post_screen.h"
+#include "support/base_lib.h"
 #include "support/pool.h"
 #include "uefi/protocols/acpi_table.h"
 #include "uefi/protocols/firmware_volume2.h"
@@ -19,20 +20,6 @@ namespace {
 
 // The logo's bounding box.
 UINT64 BoxLeft = 0, BoxTop = 0, BoxRight = 0, BoxBottom = 0;
-
-VOID CopyBytes(VOID *Destination, const VOID *Source, UINTN Size) {
-  UINT8 *d = static_cast<UINT8 *>(Destination);
-  const UINT8 *s = static_cast<const UINT8 *>(Source);
-  for (UINTN i = 0; i < Size; ++i) d[i] = s[i];
-}
-
-VOID Put16(UINT8 *At, UINT16 Value) {
-  At[0] = static_cast<UINT8>(Value);
-  At[1] = static_cast<UINT8>(Value >> 8);
-}
-VOID Put32(UINT8 *At, UINT32 Value) {
-  for (UINTN i = 0; i < 4; ++i) At[i] = static_cast<UINT8>(Value >> (8 * i));
-}
 
 UINT8 ByteSum(const VOID *Data, UINTN Size) {
   UINT8 sum = 0;
@@ -242,14 +229,14 @@ VOID *CaptureLogoBmp() {
   if (file != nullptr) {
     file[0] = 'B';
     file[1] = 'M';
-    Put32(file + 2, static_cast<UINT32>(fileSize));
-    Put32(file + 10, 54);
-    Put32(file + 14, 40);
-    Put32(file + 18, static_cast<UINT32>(width));
-    Put32(file + 22, static_cast<UINT32>(height));
-    Put16(file + 26, 1);
-    Put16(file + 28, 24);
-    Put32(file + 34, static_cast<UINT32>(imageSize));
+    WriteU32(file + 2, static_cast<UINT32>(fileSize));
+    WriteU32(file + 10, 54);
+    WriteU32(file + 14, 40);
+    WriteU32(file + 18, static_cast<UINT32>(width));
+    WriteU32(file + 22, static_cast<UINT32>(height));
+    WriteU16(file + 26, 1);
+    WriteU16(file + 28, 24);
+    WriteU32(file + 34, static_cast<UINT32>(imageSize));
     for (UINT64 row = 0; row < height; ++row) {
       UINT8 *out = file + 54 + (height - 1 - row) * rowSize;
       const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *in = pixels + row * width;

@@ -96,6 +96,15 @@ VOID ClearBgrtDisplayed();
 // Takes the table out of the system and frees it with its image.
 VOID RemoveBgrt();
 
+// The logo handlers of the post-logo hook: the quiet-boot logo with the
+// OEM badging images, the prompt and the BGRT; the large-screen logo; the
+// same logo blacked out when the board allows it. And the monitor's
+// preferred mode, chosen before a boot too.
+VOID DrawPostLogo();
+VOID DrawLargeScreenLogo();
+VOID DrawLargeScreenLogoIfAllowed();
+VOID SelectEdidScreenMode();
+
 // Renders Text in the given colours (32-bit pixel values) into a new pool
 // bitmap of one line; *Width is also its row length.
 EFI_STATUS RenderStringBitmap(const CHAR16 *Text, UINT32 Foreground, UINT32 Background, EFI_GRAPHICS_OUTPUT_BLT_PIXEL **Bitmap,

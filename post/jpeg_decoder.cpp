@@ -1,6 +1,7 @@
 #include "post/jpeg_decoder.h"
 
 #include "post/bmp_decoder.h"
+#include "support/base_lib.h"
 #include "support/jpeg_core.h"
 #include "support/pool.h"
 
@@ -57,11 +58,6 @@ struct JPEG_STATE {
 JPEG_STATE Jpeg;
 
 UINT16 Be16(const UINT8 *At) { return static_cast<UINT16>(At[0] << 8 | At[1]); }
-
-VOID Fill(VOID *Buffer, UINTN Size, UINT8 Value) {
-  UINT8 *bytes = static_cast<UINT8 *>(Buffer);
-  for (UINTN i = 0; i < Size; ++i) bytes[i] = Value;
-}
 
 BOOLEAN MatchLength(const HUFFMAN *Table, UINT32 Length, UINT32 Code, UINT32 *Symbol) {
   if (Table->Count[Length] == 0 || Code < Table->FirstCode[Length] || Code - Table->FirstCode[Length] >= Table->Count[Length]) return FALSE;
@@ -160,8 +156,8 @@ BOOLEAN ParseJpegMarkers() {
   if (Jpeg.Frame == nullptr || Jpeg.QuantCount != 2 || Jpeg.HuffmanCount != 4 || Jpeg.ScanStart >= size) return FALSE;
 
   // Tables the file does not give stay empty: no code matches them.
-  Fill(Jpeg.LumaQuant, 64, 0);
-  Fill(Jpeg.ChromaQuant, 64, 0);
+  ZeroBytes(Jpeg.LumaQuant, 64);
+  ZeroBytes(Jpeg.ChromaQuant, 64);
   for (HUFFMAN &table : Jpeg.Tables) {
     table.Rows[0] = JPEG_HUFFMAN_END_LENGTH;
     IndexTable(&table);
@@ -384,7 +380,7 @@ EFI_STATUS DecodeJpegImage(const VOID *File, UINTN FileSize, EFI_GRAPHICS_OUTPUT
     *BufferSize = needed;
     return EFI_BUFFER_TOO_SMALL;
   }
-  Fill(*Buffer, needed, 0);
+  ZeroBytes(*Buffer, needed);
   if (!DecodeJpegScan(*Buffer, static_cast<UINTN>(paddedWidth), static_cast<UINTN>(paddedHeight))) {
     if (allocated) FreeAndClear(Buffer);
     *Height = *Width = *ImageWidth = 0;

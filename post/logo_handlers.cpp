@@ -1,7 +1,6 @@
 // The logo handlers of the post-logo hook and the choice of the monitor's
 // preferred screen mode.
 #include "engine/engine_globals.h"
-#include "engine/hooks_handlers.h"
 #include "post/boot_graphics.h"
 #include "post/post_manager.h"
 #include "post/post_screen.h"
@@ -10,7 +9,7 @@
 #include "support/variable.h"
 #include "uefi/device_path.h"
 #include "uefi/protocols/edid.h"
-#include "uefi/protocols/oem_badging.h"
+#include "interfaces/board/oem_badging.h"
 
 namespace {
 

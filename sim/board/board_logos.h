@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/boot_logo/boot_logo.h"
+#include "platform/devices/boot_logo/boot_logo.h"
 #include "platform/fv/firmware_volume.h"
 
 extern const unsigned char kBoardLogoJpeg[];

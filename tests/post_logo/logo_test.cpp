@@ -3,11 +3,10 @@
 // table read back from the ACPI table protocol.
 #include <ostream>
 
-#include "engine/hooks_handlers.h"
-#include "platform/boot_logo/bmp_file.h"
-#include "platform/boot_logo/boot_logo.h"
+#include "platform/devices/boot_logo/bmp_file.h"
+#include "platform/devices/boot_logo/boot_logo.h"
 #include "platform/fv/firmware_volume.h"
-#include "platform/platform_protocols/platform_protocols.h"
+#include "platform/devices/platform_protocols/platform_protocols.h"
 #include "post/boot_flow_table.h"
 #include "post/boot_graphics.h"
 #include "post/boot_logo.h"

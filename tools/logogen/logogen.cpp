@@ -13,7 +13,7 @@
 // jpeglib.h needs stdio.h first.
 #include <jpeglib.h>
 
-#include "platform/boot_logo/bmp_file.h"
+#include "platform/devices/boot_logo/bmp_file.h"
 
 namespace {
 

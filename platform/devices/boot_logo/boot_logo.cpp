@@ -1,4 +1,4 @@
-#include "platform/boot_logo/boot_logo.h"
+#include "platform/devices/boot_logo/boot_logo.h"
 
 #include <cstring>
 #include <utility>

@@ -10,7 +10,7 @@
 #include "platform/console/protocol_binding.h"
 #include "uefi/protocols/acpi_table.h"
 #include "uefi/protocols/edid.h"
-#include "uefi/protocols/oem_badging.h"
+#include "interfaces/board/oem_badging.h"
 
 namespace host {
 
