@@ -1,5 +1,6 @@
 #include "gui/framework/bound_value.h"
 
+#include "support/base_lib.h"
 #include "support/format.h"
 #include "support/pool.h"
 
@@ -12,17 +13,11 @@ constexpr UINTN kTimeChars = 12;
 constexpr UINTN kTimeHmChars = 8;
 constexpr UINTN kIntegerChars = 21;
 
-UINTN TextLength(const CHAR16 *Text) {
-  UINTN n = 0;
-  while (Text[n] != 0) ++n;
-  return n;
-}
-
 CHAR16 *CopyText(const CHAR16 *Text) {
   if (Text == nullptr) return nullptr;
-  UINTN bytes = (TextLength(Text) + 1) * sizeof(CHAR16);
+  UINTN bytes = (StrLength(Text) + 1) * sizeof(CHAR16);
   CHAR16 *copy = static_cast<CHAR16 *>(AllocZeroPool(bytes));
-  if (copy != nullptr) __builtin_memcpy(copy, Text, bytes);
+  if (copy != nullptr) CopyBytes(copy, Text, bytes);
   return copy;
 }
 
@@ -74,13 +69,13 @@ UINT64 ReadBoundInteger(const VOID *Value, INT64 *Result, UINT32 ValueStyle) {
   INT64 v;
   switch (ValueStyle) {
     case BOUND_UINT8: v = b[0]; break;
-    case BOUND_UINT16: { UINT16 x; __builtin_memcpy(&x, b, 2); v = x; break; }
-    case BOUND_UINT32: { UINT32 x; __builtin_memcpy(&x, b, 4); v = x; break; }
+    case BOUND_UINT16: v = ReadU16(b); break;
+    case BOUND_UINT32: v = ReadU32(b); break;
     case BOUND_UINT64:
-    case BOUND_INT64: __builtin_memcpy(&v, b, 8); break;
+    case BOUND_INT64: v = (INT64)ReadU64(b); break;
     case BOUND_INT8: v = (INT8)b[0]; break;
-    case BOUND_INT16: { INT16 x; __builtin_memcpy(&x, b, 2); v = x; break; }
-    case BOUND_INT32: { INT32 x; __builtin_memcpy(&x, b, 4); v = x; break; }
+    case BOUND_INT16: v = (INT16)ReadU16(b); break;
+    case BOUND_INT32: v = (INT32)ReadU32(b); break;
     default: return 1;
   }
   *Result = v;
@@ -147,8 +142,7 @@ VOID ValueToText(const VOID *Value, CHAR16 **Text, UINT32 ValueStyle, UINT8 Disp
     }
     case BOUND_DATE: {
       const UINT8 *d = static_cast<const UINT8 *>(Value);
-      UINT16 year;
-      __builtin_memcpy(&year, d, 2);
+      UINT16 year = ReadU16(d);
       CHAR16 *b = static_cast<CHAR16 *>(AllocZeroPool(kDateChars * sizeof(CHAR16)));
       if (b != nullptr) FormatText(b, kDateChars, u"%02d/%02d/%04d", (INT32)d[2], (INT32)d[3], (INT32)year);
       *Text = b;
@@ -165,7 +159,7 @@ VOID ValueToText(const VOID *Value, CHAR16 **Text, UINT32 ValueStyle, UINT8 Disp
 BOOLEAN HexTextToValue(const CHAR16 *Text, VOID **Value) {
   UINT64 *buffer = static_cast<UINT64 *>(AllocZeroPool(sizeof(UINT64)));
   if (buffer == nullptr) return FALSE;
-  UINTN length = TextLength(Text);
+  UINTN length = StrLength(Text);
   UINT64 v = 0;
   for (UINTN i = 0; i < length; ++i) {
     INT32 d = HexDigit(Text[length - 1 - i]);
@@ -195,7 +189,7 @@ VOID TextToValue(const CHAR16 *Text, VOID **Value, UINT32 ValueStyle, UINT8 Disp
     *Value = nullptr;
     return;
   }
-  UINTN length = TextLength(Text);
+  UINTN length = StrLength(Text);
   CHAR8 *narrow = static_cast<CHAR8 *>(AllocZeroPool(length + 1));
   if (narrow == nullptr) {
     *Value = nullptr;

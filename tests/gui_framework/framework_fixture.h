@@ -14,7 +14,7 @@
 #include "gui/framework/timer.h"
 #include "gui/framework/widget.h"
 #include "platform/console/graphics_output.h"
-#include "platform/hardware.h"
+#include "platform/devices/register_map.h"
 #include "platform/platform.h"
 #include "support/hardware.h"
 #include "support/tables.h"
