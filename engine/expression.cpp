@@ -374,7 +374,8 @@ VOID FormatNumber(UINT64 n, UINT8 format, CHAR16 *out) {
   UINTN count = 0;
   BOOLEAN negative = FALSE;
   const UINT64 base = format >= 2 ? 16 : 10;
-  if (format == 1 && static_cast<INT64>(n) < 0) {
+  // Both decimal formats print the value signed.
+  if (format <= 1 && static_cast<INT64>(n) < 0) {
     negative = TRUE;
     n = ~n + 1;
   }
