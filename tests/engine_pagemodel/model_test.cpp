@@ -254,6 +254,46 @@ TEST_F(ModelTest, ForeignClassGuidGivesNoPages) {
   EXPECT_EQ(DynamicPageCount, 0u);
 }
 
+TEST_F(ModelTest, EveryFormPackageOfAListIsParsed) {
+  // One list with three form packages: two setup form sets and one of a
+  // foreign class between them, which stays out.
+  auto forms = [](ifr::Builder &b) {
+    b.Form(1, b.Str(u"Main"), [&] { b.Text(b.Str(u"T")); });
+    b.Form(2, b.Str(u"Child"), [&] { b.Text(b.Str(u"U")); });
+  };
+  ifr::Builder first;
+  first.FormSet(kOther, first.Str(u"First"), first.Str(u"Help"), {EFI_HII_PLATFORM_SETUP_FORMSET_GUID}, [&] { forms(first); });
+  ifr::Builder foreign;
+  foreign.FormSet(kShared, foreign.Str(u"Foreign"), foreign.Str(u"Help"), {EFI_HII_REST_STYLE_FORMSET_GUID}, [&] { forms(foreign); });
+  ifr::Builder second;
+  second.FormSet(kThird, second.Str(u"Second"), second.Str(u"Help"), {EFI_HII_PLATFORM_SETUP_FORMSET_GUID}, [&] { forms(second); });
+  hiipack::PackageList decoded = hiipack::DecodePackageList(first.PackageList());
+  std::vector<hiipack::Bytes> packages;
+  for (const hiipack::Package &p : decoded.packages) packages.push_back(p.bytes);
+  packages.push_back(foreign.FormPackage());
+  packages.push_back(second.FormPackage());
+  EFI_HII_HANDLE h = Add(hiipack::EncodePackageList(decoded.guid, packages));
+
+  ASSERT_EQ(BuildPageModel(), EFI_SUCCESS);
+  std::vector<PAGE_RECORD *> pages = PagesOf(h);
+  ASSERT_EQ(pages.size(), 4u);
+  std::vector<EFI_GUID> guids;
+  for (PAGE_RECORD *p : pages) {
+    ASSERT_NE(gFormSetHandleRecords, nullptr);
+    ASSERT_LT(p->FormSetIndex, gFormSetHandleTable->Count);
+    const FORMSET_HANDLE_RECORD *r = &gFormSetHandleRecords[p->FormSetIndex];
+    EFI_GUID g;
+    std::memcpy(&g, &r->FormSetGuid, sizeof(g));
+    guids.push_back(g);
+  }
+  EXPECT_EQ(std::memcmp(&guids[0], &kOther, sizeof(EFI_GUID)), 0);
+  EXPECT_EQ(std::memcmp(&guids[1], &kOther, sizeof(EFI_GUID)), 0);
+  EXPECT_EQ(std::memcmp(&guids[2], &kThird, sizeof(EFI_GUID)), 0);
+  EXPECT_EQ(std::memcmp(&guids[3], &kThird, sizeof(EFI_GUID)), 0);
+  EXPECT_EQ(pages[3]->ParentPageIndex, pages[2]->PageIndex);
+  EXPECT_EQ(DynamicPageCount, 2u);
+}
+
 TEST_F(ModelTest, ReferenceTargets) {
   EFI_HII_HANDLE h = Add(FormSetList(kOther, [](ifr::Builder &b) {
     b.Form(1, b.Str(u"Main"), [&] {
