@@ -66,8 +66,13 @@ VOID EvaluateAt(CONTROL_RECORD *scratch, const UINT8 *p, BOOLEAN *truth, UINTN *
   scratch->Condition = AsField(p);
   EXPRESSION_VALUE result;
   UINTN consumed = 0;
-  if (EFI_ERROR(EvaluateExpression(scratch, &result, &consumed))) {
-    *truth = FALSE;
+  const EFI_STATUS status = EvaluateExpression(scratch, &result, &consumed);
+  if (EFI_ERROR(status)) {
+    // Running out of memory (a string that could not be made) says nothing
+    // about the condition: a control it may hide or lock stays hidden or
+    // locked rather than show.
+    const BOOLEAN hiding = p[0] == EFI_IFR_SUPPRESS_IF_OP || p[0] == EFI_IFR_DISABLE_IF_OP || p[0] == EFI_IFR_GRAY_OUT_IF_OP;
+    *truth = status == EFI_OUT_OF_RESOURCES && hiding ? TRUE : FALSE;
     *length = GetConditionHeaderLength(p);
     return;
   }

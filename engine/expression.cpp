@@ -135,9 +135,77 @@ EFI_STATUS FetchString(EFI_HII_HANDLE handle, UINT16 token, CHAR16 **text) {
 }
 
 // The text as a new string of the package in every language.
+// Strings made by evaluations live in scratch tokens of the package they are
+// made in. Each top-level evaluation starts with every scratch token free and
+// takes them again in turn, so repeated evaluations reuse the same strings
+// instead of adding new ones to the package. A string that is the result of a
+// top-level evaluation leaves the set: its caller keeps it.
+struct SCRATCH_STRING {
+  EFI_HII_HANDLE Handle;
+  UINT16 Token;
+  BOOLEAN InUse;
+};
+SCRATCH_STRING *gScratchStrings = nullptr;
+UINTN gScratchCount = 0;
+UINTN gScratchCapacity = 0;
+
+VOID FreeScratchStrings() {
+  for (UINTN i = 0; i < gScratchCount; ++i) gScratchStrings[i].InUse = FALSE;
+}
+
+VOID RememberScratchString(EFI_HII_HANDLE handle, UINT16 token) {
+  if (gScratchCount == gScratchCapacity) {
+    const UINTN capacity = gScratchCapacity == 0 ? 8 : 2 * gScratchCapacity;
+    auto *grown = static_cast<SCRATCH_STRING *>(AllocZeroPool(capacity * sizeof(SCRATCH_STRING)));
+    // Without room the string is simply not reused.
+    if (grown == nullptr) return;
+    for (UINTN i = 0; i < gScratchCount; ++i) grown[i] = gScratchStrings[i];
+    FreeAndClear(&gScratchStrings);
+    gScratchStrings = grown;
+    gScratchCapacity = capacity;
+  }
+  gScratchStrings[gScratchCount++] = {handle, token, TRUE};
+}
+
+// The result of a top-level evaluation is no longer scratch.
+VOID KeepScratchResult(const EXPRESSION_VALUE *result) {
+  if (result->Type != EFI_IFR_TYPE_STRING) return;
+  const UINT16 token = ExprU16(result);
+  for (UINTN i = 0; i < gScratchCount; ++i) {
+    if (!gScratchStrings[i].InUse || gScratchStrings[i].Token != token) continue;
+    gScratchStrings[i] = gScratchStrings[--gScratchCount];
+    return;
+  }
+}
+
 EFI_STATUS MakeString(EFI_HII_HANDLE handle, const CHAR16 *text, EXPRESSION_VALUE *value) {
+  // Outside an evaluation the string is the caller's to keep.
+  const BOOLEAN scratchable = gNesting > 0 ? TRUE : FALSE;
+  for (UINTN i = 0; scratchable && i < gScratchCount; ++i) {
+    SCRATCH_STRING &scratch = gScratchStrings[i];
+    if (scratch.InUse || scratch.Handle != handle) continue;
+    UINT16 token = scratch.Token;
+    BOOLEAN set = FALSE;
+    for (UINTN k = 0; LanguageList != nullptr && k < LanguageCount; ++k) {
+      const UINT16 result = SetHiiString(handle, token, LanguageList[k].UnicodeCode, text);
+      if (result == INVALID_STRING_TOKEN || result == 0) continue;
+      token = result;
+      set = TRUE;
+    }
+    if (!set) {
+      // The package no longer takes it: forget the token.
+      scratch = gScratchStrings[--gScratchCount];
+      --i;
+      continue;
+    }
+    scratch.Token = token;
+    scratch.InUse = TRUE;
+    ExprSetU64(value, EFI_IFR_TYPE_STRING, token);
+    return EFI_SUCCESS;
+  }
   const UINT16 token = NewStringAllLanguages(handle, text);
   if (token == INVALID_STRING_TOKEN || token == 0) return EFI_OUT_OF_RESOURCES;
+  if (scratchable) RememberScratchString(handle, token);
   ExprSetU64(value, EFI_IFR_TYPE_STRING, token);
   return EFI_SUCCESS;
 }
@@ -937,7 +1005,10 @@ EFI_STATUS EvaluateIn(CONTROL_RECORD *control, const UINT8 *start, EXPRESSION_VA
   if (start == nullptr || !IsStartOpcode(start[0])) return EFI_SUCCESS;
   const UINT8 *limit = FindIfrLimit(start);
   if (!IfrOpcodeFits(start, limit)) return EFI_INVALID_PARAMETER;
-  if (gNesting == 0) gValueStack.Top = gValueStack.Base;
+  if (gNesting == 0) {
+    gValueStack.Top = gValueStack.Base;
+    FreeScratchStrings();
+  }
   const Frame f = {control, ExpressionStackDepth(&gValueStack)};
   const UINTN scopeBase = ExpressionStackDepth(&gScopeStack);
   const UINT8 *savedCheck = gCheckOpcode;
@@ -982,11 +1053,17 @@ EFI_STATUS EvaluateIn(CONTROL_RECORD *control, const UINT8 *start, EXPRESSION_VA
   if (EFI_ERROR(status)) ExprSetNone(result, EXPR_TYPE_NONE);
   gValueStack.Top = gValueStack.Base == nullptr ? nullptr : gValueStack.Base + f.base;
   --gNesting;
+  if (gNesting == 0) KeepScratchResult(result);
   gCheckOpcode = savedCheck;
   return status;
 }
 
 }  // namespace
+
+VOID ReleaseScratchStrings() {
+  FreeAndClear(&gScratchStrings);
+  gScratchCount = gScratchCapacity = 0;
+}
 
 EFI_STATUS EvaluateExpression(CONTROL_RECORD *Control, EXPRESSION_VALUE *Result, UINTN *Consumed) {
   const UINT8 *start = ConditionOf(Control);
@@ -1093,7 +1170,10 @@ EFI_STATUS EvaluateFormMapExpression(const UINT8 *FirstOpcode, CONTROL_RECORD *C
   ExprSetNone(Result, EXPR_TYPE_UNDEFINED);
   const UINT8 *limit = FindIfrLimit(FirstOpcode);
   if (!IfrOpcodeFits(FirstOpcode, limit)) return EFI_INVALID_PARAMETER;
-  if (gNesting == 0) gValueStack.Top = gValueStack.Base;
+  if (gNesting == 0) {
+    gValueStack.Top = gValueStack.Base;
+    FreeScratchStrings();
+  }
   const Frame f = {Control, ExpressionStackDepth(&gValueStack)};
   ++gNesting;
   // GET does not type its value; the working value starts as a BOOLEAN.
@@ -1192,5 +1272,6 @@ EFI_STATUS EvaluateFormMapExpression(const UINT8 *FirstOpcode, CONTROL_RECORD *C
   if (!EFI_ERROR(status) && !undefined && ExpressionStackDepth(&gValueStack) > f.base) PopExpressionValue(Result);
   gValueStack.Top = gValueStack.Base == nullptr ? nullptr : gValueStack.Base + f.base;
   --gNesting;
+  if (gNesting == 0) KeepScratchResult(Result);
   return status;
 }

@@ -3,6 +3,7 @@
 #include "engine/conditions.h"
 #include "engine/config_strings.h"
 #include "engine/engine_globals.h"
+#include "engine/expression.h"
 #include "engine/form_parser.h"
 #include "engine/hii_strings.h"
 #include "engine/ifr_access.h"
@@ -593,6 +594,7 @@ EFI_STATUS AssemblePageTable() {
 
 VOID ResetPageModel() {
   if (!ModelBuilt) return;
+  ReleaseScratchStrings();
   CloseRefreshEvents();
   if (gHiiDatabase != nullptr)
     for (EFI_HANDLE &h : NotifyHandles)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/expr_value.h"
+#include "engine/expression.h"
 #include "engine/hii_strings.h"
 #include "engine/setup_data.h"
 #include "engine/variable_cache.h"
@@ -39,8 +40,9 @@ inline void ReleaseEngineState() {
   FreeSetupData();
 }
 
-// The evaluator's stacks live in the test's pool.
+// The evaluator's stacks and scratch strings live in the test's pool.
 inline void FreeEvaluatorStacks() {
+  ReleaseScratchStrings();
   FreeAndClear(&gScopeStack.Base);
   FreeAndClear(&gValueStack.Base);
   gScopeStack = gValueStack = {nullptr, nullptr, nullptr};
