@@ -212,7 +212,13 @@ EFI_STATUS CopyStoredPage(UINT32 j, const PAGE_RECORD *stored, UINTN entryIndex,
     } else if (page->HiiHandle != 0) {
       c->HiiHandle = page->HiiHandle;
       if (opcodeOffset != 0 && opcodeOffset < packageLength) c->Opcode = reinterpret_cast<UINTN>(package + opcodeOffset);
-      if (conditionOffset != 0 && conditionOffset < packageLength) c->Condition = reinterpret_cast<UINTN>(package + conditionOffset);
+      // A stored condition is relative to the control's opcode (it wraps
+      // round for a condition before the opcode); without an opcode it is an
+      // offset into the form package. Either way it must land inside it.
+      if (conditionOffset != 0) {
+        const UINT64 at = opcodeOffset != 0 ? opcodeOffset + conditionOffset : conditionOffset;
+        if ((opcodeOffset == 0 || c->Opcode != 0) && at < packageLength) c->Condition = reinterpret_cast<UINTN>(package + at);
+      }
       const UINT8 *op = AsPtr(c->Opcode);
       if ((c->Flags & CONTROL_FLAG_REFRESH_GROUP) != 0 && FindRefreshGroup(op, &RefreshGroupSlot)) CreateRefreshEvent(c);
       if (op != nullptr && op[0] == EFI_IFR_CHECKBOX_OP) c->Type = GetCheckboxControlType(c);

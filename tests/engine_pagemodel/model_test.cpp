@@ -230,6 +230,68 @@ TEST_F(ModelTest, OutdatedStoredPagesAreDroppedAndParsedOnceWithoutCounting) {
   EXPECT_EQ(StoredDynamicPageCount(fw), 0u);
 }
 
+// Stored pages of a form set whose package is unchanged are kept; their
+// controls' conditions are stored relative to the opcode (or, without an
+// opcode, as package offsets) and come back as pointers into the package.
+TEST_F(ModelTest, StoredConditionsPointIntoTheFormPackage) {
+  size_t condition = 0, question = 0;
+  ifr::Builder b;
+  b.FormSet(kKnown, b.Str(u"Known"), b.Str(u"Help"), {EFI_HII_PLATFORM_SETUP_FORMSET_GUID}, [&] {
+    b.VarStore(kKnown, 1, 4, "Setup");
+    b.Form(1, b.Str(u"Main"), [&] {
+      condition = b.Mark();
+      b.SuppressIf([&] {
+        b.Expr(EFI_IFR_TRUE_OP);
+        question = b.Mark();
+        b.CheckBox({.id = 1, .varStore = 1});
+      });
+      b.Text(b.Str(u"T"));
+    });
+  });
+  const hiipack::Bytes formPackage = b.FormPackage();
+  setupdata::SetupDataDesc spec = StaticData(false);
+  spec.FormSets.push_back({kKnown, 0, 0, static_cast<uint32_t>(formPackage.size())});
+  setupdata::PageDesc main;
+  main.FormSetIndex = 1;
+  main.FormId = 1;
+  const struct Case {
+    const char *name;
+    uint64_t opcode, condition;
+    size_t expected;  // package offset of the condition, 0 for none
+  } cases[] = {
+      {"a condition before its opcode", 4 + question, 4 + condition, 4 + condition},
+      {"no condition", 4 + question, 0, 0},
+      {"a condition without an opcode", 0, 4 + condition, 4 + condition},
+      {"a condition past the package", 4 + question, formPackage.size() + 8, 0},
+  };
+  for (const Case &c : cases) {
+    setupdata::ControlDesc control;
+    control.Type = CONTROL_TYPE_TEXT;
+    control.OpcodeOffset = c.opcode;
+    control.ConditionOffset = c.condition;
+    main.Controls.push_back(control);
+  }
+  spec.Pages.push_back(main);
+  MapStatic(spec);
+  EFI_HII_HANDLE h = Add(b.PackageList());
+
+  ASSERT_EQ(BuildPageModel(), EFI_SUCCESS);
+  std::vector<PAGE_RECORD *> pages = PagesOf(h);
+  ASSERT_EQ(pages.size(), 1u);
+  std::vector<CONTROL_RECORD *> controls = ControlsOf(pages[0]);
+  ASSERT_EQ(controls.size(), std::size(cases));
+  const UINT8 *package = FormSetEntries[0].FormPackage;
+  for (size_t i = 0; i < controls.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    if (cases[i].expected == 0) {
+      EXPECT_EQ(controls[i]->Condition, 0u);
+      continue;
+    }
+    ASSERT_EQ(controls[i]->Condition, reinterpret_cast<UINTN>(package + cases[i].expected));
+    EXPECT_EQ(*reinterpret_cast<const UINT8 *>(static_cast<UINTN>(controls[i]->Condition)), EFI_IFR_SUPPRESS_IF_OP);
+  }
+}
+
 TEST_F(ModelTest, NoFormSetsKeepsTheStoredPagesWithoutHandle) {
   MapStatic(StaticData(true));
   ASSERT_EQ(BuildPageModel(), EFI_SUCCESS);
