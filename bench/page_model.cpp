@@ -6,7 +6,7 @@ namespace {
 void BuildPageModelOfQuestions(benchmark::State &state) {
   const size_t questions = static_cast<size_t>(state.range(0));
   benchforms::EngineHost host;
-  host.Add(benchforms::QuestionFormSet(questions, false));
+  host.Add(benchforms::QuestionFormSet({.Questions = questions}));
   for (auto _ : state) {
     if (BuildPageModel() != EFI_SUCCESS) state.SkipWithError("the build failed");
     state.PauseTiming();
