@@ -1,5 +1,6 @@
 #include "engine/expr_value.h"
 
+#include "engine/conditions.h"
 #include "engine/expression.h"
 
 #include "support/pool.h"
@@ -25,7 +26,8 @@ VOID ExprSetBool(EXPRESSION_VALUE *Value, BOOLEAN Flag) { ExprSetU64(Value, EFI_
 VOID ExprSetNone(EXPRESSION_VALUE *Value, UINT8 Type) { ExprSetU64(Value, Type, 0); }
 
 VOID FreeExpressionStacks() {
-  ReleaseScratchStrings();
+  ReleaseEvaluationCaches();
+  ReleaseConditionIndex();
   EXPRESSION_STACK *stacks[] = {&gScopeStack, &gValueStack};
   for (EXPRESSION_STACK *stack : stacks) {
     FreeAndClear(&stack->Base);

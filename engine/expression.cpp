@@ -245,7 +245,74 @@ CONTROL_RECORD *FindCheckRecord(PAGE_RECORD *page, UINT16 id, UINTN *position) {
   return first;
 }
 
+// The questions of the page last searched, by question id: many controls of
+// one page refer to its questions, and each evaluation finds them without a
+// scan of the page. Positions are sorted by question id, and by position
+// among equal ids (the first control of an id is the one taken).
+struct QUESTION_INDEX {
+  const PAGE_RECORD *Page;
+  const UINT8 *Area;
+  const UINT32 *Offsets;
+  UINT32 Count;
+  UINT32 *Positions;
+  UINT32 Size;
+};
+QUESTION_INDEX gQuestionIndex = {};
+
+VOID FreeQuestionIndex() {
+  FreeAndClear(&gQuestionIndex.Positions);
+  gQuestionIndex = {};
+}
+
+UINT16 QuestionIdAt(PAGE_RECORD *page, UINT32 position) { return PageControl(page, position)->QuestionId; }
+
+BOOLEAN BuildQuestionIndex(PAGE_RECORD *page) {
+  FreeQuestionIndex();
+  const UINT32 count = page->ControlCount;
+  UINT32 *positions = static_cast<UINT32 *>(AllocPool((count == 0 ? 1 : count) * sizeof(UINT32)));
+  UINT32 *merged = static_cast<UINT32 *>(AllocPool((count == 0 ? 1 : count) * sizeof(UINT32)));
+  if (positions == nullptr || merged == nullptr) {
+    FreeAndClear(&positions);
+    FreeAndClear(&merged);
+    return FALSE;
+  }
+  UINT32 size = 0;
+  for (UINT32 i = 0; i < count; ++i) {
+    CONTROL_RECORD *c = PageControl(page, i);
+    if (c != nullptr && !IsCheckRecord(c)) positions[size++] = i;
+  }
+  // A bottom-up merge sort keeps equal ids in position order.
+  for (UINT32 width = 1; width < size; width *= 2) {
+    for (UINT32 left = 0; left < size; left += 2 * width) {
+      const UINT32 mid = left + width < size ? left + width : size;
+      const UINT32 right = left + 2 * width < size ? left + 2 * width : size;
+      UINT32 a = left, b = mid, o = left;
+      while (a < mid && b < right) merged[o++] = QuestionIdAt(page, positions[b]) < QuestionIdAt(page, positions[a]) ? positions[b++] : positions[a++];
+      while (a < mid) merged[o++] = positions[a++];
+      while (b < right) merged[o++] = positions[b++];
+    }
+    UINT32 *t = positions;
+    positions = merged;
+    merged = t;
+  }
+  FreeAndClear(&merged);
+  gQuestionIndex = {page, gControlArea, PageControlOffsets(page), count, positions, size};
+  return TRUE;
+}
+
 CONTROL_RECORD *FindQuestionOnPage(PAGE_RECORD *page, UINT16 id) {
+  const BOOLEAN current = gQuestionIndex.Page == page && gQuestionIndex.Area == gControlArea &&
+                          gQuestionIndex.Offsets == PageControlOffsets(page) && gQuestionIndex.Count == page->ControlCount;
+  if (gControlArea != nullptr && (current || BuildQuestionIndex(page))) {
+    UINT32 low = 0, high = gQuestionIndex.Size;
+    while (low < high) {
+      const UINT32 mid = low + (high - low) / 2;
+      if (QuestionIdAt(page, gQuestionIndex.Positions[mid]) < id) low = mid + 1;
+      else high = mid;
+    }
+    if (low < gQuestionIndex.Size && QuestionIdAt(page, gQuestionIndex.Positions[low]) == id) return PageControl(page, gQuestionIndex.Positions[low]);
+    return nullptr;
+  }
   for (UINTN i = 0; i < page->ControlCount; ++i) {
     CONTROL_RECORD *c = PageControl(page, i);
     if (c != nullptr && !IsCheckRecord(c) && c->QuestionId == id) return c;
@@ -1060,7 +1127,8 @@ EFI_STATUS EvaluateIn(CONTROL_RECORD *control, const UINT8 *start, EXPRESSION_VA
 
 }  // namespace
 
-VOID ReleaseScratchStrings() {
+VOID ReleaseEvaluationCaches() {
+  FreeQuestionIndex();
   FreeAndClear(&gScratchStrings);
   gScratchCount = gScratchCapacity = 0;
 }

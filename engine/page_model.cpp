@@ -600,7 +600,8 @@ EFI_STATUS AssemblePageTable() {
 
 VOID ResetPageModel() {
   if (!ModelBuilt) return;
-  ReleaseScratchStrings();
+  ReleaseEvaluationCaches();
+  ReleaseConditionIndex();
   CloseRefreshEvents();
   if (gHiiDatabase != nullptr)
     for (EFI_HANDLE &h : NotifyHandles)

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/conditions.h"
 #include "engine/expr_value.h"
 #include "engine/expression.h"
 #include "engine/hii_strings.h"
@@ -42,7 +43,8 @@ inline void ReleaseEngineState() {
 
 // The evaluator's stacks and scratch strings live in the test's pool.
 inline void FreeEvaluatorStacks() {
-  ReleaseScratchStrings();
+  ReleaseEvaluationCaches();
+  ReleaseConditionIndex();
   FreeAndClear(&gScopeStack.Base);
   FreeAndClear(&gValueStack.Base);
   gScopeStack = gValueStack = {nullptr, nullptr, nullptr};

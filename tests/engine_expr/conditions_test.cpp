@@ -317,5 +317,38 @@ TEST_F(ConditionTest, AStringThatCannotBeMadeNeverShowsAControl) {
   }
 }
 
+// Controls that share one outer condition, with conditions of their own
+// among them: each gets the state of the scopes that hold it, whatever its
+// earlier siblings hold.
+TEST_F(ConditionTest, ControlsUnderASharedConditionTakeTheirOwnScopes) {
+  for (bool outer : {true, false}) {
+    SCOPED_TRACE(outer);
+    size_t cond = 0;
+    Load([&](ifr::Builder &bb) {
+      bb.Form(1, bb.Str(u"One"), [&] {
+        cond = bb.Mark();
+        Cond('G', outer, [&] {
+          Cond('S', true, [&] { Q(0x11); });
+          Q(0x12);
+          Cond('S', false, [&] { Q(0x13); });
+          Cond('S', false, [&] { Cond('G', true, [&] { Q(0x14); }); });
+          Q(0x10);
+        });
+      });
+    });
+    Model({{0, 1, {0x11, 0x12, 0x13, 0x14, 0x10}}});
+    const UINT8 g = outer ? COND_GRAYOUT : COND_NONE;
+    const UINT8 expected[] = {COND_SUPPRESS, g, g, COND_GRAYOUT, g};
+    // Twice: the second round uses what the first one indexed.
+    for (int round = 0; round < 2; ++round)
+      for (size_t i = 0; i < std::size(expected); ++i) {
+        CONTROL_RECORD *c = Control(1, i);
+        c->Condition = reinterpret_cast<UINTN>(At(cond));
+        EXPECT_EQ(GetControlConditionState(c), expected[i]) << "control " << i << " round " << round;
+      }
+    ResetModel();
+  }
+}
+
 }  // namespace
 }  // namespace expr_test
