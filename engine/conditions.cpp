@@ -80,11 +80,14 @@ VOID EvaluateAt(CONTROL_RECORD *scratch, const UINT8 *p, BOOLEAN *truth, UINTN *
   *length = consumed;
 }
 
-UINT8 FinalState(UINT8 opcode) {
+// The state a true condition gives what it holds.
+UINT8 CandidateState(UINT8 opcode) {
   switch (opcode) {
     case EFI_IFR_SUPPRESS_IF_OP:
     case EFI_IFR_DISABLE_IF_OP:
       return COND_SUPPRESS;
+    case EFI_IFR_GRAY_OUT_IF_OP:
+      return COND_GRAYOUT;
     case EFI_IFR_INCONSISTENT_IF_OP:
       return COND_INCONSISTENT;
     case EFI_IFR_NO_SUBMIT_IF_OP:
@@ -92,6 +95,13 @@ UINT8 FinalState(UINT8 opcode) {
     default:
       return COND_NONE;
   }
+}
+
+// A true outermost condition of these kinds decides the state alone (a
+// GRAY_OUT_IF does not: an inner condition may hide the control).
+UINT8 FinalState(UINT8 opcode) {
+  const UINT8 state = CandidateState(opcode);
+  return state == COND_GRAYOUT ? static_cast<UINT8>(COND_NONE) : state;
 }
 
 // The scopes inside one condition's scope: for each opcode its offset from
@@ -173,22 +183,6 @@ BOOLEAN EnclosingScopes(const UINT8 *condition, const UINT8 *own, const UINT8 **
   }
   *count = n;
   return n > 0 && chain[0] == condition;
-}
-
-UINT8 CandidateState(UINT8 opcode) {
-  switch (opcode) {
-    case EFI_IFR_SUPPRESS_IF_OP:
-    case EFI_IFR_DISABLE_IF_OP:
-      return COND_SUPPRESS;
-    case EFI_IFR_GRAY_OUT_IF_OP:
-      return COND_GRAYOUT;
-    case EFI_IFR_INCONSISTENT_IF_OP:
-      return COND_INCONSISTENT;
-    case EFI_IFR_NO_SUBMIT_IF_OP:
-      return COND_NO_SUBMIT;
-    default:
-      return COND_NONE;
-  }
 }
 
 // Folds the states of the open scopes, innermost first.

@@ -590,6 +590,33 @@ EFI_STATUS ReadHiiVarStore(UINT32 Index, UINTN Offset, UINTN Size, VOID *Buffer)
   return status;
 }
 
+namespace {
+
+// "&OFFSET=o&WIDTH=w&VALUE=..." of one block of a buffer varstore.
+VOID AddConfigBlock(TEXT *config, UINTN offset, const UINT8 *bytes, UINTN size) {
+  config->Add(u"&OFFSET=");
+  config->AddNumber(offset);
+  config->Add(u"&WIDTH=");
+  config->AddNumber(size);
+  config->Add(u"&VALUE=");
+  config->AddBlockValue(bytes, size);
+}
+
+// Routes a configuration string to its driver and releases it.
+EFI_STATUS RouteConfigText(TEXT *config) {
+  if (config->Failed) return EFI_OUT_OF_RESOURCES;
+  EFI_STATUS status = EFI_NOT_FOUND;
+  if (gHiiConfigRouting != nullptr) {
+    DRIVER_CALL_SCOPE call;
+    EFI_STRING progress = nullptr;
+    status = gHiiConfigRouting->RouteConfig(gHiiConfigRouting, config->Text, &progress);
+  }
+  config->Release();
+  return status;
+}
+
+}  // namespace
+
 EFI_STATUS WriteHiiVarStore(UINT32 Index, UINTN Offset, UINTN Size, const VOID *Buffer) {
   const VARIABLE_RECORD *record = GetVariableRecord(Index);
   if (record == nullptr || Buffer == nullptr || Size == 0) return EFI_INVALID_PARAMETER;
@@ -609,23 +636,9 @@ EFI_STATUS WriteHiiVarStore(UINT32 Index, UINTN Offset, UINTN Size, const VOID *
     config.AddNameValue(bytes, Size);
     config.AddChar(u'&');
   } else {
-    config.Add(u"&OFFSET=");
-    config.AddNumber(Offset);
-    config.Add(u"&WIDTH=");
-    config.AddNumber(Size);
-    config.Add(u"&VALUE=");
-    config.AddBlockValue(bytes, Size);
+    AddConfigBlock(&config, Offset, bytes, Size);
   }
-  if (config.Failed) return EFI_OUT_OF_RESOURCES;
-  if (gHiiConfigRouting == nullptr) {
-    status = EFI_NOT_FOUND;
-  } else {
-    DRIVER_CALL_SCOPE call;
-    EFI_STRING progress = nullptr;
-    status = gHiiConfigRouting->RouteConfig(gHiiConfigRouting, config.Text, &progress);
-  }
-  config.Release();
-  return status;
+  return RouteConfigText(&config);
 }
 
 EFI_STATUS WriteHiiVarStoreChanges(UINT32 Index, const UINT8 *Buffer, const UINT8 *Original, UINTN Size) {
@@ -644,27 +657,15 @@ EFI_STATUS WriteHiiVarStoreChanges(UINT32 Index, const UINT8 *Buffer, const UINT
     }
     UINTN end = at;
     while (end < Size && Buffer[end] != Original[end]) ++end;
-    config.Add(u"&OFFSET=");
-    config.AddNumber(at);
-    config.Add(u"&WIDTH=");
-    config.AddNumber(end - at);
-    config.Add(u"&VALUE=");
-    config.AddBlockValue(Buffer + at, end - at);
+    AddConfigBlock(&config, at, Buffer + at, end - at);
     ++blocks;
     at = end;
   }
-  if (config.Failed) return EFI_OUT_OF_RESOURCES;
   if (blocks == 0) {
-    status = EFI_SUCCESS;
-  } else if (gHiiConfigRouting == nullptr) {
-    status = EFI_NOT_FOUND;
-  } else {
-    DRIVER_CALL_SCOPE call;
-    EFI_STRING progress = nullptr;
-    status = gHiiConfigRouting->RouteConfig(gHiiConfigRouting, config.Text, &progress);
+    config.Release();
+    return EFI_SUCCESS;
   }
-  config.Release();
-  return status;
+  return RouteConfigText(&config);
 }
 
 // ---- Callback context ----
