@@ -4,8 +4,8 @@
 
 #include "engine/hii_strings.h"
 #include "engine/variable_cache.h"
+#include "platform/devices/platform_version/platform_version.h"
 #include "post/progress_bar.h"
-#include "platform/platform_version/platform_version.h"
 #include "tests/post_keys/post_fixture.h"
 #include "uefi/protocols/graphics_output.h"
 
