@@ -2,6 +2,8 @@
 // platform code, each doing only what dispatch needs until its feature runs.
 #include "driver/hook_handlers.h"
 
+#include "engine/save_changes.h"
+
 VOID DrawPostLogo() {}
 VOID HideSetupPrompt() {}
 VOID RunPendingReset() {}
@@ -19,9 +21,10 @@ VOID EncodePassword(VOID *Password, VOID *Size) {}
 
 VOID InstallPostKeyServices() {}
 
-// Loading the defaults arrives with the defaults code; until then the hook
-// changes nothing.
-VOID LoadDefaultsHook(VOID *Defaults, VOID *Prompt) {}
+// Loads the given defaults cache, asking first when a prompt record is given.
+VOID LoadDefaultsHook(VOID *Defaults, VOID *Prompt) {
+  LoadDefaults(static_cast<VARIABLE_CACHE_ENTRY *>(Defaults), static_cast<const MESSAGE_TEXT *>(Prompt));
+}
 
 VOID DecorateBootOptionNames() {}
 VOID RetryLegacyBootGroup() {}

@@ -76,6 +76,19 @@ setupdata::SetupDataDesc BoardSetupData(const std::vector<BuiltFormSet> &form_se
 // "Setup" as the standard or the manufacturing defaults give it.
 std::vector<uint8_t> SetupDefaults(bool manufacturing);
 
+// The settings where the platform's default images ("StdDefaults",
+// "MfgDefaults") differ from the board's defaults table: one byte of "Setup".
+struct DefaultsImageSetting {
+  bool manufacturing;
+  uint16_t offset;
+  uint8_t value;
+};
+const std::vector<DefaultsImageSetting> &DefaultsImageSettings();
+// "Setup" as the standard or manufacturing default image holds it.
+std::vector<uint8_t> SetupImageDefaults(bool manufacturing);
+// The default image itself, written by the NVAR image writer.
+std::vector<uint8_t> DefaultsImage(bool manufacturing);
+
 class Board {
  public:
   Board(host::Machine &machine, BoardOptions options);
