@@ -4,13 +4,9 @@
 
 #include "engine/save_changes.h"
 
-VOID DrawPostLogo() {}
 VOID HideSetupPrompt() {}
 VOID RunPendingReset() {}
-VOID DrawLargeScreenLogo() {}
 VOID SignalConsoleInputReady() {}
-VOID DrawLargeScreenLogoIfAllowed() {}
-VOID SelectEdidScreenMode() {}
 
 // No password is set: nothing was drawn on the screen.
 BOOLEAN CheckBootPassword() { return FALSE; }

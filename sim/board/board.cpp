@@ -334,6 +334,7 @@ void Board::Install() {
     hii_handles_.push_back(hii_handle);
   }
   InstallDrives();
+  logos_ = InstallBoardLogos(bs);
 }
 
 std::vector<host::Variable> Board::DefaultVariables() const {

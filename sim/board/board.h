@@ -17,6 +17,7 @@
 
 #include "platform/machine.h"
 #include "platform/runtime/nvram_file.h"
+#include "sim/board/board_logos.h"
 #include "sim/board/forms.h"
 #include "tools/setupdata/setup_data_builder.h"
 
@@ -125,6 +126,7 @@ class Board {
   std::unique_ptr<host::KeyCodeOnConsole> key_code_;
   std::vector<EFI_HANDLE> form_set_drivers_;
   std::vector<EFI_HII_HANDLE> hii_handles_;
+  std::unique_ptr<BoardLogos> logos_;
 };
 
 }  // namespace sim

@@ -7,6 +7,8 @@
 #     --setup-data FILE      also place FILE as \EFI\BOARD\SETUPDRV.SEC (the
 #                            driver's setup-data section)
 #     --target FILE          also place FILE as \EFI\TEST\TARGET.EFI
+#     --logo FILE            also place FILE as \EFI\BOARD\LOGO.JPG (the
+#                            hand-over then boots quietly with that logo)
 #     --expect REGEX         the serial log must match REGEX (repeatable)
 #     --reject REGEX         the serial log must not match REGEX (repeatable)
 #     --on REGEX COMMAND     once REGEX shows up, send COMMAND to the QEMU
@@ -30,13 +32,13 @@ bad() { echo "ovmf_run: $*" >&2; echo "ovmf_run: see ovmf_run.sh --help" >&2; ex
 need() { local n=$1 opt=$2; shift 2; [ $# -ge "$n" ] || bad "$opt needs $([ "$n" = 1 ] && echo a value || echo "$n values")"; }
 image() { [ -f "$2" ] || bad "$1 $2: no such file"; }
 
-driver="" handover="" setup_data="" target="" deadline=60 keep="" boot_timeout=""
+driver="" handover="" setup_data="" target="" logo="" deadline=60 keep="" boot_timeout=""
 expects=() rejects=() on_patterns=() on_commands=()
 while [ $# -gt 0 ]; do
   opt=$1
   case "$opt" in
     --help|-h) usage; exit 0 ;;
-    --driver|--handover|--setup-data|--target|--expect|--reject|--deadline|--boot-timeout|--keep) need 1 "$@" ;;
+    --driver|--handover|--setup-data|--target|--logo|--expect|--reject|--deadline|--boot-timeout|--keep) need 1 "$@" ;;
     --on) need 2 "$@" ;;
     *) bad "unknown option $opt" ;;
   esac
@@ -45,6 +47,7 @@ while [ $# -gt 0 ]; do
     --handover) image "$opt" "$2"; handover=$2 ;;
     --setup-data) image "$opt" "$2"; setup_data=$2 ;;
     --target) image "$opt" "$2"; target=$2 ;;
+    --logo) image "$opt" "$2"; logo=$2 ;;
     --expect) expects+=("$2") ;;
     --reject) rejects+=("$2") ;;
     --on) on_patterns+=("$2"); on_commands+=("$3"); shift ;;
@@ -118,6 +121,7 @@ mmd -i "$part" ::/EFI ::/EFI/BOOT ::/EFI/BOARD
 mcopy -i "$part" "$handover" ::/EFI/BOOT/BOOTX64.EFI
 mcopy -i "$part" "$driver" ::/EFI/BOARD/SETUPDRV.EFI
 if [ -n "$setup_data" ]; then mcopy -i "$part" "$setup_data" ::/EFI/BOARD/SETUPDRV.SEC; fi
+if [ -n "$logo" ]; then mcopy -i "$part" "$logo" ::/EFI/BOARD/LOGO.JPG; fi
 if [ -n "$target" ]; then
   mmd -i "$part" ::/EFI/TEST
   mcopy -i "$part" "$target" ::/EFI/TEST/TARGET.EFI
