@@ -191,8 +191,7 @@ const HookCase kHookCases[] = {
        EXPECT_EQ(t.store().Find(u"SetUpdateCountVar", SETUP_UPDATE_COUNT_GUID)->attributes, kNvBsRt);
      }},
     {"LoadDefaultsSyncsTheTpmSettingsWithoutATpm", TpmBoard,
-     [](PlatformTest &t, Board &) {
-       t.CacheSetup(PlatformTest::SetupBytes({{SETUP_TPM_DEVICE_BYTE, 1}}));
+     [](PlatformTest &, Board &) {
        RunAfterSetupStartHook();
        RunAfterLoadDefaultsHook();
      },
@@ -208,8 +207,7 @@ const HookCase kHookCases[] = {
        TpmBoard(t, b);
        t.hw().SetTpmPresent(true);
      },
-     [](PlatformTest &t, Board &) {
-       t.CacheSetup(PlatformTest::SetupBytes({{SETUP_TPM_DEVICE_BYTE, 1}}));
+     [](PlatformTest &, Board &) {
        RunAfterSetupStartHook();
        RunAfterLoadDefaultsHook();
      },

@@ -31,12 +31,15 @@ inline setupdata::SetupDataDesc PlatformBoard() {
   setupdata::SetupDataDesc spec = entry_test::Board();
   spec.Variable(0).VendorGuid = BOARD_SETUP_GUID;
   spec.Variable(0).Size = BOARD_SETUP_SIZE;
+  spec.Variable(0).Flags = VARIABLE_FLAG_EFI_VARSTORE;  // an NVRAM variable, as on the board
   spec.Variable(kSecureBootIndex).VendorGuid = SECURE_BOOT_SETUP_GUID;
   spec.Variable(kSecureBootIndex).Name = u"SecureBootSetup";
   spec.Variable(kSecureBootIndex).Size = 1;
+  spec.Variable(kSecureBootIndex).Flags = VARIABLE_FLAG_EFI_VARSTORE;
   spec.Variable(kSnapshotIndex).VendorGuid = CPU_SNAPSHOT_VENDOR_GUID;
   spec.Variable(kSnapshotIndex).Name = u"CpuTuning";
   spec.Variable(kSnapshotIndex).Size = 4;
+  spec.Variable(kSnapshotIndex).Flags = VARIABLE_FLAG_EFI_VARSTORE;
   return spec;
 }
 
