@@ -147,7 +147,11 @@ bool ParseBlocks(std::u16string_view text, size_t pos, bool with_values, std::ve
     first_bare = false;
     std::u16string_view off, wid, val;
     if (!Field(text, p, u"OFFSET=", &off, &p) || !AtBoundary(text, p) || !ParseNumber(off, &b.offset)) return false;
-    if (!Field(text, p, u"&WIDTH=", &wid, &p) || !AtBoundary(text, p) || !ParseNumber(wid, &b.width) || b.width == 0) return false;
+    // A width comes from another driver's text: one larger than any store
+    // could be is refused before it sizes a buffer.
+    if (!Field(text, p, u"&WIDTH=", &wid, &p) || !AtBoundary(text, p) || !ParseNumber(wid, &b.width) || b.width == 0 ||
+        b.width > kMaxBlockWidth)
+      return false;
     if (with_values) {
       if (!Field(text, p, u"&VALUE=", &val, &p) || !AtBoundary(text, p)) return false;
       // Fewer digits than the width holds leave the high bytes zero.

@@ -50,6 +50,10 @@ struct Block {
   size_t end = 0;  // index after the element
 };
 
+// The widest element a config may name (1 MiB; a varstore of IFR holds at
+// most 64 KiB): a wider one is a syntax error.
+constexpr uint64_t kMaxBlockWidth = uint64_t(1) << 20;
+
 // The elements of one config, starting at text[pos] (after a header, or at
 // the string start for a bare element list). Stops at the end or at "&GUID=".
 // On a syntax error returns false and sets *error to the index of the '&'

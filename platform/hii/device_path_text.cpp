@@ -407,6 +407,9 @@ const std::map<std::string, Parser> &Parsers() {
       uint64_t if_type;
       Bytes mac;
       if (a.size() != 2 || !HexData(a[0], &mac) || mac.size() > 32 || !Number(a[1], &if_type, 0xFF)) return false;
+      // Ethernet (interface types 0 and 1) addresses are 6 bytes and print
+      // as 6: a longer one would not read back from its own text.
+      if (if_type <= 1 && mac.size() > 6) return false;
       mac.resize(32, 0);
       b->b = mac;
       b->Put(UINT8(if_type));
@@ -590,8 +593,9 @@ std::optional<std::vector<uint8_t>> DevicePathOfText(std::u16string_view text) {
         if (node_text.empty()) continue;
         auto node = DeviceNodeOfText(node_text);
         // An end node written as a node would cut the path short where it
-        // stands: instances are separated by ',' and the end is implied.
-        if (!node || node->empty() || ((*node)[0] & 0x7F) == END_DEVICE_PATH_TYPE) return std::nullopt;
+        // stands (instances are separated by ',' and the end is implied), and
+        // no path has a node of type 0: walkers of paths stop at either.
+        if (!node || node->empty() || ((*node)[0] & 0x7F) == END_DEVICE_PATH_TYPE || (*node)[0] == 0) return std::nullopt;
         path.insert(path.end(), node->begin(), node->end());
       }
       if (i + 1 < instances.size()) path.insert(path.end(), {END_DEVICE_PATH_TYPE, END_INSTANCE_DEVICE_PATH_SUBTYPE, 4, 0});

@@ -82,7 +82,9 @@ size_t DecodeScsu(const uint8_t *p, size_t avail, std::u16string *out) {
   while (i < avail) {
     uint8_t b = p[i];
     if (!unicode_mode) {
-      if (b == 0) return i + 1;
+      // A quoted U+0000 inside the text would end the string early once it
+      // is written back as UCS-2: such a string is malformed.
+      if (b == 0) return out->find(u'\0') == std::u16string::npos ? i + 1 : 0;
       ++i;
       if (b >= 0x80) {
         emit(dynamic[active] + (b - 0x80));
@@ -145,7 +147,7 @@ size_t DecodeScsu(const uint8_t *p, size_t avail, std::u16string *out) {
         if (!need(2)) return 0;
         char16_t c = char16_t((b << 8) | p[i + 1]);
         i += 2;
-        if (c == 0) return i;
+        if (c == 0) return out->find(u'\0') == std::u16string::npos ? i : 0;
         out->push_back(c);
       }
     }

@@ -128,6 +128,7 @@ TEST_F(ConfigTest, ConversionErrorsReportWhereTheyStopped) {
       {u"OFFSET=4&WIDTH=2&OFFSET=7&WIDTH=2", EFI_DEVICE_ERROR, 16},
       {u"OFFSET=0&WIDTH=2&OFFSET=zz&WIDTH=2", EFI_INVALID_PARAMETER, 16},
       {u"OFFSET=0&WIDTH=0", EFI_INVALID_PARAMETER, 0},
+      {u"OFFSET=0&WIDTH=100001", EFI_INVALID_PARAMETER, 0},  // wider than any config
       {u"OFFSET=0", EFI_INVALID_PARAMETER, 0},
       {u"OFFSET=0&WIDTH=1&", EFI_INVALID_PARAMETER, 16},
       {u"OFFSET=11111111111111111&WIDTH=1", EFI_INVALID_PARAMETER, 0},
@@ -153,6 +154,9 @@ TEST_F(ConfigTest, ConversionErrorsReportWhereTheyStopped) {
       {u"OFFSET=0&WIDTH=2&VALUE=12&OFFSET=2&WIDTH=1&VALUE=", EFI_INVALID_PARAMETER, 25},
       {u"OFFSET=0&WIDTH=2&VALUE=12&OFFSET=2&WIDTH=1", EFI_INVALID_PARAMETER, 25},
       {u"OFFSET=0&WIDTH=1&VALUE=1g", EFI_INVALID_PARAMETER, 0},
+      // Widths that would size a buffer of gigabytes.
+      {u"OFFSET=0&WIDTH=4f008001&VALUE=1", EFI_INVALID_PARAMETER, 0},
+      {u"OFFSET=0&WIDTH=1&VALUE=1&OFFSET=0&WIDTH=1000000000000000&VALUE=1", EFI_INVALID_PARAMETER, 24},
   };
   for (const auto &c : to_block) {
     uint8_t before[8] = {1, 2, 3, 4, 5, 6, 7, 8};
