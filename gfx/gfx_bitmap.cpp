@@ -1,0 +1,55 @@
+#include "gfx/gfx_bitmap.h"
+
+#include <pixman.h>
+
+GfxBitmap::~GfxBitmap() { Release(); }
+
+VOID GfxBitmap::Release() {
+  if (Image_ != nullptr) pixman_image_unref(Image_);
+  Image_ = nullptr;
+  if (Owned_) GfxFree(Pixels_);
+  Pixels_ = nullptr;
+  Owned_ = false;
+  Width_ = Height_ = 0;
+  RowBytes_ = 0;
+}
+
+bool GfxBitmap::Allocate(INT32 Width, INT32 Height) {
+  // pixman addresses rows with 32-bit strides.
+  if (Width <= 0 || Height <= 0 || Width > 0x4000 || Height > 0x4000) return false;
+  UINT32 *pixels = static_cast<UINT32 *>(GfxAllocArray((UINTN)Width * (UINTN)Height, 4));
+  if (pixels == nullptr) return false;
+  Release();
+  Pixels_ = pixels;
+  Owned_ = true;
+  Width_ = Width;
+  Height_ = Height;
+  RowBytes_ = (UINT32)Width * 4;
+  return true;
+}
+
+bool GfxBitmap::Bind(UINT32 *Pixels, INT32 Width, INT32 Height, UINT32 RowBytes) {
+  if (Pixels == nullptr || Width <= 0 || Height <= 0 || Width > 0x4000 || Height > 0x4000) return false;
+  if (RowBytes < (UINT32)Width * 4 || RowBytes % 4 != 0) return false;
+  Release();
+  Pixels_ = Pixels;
+  Width_ = Width;
+  Height_ = Height;
+  RowBytes_ = RowBytes;
+  return true;
+}
+
+VOID GfxBitmap::Erase(GfxColor Color) {
+  if (Pixels_ == nullptr) return;
+  UINT32 pixel = GfxPremultiply(Color);
+  for (INT32 y = 0; y < Height_; ++y) {
+    UINT32 *row = Row(y);
+    for (INT32 x = 0; x < Width_; ++x) row[x] = pixel;
+  }
+}
+
+pixman_image *GfxBitmap::Image() {
+  if (Pixels_ == nullptr) return nullptr;
+  if (Image_ == nullptr) Image_ = pixman_image_create_bits(PIXMAN_a8r8g8b8, Width_, Height_, Pixels_, (int)RowBytes_);
+  return Image_;
+}

@@ -1,0 +1,547 @@
+#include "gfx/gfx_canvas.h"
+
+#include <ft2build.h>
+#include <freetype/freetype.h>
+#include <freetype/ftoutln.h>
+#include <pixman.h>
+
+#include "gfx/gfx_raster.h"
+#include "gfx/gfx_text.h"
+
+// A clip mask over the whole target, shared between states until changed.
+struct GfxClipMask : public GfxRefCounted {
+  UINT8 *Data = nullptr;
+  INT32 Stride = 0;
+  ~GfxClipMask() override { GfxFree(Data); }
+};
+
+struct GfxCanvasState {
+  GfxMatrix Matrix;
+  pixman_region32_t Clip;
+  GfxClipMask *ClipMask;
+  GfxBitmap *Group;    // set on the state a BeginGroup pushed
+  GfxBitmap *Outer;    // the target below the group
+  UINT32 GroupAlpha;
+};
+
+namespace {
+
+pixman_color_t PremultipliedColor(GfxColor C) {
+  UINT32 p = GfxPremultiply(C);
+  auto wide = [](UINT32 v) { return (uint16_t)(v * 257); };
+  return {wide((p >> 16) & 0xFF), wide((p >> 8) & 0xFF), wide(p & 0xFF), wide(p >> 24)};
+}
+
+bool IsWhole(double V) { return __builtin_fabs(V - __builtin_round(V)) < 1e-4; }
+
+GfxIRect RegionBounds(const pixman_region32_t *R) {
+  const pixman_box32_t *b = pixman_region32_extents(const_cast<pixman_region32_t *>(R));
+  return {b->x1, b->y1, b->x2, b->y2};
+}
+
+// The paint's colour with its colour filter applied.
+GfxColor FilteredColor(const GfxPaint &Paint) {
+  return Paint.ColorFilter() != nullptr ? Paint.ColorFilter()->FilterColor(Paint.Color) : Paint.Color;
+}
+
+}  // namespace
+
+GfxCanvas::GfxCanvas() = default;
+
+GfxCanvas::~GfxCanvas() {
+  RestoreToCount(1);
+  if (Depth_ > 0) {
+    pixman_region32_fini(&States_[0].Clip);
+    GfxUnref(&States_[0].ClipMask);
+  }
+  GfxFree(States_);
+  GfxUnref(&Base_);
+}
+
+GfxCanvasState *GfxCanvas::Top() const { return Depth_ > 0 ? &States_[Depth_ - 1] : nullptr; }
+
+bool GfxCanvas::Bind(GfxBitmap *Target) {
+  RestoreToCount(1);
+  if (Depth_ == 0) {
+    States_ = static_cast<GfxCanvasState *>(GfxAllocArray(8, sizeof(GfxCanvasState)));
+    if (States_ == nullptr) return false;
+    Capacity_ = 8;
+    Depth_ = 1;
+    pixman_region32_init(&States_[0].Clip);
+  }
+  GfxCanvasState &s = States_[0];
+  s.Matrix = GfxMatrix();
+  GfxUnref(&s.ClipMask);
+  GfxRef(Target);
+  GfxUnref(&Base_);
+  Base_ = Target;
+  Target_ = Target;
+  INT32 w = Target != nullptr ? Target->Width() : 0, h = Target != nullptr ? Target->Height() : 0;
+  pixman_region32_fini(&s.Clip);
+  pixman_region32_init_rect(&s.Clip, 0, 0, (unsigned)w, (unsigned)h);
+  return true;
+}
+
+bool GfxCanvas::Push() {
+  if (Depth_ == 0) {
+    // A canvas without a target still keeps its states (the recording canvas).
+    if (!Bind(nullptr)) return false;
+  }
+  if (Depth_ == Capacity_) {
+    GfxCanvasState *grown = static_cast<GfxCanvasState *>(GfxAllocArray((UINTN)Capacity_ * 2, sizeof(GfxCanvasState)));
+    if (grown == nullptr) return false;
+    __builtin_memcpy((void *)grown, (const void *)States_, sizeof(GfxCanvasState) * (UINTN)Depth_);
+    // pixman regions may point into themselves when empty-initialised: copy them properly.
+    for (INT32 i = 0; i < Depth_; ++i) {
+      pixman_region32_init(&grown[i].Clip);
+      pixman_region32_copy(&grown[i].Clip, &States_[i].Clip);
+      pixman_region32_fini(&States_[i].Clip);
+    }
+    GfxFree(States_);
+    States_ = grown;
+    Capacity_ *= 2;
+  }
+  GfxCanvasState &prev = States_[Depth_ - 1];
+  GfxCanvasState &next = States_[Depth_];
+  next.Matrix = prev.Matrix;
+  pixman_region32_init(&next.Clip);
+  pixman_region32_copy(&next.Clip, &prev.Clip);
+  next.ClipMask = GfxRef(prev.ClipMask);
+  next.Group = nullptr;
+  next.Outer = nullptr;
+  next.GroupAlpha = 255;
+  ++Depth_;
+  return true;
+}
+
+INT32 GfxCanvas::Save() {
+  INT32 depth = Depth_ == 0 ? 1 : Depth_;
+  Push();
+  return depth;
+}
+
+INT32 GfxCanvas::BeginGroup(UINT32 Alpha) {
+  INT32 depth = Depth_ == 0 ? 1 : Depth_;
+  if (!Push()) return depth;
+  if (Target_ == nullptr) return depth;
+  GfxBitmap *group = new GfxBitmap();
+  if (group == nullptr) return depth;
+  if (!group->Allocate(Target_->Width(), Target_->Height())) {
+    group->Unref();
+    return depth;
+  }
+  GfxCanvasState &s = *Top();
+  s.Group = group;
+  s.Outer = Target_;
+  s.GroupAlpha = Alpha > 255 ? 255 : Alpha;
+  Target_ = group;
+  return depth;
+}
+
+VOID GfxCanvas::Restore() {
+  if (Depth_ <= 1) return;
+  GfxCanvasState &s = States_[Depth_ - 1];
+  if (s.Group != nullptr) {
+    Target_ = s.Outer;
+    GfxCanvasState &below = States_[Depth_ - 2];
+    pixman_image_t *dst = Target_->Image();
+    pixman_image_t *src = s.Group->Image();
+    pixman_color_t alpha = {0, 0, 0, (uint16_t)(s.GroupAlpha * 257)};
+    pixman_image_t *mask = pixman_image_create_solid_fill(&alpha);
+    if (dst != nullptr && src != nullptr && mask != nullptr) {
+      pixman_image_set_clip_region32(dst, &below.Clip);
+      GfxIRect b = RegionBounds(&s.Clip);
+      if (!b.IsEmpty())
+        pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, b.Left, b.Top, 0, 0, b.Left, b.Top, b.Right - b.Left, b.Bottom - b.Top);
+      pixman_image_set_clip_region32(dst, nullptr);
+    }
+    if (mask != nullptr) pixman_image_unref(mask);
+    GfxUnref(&s.Group);
+  }
+  pixman_region32_fini(&s.Clip);
+  GfxUnref(&s.ClipMask);
+  --Depth_;
+}
+
+VOID GfxCanvas::RestoreToCount(INT32 Count) {
+  if (Count < 1) Count = 1;
+  while (Depth_ > Count) Restore();
+}
+
+VOID GfxCanvas::Translate(float Dx, float Dy) {
+  if (Depth_ == 0 && !Bind(nullptr)) return;
+  Top()->Matrix = Top()->Matrix.After(GfxMatrix::Translation(Dx, Dy));
+}
+
+VOID GfxCanvas::Scale(float Sx, float Sy) {
+  if (Depth_ == 0 && !Bind(nullptr)) return;
+  Top()->Matrix = Top()->Matrix.After(GfxMatrix::Scaling(Sx, Sy));
+}
+
+VOID GfxCanvas::Rotate(float Degrees, float Px, float Py) {
+  if (Depth_ == 0 && !Bind(nullptr)) return;
+  Top()->Matrix = Top()->Matrix.After(GfxMatrix::Rotation(Degrees, Px, Py));
+}
+
+VOID GfxCanvas::SetMatrix(const GfxMatrix &M) {
+  if (Depth_ == 0 && !Bind(nullptr)) return;
+  Top()->Matrix = M;
+}
+
+const GfxMatrix &GfxCanvas::Matrix() const {
+  static const GfxMatrix kIdentity;
+  return Depth_ > 0 ? Top()->Matrix : kIdentity;
+}
+
+GfxIRect GfxCanvas::ClipBounds() const {
+  if (Depth_ == 0) return {0, 0, 0, 0};
+  GfxIRect b = RegionBounds(&Top()->Clip);
+  return b.IsEmpty() ? GfxIRect{0, 0, 0, 0} : b;
+}
+
+VOID GfxCanvas::IntersectClip(const GfxRect &R) {
+  if (Depth_ == 0 && !Bind(nullptr)) return;
+  GfxCanvasState &s = *Top();
+  const GfxMatrix &m = s.Matrix;
+  if (m.IsAxisAligned()) {
+    GfxRect d = m.MapRect(R);
+    INT32 l = (INT32)__builtin_round(d.Left), t = (INT32)__builtin_round(d.Top);
+    INT32 r = (INT32)__builtin_round(d.Right), b = (INT32)__builtin_round(d.Bottom);
+    pixman_region32_t rect;
+    if (r > l && b > t) pixman_region32_init_rect(&rect, l, t, (unsigned)(r - l), (unsigned)(b - t));
+    else pixman_region32_init(&rect);
+    pixman_region32_intersect(&s.Clip, &s.Clip, &rect);
+    pixman_region32_fini(&rect);
+    return;
+  }
+  GfxPath path;
+  path.AddRect(R);
+  IntersectClipPath(path, true);
+}
+
+VOID GfxCanvas::IntersectClipPath(const GfxPath &Path, bool AntiAlias) {
+  if (Depth_ == 0 && !Bind(nullptr)) return;
+  GfxCanvasState &s = *Top();
+  GfxIRect clip = ClipBounds();
+  GfxPaint paint;
+  paint.AntiAlias = AntiAlias;
+  GfxIRect bounds = GfxCoverageBounds(Path, s.Matrix, paint, clip, 0);
+  // Outside the path's bounds nothing remains.
+  pixman_region32_t rect;
+  if (bounds.IsEmpty()) pixman_region32_init(&rect);
+  else pixman_region32_init_rect(&rect, bounds.Left, bounds.Top, (unsigned)(bounds.Right - bounds.Left), (unsigned)(bounds.Bottom - bounds.Top));
+  pixman_region32_intersect(&s.Clip, &s.Clip, &rect);
+  pixman_region32_fini(&rect);
+  if (bounds.IsEmpty() || Target_ == nullptr) return;
+  GfxMask mask;
+  if (!mask.Allocate(bounds) || !GfxRasterizePath(Path, s.Matrix, paint, &mask)) return;
+  GfxClipMask *next = new GfxClipMask();
+  if (next == nullptr) return;
+  INT32 w = Target_->Width(), h = Target_->Height();
+  next->Stride = (w + 3) & ~3;
+  next->Data = static_cast<UINT8 *>(GfxAllocArray((UINTN)next->Stride, (UINTN)h));
+  if (next->Data == nullptr) {
+    next->Unref();
+    return;
+  }
+  for (INT32 y = mask.Y; y < mask.Y + mask.Height; ++y) {
+    for (INT32 x = mask.X; x < mask.X + mask.Width; ++x) {
+      UINT32 c = mask.Data[(INTN)(y - mask.Y) * mask.Stride + (x - mask.X)];
+      if (s.ClipMask != nullptr) c = (c * s.ClipMask->Data[(INTN)y * s.ClipMask->Stride + x] + 127) / 255;
+      next->Data[(INTN)y * next->Stride + x] = (UINT8)c;
+    }
+  }
+  GfxUnref(&s.ClipMask);
+  s.ClipMask = next;
+}
+
+pixman_image *GfxCanvas::Destination() {
+  if (Target_ == nullptr || Depth_ == 0) return nullptr;
+  pixman_image_t *dst = Target_->Image();
+  if (dst != nullptr) pixman_image_set_clip_region32(dst, &Top()->Clip);
+  return dst;
+}
+
+VOID GfxCanvas::CompositeMask(GfxMask *Mask, const GfxPaint &Paint) {
+  GfxCanvasState &s = *Top();
+  if (s.ClipMask != nullptr) {
+    for (INT32 y = 0; y < Mask->Height; ++y) {
+      UINT8 *row = Mask->Data + (INTN)y * Mask->Stride;
+      const UINT8 *clip = s.ClipMask->Data + (INTN)(Mask->Y + y) * s.ClipMask->Stride + Mask->X;
+      for (INT32 x = 0; x < Mask->Width; ++x) row[x] = (UINT8)((row[x] * clip[x] + 127) / 255);
+    }
+  }
+  pixman_image_t *source = nullptr;
+  if (Paint.Shader() != nullptr) {
+    GfxRadialGradient *g = Paint.Shader();
+    GfxRadialGradient *shown = g;
+    if (Paint.ColorFilter() != nullptr)
+      shown = GfxRadialGradient::Create(g->Center(), g->Radius(), Paint.ColorFilter()->FilterColor(g->Inner()),
+                                        Paint.ColorFilter()->FilterColor(g->Outer()));
+    if (shown != nullptr) source = shown->MakeImage(s.Matrix);
+    if (shown != g && shown != nullptr) shown->Unref();
+    UINT32 alpha = Paint.Alpha();
+    if (alpha < 255) {
+      for (INT32 y = 0; y < Mask->Height; ++y) {
+        UINT8 *row = Mask->Data + (INTN)y * Mask->Stride;
+        for (INT32 x = 0; x < Mask->Width; ++x) row[x] = (UINT8)((row[x] * alpha + 127) / 255);
+      }
+    }
+  } else {
+    pixman_color_t color = PremultipliedColor(FilteredColor(Paint));
+    source = pixman_image_create_solid_fill(&color);
+  }
+  pixman_image_t *dst = Destination();
+  pixman_image_t *mask = pixman_image_create_bits(PIXMAN_a8, Mask->Width, Mask->Height, (uint32_t *)Mask->Data, Mask->Stride);
+  if (source != nullptr && dst != nullptr && mask != nullptr)
+    pixman_image_composite32(PIXMAN_OP_OVER, source, mask, dst, Mask->X, Mask->Y, 0, 0, Mask->X, Mask->Y, Mask->Width, Mask->Height);
+  if (mask != nullptr) pixman_image_unref(mask);
+  if (source != nullptr) pixman_image_unref(source);
+}
+
+VOID GfxCanvas::FillCoverage(const GfxPath &Path, const GfxPaint &Paint) {
+  if (Target_ == nullptr || Depth_ == 0) return;
+  GfxCanvasState &s = *Top();
+  INT32 pad = Paint.MaskFilter() != nullptr ? Paint.MaskFilter()->Radius() : 0;
+  GfxIRect clip = ClipBounds();
+  if (clip.IsEmpty()) return;
+  GfxIRect grown = {clip.Left - pad, clip.Top - pad, clip.Right + pad, clip.Bottom + pad};
+  GfxIRect bounds = GfxCoverageBounds(Path, s.Matrix, Paint, grown, pad);
+  GfxMask mask;
+  if (!mask.Allocate(bounds)) return;
+  if (!GfxRasterizePath(Path, s.Matrix, Paint, &mask)) return;
+  if (Paint.MaskFilter() != nullptr && !Paint.MaskFilter()->Apply(mask.Data, mask.Width, mask.Height, mask.Stride)) return;
+  CompositeMask(&mask, Paint);
+}
+
+bool GfxCanvas::TryFastRect(const GfxRect &R, const GfxPaint &Paint) {
+  GfxCanvasState &s = *Top();
+  if (Paint.Style != GfxStyleFill || Paint.Shader() != nullptr || Paint.MaskFilter() != nullptr || s.ClipMask != nullptr ||
+      !s.Matrix.IsAxisAligned())
+    return false;
+  GfxRect d = s.Matrix.MapRect(R);
+  if (Paint.AntiAlias && !(IsWhole(d.Left) && IsWhole(d.Top) && IsWhole(d.Right) && IsWhole(d.Bottom))) return false;
+  if (!(d.Left > -1e6 && d.Right < 1e6 && d.Top > -1e6 && d.Bottom < 1e6)) return false;
+  INT32 l = (INT32)__builtin_round(d.Left), t = (INT32)__builtin_round(d.Top), r = (INT32)__builtin_round(d.Right),
+        b = (INT32)__builtin_round(d.Bottom);
+  GfxIRect box = GfxIRect{l, t, r, b}.Intersect(ClipBounds());
+  if (box.IsEmpty()) return true;
+  pixman_image_t *dst = Destination();
+  GfxColor color = FilteredColor(Paint);
+  pixman_color_t pc = PremultipliedColor(color);
+  pixman_image_t *src = pixman_image_create_solid_fill(&pc);
+  if (dst != nullptr && src != nullptr)
+    pixman_image_composite32(GfxAlphaOf(color) == 255 ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, box.Left, box.Top,
+                             box.Right - box.Left, box.Bottom - box.Top);
+  if (src != nullptr) pixman_image_unref(src);
+  return true;
+}
+
+VOID GfxCanvas::Clear(GfxColor Color) {
+  pixman_image_t *dst = Destination();
+  if (dst == nullptr) return;
+  GfxIRect b = ClipBounds();
+  pixman_color_t pc = PremultipliedColor(Color);
+  pixman_image_t *src = pixman_image_create_solid_fill(&pc);
+  if (src == nullptr) return;
+  if (Top()->ClipMask == nullptr) {
+    pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, b.Left, b.Top, b.Right - b.Left, b.Bottom - b.Top);
+  } else {
+    pixman_image_t *mask = pixman_image_create_bits(PIXMAN_a8, Target_->Width(), Target_->Height(), (uint32_t *)Top()->ClipMask->Data,
+                                                    Top()->ClipMask->Stride);
+    if (mask != nullptr) {
+      pixman_image_composite32(PIXMAN_OP_SRC, src, mask, dst, 0, 0, b.Left, b.Top, b.Left, b.Top, b.Right - b.Left, b.Bottom - b.Top);
+      pixman_image_unref(mask);
+    }
+  }
+  pixman_image_unref(src);
+}
+
+VOID GfxCanvas::PaintAll(const GfxPaint &Paint) {
+  if (Target_ == nullptr || Depth_ == 0) return;
+  GfxMatrix inverse;
+  if (!Top()->Matrix.Invert(&inverse)) return;
+  GfxIRect b = ClipBounds();
+  GfxRect device = {(float)b.Left, (float)b.Top, (float)b.Right, (float)b.Bottom};
+  GfxPath path;
+  GfxPoint p[4] = {inverse.Map(device.Left, device.Top), inverse.Map(device.Right, device.Top), inverse.Map(device.Right, device.Bottom),
+                   inverse.Map(device.Left, device.Bottom)};
+  path.AddPolygon(p, 4, true);
+  GfxPaint fill = Paint;
+  fill.Style = GfxStyleFill;
+  FillCoverage(path, fill);
+}
+
+VOID GfxCanvas::PaintRect(const GfxRect &R, const GfxPaint &Paint) {
+  if (Target_ == nullptr || Depth_ == 0) return;
+  if (TryFastRect(R, Paint)) return;
+  GfxPath path;
+  path.AddRect(R);
+  FillCoverage(path, Paint);
+}
+
+VOID GfxCanvas::PaintRoundRect(const GfxRect &R, float Rx, float Ry, const GfxPaint &Paint) {
+  if (Target_ == nullptr || Depth_ == 0) return;
+  GfxPath path;
+  path.AddRoundRect(R, Rx, Ry);
+  FillCoverage(path, Paint);
+}
+
+VOID GfxCanvas::PaintOval(const GfxRect &R, const GfxPaint &Paint) {
+  if (Target_ == nullptr || Depth_ == 0) return;
+  GfxPath path;
+  path.AddOval(R);
+  FillCoverage(path, Paint);
+}
+
+VOID GfxCanvas::PaintArc(const GfxRect &Oval, float StartDegrees, float SweepDegrees, bool UseCenter, const GfxPaint &Paint) {
+  if (Target_ == nullptr || Depth_ == 0) return;
+  GfxPath path;
+  path.AddArc(Oval, StartDegrees, SweepDegrees, UseCenter);
+  FillCoverage(path, Paint);
+}
+
+VOID GfxCanvas::PaintLine(float X0, float Y0, float X1, float Y1, const GfxPaint &Paint) {
+  GfxPoint p[2] = {{X0, Y0}, {X1, Y1}};
+  PaintPolyline(p, 2, Paint);
+}
+
+VOID GfxCanvas::PaintPolyline(const GfxPoint *Points, UINT32 Count, const GfxPaint &Paint) {
+  if (Target_ == nullptr || Depth_ == 0 || Count < 2) return;
+  GfxPath path;
+  path.AddPolygon(Points, Count, false);
+  GfxPaint stroke = Paint;
+  stroke.Style = GfxStyleStroke;
+  FillCoverage(path, stroke);
+}
+
+VOID GfxCanvas::PaintPath(const GfxPath &Path, const GfxPaint &Paint) {
+  if (Target_ == nullptr || Depth_ == 0) return;
+  FillCoverage(Path, Paint);
+}
+
+VOID GfxCanvas::PaintBitmap(GfxBitmap *Bitmap, float X, float Y, const GfxPaint &Paint) {
+  if (Bitmap == nullptr) return;
+  PaintBitmapRect(Bitmap, nullptr, GfxRect::FromSize(X, Y, (float)Bitmap->Width(), (float)Bitmap->Height()), Paint);
+}
+
+VOID GfxCanvas::PaintBitmapRect(GfxBitmap *Bitmap, const GfxIRect *Source, const GfxRect &Destination_, const GfxPaint &Paint) {
+  if (Target_ == nullptr || Depth_ == 0 || Bitmap == nullptr || Bitmap->IsEmpty() || Destination_.IsEmpty()) return;
+  GfxIRect whole = {0, 0, Bitmap->Width(), Bitmap->Height()};
+  GfxIRect src = Source != nullptr ? Source->Intersect(whole) : whole;
+  if (src.IsEmpty()) return;
+  GfxCanvasState &s = *Top();
+  INT32 sw = src.Right - src.Left, sh = src.Bottom - src.Top;
+  GfxMatrix toDst = {Destination_.Width() / sw, 0, 0, Destination_.Height() / sh, Destination_.Left, Destination_.Top};
+  GfxMatrix full = s.Matrix.After(toDst);
+  // A sub-image over the source rectangle, filtered into a copy when the
+  // paint carries a colour filter.
+  UINT32 *bits = Bitmap->Row(src.Top) + src.Left;
+  UINT32 rowBytes = Bitmap->RowBytes();
+  UINT32 *filtered = nullptr;
+  if (Paint.ColorFilter() != nullptr) {
+    filtered = static_cast<UINT32 *>(GfxAllocArray((UINTN)sw * (UINTN)sh, 4));
+    if (filtered == nullptr) return;
+    for (INT32 y = 0; y < sh; ++y) {
+      const UINT32 *in = (const UINT32 *)((const UINT8 *)bits + (UINTN)y * rowBytes);
+      for (INT32 x = 0; x < sw; ++x) filtered[(INTN)y * sw + x] = Paint.ColorFilter()->FilterPixel(in[x]);
+    }
+    bits = filtered;
+    rowBytes = (UINT32)sw * 4;
+  }
+  pixman_image_t *image = pixman_image_create_bits(PIXMAN_a8r8g8b8, sw, sh, bits, (int)rowBytes);
+  pixman_image_t *dst = Destination();
+  if (image == nullptr || dst == nullptr) {
+    if (image != nullptr) pixman_image_unref(image);
+    GfxFree(filtered);
+    return;
+  }
+  bool plain = Paint.Alpha() == 255 && Paint.MaskFilter() == nullptr && s.ClipMask == nullptr && full.IsIntegerTranslation();
+  if (plain) {
+    INT32 dx = (INT32)full.Tx, dy = (INT32)full.Ty;
+    pixman_op_t op = (Bitmap->IsOpaque() && filtered == nullptr) ? PIXMAN_OP_SRC : PIXMAN_OP_OVER;
+    pixman_image_composite32(op, image, nullptr, dst, 0, 0, 0, 0, dx, dy, sw, sh);
+  } else {
+    GfxMatrix inverse;
+    if (full.Invert(&inverse)) {
+      pixman_f_transform_t ft;
+      ft.m[0][0] = inverse.A; ft.m[0][1] = inverse.C; ft.m[0][2] = inverse.Tx;
+      ft.m[1][0] = inverse.B; ft.m[1][1] = inverse.D; ft.m[1][2] = inverse.Ty;
+      ft.m[2][0] = 0; ft.m[2][1] = 0; ft.m[2][2] = 1;
+      pixman_transform_t t;
+      if (pixman_transform_from_pixman_f_transform(&t, &ft) && pixman_image_set_transform(image, &t)) {
+        pixman_image_set_filter(image, Paint.FilterBitmap ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
+        pixman_image_set_repeat(image, PIXMAN_REPEAT_PAD);
+        GfxPath path;
+        path.AddRect(Destination_);
+        GfxPaint cover;
+        cover.AntiAlias = Paint.AntiAlias;
+        INT32 pad = Paint.MaskFilter() != nullptr ? Paint.MaskFilter()->Radius() : 0;
+        GfxIRect clip = ClipBounds();
+        GfxIRect grown = {clip.Left - pad, clip.Top - pad, clip.Right + pad, clip.Bottom + pad};
+        GfxMask mask;
+        if (mask.Allocate(GfxCoverageBounds(path, s.Matrix, cover, grown, pad)) && GfxRasterizePath(path, s.Matrix, cover, &mask) &&
+            (Paint.MaskFilter() == nullptr || Paint.MaskFilter()->Apply(mask.Data, mask.Width, mask.Height, mask.Stride))) {
+          UINT32 alpha = Paint.Alpha();
+          for (INT32 y = 0; y < mask.Height; ++y) {
+            UINT8 *row = mask.Data + (INTN)y * mask.Stride;
+            const UINT8 *clipRow = s.ClipMask != nullptr ? s.ClipMask->Data + (INTN)(mask.Y + y) * s.ClipMask->Stride + mask.X : nullptr;
+            for (INT32 x = 0; x < mask.Width; ++x) {
+              UINT32 c = row[x];
+              if (alpha < 255) c = (c * alpha + 127) / 255;
+              if (clipRow != nullptr) c = (c * clipRow[x] + 127) / 255;
+              row[x] = (UINT8)c;
+            }
+          }
+          pixman_image_t *m = pixman_image_create_bits(PIXMAN_a8, mask.Width, mask.Height, (uint32_t *)mask.Data, mask.Stride);
+          if (m != nullptr) {
+            pixman_image_composite32(PIXMAN_OP_OVER, image, m, dst, mask.X, mask.Y, 0, 0, mask.X, mask.Y, mask.Width, mask.Height);
+            pixman_image_unref(m);
+          }
+        }
+      }
+    }
+  }
+  pixman_image_unref(image);
+  GfxFree(filtered);
+}
+
+VOID GfxCanvas::PaintCodePoint(UINT32 CodePoint, float X, float Baseline, const GfxPaint &Paint) {
+  if (Target_ == nullptr || Depth_ == 0) return;
+  const GfxGlyph *glyph = GfxFindGlyph(Paint, CodePoint);
+  if (glyph == nullptr || glyph->Outline == nullptr) return;
+  float advance = (float)glyph->Advance / 65536.0f;
+  if (Paint.TextAlign == GfxAlignCenter) X -= advance / 2;
+  else if (Paint.TextAlign == GfxAlignRight) X -= advance;
+  FT_Library library = reinterpret_cast<FT_Library>(GfxFreeType());
+  const FT_Outline *source = reinterpret_cast<const FT_Outline *>(glyph->Outline);
+  FT_Outline outline = {};
+  if (library == nullptr || FT_Outline_New(library, source->n_points, source->n_contours, &outline) != 0) return;
+  FT_Outline_Copy(source, &outline);
+  GfxCanvasState &s = *Top();
+  double minX = 1e18, minY = 1e18, maxX = -1e18, maxY = -1e18;
+  for (short i = 0; i < outline.n_points; ++i) {
+    double x, y;
+    s.Matrix.Map(X + outline.points[i].x / 64.0, Baseline + outline.points[i].y / 64.0, &x, &y);
+    if (!(x > -1e6 && x < 1e6 && y > -1e6 && y < 1e6)) {
+      FT_Outline_Done(library, &outline);
+      return;
+    }
+    outline.points[i] = {(FT_Pos)__builtin_lround(x * 64), (FT_Pos)__builtin_lround(y * 64)};
+    if (x < minX) minX = x;
+    if (x > maxX) maxX = x;
+    if (y < minY) minY = y;
+    if (y > maxY) maxY = y;
+  }
+  INT32 pad = Paint.MaskFilter() != nullptr ? Paint.MaskFilter()->Radius() : 0;
+  GfxIRect clip = ClipBounds();
+  GfxIRect grown = {clip.Left - pad, clip.Top - pad, clip.Right + pad, clip.Bottom + pad};
+  GfxIRect bounds = GfxIRect{(INT32)__builtin_floor(minX) - 1 - pad, (INT32)__builtin_floor(minY) - 1 - pad,
+                             (INT32)__builtin_ceil(maxX) + 1 + pad, (INT32)__builtin_ceil(maxY) + 1 + pad}
+                        .Intersect(grown);
+  GfxMask mask;
+  if (mask.Allocate(bounds) && GfxRasterizeOutline(&outline, Paint.AntiAlias, &mask) &&
+      (Paint.MaskFilter() == nullptr || Paint.MaskFilter()->Apply(mask.Data, mask.Width, mask.Height, mask.Stride)))
+    CompositeMask(&mask, Paint);
+  FT_Outline_Done(library, &outline);
+}
