@@ -1,8 +1,8 @@
 #include "engine/setup_data_model.h"
 
 #include "engine/setup_data.h"
-#include "engine/setup_data_support.h"
 #include "engine/variable_cache.h"
+#include "support/base_lib.h"
 
 
 // Both defaults caches start as the values in the stores.

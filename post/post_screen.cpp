@@ -10,15 +10,14 @@
 #include "post/boot_logo.h"
 #include "post/post_keys.h"
 #include "post/post_manager.h"
+#include "support/base_lib.h"
 #include "support/pool.h"
 #include "uefi/device_path.h"
 #include "uefi/protocols/console_control.h"
 #include "uefi/protocols/graphics_output.h"
-#include "uefi/protocols/platform_version.h"
+#include "interfaces/board/platform_version.h"
 #include "uefi/protocols/simple_text_out.h"
 
-EFI_GRAPHICS_OUTPUT_PROTOCOL *GraphicsOutput = nullptr;
-EFI_CONSOLE_CONTROL_PROTOCOL *ConsoleControl = nullptr;
 UINT8 QuietBootActive = 0;
 
 UINT64 PostAreaLeft = 0;
@@ -48,11 +47,6 @@ UINT64 AreaLastRow() {
 }
 UINT64 AreaRight() { return PostAreaColumns < Columns() ? PostAreaColumns : Columns(); }
 
-UINTN StrLength(const CHAR16 *s) {
-  UINTN n = 0;
-  while (s[n] != 0) ++n;
-  return n;
-}
 
 EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *ConOut() { return gEngineST != nullptr ? gEngineST->ConOut : nullptr; }
 BOOLEAN GraphicsPresent() { return (ConsolesPresent & CONSOLE_GRAPHICS_OUTPUT) != 0; }

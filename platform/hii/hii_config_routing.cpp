@@ -4,7 +4,7 @@
 
 #include "platform/hii/config_string.h"
 #include "platform/hii/device_path_util.h"
-#include "platform/hii/pool.h"
+#include "platform/hii/hii_pool.h"
 
 namespace host {
 

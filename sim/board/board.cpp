@@ -4,11 +4,12 @@
 #include <stdexcept>
 
 #include "driver_hii_package_list.h"
+#include "driver/driver_entry.h"
 #include "engine/entry.h"
 #include "engine/setup_data.h"
 #include "platform/hii/device_path_text.h"
 #include "platform/hii/unicode_collation.h"
-#include "platform/key_code/key_code.h"
+#include "platform/devices/key_code/key_code.h"
 #include "platform/storage/drive.h"
 #include "sim/board/board_layout.h"
 #include "uefi/protocols/loaded_image.h"

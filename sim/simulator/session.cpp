@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/board_pointer/board_pointer.h"
+#include "platform/devices/board_pointer/board_pointer.h"
 #include "platform/console/graphics_console.h"
 #include "platform/machine.h"
 #include "platform/run_end.h"

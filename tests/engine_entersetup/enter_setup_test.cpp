@@ -10,6 +10,7 @@
 
 #include "driver_hii_package_list.h"
 #include "engine/enter_setup.h"
+#include "driver/driver_entry.h"
 #include "engine/entry.h"
 #include "engine/page_model.h"
 #include "engine/setup_data.h"

@@ -7,7 +7,7 @@
 #include "platform/hii/config_string.h"
 #include "platform/hii/foreign_form_browser.h"
 #include "platform/hii/hii_config_routing.h"
-#include "platform/hii/test_config_driver.h"
+#include "tests/common/test_config_driver.h"
 
 namespace hiitest {
 namespace {

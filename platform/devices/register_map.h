@@ -1,5 +1,5 @@
 // host::SimulatedHardware: the register map behind HARDWARE_ACCESS_PROTOCOL
-// (uefi/protocols/hardware_access.h), which the driver reaches through
+// (interfaces/driver/hardware_access.h), which the driver reaches through
 // support/hardware.h.
 //
 // - Ports are byte latches: a port reads what was last written to it (0 before
@@ -23,7 +23,7 @@
 
 #include "platform/clock.h"
 #include "platform/console/protocol_binding.h"
-#include "uefi/protocols/hardware_access.h"
+#include "interfaces/driver/hardware_access.h"
 
 namespace host {
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "uefi/boot_services.h"
-#include "uefi/protocols/alternate_ui.h"
-#include "uefi/protocols/boot_flow_handoff.h"
+#include "interfaces/board/alternate_ui.h"
+#include "interfaces/board/boot_flow_handoff.h"
 #include "uefi/protocols/legacy_bios.h"
-#include "uefi/protocols/platform_setup.h"
+#include "interfaces/board/platform_setup.h"
 
 namespace host {
 

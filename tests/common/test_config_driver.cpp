@@ -1,9 +1,9 @@
-#include "platform/hii/test_config_driver.h"
+#include "tests/common/test_config_driver.h"
 
 #include <cstring>
 
 #include "platform/hii/config_string.h"
-#include "platform/hii/pool.h"
+#include "platform/hii/hii_pool.h"
 
 namespace host {
 namespace {

@@ -10,7 +10,7 @@
 #include <deque>
 
 #include "platform/console/protocol_binding.h"
-#include "uefi/protocols/board_pointer.h"
+#include "interfaces/board/board_pointer.h"
 
 namespace host {
 

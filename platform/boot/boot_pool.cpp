@@ -1,4 +1,4 @@
-#include "platform/boot/pool.h"
+#include "platform/boot/boot_pool.h"
 
 #include <sys/mman.h>
 

@@ -1,4 +1,4 @@
-#include "post/named_event.h"
+#include "engine/named_event.h"
 
 #include "engine/engine_globals.h"
 

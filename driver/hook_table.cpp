@@ -1,6 +1,9 @@
+// The hook table's rows and the hooks' entry routines with their default
+// routines. The rows name handlers of every layer, so the table lives in the
+// composition layer; the engine dispatches through it (engine/hooks.h).
 #include "engine/hooks.h"
 
-#include "engine/hooks_handlers.h"
+#include "driver/hook_handlers.h"
 
 namespace {
 
@@ -168,84 +171,17 @@ const HOOK_RECORD HOOK_TABLE[] = {
     HOOK_RECORD{0, HOOK_RECORD_ENTRY, HOOK_HANDLER()},
 };
 
-const HOOK_RECORD *gHookTable = HOOK_TABLE;
-
-UINTN FindHookRange(UINT32 Id, UINTN *First, UINTN *Last) {
-  *First = 0;
-  *Last = 0;
-  const HOOK_RECORD *table = gHookTable;
-  for (UINTN i = 0; table[i].Id != 0; ++i) {
-    if (table[i].Role != HOOK_RECORD_ENTRY || table[i].Id != Id) continue;
-    UINTN next = i + 1;
-    while (table[next].Id == Id && table[next].Role == HOOK_RECORD_HANDLER) ++next;
-    *First = i + 1;
-    *Last = next - 1;
-    return *First;
-  }
-  return 0;
-}
-
-namespace {
-
-// Runs every handler of the hook: those of the expected kind through `call`,
-// plain ones without arguments, the empty handler not at all. The result is
-// the last handler's (0 for one that returns nothing). When the id is not
-// listed, `absent` runs instead and gives the result.
-template <typename Call, typename Absent>
-UINTN Dispatch(UINT32 id, HOOK_HANDLER_KIND kind, Call call, Absent absent) {
-  UINTN first, last;
-  if (FindHookRange(id, &first, &last) == 0) return absent();
-  UINTN result = 0;
-  for (UINTN i = first; i <= last; ++i) {
-    const HOOK_HANDLER &h = gHookTable[i].Routine;
-    result = 0;
-    if (h.Kind == kind) result = call(h);
-    else if (h.Kind == HOOK_HANDLER_PLAIN) h.Plain();
-  }
-  return result;
-}
-
-}  // namespace
-
-VOID RunHook(UINT32 Id, HOOK_FN Default) {
-  Dispatch(
-      Id, HOOK_HANDLER_BOOL, [](const HOOK_HANDLER &h) -> UINTN { return h.Bool(); },
-      [&]() -> UINTN {
-        if (Default != nullptr) Default();
-        return 0;
-      });
-}
-
-VOID RunHookWithArgs(UINT32 Id, HOOK_ARGS_FN Default, VOID *A, VOID *B) {
-  Dispatch(
-      Id, HOOK_HANDLER_ARGS,
-      [&](const HOOK_HANDLER &h) -> UINTN {
-        h.Args(A, B);
-        return 0;
-      },
-      [&]() -> UINTN {
-        if (Default != nullptr) Default(A, B);
-        return 0;
-      });
-}
-
-UINTN RunHookWithObject(UINT32 Id, HOOK_OBJECT_FN Default, VOID *A) {
-  return Dispatch(
-      Id, HOOK_HANDLER_OBJECT, [&](const HOOK_HANDLER &h) { return h.Object(A); },
-      [&]() -> UINTN { return Default != nullptr ? Default(A) : 0; });
-}
-
 BOOLEAN RunBootPasswordHook() {
   UINT8 drawn = 0;
-  bool listed = true;
-  UINTN result = Dispatch(
+  BOOLEAN listed = TRUE;
+  UINTN result = DispatchHook(
       HOOK_BOOT_PASSWORD, HOOK_HANDLER_BOOL,
       [&](const HOOK_HANDLER &h) -> UINTN {
         drawn |= static_cast<UINT8>(h.Bool());
         return 0;
       },
       [&]() -> UINTN {
-        listed = false;
+        listed = FALSE;
         return CheckBootPassword();
       });
   return listed ? drawn : static_cast<BOOLEAN>(result);
@@ -258,7 +194,7 @@ UINT32 RunMapKeyHook(HOOK_KEY_RECORD *Key) {
     copy = original;
     return h.Key(&copy);
   };
-  return static_cast<UINT32>(Dispatch(HOOK_MAP_KEY_ACTION, HOOK_HANDLER_KEY, call, [&]() -> UINTN { return MapKeyToAction(&copy); }));
+  return static_cast<UINT32>(DispatchHook(HOOK_MAP_KEY_ACTION, HOOK_HANDLER_KEY, call, [&]() -> UINTN { return MapKeyToAction(&copy); }));
 }
 
 VOID EFIAPI RunPollPostKeysHook(VOID *A, VOID *B) { RunHookWithArgs(HOOK_POLL_POST_KEYS, PollPostKeys, A, B); }
@@ -267,11 +203,11 @@ UINTN RunColorSchemeHook(UINT8 *C1, UINT8 *C2, UINT8 *C3, UINT8 *C4, UINT8 *C5, 
                          UINT8 *C10, UINT8 *C11, UINT8 *C12, UINT8 *C13, UINT8 *C14, UINT8 *C15) {
   auto call = [&](const HOOK_HANDLER &h) { return h.Colors(C1, C2, C3, C4, C5, C6, C7, C8, C9, C10, C11, C12, C13, C14, C15); };
   auto absent = [&]() { return GetColourScheme(C1, C2, C3, C4, C5, C6, C7, C8, C9, C10, C11, C12, C13, C14, C15); };
-  return Dispatch(HOOK_GET_COLORS, HOOK_HANDLER_COLORS, call, absent);
+  return DispatchHook(HOOK_GET_COLORS, HOOK_HANDLER_COLORS, call, absent);
 }
 
 UINT32 RunMapMouseHook(VOID *Record) {
-  return static_cast<UINT32>(Dispatch(
+  return static_cast<UINT32>(DispatchHook(
       HOOK_MAP_MOUSE_ACTION, HOOK_HANDLER_MOUSE, [&](const HOOK_HANDLER &h) -> UINTN { return h.Mouse(Record); },
       [&]() -> UINTN { return MapMouseToAction(Record); }));
 }

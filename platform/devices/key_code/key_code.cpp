@@ -1,4 +1,4 @@
-#include "platform/key_code/key_code.h"
+#include "platform/devices/key_code/key_code.h"
 
 #include <cstring>
 #include <stdexcept>

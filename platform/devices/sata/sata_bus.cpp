@@ -1,4 +1,4 @@
-#include "platform/sata/sata_bus.h"
+#include "platform/devices/sata/sata_bus.h"
 
 #include <algorithm>
 #include <cstring>

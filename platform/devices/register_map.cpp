@@ -1,4 +1,4 @@
-#include "platform/hardware.h"
+#include "platform/devices/register_map.h"
 
 #include <stdexcept>
 

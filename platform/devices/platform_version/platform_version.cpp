@@ -1,4 +1,4 @@
-#include "platform/platform_version/platform_version.h"
+#include "platform/devices/platform_version/platform_version.h"
 
 namespace host {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/console/protocol_binding.h"
-#include "uefi/protocols/platform_version.h"
+#include "interfaces/board/platform_version.h"
 
 namespace host {
 

@@ -11,7 +11,7 @@
 
 #include "platform/console/protocol_binding.h"
 #include "platform/console/text_input.h"
-#include "uefi/protocols/key_code.h"
+#include "interfaces/board/key_code.h"
 
 namespace host {
 

@@ -1,6 +1,6 @@
 // The handlers of the hook table that belong to the post manager and the
 // platform code, each doing only what dispatch needs until its feature runs.
-#include "engine/hooks_handlers.h"
+#include "driver/hook_handlers.h"
 
 VOID DrawPostLogo() {}
 VOID HideSetupPrompt() {}

@@ -1,4 +1,4 @@
-#include "platform/board_pointer/board_pointer.h"
+#include "platform/devices/board_pointer/board_pointer.h"
 
 namespace host {
 

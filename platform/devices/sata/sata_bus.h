@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "uefi/boot_services.h"
-#include "uefi/protocols/sata_bus.h"
+#include "interfaces/board/sata_bus.h"
 
 namespace host {
 

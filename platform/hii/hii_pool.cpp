@@ -1,4 +1,4 @@
-#include "platform/hii/pool.h"
+#include "platform/hii/hii_pool.h"
 
 #include <cstring>
 

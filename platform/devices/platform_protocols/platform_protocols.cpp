@@ -1,4 +1,4 @@
-#include "platform/platform_protocols/platform_protocols.h"
+#include "platform/devices/platform_protocols/platform_protocols.h"
 
 #include <stdexcept>
 
