@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/driver_entry.h"
 #include "driver_hii_package_list.h"
 #include "engine/entry.h"
 #include "engine/expr_value.h"
