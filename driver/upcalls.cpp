@@ -3,6 +3,7 @@
 
 #include "post/boot_logo.h"
 #include "post/boot_options.h"
+#include "post/option_order_save.h"
 #include "post/post_manager.h"
 #include "post/post_screen.h"
 
@@ -23,4 +24,8 @@ BOOLEAN UpcallLoadOptionAttributes(BOOLEAN Driver, UINTN Number, UINT32 *Attribu
   if (option == nullptr) return FALSE;
   *Attributes = option->Attributes;
   return TRUE;
+}
+
+EFI_STATUS UpcallSaveLoadOptionOrder(BOOLEAN Driver, const UINT8 *Order, UINTN Size, UINTN *Written) {
+  return SaveLoadOptionOrder(Driver, Order, Size, Written);
 }

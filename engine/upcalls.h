@@ -26,3 +26,8 @@ UINTN UpcallLoadOptionCount(BOOLEAN Driver);
 UINT16 UpcallLoadOptionDisabledMarker(BOOLEAN Driver);
 // The attributes of the option numbered Number; FALSE when the list has none.
 BOOLEAN UpcallLoadOptionAttributes(BOOLEAN Driver, UINTN Number, UINT32 *Attributes);
+
+// The post manager's save of an edited boot (Driver FALSE) or driver order
+// with its options' active bits; the first failing write, the successful
+// writes counted in *Written.
+EFI_STATUS UpcallSaveLoadOptionOrder(BOOLEAN Driver, const UINT8 *Order, UINTN Size, UINTN *Written);

@@ -85,7 +85,7 @@ void HostCodec(const std::u16string &text) {
   std::vector<Block> blocks;
   uint64_t needed = 0;
   size_t progress = 0, stop = 0, error = 0, end = 0;
-  (void)ParseResponse(text, &blocks, &needed, &progress);
+  (void)ParseResponse(text, kMaxResponseBlockBytes, &blocks, &needed, &progress);
   for (size_t start : ConfigStarts(text)) {
     if (start > text.size()) fuzzhost::Fail("a config starts past the text");
     size_t last = ConfigEnd(text, start);
@@ -94,9 +94,9 @@ void HostCodec(const std::u16string &text) {
     if (ParseHeader(text, start, &header, &end)) {
       (void)AltCfgAt(text, end, &stop);
       blocks.clear();
-      (void)ParseBlocks(text, end, true, &blocks, &stop, &error);
+      (void)ParseBlocks(text, end, true, 64, &blocks, &stop, &error);
       blocks.clear();
-      (void)ParseBlocks(text, end, false, &blocks, &stop, &error);
+      (void)ParseBlocks(text, end, false, kMaxResponseBlockBytes, &blocks, &stop, &error);
     }
   }
   uint8_t block[64] = {};
