@@ -315,3 +315,33 @@ TEST_F(SetupServices, WithoutTheFrontEndTheProfileAndTextInputAreRefused) {
 
 }  // namespace
 }  // namespace platform_test
+
+namespace platform_test {
+namespace {
+
+VOID EFIAPI CountAnnouncements(EFI_EVENT, VOID *Context) { ++*static_cast<int *>(Context); }
+
+TEST_F(PlatformTest, WithoutAConsoleInputTheAnnouncementWaitsForOne) {
+  machine.reset();
+  host::MachineOptions options;
+  options.text_input = false;
+  Build(options);
+  Plant(u"PlatformLang", EFI_GLOBAL_VARIABLE, {'e', 'n', '-', 'U', 'S', 0});
+  StartBoard();
+  int announced = 0;
+  EFI_EVENT group = nullptr;
+  ASSERT_EQ(bs()->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, CountAnnouncements, &announced, &CONSOLE_INPUT_READY_GROUP_GUID, &group),
+            EFI_SUCCESS);
+  SignalConsoleInputReady();
+  SignalConsoleInputReady();
+  EXPECT_EQ(announced, 0) << "no console input yet";
+  machine->AttachTextInput(true);
+  EXPECT_EQ(announced, 1);
+  machine->AttachTextInput(false);  // a second keyboard
+  SignalConsoleInputReady();
+  EXPECT_EQ(announced, 1) << "announced once";
+  bs()->CloseEvent(group);
+}
+
+}  // namespace
+}  // namespace platform_test
