@@ -44,6 +44,8 @@ class BoxTest : public post_test::PostTest {
       return false;
     });
     PostStatus = POST_STATUS_RUNNING;
+    // The post hotkey poll would read the boxes' keys as hotkeys.
+    StopPostKeyTimer();
   }
 
   // Keys 100 ms apart, after the keys scripted before (the box shows before
