@@ -1,7 +1,18 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails when driver code includes the host platform, the simulator, or a host
-# header outside the freestanding set and the driver's own dependencies.
-set(driver_dirs support engine post gfx gui netupdate)
+# header outside the freestanding set and the driver's own dependencies, or
+# when a layer of the driver includes a higher one. The layers, lowest first:
+# support < engine < post < gfx, gui < netupdate < driver (the composition
+# layer). A lower layer reaches a higher one only through the hook table, the
+# driver's own protocols or the routines the composition layer defines.
+set(driver_dirs support engine post gfx gui netupdate driver)
+set(rank_support 0)
+set(rank_engine 1)
+set(rank_post 2)
+set(rank_gfx 3)
+set(rank_gui 3)
+set(rank_netupdate 4)
+set(rank_driver 5)
 set(allowed_system
   stddef.h stdint.h stdarg.h limits.h float.h
   type_traits limits utility new cstddef cstdint initializer_list
@@ -14,6 +25,10 @@ foreach(dir ${driver_dirs})
     foreach(line ${lines})
       if(line MATCHES "[<\"](platform|sim|tests|tools)/")
         list(APPEND bad "${f}: ${line}")
+      elseif(line MATCHES "\"(support|engine|post|gfx|gui|netupdate|driver)/")
+        if(${rank_${CMAKE_MATCH_1}} GREATER ${rank_${dir}})
+          list(APPEND bad "${f}: ${line} (a higher layer)")
+        endif()
       elseif(line MATCHES "<([^>]+)>")
         set(hdr ${CMAKE_MATCH_1})
         if(NOT hdr IN_LIST allowed_system AND NOT hdr MATCHES "^freetype/")

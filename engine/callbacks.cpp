@@ -8,8 +8,8 @@
 #include "engine/page_model.h"
 #include "engine/screen.h"
 #include "engine/setup_data.h"
-#include "engine/setup_data_support.h"
 #include "engine/variable_cache.h"
+#include "support/base_lib.h"
 #include "uefi/protocols/hii_config_access.h"
 
 BOOLEAN BrowserCallingDriver = FALSE;
@@ -40,22 +40,22 @@ VOID ReleaseOldValues() {
   WipeAndFree(&PendingPasswordValue, &PendingPasswordValueSize);
 }
 
-bool MapAction(UINTN code, EFI_BROWSER_ACTION *action) {
+BOOLEAN MapAction(UINTN code, EFI_BROWSER_ACTION *action) {
   switch (code) {
-    case ENGINE_ACTION_CHANGING: *action = EFI_BROWSER_ACTION_CHANGING; return true;
-    case ENGINE_ACTION_RETRIEVE: *action = EFI_BROWSER_ACTION_RETRIEVE; return true;
-    case ENGINE_ACTION_FORM_OPEN: *action = EFI_BROWSER_ACTION_FORM_OPEN; return true;
-    case ENGINE_ACTION_FORM_CLOSE: *action = EFI_BROWSER_ACTION_FORM_CLOSE; return true;
-    case ENGINE_ACTION_STANDARD_DEFAULTS: *action = EFI_BROWSER_ACTION_DEFAULT_STANDARD; return true;
-    case ENGINE_ACTION_MANUFACTURING_DEFAULTS: *action = EFI_BROWSER_ACTION_DEFAULT_MANUFACTURING; return true;
-    default: return false;
+    case ENGINE_ACTION_CHANGING: *action = EFI_BROWSER_ACTION_CHANGING; return TRUE;
+    case ENGINE_ACTION_RETRIEVE: *action = EFI_BROWSER_ACTION_RETRIEVE; return TRUE;
+    case ENGINE_ACTION_FORM_OPEN: *action = EFI_BROWSER_ACTION_FORM_OPEN; return TRUE;
+    case ENGINE_ACTION_FORM_CLOSE: *action = EFI_BROWSER_ACTION_FORM_CLOSE; return TRUE;
+    case ENGINE_ACTION_STANDARD_DEFAULTS: *action = EFI_BROWSER_ACTION_DEFAULT_STANDARD; return TRUE;
+    case ENGINE_ACTION_MANUFACTURING_DEFAULTS: *action = EFI_BROWSER_ACTION_DEFAULT_MANUFACTURING; return TRUE;
+    default: return FALSE;
   }
 }
 
-bool IsTextQuestion(UINT8 code) { return code == EFI_IFR_PASSWORD_OP || code == EFI_IFR_STRING_OP; }
+BOOLEAN IsTextQuestion(UINT8 code) { return code == EFI_IFR_PASSWORD_OP || code == EFI_IFR_STRING_OP; }
 
 // Opcodes that get CHANGED after an accepted CHANGING.
-bool SendsChanged(UINT8 code) {
+BOOLEAN SendsChanged(UINT8 code) {
   switch (code) {
     case EFI_IFR_ONE_OF_OP:
     case EFI_IFR_CHECKBOX_OP:
@@ -65,26 +65,26 @@ bool SendsChanged(UINT8 code) {
     case EFI_IFR_DATE_OP:
     case EFI_IFR_TIME_OP:
     case EFI_IFR_STRING_OP:
-    case EFI_IFR_ORDERED_LIST_OP: return true;
-    default: return false;
+    case EFI_IFR_ORDERED_LIST_OP: return TRUE;
+    default: return FALSE;
   }
 }
 
 // The value type sent for an opcode; false for an opcode no callback is
 // made for.
-bool ValueTypeOf(const UINT8 *op, UINT8 *type) {
+BOOLEAN ValueTypeOf(const UINT8 *op, UINT8 *type) {
   switch (op[0]) {
     case EFI_IFR_ONE_OF_OP:
-    case EFI_IFR_NUMERIC_OP: *type = static_cast<UINT8>(IfrU8(op, 13) & 3); return true;
-    case EFI_IFR_CHECKBOX_OP: *type = EFI_IFR_TYPE_BOOLEAN; return true;
+    case EFI_IFR_NUMERIC_OP: *type = static_cast<UINT8>(IfrU8(op, offsetof(EFI_IFR_NUMERIC, Flags)) & EFI_IFR_NUMERIC_SIZE); return TRUE;
+    case EFI_IFR_CHECKBOX_OP: *type = EFI_IFR_TYPE_BOOLEAN; return TRUE;
     case EFI_IFR_PASSWORD_OP:
-    case EFI_IFR_STRING_OP: *type = EFI_IFR_TYPE_STRING; return true;
-    case EFI_IFR_ACTION_OP: *type = CALLBACK_TYPE_ACTION; return true;
-    case EFI_IFR_REF_OP: *type = EFI_IFR_TYPE_REF; return true;
-    case EFI_IFR_DATE_OP: *type = EFI_IFR_TYPE_DATE; return true;
-    case EFI_IFR_TIME_OP: *type = EFI_IFR_TYPE_TIME; return true;
-    case EFI_IFR_ORDERED_LIST_OP: *type = EFI_IFR_TYPE_BUFFER; return true;
-    default: return false;
+    case EFI_IFR_STRING_OP: *type = EFI_IFR_TYPE_STRING; return TRUE;
+    case EFI_IFR_ACTION_OP: *type = CALLBACK_TYPE_ACTION; return TRUE;
+    case EFI_IFR_REF_OP: *type = EFI_IFR_TYPE_REF; return TRUE;
+    case EFI_IFR_DATE_OP: *type = EFI_IFR_TYPE_DATE; return TRUE;
+    case EFI_IFR_TIME_OP: *type = EFI_IFR_TYPE_TIME; return TRUE;
+    case EFI_IFR_ORDERED_LIST_OP: *type = EFI_IFR_TYPE_BUFFER; return TRUE;
+    default: return FALSE;
   }
 }
 
@@ -94,16 +94,12 @@ UINTN QuestionValueSize(CONTROL_RECORD *control, const UINT8 *op) {
   if (op[0] != EFI_IFR_ORDERED_LIST_OP) return GetIfrStorageWidth(op);
   UINT8 type = 0, width = 0;
   GetOptionValueType(control, &type, &width);
-  const UINTN maximum = IfrU8(op, 13);
+  const UINTN maximum = IfrU8(op, offsetof(EFI_IFR_ORDERED_LIST, MaxContainers));
   const UINTN entries = OrderedListEntryCount != 0 && OrderedListEntryCount < maximum ? OrderedListEntryCount : maximum;
   return static_cast<UINTN>(width) * entries;
 }
 
-UINTN TextBytes(const CHAR16 *s) {
-  UINTN n = 0;
-  while (s != nullptr && s[n] != 0) ++n;
-  return n * sizeof(CHAR16);
-}
+UINTN TextBytes(const CHAR16 *s) { return StrLength(s) * sizeof(CHAR16); }
 
 // A new string token in every language of the form set's package.
 UINT16 NewTemporaryString(EFI_HII_HANDLE handle, const CHAR16 *text) {
@@ -165,7 +161,7 @@ EFI_STATUS CallConfigAccessCallback(EFI_HII_HANDLE HiiHandle, UINT16 QuestionId,
 }
 
 EFI_STATUS InvokeControlCallback(CONTROL_RECORD *Control, UINT16 QuestionId, UINTN Unused, UINTN Action) {
-  (void)Unused;
+  (VOID)Unused;
   EFI_BROWSER_ACTION mapped = 0;
   if (!MapAction(Action, &mapped)) return EFI_UNSUPPORTED;
   const UINT8 *op = Control == nullptr ? nullptr : OpcodeOf(Control);
@@ -176,9 +172,9 @@ EFI_STATUS InvokeControlCallback(CONTROL_RECORD *Control, UINT16 QuestionId, UIN
   const EFI_HII_HANDLE handle = HandleOf(Control);
   const UINT32 index = Control->VariableIndex;
   const UINT8 code = op[0];
-  const bool text = IsTextQuestion(code);
-  const bool formOpen = Action == ENGINE_ACTION_FORM_OPEN;
-  const bool readsValue = !formOpen && code != EFI_IFR_ACTION_OP && code != EFI_IFR_REF_OP;
+  const BOOLEAN text = IsTextQuestion(code);
+  const BOOLEAN formOpen = Action == ENGINE_ACTION_FORM_OPEN;
+  const BOOLEAN readsValue = !formOpen && code != EFI_IFR_ACTION_OP && code != EFI_IFR_REF_OP;
 
   EFI_STATUS status = EFI_SUCCESS;
   UINTN offset = 0;
@@ -189,7 +185,7 @@ EFI_STATUS InvokeControlCallback(CONTROL_RECORD *Control, UINT16 QuestionId, UIN
   UINT8 *textValue = nullptr;  // a STRING or PASSWORD question's text
   UINT16 token = INVALID_STRING_TOKEN;
   UINT8 type = EFI_IFR_TYPE_UNDEFINED;
-  bool call = true;
+  BOOLEAN call = TRUE;
 
   if (readsValue) {
     offset = GetIfrVarOffset(op);
@@ -224,7 +220,7 @@ EFI_STATUS InvokeControlCallback(CONTROL_RECORD *Control, UINT16 QuestionId, UIN
     call = ValueTypeOf(op, &type);
     if (call && code == EFI_IFR_ACTION_OP) {
       // The question-config string of a long ACTION.
-      const UINT16 config = IfrReadableLength(op) >= 15 ? IfrU16(op, 13) : 0;
+      const UINT16 config = IfrReadableLength(op) >= sizeof(EFI_IFR_ACTION) ? IfrU16(op, offsetof(EFI_IFR_ACTION, QuestionConfig)) : 0;
       CopyBytes(area, &config, sizeof(config));
     } else if (call && text) {
       token = NewTemporaryString(handle, reinterpret_cast<const CHAR16 *>(textValue));
@@ -275,7 +271,7 @@ EFI_STATUS InvokeActionCallback(CONTROL_RECORD *Control, UINT16 QuestionId) {
   if (op == nullptr) return EFI_INVALID_PARAMETER;
   if (Control->HiiHandle == ENGINE_PAGE_HII_HANDLE) return EFI_SUCCESS;
   EFI_IFR_TYPE_VALUE value = {};
-  value.u16 = IfrU16(op, 2);
+  value.u16 = IfrU16(op, offsetof(IFR_QUESTION_OPCODE, Question.Header.Prompt));
   CALLBACK_CONTEXT_SCOPE context(HandleOf(Control), Control->VariableIndex);
   if (EFI_ERROR(context.Status)) return context.Status;
   return CallConfigAccessCallback(HandleOf(Control), QuestionId, CALLBACK_TYPE_ACTION, &value, EFI_BROWSER_ACTION_CHANGING);

@@ -5,7 +5,7 @@
 #include "engine/form_parser.h"
 #include "engine/hii_strings.h"
 #include "engine/setup_data.h"
-#include "post/post_manager.h"
+#include "interfaces/driver/post_manager.h"
 #include "support/pool.h"
 #include "uefi/ifr.h"
 
@@ -155,7 +155,7 @@ UINT8 WalkConditions(CONTROL_RECORD *scratch, const UINT8 *condition, const UINT
       length = 0;
     }
   }
-  (void)opcodes;
+  (VOID)opcodes;
 
   UINT8 total = COND_NONE;
   for (UINTN i = depth; i-- > 0;) {
@@ -217,8 +217,9 @@ CHAR16 *CheckMessage(const CONTROL_RECORD *control, UINT8 check) {
   const UINT8 *limit = FindIfrLimit(p);
   const UINT8 *end = p + IfrScopeLength(p, limit, FALSE);
   while (IfrOpcodeFits(p, limit) && p < end && p[0] != check) p += IfrLength(p);
-  if (!IfrOpcodeFits(p, limit) || p[0] != check || IfrLength(p) < 4) return nullptr;
-  const UINT16 token = static_cast<UINT16>(p[2] | (p[3] << 8));
+  if (!IfrOpcodeFits(p, limit) || p[0] != check || IfrLength(p) < sizeof(EFI_IFR_INCONSISTENT_IF)) return nullptr;
+  // INCONSISTENT_IF and NO_SUBMIT_IF hold their message at the same place.
+  const UINT16 token = IfrU16(p, offsetof(EFI_IFR_INCONSISTENT_IF, Error));
   if (token == INVALID_STRING_TOKEN) return nullptr;
   return GetHiiString(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(control->HiiHandle)), token, nullptr);
 }
@@ -279,7 +280,7 @@ UINT16 ControlValueWidth(const CONTROL_RECORD *control) {
     case CONTROL_TYPE_TIME:
       return 3;
     case CONTROL_TYPE_ORDERED_LIST:
-      return op != nullptr && IfrLength(op) > 13 ? op[13] : 0;
+      return op != nullptr ? IfrU8(op, offsetof(EFI_IFR_ORDERED_LIST, MaxContainers)) : 0;
     default:
       return GetIfrStorageWidth(op);
   }

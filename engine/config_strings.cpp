@@ -6,8 +6,8 @@
 #include "engine/ifr_access.h"
 #include "engine/page_tables.h"
 #include "engine/setup_data.h"
-#include "engine/setup_data_support.h"
 #include "engine/variable_cache.h"
+#include "support/base_lib.h"
 #include "support/device_path_util.h"
 #include "uefi/protocols/hii_config_access.h"
 #include "uefi/protocols/hii_config_routing.h"
@@ -33,11 +33,6 @@ CONTEXT_ENTRY ContextStack[CALLBACK_CONTEXT_DEPTH];
 const CHAR16 kHexLower[] = u"0123456789abcdef";
 const CHAR16 kHexUpper[] = u"0123456789ABCDEF";
 
-UINTN Length(const CHAR16 *s) {
-  UINTN n = 0;
-  while (s != nullptr && s[n] != 0) ++n;
-  return n;
-}
 
 // A variable record's name, at most its field (a stored record need not be
 // terminated).
@@ -70,42 +65,42 @@ const CHAR16 *Find(const CHAR16 *text, const CHAR16 *key, UINTN keyLength) {
   }
   return nullptr;
 }
-const CHAR16 *Find(const CHAR16 *text, const CHAR16 *key) { return Find(text, key, Length(key)); }
+const CHAR16 *Find(const CHAR16 *text, const CHAR16 *key) { return Find(text, key, StrLength(key)); }
 
 // A growing pool string. Any failed allocation frees it and marks it failed.
 struct TEXT {
   CHAR16 *Text = nullptr;
   UINTN Length = 0;
   UINTN Capacity = 0;  // characters, the terminator included
-  bool Failed = false;
+  BOOLEAN Failed = FALSE;
 
-  bool Reserve(UINTN more) {
-    if (Failed) return false;
-    if (Length + more + 1 <= Capacity) return true;
+  BOOLEAN Reserve(UINTN more) {
+    if (Failed) return FALSE;
+    if (Length + more + 1 <= Capacity) return TRUE;
     UINTN capacity = Capacity == 0 ? 64 : Capacity;
     while (Length + more + 1 > capacity) capacity *= 2;
     CHAR16 *grown = static_cast<CHAR16 *>(AllocZeroPool(capacity * sizeof(CHAR16)));
     if (grown == nullptr) {
       Release();
-      Failed = true;
-      return false;
+      Failed = TRUE;
+      return FALSE;
     }
     CopyBytes(grown, Text, Length * sizeof(CHAR16));
     FreeAndClear(&Text);
     Text = grown;
     Capacity = capacity;
-    return true;
+    return TRUE;
   }
-  void Add(const CHAR16 *s, UINTN n) {
+  VOID Add(const CHAR16 *s, UINTN n) {
     if (!Reserve(n)) return;
     CopyBytes(Text + Length, s, n * sizeof(CHAR16));
     Length += n;
     Text[Length] = 0;
   }
-  void Add(const CHAR16 *s) { Add(s, ::Length(s)); }
-  void AddChar(CHAR16 c) { Add(&c, 1); }
+  VOID Add(const CHAR16 *s) { Add(s, ::StrLength(s)); }
+  VOID AddChar(CHAR16 c) { Add(&c, 1); }
   // Two digits per byte, in the order given.
-  void AddHexBytes(const UINT8 *bytes, UINTN n, bool upper) {
+  VOID AddHexBytes(const UINT8 *bytes, UINTN n, BOOLEAN upper) {
     const CHAR16 *digits = upper ? kHexUpper : kHexLower;
     if (!Reserve(2 * n)) return;
     for (UINTN i = 0; i < n; ++i) {
@@ -115,7 +110,7 @@ struct TEXT {
     Text[Length] = 0;
   }
   // A number in lower-case hex without leading zeros.
-  void AddNumber(UINT64 value) {
+  VOID AddNumber(UINT64 value) {
     CHAR16 digits[16];
     UINTN n = 0;
     do {
@@ -127,7 +122,7 @@ struct TEXT {
     Text[Length] = 0;
   }
   // A block value: the bytes from the last to the first, in upper case.
-  void AddBlockValue(const UINT8 *bytes, UINTN n) {
+  VOID AddBlockValue(const UINT8 *bytes, UINTN n) {
     if (!Reserve(2 * n)) return;
     for (UINTN i = n; i-- > 0;) {
       Text[Length++] = kHexUpper[bytes[i] >> 4];
@@ -137,7 +132,7 @@ struct TEXT {
   }
   // A name/value value: up to 8 bytes as one number, a wider one as four
   // digits per UCS-2 unit.
-  void AddNameValue(const UINT8 *bytes, UINTN n) {
+  VOID AddNameValue(const UINT8 *bytes, UINTN n) {
     if (n <= 8) {
       AddBlockValue(bytes, n);
       return;
@@ -147,7 +142,7 @@ struct TEXT {
       AddBlockValue(unit, 2);
     }
   }
-  void Release() {
+  VOID Release() {
     if (Text != nullptr) ZeroBytes(Text, Capacity * sizeof(CHAR16));
     FreeAndClear(&Text);
     Length = Capacity = 0;
@@ -178,12 +173,12 @@ EFI_STATUS StartConfig(const VARIABLE_RECORD *record, TEXT *text) {
   return text->Failed ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
 }
 
-bool IsUndiNvData(const VARIABLE_RECORD *record) {
+BOOLEAN IsUndiNvData(const VARIABLE_RECORD *record) {
   EFI_GUID guid;
   CopyBytes(&guid, &record->VendorGuid, sizeof(guid));
-  if (MemCompare(&guid, &UNDI_NV_DATA_GUID, sizeof(guid)) != 0) return false;
+  if (!SameGuid(guid, UNDI_NV_DATA_GUID)) return FALSE;
   const UINTN n = NameLength(record);
-  return n == Length(UNDI_NV_DATA_NAME) && MemCompare(record->Name, UNDI_NV_DATA_NAME, n * sizeof(CHAR16)) == 0;
+  return n == StrLength(UNDI_NV_DATA_NAME) && MemCompare(record->Name, UNDI_NV_DATA_NAME, n * sizeof(CHAR16)) == 0;
 }
 
 // Copies Size bytes from the decoded value (Have bytes) into Out, zero past
@@ -197,7 +192,7 @@ VOID CopyOut(VOID *out, UINTN size, const UINT8 *value, UINTN have, UINTN from) 
 
 // Clears and frees a pool string of unknown capacity.
 VOID FreeText(CHAR16 **text) {
-  if (*text != nullptr) ZeroBytes(*text, Length(*text) * sizeof(CHAR16));
+  if (*text != nullptr) ZeroBytes(*text, StrLength(*text) * sizeof(CHAR16));
   FreeAndClear(text);
 }
 
@@ -227,14 +222,14 @@ UINTN QuestionWidth(CONTROL_RECORD *control, const UINT8 *op) {
   if (op[0] == EFI_IFR_ORDERED_LIST_OP) {
     UINT8 type = 0, width = 0;
     GetOptionValueType(control, &type, &width);
-    return static_cast<UINTN>(width) * IfrU8(op, 13);
+    return static_cast<UINTN>(width) * IfrU8(op, offsetof(EFI_IFR_ORDERED_LIST, MaxContainers));
   }
   return GetIfrStorageWidth(op);
 }
 
 // Submits (copies the working cache into the store and writes the store) or
 // discards (copies the store into the working cache) one control's value.
-EFI_STATUS SyncControlValue(CONTROL_RECORD *control, bool submit) {
+EFI_STATUS SyncControlValue(CONTROL_RECORD *control, BOOLEAN submit) {
   const UINT8 *op = OpcodeOf(control);
   const UINTN width = QuestionWidth(control, op);
   if (width == 0) return EFI_SUCCESS;  // a statement: no value of its own
@@ -274,7 +269,7 @@ EFI_STATUS SyncControlValue(CONTROL_RECORD *control, bool submit) {
   return status;
 }
 
-EFI_STATUS WalkFormValues(UINT16 pageIndex, bool submit) {
+EFI_STATUS WalkFormValues(UINT16 pageIndex, BOOLEAN submit) {
   EFI_STATUS status = MarkVisited(pageIndex);
   if (EFI_ERROR(status)) return status;
   UINTN count = 0;
@@ -308,7 +303,7 @@ UINT16 GetCheckboxControlType(const CONTROL_RECORD *Control) {
       continue;
     }
     EFI_GUID guid;
-    if (p[0] == EFI_IFR_GUID_OP && IfrGuid(p, 2, &guid) && MemCompare(&guid, &CHECKBOX_GUIDED_TYPE_GUID, sizeof(guid)) == 0)
+    if (p[0] == EFI_IFR_GUID_OP && IfrGuid(p, offsetof(EFI_IFR_GUID, Guid), &guid) && SameGuid(guid, CHECKBOX_GUIDED_TYPE_GUID))
       return CONTROL_TYPE_CHECKBOX_GUIDED;
     if (IfrOpHasScope(p)) ++depth;
   }
@@ -325,7 +320,7 @@ EFI_STATUS FormatConfigHeader(CHAR16 *Buffer, UINTN *Size, const EFI_GUID *Guid,
   const EFI_DEVICE_PATH_PROTOCOL *path = static_cast<const EFI_DEVICE_PATH_PROTOCOL *>(interface);
   const UINTN pathSize = DevicePathSize(path);
   if (pathSize == 0) return EFI_INVALID_PARAMETER;
-  const UINTN nameLength = Length(Name);
+  const UINTN nameLength = StrLength(Name);
   const UINTN needed = 100 + 8 * nameLength + 4 * pathSize;
   if (Buffer == nullptr || *Size < needed) {
     *Size = needed;
@@ -334,14 +329,14 @@ EFI_STATUS FormatConfigHeader(CHAR16 *Buffer, UINTN *Size, const EFI_GUID *Guid,
   *Size = needed;
   TEXT text;
   text.Add(u"GUID=");
-  text.AddHexBytes(reinterpret_cast<const UINT8 *>(Guid), sizeof(EFI_GUID), false);
+  text.AddHexBytes(reinterpret_cast<const UINT8 *>(Guid), sizeof(EFI_GUID), FALSE);
   text.Add(u"&NAME=");
   for (UINTN i = 0; i < nameLength; ++i) {
     const UINT8 unit[2] = {static_cast<UINT8>(Name[i] >> 8), static_cast<UINT8>(Name[i])};
-    text.AddHexBytes(unit, 2, false);
+    text.AddHexBytes(unit, 2, FALSE);
   }
   text.Add(u"&PATH=");
-  text.AddHexBytes(reinterpret_cast<const UINT8 *>(path), pathSize, false);
+  text.AddHexBytes(reinterpret_cast<const UINT8 *>(path), pathSize, FALSE);
   if (text.Failed) return EFI_OUT_OF_RESOURCES;
   CopyBytes(Buffer, text.Text, (text.Length + 1) * sizeof(CHAR16));
   text.Release();
@@ -390,7 +385,7 @@ EFI_STATUS AppendOffsetWidth(CHAR16 **String, UINTN *Size, UINTN Offset, UINTN W
   if (joined == nullptr) return EFI_OUT_OF_RESOURCES;
   FreeAndClear(String);
   *String = joined;
-  if (Size != nullptr) *Size = (Length(joined) + 1) * sizeof(CHAR16);
+  if (Size != nullptr) *Size = (StrLength(joined) + 1) * sizeof(CHAR16);
   return EFI_SUCCESS;
 }
 
@@ -402,7 +397,7 @@ EFI_STATUS CheckConfigResponse(const CHAR16 *Config, BOOLEAN NameValue) {
   for (UINTN i = 0; i < keys; ++i) {
     at = Find(at, kKeys[i]);
     if (at == nullptr) return EFI_NOT_FOUND;
-    at += Length(kKeys[i]);
+    at += StrLength(kKeys[i]);
   }
   return EFI_SUCCESS;
 }
@@ -469,7 +464,7 @@ EFI_STATUS GetHiiDriverHandle(EFI_HII_HANDLE HiiHandle, EFI_HANDLE *DriverHandle
 EFI_STATUS ReadHiiVarStore(UINT32 Index, UINTN Offset, UINTN Size, VOID *Buffer) {
   const VARIABLE_RECORD *record = GetVariableRecord(Index);
   if (record == nullptr || Buffer == nullptr || Size == 0) return EFI_INVALID_PARAMETER;
-  const bool nameValue = (record->Flags & VARIABLE_FLAG_NAME_VALUE) != 0;
+  const BOOLEAN nameValue = (record->Flags & VARIABLE_FLAG_NAME_VALUE) != 0;
   const UINTN nameLength = NameLength(record);
   if (nameValue && nameLength == 0) return EFI_NOT_FOUND;
 
@@ -528,7 +523,7 @@ EFI_STATUS ReadHiiVarStore(UINT32 Index, UINTN Offset, UINTN Size, VOID *Buffer)
       if (!EFI_ERROR(status)) CopyOut(Buffer, Size, value, have, Offset);
     } else {
       const CHAR16 *at = Find(results, u"&VALUE=");
-      status = at == nullptr ? EFI_NOT_FOUND : HexToBufferGrow(&value, &have, at + Length(u"&VALUE="));
+      status = at == nullptr ? EFI_NOT_FOUND : HexToBufferGrow(&value, &have, at + StrLength(u"&VALUE="));
       if (!EFI_ERROR(status)) CopyOut(Buffer, Size, value, have, 0);
     }
   }
@@ -542,7 +537,7 @@ EFI_STATUS WriteHiiVarStore(UINT32 Index, UINTN Offset, UINTN Size, const VOID *
   const VARIABLE_RECORD *record = GetVariableRecord(Index);
   if (record == nullptr || Buffer == nullptr || Size == 0) return EFI_INVALID_PARAMETER;
   if (IsUndiNvData(record)) return EFI_SUCCESS;
-  const bool nameValue = (record->Flags & VARIABLE_FLAG_NAME_VALUE) != 0;
+  const BOOLEAN nameValue = (record->Flags & VARIABLE_FLAG_NAME_VALUE) != 0;
   const UINTN nameLength = NameLength(record);
   if (nameValue && nameLength == 0) return EFI_NOT_FOUND;
 
@@ -633,6 +628,6 @@ BOOLEAN IsFormVisited(UINT16 PageIndex) {
   return FALSE;
 }
 
-EFI_STATUS SubmitFormValues(UINT16 PageIndex) { return WalkFormValues(PageIndex, true); }
+EFI_STATUS SubmitFormValues(UINT16 PageIndex) { return WalkFormValues(PageIndex, TRUE); }
 
-EFI_STATUS DiscardFormValues(UINT16 PageIndex) { return WalkFormValues(PageIndex, false); }
+EFI_STATUS DiscardFormValues(UINT16 PageIndex) { return WalkFormValues(PageIndex, FALSE); }

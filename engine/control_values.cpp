@@ -2,6 +2,6 @@
 
 // The stores are read again when the variable cache is rebuilt.
 EFI_STATUS ReloadControlFromStore(CONTROL_RECORD *Control) {
-  (void)Control;
+  (VOID)Control;
   return EFI_UNSUPPORTED;
 }

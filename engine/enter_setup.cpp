@@ -5,9 +5,9 @@
 #include "engine/page_model.h"
 #include "engine/setup_data.h"
 #include "engine/variable_cache.h"
-#include "post/named_event.h"
-#include "post/post_keys.h"
-#include "post/post_screen.h"
+#include "engine/named_event.h"
+#include "engine/post_state.h"
+#include "engine/upcalls.h"
 #include "support/debug_trace.h"
 #include "support/report_status.h"
 
@@ -75,12 +75,12 @@ VOID PrepareSetupEntry() {
 
 EFI_STATUS EnterSetup() {
   if (PostTimeoutEvent != nullptr) {
-    gEngineBS->SetTimer(PostTimeoutEvent, TimerCancel, 0);
-    gEngineBS->CloseEvent(PostTimeoutEvent);
+    TraceFailure("SetTimer", gEngineBS->SetTimer(PostTimeoutEvent, TimerCancel, 0));
+    TraceFailure("CloseEvent", gEngineBS->CloseEvent(PostTimeoutEvent));
     PostTimeoutEvent = nullptr;
   }
   SetupActive = 1;
-  PatchVersionString();
+  UpcallPatchVersionString();
   EFI_STATUS status = RunSetupStay();
   SetupActive = 0;
   return status;

@@ -6,7 +6,6 @@
 #include "engine/form_browser.h"
 #include "engine/hii_strings.h"
 #include "engine/hooks.h"
-#include "engine/hooks_handlers.h"
 #include "engine/form_parser.h"
 #include "engine/page_model.h"
 #include "engine/platform_libs.h"
@@ -15,14 +14,16 @@
 #include "engine/setup_data.h"
 #include "engine/setup_data_model.h"
 #include "engine/variable_cache.h"
-#include "post/boot_logo.h"
-#include "post/post_manager.h"
-#include "post/post_screen.h"
+#include "engine/post_state.h"
+#include "engine/upcalls.h"
+#include "interfaces/driver/boot_logo.h"
+#include "interfaces/driver/post_manager.h"
+#include "support/debug_trace.h"
 #include "support/hardware.h"
 #include "support/pool.h"
 #include "support/tables.h"
 #include "uefi/device_path.h"
-#include "uefi/protocols/board_pointer.h"
+#include "interfaces/board/board_pointer.h"
 #include "uefi/protocols/console_control.h"
 #include "uefi/protocols/graphics_output.h"
 #include "uefi/protocols/hii_database.h"
@@ -60,6 +61,7 @@ BOOLEAN BootLogoInstalled = FALSE;
 
 VOID RegisterOwnPackageList(EFI_HANDLE ImageHandle) {
   EFI_HII_PACKAGE_LIST_HEADER *list = nullptr;
+  // An image without a package list of its own has nothing to register.
   if (EFI_ERROR(gEngineBS->OpenProtocol(ImageHandle, &EFI_HII_PACKAGE_LIST_PROTOCOL_GUID, reinterpret_cast<VOID **>(&list), ImageHandle,
                                         nullptr, EFI_OPEN_PROTOCOL_GET_PROTOCOL)))
     return;
@@ -73,7 +75,7 @@ VOID RemoveOwnPackageList() {
   if (EngineHiiHandle == nullptr) return;
   EFI_HII_DATABASE_PROTOCOL *database = nullptr;
   if (!EFI_ERROR(gEngineBS->LocateProtocol(&EFI_HII_DATABASE_PROTOCOL_GUID, nullptr, reinterpret_cast<VOID **>(&database))))
-    database->RemovePackageList(database, EngineHiiHandle);
+    TraceFailure("RemovePackageList", database->RemovePackageList(database, EngineHiiHandle));
   EngineHiiHandle = nullptr;
 }
 
@@ -91,24 +93,32 @@ VOID SetDefaultTitleTokens() {
 
 // The post manager on a new handle; only then the engine's Form Browser 2
 // in place of another driver's, and the boot-logo protocol, on that handle.
-VOID InstallEngineProtocols() {
+// The result is the post manager's installation; the entry goes on without
+// it, and without the two that depend on it.
+EFI_STATUS InstallEngineProtocols() {
   EFI_HANDLE handle = nullptr;
-  if (EFI_ERROR(gEngineBS->InstallMultipleProtocolInterfaces(&handle, &POST_MANAGER_PROTOCOL_GUID, &PostManagerProtocol, nullptr))) return;
+  EFI_STATUS status =
+      gEngineBS->InstallMultipleProtocolInterfaces(&handle, &POST_MANAGER_PROTOCOL_GUID, UpcallPostManagerInterface(), nullptr);
+  if (EFI_ERROR(status)) return status;
   PostManagerHandle = handle;
   UninstallForeignFormBrowser();
-  EngineFormBrowserInstalled = !EFI_ERROR(
-      gEngineBS->InstallMultipleProtocolInterfaces(&handle, &EFI_FORM_BROWSER2_PROTOCOL_GUID, &EngineFormBrowser2, nullptr));
-  BootLogoInstalled =
-      !EFI_ERROR(gEngineBS->InstallMultipleProtocolInterfaces(&handle, &BOOT_LOGO_PROTOCOL_GUID, &BootLogoProtocol, nullptr));
+  EngineFormBrowserInstalled = !EFI_ERROR(TraceFailure(
+      "installing Form Browser 2", gEngineBS->InstallMultipleProtocolInterfaces(&handle, &EFI_FORM_BROWSER2_PROTOCOL_GUID, &EngineFormBrowser2, nullptr)));
+  BootLogoInstalled = !EFI_ERROR(TraceFailure(
+      "installing the boot logo", gEngineBS->InstallMultipleProtocolInterfaces(&handle, &BOOT_LOGO_PROTOCOL_GUID, UpcallBootLogoInterface(), nullptr)));
+  return EFI_SUCCESS;
 }
 
 VOID UninstallEngineProtocols() {
   if (PostManagerHandle == nullptr) return;
   if (BootLogoInstalled)
-    gEngineBS->UninstallMultipleProtocolInterfaces(PostManagerHandle, &BOOT_LOGO_PROTOCOL_GUID, &BootLogoProtocol, nullptr);
+    TraceFailure("UninstallMultipleProtocolInterfaces",
+                 gEngineBS->UninstallMultipleProtocolInterfaces(PostManagerHandle, &BOOT_LOGO_PROTOCOL_GUID, UpcallBootLogoInterface(), nullptr));
   if (EngineFormBrowserInstalled)
-    gEngineBS->UninstallMultipleProtocolInterfaces(PostManagerHandle, &EFI_FORM_BROWSER2_PROTOCOL_GUID, &EngineFormBrowser2, nullptr);
-  gEngineBS->UninstallMultipleProtocolInterfaces(PostManagerHandle, &POST_MANAGER_PROTOCOL_GUID, &PostManagerProtocol, nullptr);
+    TraceFailure("UninstallMultipleProtocolInterfaces",
+                 gEngineBS->UninstallMultipleProtocolInterfaces(PostManagerHandle, &EFI_FORM_BROWSER2_PROTOCOL_GUID, &EngineFormBrowser2, nullptr));
+  TraceFailure("UninstallMultipleProtocolInterfaces",
+               gEngineBS->UninstallMultipleProtocolInterfaces(PostManagerHandle, &POST_MANAGER_PROTOCOL_GUID, UpcallPostManagerInterface(), nullptr));
   BootLogoInstalled = FALSE;
   EngineFormBrowserInstalled = FALSE;
   PostManagerHandle = nullptr;
@@ -131,22 +141,11 @@ EFI_STATUS FailEntry(EFI_STATUS Status) {
 
 VOID CloseConsoleEvent(EFI_EVENT *Event) {
   if (*Event == nullptr) return;
-  gEngineBS->CloseEvent(*Event);
+  TraceFailure("CloseEvent", gEngineBS->CloseEvent(*Event));
   *Event = nullptr;
 }
 
 }  // namespace
-
-EFI_STATUS EFIAPI SetupDriverEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
-  if (SystemTable == nullptr) return EFI_INVALID_PARAMETER;
-  SupportLibraryInit(ImageHandle, SystemTable);
-  // Without the hardware seam, port reads give all ones as from no device.
-  HardwareAccessInit(SystemTable);
-  EFI_STATUS status = PlatformLibsConstructor(ImageHandle, SystemTable);
-  if (!EFI_ERROR(status)) status = SetupEngineEntry(ImageHandle, SystemTable);
-  if (EFI_ERROR(status)) PlatformLibsDestructor(ImageHandle, SystemTable);
-  return status;
-}
 
 EFI_STATUS SetupEngineEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
   if (SystemTable == nullptr || SystemTable->BootServices == nullptr) return EFI_INVALID_PARAMETER;
@@ -175,10 +174,11 @@ EFI_STATUS SetupEngineEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTabl
   status = BuildVariableCache(&cache, nullptr);
   if (EFI_ERROR(status)) return FailEntry(status);
 
-  RunHook(HOOK_ENGINE_ENTRY, InitPostDefaults);
+  RunEngineEntryHook();
   PostStatus = POST_STATUS_START;
 
-  InstallEngineProtocols();
+  // Without the post manager the driver still runs its notifications.
+  TraceFailure("installing the post manager", InstallEngineProtocols());
 
   status = RegisterConsoleNotifies();
   if (EFI_ERROR(status)) return FailEntry(status);
@@ -193,9 +193,9 @@ EFI_STATUS RegisterConsoleNotifies() {
       record->Event = nullptr;
       continue;
     }
-    gEngineBS->RegisterProtocolNotify(record->Protocol, record->Event, &record->Registration);
+    TraceFailure("RegisterProtocolNotify", gEngineBS->RegisterProtocolNotify(record->Protocol, record->Event, &record->Registration));
   }
-  EFI_STATUS status = gEngineBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnGopInstalled, nullptr, &GopWatchEvent);
+  EFI_STATUS status = gEngineBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, UpcallGopWatchNotify(), nullptr, &GopWatchEvent);
   if (EFI_ERROR(status)) {
     GopWatchEvent = nullptr;
     UnregisterConsoleNotifies();
@@ -211,7 +211,7 @@ EFI_STATUS RegisterConsoleNotifies() {
   // same order as the records.
   for (CONSOLE_NOTIFY *const *entry = ConsoleNotifyList; *entry != nullptr; ++entry)
     if ((*entry)->Event != nullptr) gEngineBS->SignalEvent((*entry)->Event);
-  gEngineBS->SignalEvent(GopWatchEvent);
+  TraceFailure("SignalEvent", gEngineBS->SignalEvent(GopWatchEvent));
   return EFI_SUCCESS;
 }
 
@@ -245,7 +245,7 @@ VOID EFIAPI OnConsoleProtocol(EFI_EVENT Event, VOID *Context) {
 
   record->Handle = handle;
   record->Interface = nullptr;
-  gEngineBS->HandleProtocol(handle, record->Protocol, &record->Interface);
+  TraceFailure("HandleProtocol", gEngineBS->HandleProtocol(handle, record->Protocol, &record->Interface));
   if (record->Target != nullptr) *record->Target = record->Interface;
 
   if ((ConsolesPresent & record->Bit) != 0) return;
@@ -258,9 +258,9 @@ VOID EFIAPI OnConsoleProtocol(EFI_EVENT Event, VOID *Context) {
   }
 
   if ((ConsolesPresent & CONSOLES_FOR_POST_SCREEN) != CONSOLES_FOR_POST_SCREEN) return;
-  if (ConsoleControl == nullptr) InitPostScreen();
+  if (ConsoleControl == nullptr) UpcallInitPostScreen();
   if ((ConsolesPresent & CONSOLES_FOR_POST_SCREEN) == CONSOLES_FOR_POST_SCREEN && gEngineST->ConIn != nullptr && PostInputPrepared == 0) {
-    PreparePostInput();
+    UpcallPreparePostInput();
     PostInputPrepared = 1;
   }
 }
@@ -274,9 +274,11 @@ EFI_STATUS CleanupSetupEngine(EFI_STATUS Status) {
   FreeExpressionStacks();
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out = gEngineST != nullptr ? gEngineST->ConOut : nullptr;
   if (out != nullptr) {
-    out->Reset(out, FALSE);
-    out->ClearScreen(out);
-    out->EnableCursor(out, FALSE);
+    // The screen is only tidied for whoever draws next; a console that
+    // refuses leaves its text, which nobody relies on.
+    (VOID)out->Reset(out, FALSE);
+    (VOID)out->ClearScreen(out);
+    (VOID)out->EnableCursor(out, FALSE);
   }
   return Status;
 }

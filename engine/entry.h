@@ -1,5 +1,5 @@
-// The driver's entry: the image entry with the library constructors and
-// destructors, the engine's start-up, the console notifications that start
+// The engine's entry: the engine's start-up (called by the image entry,
+// driver/driver_entry.h), the console notifications that start
 // the power-on screen as soon as the consoles exist, and the clean-up that
 // ends every stay in setup.
 #pragma once
@@ -45,10 +45,6 @@ extern EFI_HANDLE PostManagerHandle;
 // The second graphics-output watch.
 extern EFI_EVENT GopWatchEvent;
 extern VOID *GopWatchRegistration;
-
-// The image entry: library constructors, SetupEngineEntry, and the library
-// destructors when that fails.
-EFI_STATUS EFIAPI SetupDriverEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable);
 
 // The engine's start-up, called once by the image entry. An error leaves
 // nothing behind: no event, no installed interface, no package list, no

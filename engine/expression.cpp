@@ -9,6 +9,7 @@
 #include "engine/screen.h"
 #include "engine/setup_data.h"
 #include "engine/variable_cache.h"
+#include "support/base_lib.h"
 #include "support/pool.h"
 #include "uefi/device_path.h"
 #include "uefi/ifr.h"
@@ -94,7 +95,6 @@ const UINT8 *gCheckOpcode = nullptr;
 // Evaluations running inside each other (rules, checks).
 UINTN gNesting = 0;
 
-UINT16 U16At(const UINT8 *p) { return static_cast<UINT16>(p[0] | (p[1] << 8)); }
 UINT64 U64At(const UINT8 *p, UINTN width) {
   UINT64 n = 0;
   for (UINTN i = 0; i < width; ++i) n |= static_cast<UINT64>(p[i]) << (8 * i);
@@ -107,12 +107,6 @@ const UINT8 *ConditionOf(const CONTROL_RECORD *control) { return reinterpret_cas
 
 BOOLEAN IsCheckRecord(const CONTROL_RECORD *control) {
   return control->Type == CONTROL_TYPE_INCONSISTENT_IF || control->Type == CONTROL_TYPE_NO_SUBMIT_IF ? TRUE : FALSE;
-}
-
-UINTN StrLength(const CHAR16 *s) {
-  UINTN n = 0;
-  while (s[n] != 0) ++n;
-  return n;
 }
 
 CHAR16 AsciiUpper(CHAR16 c) { return c >= u'a' && c <= u'z' ? static_cast<CHAR16>(c - 32) : c; }
@@ -276,7 +270,7 @@ EFI_STATUS FindFirstPageOfFormSet(const EFI_GUID *Guid, UINT16 *PageIndex) {
   for (UINTN k = 0; k < PageCount() && k <= 0xFFFF; ++k) {
     PAGE_RECORD *page = Page(k);
     if (page == nullptr || page->FormSetIndex >= gFormSetHandleTable->Count) continue;
-    if (MemCompare(&gFormSetHandleRecords[page->FormSetIndex].FormSetGuid, Guid, sizeof(EFI_GUID)) == 0) {
+    if (SameGuid(&gFormSetHandleRecords[page->FormSetIndex].FormSetGuid, Guid)) {
       *PageIndex = static_cast<UINT16>(k);
       return EFI_SUCCESS;
     }
@@ -389,23 +383,19 @@ VOID FormatNumber(UINT64 n, UINT8 format, CHAR16 *out) {
   out[o] = 0;
 }
 
-BOOLEAN SameText(const CHAR16 *a, const CHAR16 *b) {
-  UINTN i = 0;
-  while (a[i] != 0 && a[i] == b[i]) ++i;
-  return a[i] == b[i] ? TRUE : FALSE;
-}
-
 // QUESTION_REF3: the page the question is read on.
 EFI_STATUS QuestionRef3Page(const Frame &f, const UINT8 *op, UINT16 *pageIndex) {
   *pageIndex = f.control->PageIndex;
   const UINTN length = IfrLength(op);
   static const UINT8 kZero[16] = {};
-  if (length >= 20 && MemCompare(op + 4, kZero, 16) != 0 &&
-      !EFI_ERROR(FindFirstPageOfFormSet(reinterpret_cast<const EFI_GUID *>(op + 4), pageIndex)))
+  constexpr UINTN GUID_AT = offsetof(EFI_IFR_QUESTION_REF3_3, Guid);
+  if (length >= sizeof(EFI_IFR_QUESTION_REF3_3) && MemCompare(op + GUID_AT, kZero, 16) != 0 &&
+      !EFI_ERROR(FindFirstPageOfFormSet(reinterpret_cast<const EFI_GUID *>(op + GUID_AT), pageIndex)))
     return EFI_SUCCESS;
-  if (length < 4 || U16At(op + 2) == 0) return EFI_SUCCESS;
+  const UINT16 devicePath = IfrU16(op, offsetof(EFI_IFR_QUESTION_REF3_2, DevicePath));
+  if (length < sizeof(EFI_IFR_QUESTION_REF3_2) || devicePath == 0) return EFI_SUCCESS;
   CHAR16 *wanted = nullptr;
-  if (EFI_ERROR(FetchString(HandleOf(f.control), U16At(op + 2), &wanted))) return EFI_NOT_FOUND;
+  if (EFI_ERROR(FetchString(HandleOf(f.control), devicePath, &wanted))) return EFI_NOT_FOUND;
   UINTN matches = 0;
   for (UINTN k = 0; k < PageCount() && k <= 0xFFFF; ++k) {
     PAGE_RECORD *page = Page(k);
@@ -445,107 +435,150 @@ EFI_STATUS EvaluateRule(const Frame &f, UINT8 id, EXPRESSION_VALUE *out) {
   return EvaluateIn(rule, opcode, out, &consumed);
 }
 
-EFI_STATUS MidFindTokenSpan(const Frame &f, const UINT8 *op, EXPRESSION_VALUE *out) {
-  const EFI_HII_HANDLE handle = HandleOf(f.control);
+// The operands of MID, FIND, TOKEN and SPAN, popped in their order: the
+// number on top; then for MID the position and the string, for the others a
+// second string (the string to find, the delimiters, the ranges) and the
+// string. The strings are pool copies (WithStringOperands releases them).
+struct STRING_OPERANDS {
+  UINT64 Number = 0;
+  UINT64 Position = 0;
+  CHAR16 *Second = nullptr;
+  CHAR16 *Text = nullptr;
+  UINTN Length = 0;  // of Text
+};
+
+EFI_STATUS PopStringOperands(const Frame &f, UINT8 opcode, STRING_OPERANDS *o) {
   EXPRESSION_VALUE number;
   EFI_STATUS status = PopTyped(f, &number, IsNumberType, EFI_INVALID_PARAMETER);
   if (EFI_ERROR(status)) return status;
-  const UINT64 n = ExprU64(&number);
-  CHAR16 *second = nullptr;  // length/position's string, the string to find, the delimiters, the ranges
-  CHAR16 *text = nullptr;
-  UINT64 position = 0;
-  if (op[0] == EFI_IFR_MID_OP) {
+  o->Number = ExprU64(&number);
+  if (opcode == EFI_IFR_MID_OP) {
     status = PopTyped(f, &number, IsNumberType, EFI_INVALID_PARAMETER);
-    position = ExprU64(&number);
-    if (!EFI_ERROR(status)) status = PopString(f, &text, EFI_INVALID_PARAMETER, EFI_NOT_FOUND);
+    o->Position = ExprU64(&number);
+    if (!EFI_ERROR(status)) status = PopString(f, &o->Text, EFI_INVALID_PARAMETER, EFI_NOT_FOUND);
   } else {
-    const EFI_STATUS missing = op[0] == EFI_IFR_SPAN_OP ? EFI_UNSUPPORTED : EFI_NOT_FOUND;
-    status = PopString(f, &second, EFI_INVALID_PARAMETER, missing);
-    if (!EFI_ERROR(status)) status = PopString(f, &text, EFI_INVALID_PARAMETER, missing);
+    const EFI_STATUS missing = opcode == EFI_IFR_SPAN_OP ? EFI_UNSUPPORTED : EFI_NOT_FOUND;
+    status = PopString(f, &o->Second, EFI_INVALID_PARAMETER, missing);
+    if (!EFI_ERROR(status)) status = PopString(f, &o->Text, EFI_INVALID_PARAMETER, missing);
   }
-  const UINTN length = text == nullptr ? 0 : StrLength(text);
-  if (!EFI_ERROR(status)) {
-    switch (op[0]) {
-      case EFI_IFR_MID_OP: {
-        // n characters from the position, bounded by the string.
-        if (position >= length || n == 0) {
-          text[0] = 0;
-        } else {
-          const UINTN take = n < length - position ? static_cast<UINTN>(n) : length - static_cast<UINTN>(position);
-          __builtin_memmove(text, text + position, take * sizeof(CHAR16));
-          text[take] = 0;
-        }
-        status = MakeString(handle, text, out);
-        break;
-      }
-      case EFI_IFR_FIND_OP: {
-        if (op[2] > 1) {
-          status = EFI_UNSUPPORTED;
-          break;
-        }
-        if (op[2] == 1) {
-          for (UINTN i = 0; text[i] != 0; ++i) text[i] = AsciiUpper(text[i]);
-          for (UINTN i = 0; second[i] != 0; ++i) second[i] = AsciiUpper(second[i]);
-        }
-        UINT64 found = ~UINT64(0);
-        const UINTN needle = StrLength(second);
-        for (UINT64 i = n; i < length && needle <= length - i; ++i) {
-          if (MemCompare(text + i, second, needle * sizeof(CHAR16)) == 0) {
-            found = i;
-            break;
-          }
-        }
-        ExprSetU64(out, EFI_IFR_TYPE_NUM_SIZE_64, found);
-        break;
-      }
-      case EFI_IFR_TOKEN_OP: {
-        // Every character of the delimiter string ends a piece.
-        UINTN piece = 0;
-        UINTN from = 0;
-        UINTN i = 0;
-        BOOLEAN found = FALSE;
-        for (;; ++i) {
-          BOOLEAN delimiter = FALSE;
-          for (UINTN d = 0; text[i] != 0 && second[d] != 0; ++d) delimiter |= text[i] == second[d];
-          if (text[i] != 0 && !delimiter) continue;
-          if (piece == n) {
-            found = TRUE;
-            break;
-          }
-          if (text[i] == 0) break;
-          ++piece;
-          from = i + 1;
-        }
-        if (found) {
-          __builtin_memmove(text, text + from, (i - from) * sizeof(CHAR16));
-          text[i - from] = 0;
-        } else {
-          text[0] = 0;
-        }
-        status = MakeString(handle, text, out);
-        break;
-      }
-      default: {  // SPAN
-        if (length == 0 || n >= length) {
-          status = EFI_UNSUPPORTED;
-          break;
-        }
-        const UINTN pairs = StrLength(second) / 2;  // an odd last character is no pair
-        const BOOLEAN matching = (op[2] & 1) == 0;
-        UINT64 i = n;
-        for (; i < length; ++i) {
-          BOOLEAN inside = FALSE;
-          for (UINTN p = 0; p < pairs && !inside; ++p) inside = text[i] >= second[2 * p] && text[i] <= second[2 * p + 1];
-          if (inside == matching) break;
-        }
-        ExprSetU64(out, EFI_IFR_TYPE_NUM_SIZE_64, i);
-        break;
-      }
-    }
-  }
-  FreeAndClear(&second);
-  FreeAndClear(&text);
+  o->Length = StrLength(o->Text);
   return status;
+}
+
+// Pops the operands of Opcode, runs Body on them when they are all there,
+// and releases them again.
+template <typename Body>
+EFI_STATUS WithStringOperands(const Frame &f, UINT8 opcode, Body body) {
+  STRING_OPERANDS o;
+  EFI_STATUS status = PopStringOperands(f, opcode, &o);
+  if (!EFI_ERROR(status)) status = body(o);
+  FreeAndClear(&o.Second);
+  FreeAndClear(&o.Text);
+  return status;
+}
+
+// MID: Number characters of the string from Position, bounded by the string.
+EFI_STATUS EvaluateMid(const Frame &f, const UINT8 *op, EXPRESSION_VALUE *out) {
+  return WithStringOperands(f, op[0], [&](STRING_OPERANDS &o) -> EFI_STATUS {
+    EFI_STATUS status = EFI_SUCCESS;
+    CHAR16 *text = o.Text;
+    if (o.Position >= o.Length || o.Number == 0) {
+      text[0] = 0;
+    } else {
+      const UINTN take = o.Number < o.Length - o.Position ? static_cast<UINTN>(o.Number) : o.Length - static_cast<UINTN>(o.Position);
+      __builtin_memmove(text, text + o.Position, take * sizeof(CHAR16));
+      text[take] = 0;
+    }
+    status = MakeString(HandleOf(f.control), text, out);
+    return status;
+  });
+}
+
+// FIND: the first position at or after Number where the second string
+// starts, all ones when there is none; format 1 compares without case.
+EFI_STATUS EvaluateFind(const Frame &f, const UINT8 *op, EXPRESSION_VALUE *out) {
+  return WithStringOperands(f, op[0], [&](STRING_OPERANDS &o) -> EFI_STATUS {
+    EFI_STATUS status = EFI_SUCCESS;
+    const UINT8 format = IfrU8(op, offsetof(EFI_IFR_FIND, Format));
+    if (format > 1) {
+      status = EFI_UNSUPPORTED;
+    } else {
+      CHAR16 *text = o.Text;
+      CHAR16 *second = o.Second;
+      if (format == 1) {
+        for (UINTN i = 0; text[i] != 0; ++i) text[i] = AsciiUpper(text[i]);
+        for (UINTN i = 0; second[i] != 0; ++i) second[i] = AsciiUpper(second[i]);
+      }
+      UINT64 found = ~UINT64(0);
+      const UINTN needle = StrLength(second);
+      for (UINT64 i = o.Number; i < o.Length && needle <= o.Length - i; ++i) {
+        if (MemCompare(text + i, second, needle * sizeof(CHAR16)) == 0) {
+          found = i;
+          break;
+        }
+      }
+      ExprSetU64(out, EFI_IFR_TYPE_NUM_SIZE_64, found);
+    }
+    return status;
+  });
+}
+
+// TOKEN: piece Number of the string, every character of the delimiter
+// string ending a piece; empty when there are fewer pieces.
+EFI_STATUS EvaluateToken(const Frame &f, const UINT8 *op, EXPRESSION_VALUE *out) {
+  return WithStringOperands(f, op[0], [&](STRING_OPERANDS &o) -> EFI_STATUS {
+    EFI_STATUS status = EFI_SUCCESS;
+    CHAR16 *text = o.Text;
+    const CHAR16 *second = o.Second;
+    UINTN piece = 0;
+    UINTN from = 0;
+    UINTN i = 0;
+    BOOLEAN found = FALSE;
+    for (;; ++i) {
+      BOOLEAN delimiter = FALSE;
+      for (UINTN d = 0; text[i] != 0 && second[d] != 0; ++d) delimiter |= text[i] == second[d];
+      if (text[i] != 0 && !delimiter) continue;
+      if (piece == o.Number) {
+        found = TRUE;
+        break;
+      }
+      if (text[i] == 0) break;
+      ++piece;
+      from = i + 1;
+    }
+    if (found) {
+      __builtin_memmove(text, text + from, (i - from) * sizeof(CHAR16));
+      text[i - from] = 0;
+    } else {
+      text[0] = 0;
+    }
+    status = MakeString(HandleOf(f.control), text, out);
+    return status;
+  });
+}
+
+// SPAN: the first position at or after Number whose character is outside
+// (flag bit 0 clear) or inside (set) the ranges of the second string.
+EFI_STATUS EvaluateSpan(const Frame &f, const UINT8 *op, EXPRESSION_VALUE *out) {
+  return WithStringOperands(f, op[0], [&](STRING_OPERANDS &o) -> EFI_STATUS {
+    EFI_STATUS status = EFI_SUCCESS;
+    if (o.Length == 0 || o.Number >= o.Length) {
+      status = EFI_UNSUPPORTED;
+    } else {
+      const CHAR16 *text = o.Text;
+      const CHAR16 *second = o.Second;
+      const UINTN pairs = StrLength(second) / 2;  // an odd last character is no pair
+      const BOOLEAN matching = (IfrU8(op, offsetof(EFI_IFR_SPAN, Flags)) & 1) == 0;
+      UINT64 i = o.Number;
+      for (; i < o.Length; ++i) {
+        BOOLEAN inside = FALSE;
+        for (UINTN p = 0; p < pairs && !inside; ++p) inside = text[i] >= second[2 * p] && text[i] <= second[2 * p + 1];
+        if (inside == matching) break;
+      }
+      ExprSetU64(out, EFI_IFR_TYPE_NUM_SIZE_64, i);
+    }
+    return status;
+  });
 }
 
 // Pops right, then left, and compares them.
@@ -584,6 +617,35 @@ EFI_STATUS Arithmetic(UINT8 opcode, UINT64 l, UINT64 r, UINT64 *v) {
       break;
   }
   return EFI_SUCCESS;
+}
+
+// The comparison opcodes (EQUAL to LESS_EQUAL): pops right, then left, and
+// tells whether the comparison holds.
+EFI_STATUS EvaluateComparison(const Frame &f, UINT8 opcode, BOOLEAN *holds) {
+  INTN r = 0;
+  EFI_STATUS status = PopAndCompare(f, &r);
+  *holds = ComparisonHolds(opcode, r);
+  return status;
+}
+
+// The arithmetic and bit opcodes over the two operands on the stack (right
+// on top): EFI_INVALID_PARAMETER for a missing or non-numeric operand and
+// for a zero divisor.
+EFI_STATUS EvaluateArithmetic(const Frame &f, UINT8 opcode, UINT64 *v) {
+  EXPRESSION_VALUE a;
+  EXPRESSION_VALUE b;
+  EFI_STATUS status = PopTyped(f, &b, IsArithmeticType, EFI_INVALID_PARAMETER);
+  if (!EFI_ERROR(status)) status = PopTyped(f, &a, IsArithmeticType, EFI_INVALID_PARAMETER);
+  if (EFI_ERROR(status)) return status;
+  return Arithmetic(opcode, ExprU64(&a), ExprU64(&b), v);
+}
+
+// UINT8 to UINT64: the constant in its type; nothing when the opcode's
+// length does not hold it.
+VOID EvaluateConstant(const UINT8 *op, EXPRESSION_VALUE *out) {
+  const UINT8 type = static_cast<UINT8>(op[0] - EFI_IFR_UINT8_OP);
+  constexpr UINTN VALUE = offsetof(EFI_IFR_UINT64, Value);
+  if (IfrLength(op) >= VALUE + IfrTypedValueWidth(type)) ExprSetU64(out, type, U64At(op + VALUE, IfrTypedValueWidth(type)));
 }
 
 // Operands an opcode needs beyond its header.
@@ -628,27 +690,29 @@ EFI_STATUS Step(const Frame &f, const UINT8 *op, BOOLEAN *listed) {
 
   switch (op[0]) {
     case EFI_IFR_EQ_ID_VAL_OP: {
-      status = QuestionAsU64(U16At(op + 2), pageIndex, &a);
-      ExprSetU64(&b, EFI_IFR_TYPE_NUM_SIZE_16, U16At(op + 4));
+      status = QuestionAsU64(IfrU16(op, offsetof(EFI_IFR_EQ_ID_VAL, QuestionId)), pageIndex, &a);
+      ExprSetU64(&b, EFI_IFR_TYPE_NUM_SIZE_16, IfrU16(op, offsetof(EFI_IFR_EQ_ID_VAL, Value)));
       INTN r = 0;
       if (!EFI_ERROR(status)) status = CompareValues(&a, &b, handle, &r);
       ExprSetBool(&out, r == 0);
       break;
     }
     case EFI_IFR_EQ_ID_ID_OP: {
-      status = QuestionAsU64(U16At(op + 2), pageIndex, &a);
-      if (!EFI_ERROR(status)) status = QuestionAsU64(U16At(op + 4), pageIndex, &b);
+      status = QuestionAsU64(IfrU16(op, offsetof(EFI_IFR_EQ_ID_ID, QuestionId1)), pageIndex, &a);
+      if (!EFI_ERROR(status)) status = QuestionAsU64(IfrU16(op, offsetof(EFI_IFR_EQ_ID_ID, QuestionId2)), pageIndex, &b);
       INTN r = 0;
       if (!EFI_ERROR(status)) status = CompareValues(&a, &b, handle, &r);
       ExprSetBool(&out, r == 0);
       break;
     }
     case EFI_IFR_EQ_ID_VAL_LIST_OP: {
-      status = QuestionAsU64(U16At(op + 2), pageIndex, &a);
-      const UINTN count = U16At(op + 4);
-      const UINTN fits = (length - 6) / 2;
+      constexpr UINTN LIST_AT = offsetof(EFI_IFR_EQ_ID_VAL_LIST, ValueList);
+      status = QuestionAsU64(IfrU16(op, offsetof(EFI_IFR_EQ_ID_VAL_LIST, QuestionId)), pageIndex, &a);
+      const UINTN count = IfrU16(op, offsetof(EFI_IFR_EQ_ID_VAL_LIST, ListLength));
+      const UINTN fits = (length - LIST_AT) / sizeof(UINT16);
       BOOLEAN equal = FALSE;
-      for (UINTN i = 0; i < count && i < fits && !equal; ++i) equal = static_cast<UINT16>(ExprU64(&a)) == U16At(op + 6 + 2 * i);
+      for (UINTN i = 0; i < count && i < fits && !equal; ++i)
+        equal = static_cast<UINT16>(ExprU64(&a)) == IfrU16(op, LIST_AT + sizeof(UINT16) * i);
       ExprSetBool(&out, equal);
       break;
     }
@@ -700,9 +764,9 @@ EFI_STATUS Step(const Frame &f, const UINT8 *op, BOOLEAN *listed) {
     case EFI_IFR_GREATER_EQUAL_OP:
     case EFI_IFR_LESS_THAN_OP:
     case EFI_IFR_LESS_EQUAL_OP: {
-      INTN r = 0;
-      status = PopAndCompare(f, &r);
-      ExprSetBool(&out, ComparisonHolds(op[0], r));
+      BOOLEAN holds = FALSE;
+      status = EvaluateComparison(f, op[0], &holds);
+      ExprSetBool(&out, holds);
       break;
     }
     case EFI_IFR_BITWISE_AND_OP:
@@ -714,12 +778,9 @@ EFI_STATUS Step(const Frame &f, const UINT8 *op, BOOLEAN *listed) {
     case EFI_IFR_MULTIPLY_OP:
     case EFI_IFR_DIVIDE_OP:
     case EFI_IFR_MODULO_OP: {
-      status = PopTyped(f, &b, IsArithmeticType, EFI_INVALID_PARAMETER);
-      if (!EFI_ERROR(status)) status = PopTyped(f, &a, IsArithmeticType, EFI_INVALID_PARAMETER);
-      if (EFI_ERROR(status)) break;
       // A zero divisor fails the evaluation.
       UINT64 v = 0;
-      status = Arithmetic(op[0], ExprU64(&a), ExprU64(&b), &v);
+      status = EvaluateArithmetic(f, op[0], &v);
       ExprSetU64(&out, EFI_IFR_TYPE_NUM_SIZE_64, v);
       break;
     }
@@ -729,10 +790,10 @@ EFI_STATUS Step(const Frame &f, const UINT8 *op, BOOLEAN *listed) {
       break;
     case EFI_IFR_RULE_REF_OP:
       if (gNesting >= EXPRESSION_MAX_NESTING) return EFI_ABORTED;
-      status = EvaluateRule(f, op[2], &out);
+      status = EvaluateRule(f, IfrU8(op, offsetof(EFI_IFR_RULE_REF, RuleId)), &out);
       break;
     case EFI_IFR_QUESTION_REF1_OP:
-      status = QuestionAsU64(U16At(op + 2), pageIndex, &out);
+      status = QuestionAsU64(IfrU16(op, offsetof(EFI_IFR_QUESTION_REF1, QuestionId)), pageIndex, &out);
       break;
     case EFI_IFR_QUESTION_REF2_OP: {
       UINT16 id = 0;
@@ -751,11 +812,10 @@ EFI_STATUS Step(const Frame &f, const UINT8 *op, BOOLEAN *listed) {
     case EFI_IFR_UINT8_OP:
     case EFI_IFR_UINT16_OP:
     case EFI_IFR_UINT32_OP:
-    case EFI_IFR_UINT64_OP: {
-      const UINT8 type = static_cast<UINT8>(op[0] - EFI_IFR_UINT8_OP);
-      ExprSetU64(&out, type, U64At(op + 2, IfrTypedValueWidth(type)));
+    case EFI_IFR_UINT64_OP:
+      // Its length was checked above (MinimumLength).
+      EvaluateConstant(op, &out);
       break;
-    }
     case EFI_IFR_TRUE_OP:
     case EFI_IFR_FALSE_OP:
       ExprSetBool(&out, op[0] == EFI_IFR_TRUE_OP);
@@ -794,11 +854,12 @@ EFI_STATUS Step(const Frame &f, const UINT8 *op, BOOLEAN *listed) {
       if (EFI_ERROR(status)) break;
       CHAR16 text[64];
       if (IsNumberType(a.Type)) {
-        if (op[2] > 3) {
+        const UINT8 format = IfrU8(op, offsetof(EFI_IFR_TO_STRING, Format));
+        if (format > 3) {
           status = EFI_UNSUPPORTED;
           break;
         }
-        FormatNumber(ExprU64(&a), op[2], text);
+        FormatNumber(ExprU64(&a), format, text);
         status = MakeString(handle, text, &out);
       } else if (a.Type == EFI_IFR_TYPE_BOOLEAN) {
         status = MakeString(handle, a.Value[0] != 0 ? u"True" : u"False", &out);
@@ -830,13 +891,19 @@ EFI_STATUS Step(const Frame &f, const UINT8 *op, BOOLEAN *listed) {
       }
       break;
     case EFI_IFR_MID_OP:
+      status = EvaluateMid(f, op, &out);
+      break;
     case EFI_IFR_FIND_OP:
+      status = EvaluateFind(f, op, &out);
+      break;
     case EFI_IFR_TOKEN_OP:
+      status = EvaluateToken(f, op, &out);
+      break;
     case EFI_IFR_SPAN_OP:
-      status = MidFindTokenSpan(f, op, &out);
+      status = EvaluateSpan(f, op, &out);
       break;
     case EFI_IFR_STRING_REF1_OP:
-      ExprSetU64(&out, EFI_IFR_TYPE_STRING, U16At(op + 2));
+      ExprSetU64(&out, EFI_IFR_TYPE_STRING, IfrU16(op, offsetof(EFI_IFR_STRING_REF1, StringId)));
       break;
     case EFI_IFR_STRING_REF2_OP: {
       status = Pop(f, &a);
@@ -1018,7 +1085,6 @@ VOID EvaluateSimpleOpcode(const Frame &f, const UINT8 *op, EXPRESSION_VALUE *out
   ExprSetNone(out, 0);
   EXPRESSION_VALUE a;
   EXPRESSION_VALUE b;
-  const UINTN length = IfrLength(op);
   switch (op[0]) {
     case EFI_IFR_AND_OP:
     case EFI_IFR_OR_OP:
@@ -1042,11 +1108,9 @@ VOID EvaluateSimpleOpcode(const Frame &f, const UINT8 *op, EXPRESSION_VALUE *out
     case EFI_IFR_UINT8_OP:
     case EFI_IFR_UINT16_OP:
     case EFI_IFR_UINT32_OP:
-    case EFI_IFR_UINT64_OP: {
-      const UINT8 type = static_cast<UINT8>(op[0] - EFI_IFR_UINT8_OP);
-      if (length >= 2 + IfrTypedValueWidth(type)) ExprSetU64(out, type, U64At(op + 2, IfrTypedValueWidth(type)));
+    case EFI_IFR_UINT64_OP:
+      EvaluateConstant(op, out);
       return;
-    }
     default:
       break;
   }
@@ -1054,10 +1118,8 @@ VOID EvaluateSimpleOpcode(const Frame &f, const UINT8 *op, EXPRESSION_VALUE *out
     ExprSetNone(out, EXPR_TYPE_UNDEFINED);
     return;
   }
-  if (EFI_ERROR(PopTyped(f, &b, IsArithmeticType, EFI_INVALID_PARAMETER)) || EFI_ERROR(PopTyped(f, &a, IsArithmeticType, EFI_INVALID_PARAMETER)))
-    return;
   UINT64 v = 0;
-  if (EFI_ERROR(Arithmetic(op[0], ExprU64(&a), ExprU64(&b), &v))) return;  // no value for a zero divisor
+  if (EFI_ERROR(EvaluateArithmetic(f, op[0], &v))) return;  // no value for a missing operand or a zero divisor
   ExprSetU64(out, EFI_IFR_TYPE_NUM_SIZE_64, v);
 }
 
@@ -1120,20 +1182,20 @@ EFI_STATUS EvaluateFormMapExpression(const UINT8 *FirstOpcode, CONTROL_RECORD *C
       case EFI_IFR_GET_OP:
       case EFI_IFR_SET_OP: {
         UINT32 index = 0;
-        if (length < 7) {
+        if (length < sizeof(EFI_IFR_GET)) {
           status = EFI_INVALID_PARAMETER;
           break;
         }
         if (p[0] == EFI_IFR_SET_OP) status = Pop(f, &v);
-        if (!EFI_ERROR(status)) status = FindVarStoreInFormSet(U16At(p + 2), Control, &index);
+        if (!EFI_ERROR(status)) status = FindVarStoreInFormSet(IfrU16(p, offsetof(EFI_IFR_GET, VarStoreId)), Control, &index);
         if (EFI_ERROR(status)) break;
-        const UINTN width = IfrTypedValueWidth(p[6]);
+        const UINTN width = IfrTypedValueWidth(IfrU8(p, offsetof(EFI_IFR_GET, VarStoreType)));
         if (p[0] == EFI_IFR_GET_OP) {
           __builtin_memset(work.Value, 0, sizeof(work.Value));
-          if (width != 0) status = ReadCachedValue(index, U16At(p + 4), width, work.Value, 0);
+          if (width != 0) status = ReadCachedValue(index, IfrU16(p, offsetof(EFI_IFR_GET, VarStoreInfo.VarOffset)), width, work.Value, 0);
           v = work;
         } else if (v.Type != EXPR_TYPE_UNDEFINED && width != 0) {
-          status = WriteCachedValue(index, U16At(p + 4), width, v.Value);
+          status = WriteCachedValue(index, IfrU16(p, offsetof(EFI_IFR_SET, VarStoreInfo.VarOffset)), width, v.Value);
         }
         break;
       }
@@ -1143,9 +1205,10 @@ EFI_STATUS EvaluateFormMapExpression(const UINT8 *FirstOpcode, CONTROL_RECORD *C
       case EFI_IFR_GREATER_EQUAL_OP:
       case EFI_IFR_LESS_THAN_OP:
       case EFI_IFR_LESS_EQUAL_OP: {
-        INTN r = 0;
-        status = PopAndCompare(f, &r);
-        if (!EFI_ERROR(status)) EvaluateSimpleOpcode(f, p, &v, r);
+        BOOLEAN holds = FALSE;
+        status = EvaluateComparison(f, p[0], &holds);
+        ExprSetNone(&v, 0);
+        v.Value[0] = holds;
         break;
       }
       case EFI_IFR_CONDITIONAL_OP: {

@@ -1,6 +1,7 @@
 #include "engine/form_browser.h"
 
 #include "engine/engine_globals.h"
+#include "support/debug_trace.h"
 
 EFI_FORM_BROWSER2_PROTOCOL EngineFormBrowser2 = {SendForm, BrowserCallback};
 
@@ -48,7 +49,8 @@ VOID RestoreForeignFormBrowser() {
   EFI_HANDLE handle = RemovedBrowserHandle;
   if (EFI_ERROR(gEngineBS->InstallProtocolInterface(&handle, &EFI_FORM_BROWSER2_PROTOCOL_GUID, EFI_NATIVE_INTERFACE, RemovedBrowser))) {
     handle = nullptr;
-    gEngineBS->InstallProtocolInterface(&handle, &EFI_FORM_BROWSER2_PROTOCOL_GUID, EFI_NATIVE_INTERFACE, RemovedBrowser);
+    TraceFailure("InstallProtocolInterface",
+                 gEngineBS->InstallProtocolInterface(&handle, &EFI_FORM_BROWSER2_PROTOCOL_GUID, EFI_NATIVE_INTERFACE, RemovedBrowser));
   }
   RemovedBrowserHandle = nullptr;
   RemovedBrowser = nullptr;

@@ -10,7 +10,7 @@
 #include "engine/page_tables.h"
 #include "engine/setup_data.h"
 #include "engine/varstores.h"
-#include "engine/setup_data_support.h"
+#include "support/base_lib.h"
 #include "support/pool.h"
 #include "uefi/protocols/simple_text_out.h"
 
@@ -36,34 +36,33 @@ struct PARSE_STATE {
 };
 PARSE_STATE Parse = {};
 
-bool IsConditionOpcode(UINT8 op) {
+BOOLEAN IsConditionOpcode(UINT8 op) {
   return op == EFI_IFR_SUPPRESS_IF_OP || op == EFI_IFR_GRAY_OUT_IF_OP || op == EFI_IFR_DISABLE_IF_OP;
 }
 
-bool SameGuid(const EFI_GUID &a, const EFI_GUID &b) { return __builtin_memcmp(&a, &b, sizeof(EFI_GUID)) == 0; }
 
 // Control type of an opcode at form level; FALSE for opcodes that make no control.
-bool ControlTypeOf(UINT8 op, UINT16 *type) {
+BOOLEAN ControlTypeOf(UINT8 op, UINT16 *type) {
   switch (op) {
-    case EFI_IFR_SUBTITLE_OP: *type = CONTROL_TYPE_SUBTITLE; return true;
-    case EFI_IFR_TEXT_OP: *type = CONTROL_TYPE_TEXT; return true;
+    case EFI_IFR_SUBTITLE_OP: *type = CONTROL_TYPE_SUBTITLE; return TRUE;
+    case EFI_IFR_TEXT_OP: *type = CONTROL_TYPE_TEXT; return TRUE;
     case EFI_IFR_ONE_OF_OP:
-    case EFI_IFR_CHECKBOX_OP: *type = CONTROL_TYPE_ONE_OF; return true;
-    case EFI_IFR_NUMERIC_OP: *type = CONTROL_TYPE_NUMERIC; return true;
-    case EFI_IFR_PASSWORD_OP: *type = CONTROL_TYPE_PASSWORD; return true;
-    case EFI_IFR_ACTION_OP: *type = CONTROL_TYPE_ACTION; return true;
-    case EFI_IFR_RESET_BUTTON_OP: *type = CONTROL_TYPE_RESET_BUTTON; return true;
-    case EFI_IFR_REF_OP: *type = CONTROL_TYPE_REF; return true;
-    case EFI_IFR_NO_SUBMIT_IF_OP: *type = CONTROL_TYPE_NO_SUBMIT_IF; return true;
-    case EFI_IFR_INCONSISTENT_IF_OP: *type = CONTROL_TYPE_INCONSISTENT_IF; return true;
-    case EFI_IFR_RULE_OP: *type = CONTROL_TYPE_RULE; return true;
-    case EFI_IFR_DATE_OP: *type = CONTROL_TYPE_DATE; return true;
-    case EFI_IFR_TIME_OP: *type = CONTROL_TYPE_TIME; return true;
-    case EFI_IFR_STRING_OP: *type = CONTROL_TYPE_STRING; return true;
-    case EFI_IFR_ORDERED_LIST_OP: *type = CONTROL_TYPE_ORDERED_LIST; return true;
+    case EFI_IFR_CHECKBOX_OP: *type = CONTROL_TYPE_ONE_OF; return TRUE;
+    case EFI_IFR_NUMERIC_OP: *type = CONTROL_TYPE_NUMERIC; return TRUE;
+    case EFI_IFR_PASSWORD_OP: *type = CONTROL_TYPE_PASSWORD; return TRUE;
+    case EFI_IFR_ACTION_OP: *type = CONTROL_TYPE_ACTION; return TRUE;
+    case EFI_IFR_RESET_BUTTON_OP: *type = CONTROL_TYPE_RESET_BUTTON; return TRUE;
+    case EFI_IFR_REF_OP: *type = CONTROL_TYPE_REF; return TRUE;
+    case EFI_IFR_NO_SUBMIT_IF_OP: *type = CONTROL_TYPE_NO_SUBMIT_IF; return TRUE;
+    case EFI_IFR_INCONSISTENT_IF_OP: *type = CONTROL_TYPE_INCONSISTENT_IF; return TRUE;
+    case EFI_IFR_RULE_OP: *type = CONTROL_TYPE_RULE; return TRUE;
+    case EFI_IFR_DATE_OP: *type = CONTROL_TYPE_DATE; return TRUE;
+    case EFI_IFR_TIME_OP: *type = CONTROL_TYPE_TIME; return TRUE;
+    case EFI_IFR_STRING_OP: *type = CONTROL_TYPE_STRING; return TRUE;
+    case EFI_IFR_ORDERED_LIST_OP: *type = CONTROL_TYPE_ORDERED_LIST; return TRUE;
     case EFI_IFR_LOCKED_OP:
-    case EFI_IFR_MODAL_TAG_OP: *type = CONTROL_TYPE_NONE; return true;
-    default: return false;
+    case EFI_IFR_MODAL_TAG_OP: *type = CONTROL_TYPE_NONE; return TRUE;
+    default: return FALSE;
   }
 }
 
@@ -99,17 +98,17 @@ VOID ForEachInScope(const UINT8 *op, const UINT8 *end, Visit visit) {
 }
 
 // A growing zeroed byte buffer of the question's defaults.
-bool EnsureBuffer(UINT8 **buffer, UINTN *capacity, UINTN size) {
-  if (*buffer != nullptr && size <= *capacity) return true;
+BOOLEAN EnsureBuffer(UINT8 **buffer, UINTN *capacity, UINTN size) {
+  if (*buffer != nullptr && size <= *capacity) return TRUE;
   UINTN want = size < DEFAULT_BUFFER_FIRST ? DEFAULT_BUFFER_FIRST : size;
-  if (*buffer != nullptr && want <= *capacity) return true;
+  if (*buffer != nullptr && want <= *capacity) return TRUE;
   UINT8 *grown = static_cast<UINT8 *>(AllocZeroPool(want));
-  if (grown == nullptr) return false;
+  if (grown == nullptr) return FALSE;
   CopyBytes(grown, *buffer, *buffer != nullptr ? *capacity : 0);
   FreeAndClear(buffer);
   *buffer = grown;
   *capacity = want;
-  return true;
+  return TRUE;
 }
 
 VOID FreeDefaults(DEFAULT_ENTRY **list) {
@@ -120,37 +119,37 @@ VOID FreeDefaults(DEFAULT_ENTRY **list) {
   }
 }
 
-bool FormSetHasClass(const UINT8 *formSet, const EFI_GUID &classGuid) {
-  const UINT8 count = IfrU8(formSet, 22) & EFI_IFR_FORM_SET_CLASS_GUID_COUNT;
+BOOLEAN FormSetHasClass(const UINT8 *formSet, const EFI_GUID &classGuid) {
+  const UINT8 count = IfrU8(formSet, offsetof(EFI_IFR_FORM_SET, Flags)) & EFI_IFR_FORM_SET_CLASS_GUID_COUNT;
   for (UINT8 i = 0; i < count; ++i) {
     EFI_GUID g;
-    if (IfrGuid(formSet, 23 + 16u * i, &g) && SameGuid(g, classGuid)) return true;
+    if (IfrGuid(formSet, sizeof(EFI_IFR_FORM_SET) + sizeof(EFI_GUID) * i, &g) && SameGuid(g, classGuid)) return TRUE;
   }
-  return false;
+  return FALSE;
 }
 
-bool IsStaticFormSet(const EFI_GUID &guid) {
+BOOLEAN IsStaticFormSet(const EFI_GUID &guid) {
   for (UINTN i = 0; i < StaticPageFormSetGuidCount; ++i)
-    if (SameGuid(StaticPageFormSetGuids[i], guid)) return true;
-  return false;
+    if (SameGuid(StaticPageFormSetGuids[i], guid)) return TRUE;
+  return FALSE;
 }
 
 struct PASS {
   EFI_HII_HANDLE HiiHandle;
-  bool Nested;
-  bool Locked;        // a LOCKED at form level earlier in this pass
+  BOOLEAN Nested;
+  BOOLEAN Locked;        // a LOCKED at form level earlier in this pass
   UINT16 PositionKey;
   const UINT8 *ChainStart;
   UINTN ChainCount;
-  bool Failed;        // a control record could not be allocated
+  BOOLEAN Failed;        // a control record could not be allocated
 };
 
 // Builds and appends the record of one control.
 VOID RecordControl(PASS *pass, const UINT8 *op, const UINT8 *end, UINT16 type, UINT8 **pageBuffer, UINTN *pageCapacity, UINTN *pageUsed,
-                   bool *extraInconsistent, bool *extraNoSubmit) {
+                   BOOLEAN *extraInconsistent, BOOLEAN *extraNoSubmit) {
   PAGE_RECORD *page = reinterpret_cast<PAGE_RECORD *>(*pageBuffer);
   const UINT8 code = op[0];
-  const bool check = code == EFI_IFR_INCONSISTENT_IF_OP || code == EFI_IFR_NO_SUBMIT_IF_OP;
+  const BOOLEAN check = code == EFI_IFR_INCONSISTENT_IF_OP || code == EFI_IFR_NO_SUBMIT_IF_OP;
   UINT32 flags = CONTROL_FLAG_PARSED;
   UINT16 dataSize = 0;
   UINT8 *mfg = nullptr;
@@ -166,9 +165,10 @@ VOID RecordControl(PASS *pass, const UINT8 *op, const UINT8 *end, UINT16 type, U
   head.PageIndex = page->PageIndex;
   head.TargetPageIndex = CONTROL_NO_TARGET_PAGE;
   head.PositionKey = pass->PositionKey;
-  if (IsIfrQuestionOpcode(code)) head.QuestionId = IfrU16(op, 6);
-  if (code == EFI_IFR_RULE_OP) head.QuestionId = IfrU8(op, 2);
-  if (code == EFI_IFR_SUBTITLE_OP || code == EFI_IFR_TEXT_OP || IsIfrQuestionOpcode(code)) head.PromptToken = IfrU16(op, 2);
+  if (IsIfrQuestionOpcode(code)) head.QuestionId = IfrU16(op, offsetof(IFR_QUESTION_OPCODE, Question.QuestionId));
+  if (code == EFI_IFR_RULE_OP) head.QuestionId = IfrU8(op, offsetof(EFI_IFR_RULE, RuleId));
+  if (code == EFI_IFR_SUBTITLE_OP || code == EFI_IFR_TEXT_OP || IsIfrQuestionOpcode(code))
+    head.PromptToken = IfrU16(op, offsetof(IFR_STATEMENT_OPCODE, Statement.Prompt));
   head.HelpToken = GetIfrHelp(op);
   if (code == EFI_IFR_RULE_OP) {
     // A rule's condition is its own expression.
@@ -177,16 +177,16 @@ VOID RecordControl(PASS *pass, const UINT8 *op, const UINT8 *end, UINT16 type, U
     if (condition == nullptr) condition = op;
   }
   ForEachInScope(op, end, [&](const UINT8 *p) {
-    if (p[0] != EFI_IFR_VARSTORE_DEVICE_OP) return true;
-    head.DevicePathToken = IfrU16(p, 2);
-    return false;
+    if (p[0] != EFI_IFR_VARSTORE_DEVICE_OP) return TRUE;
+    head.DevicePathToken = IfrU16(p, offsetof(EFI_IFR_VARSTORE_DEVICE, DevicePath));
+    return FALSE;
   });
 
   if (code == EFI_IFR_REF_OP) {
     // REF, REF2 and longer hold a form id; REF2 and longer a question id.
-    if (IfrReadableLength(op) >= sizeof(EFI_IFR_REF)) head.TargetPageIndex = GetFormPageIndex(IfrU16(op, 13));
+    if (IfrReadableLength(op) >= sizeof(EFI_IFR_REF)) head.TargetPageIndex = GetFormPageIndex(IfrU16(op, offsetof(EFI_IFR_REF, FormId)));
     else head.TargetPageIndex = 0;
-    if (IfrReadableLength(op) > 16) head.RefQuestionId = IfrU16(op, 15);
+    if (IfrReadableLength(op) > 16) head.RefQuestionId = IfrU16(op, offsetof(EFI_IFR_REF2, QuestionId));
   }
   if (!check) {
     UINT8 extra = 0;
@@ -200,9 +200,9 @@ VOID RecordControl(PASS *pass, const UINT8 *op, const UINT8 *end, UINT16 type, U
     ForEachInScope(op, end, [&](const UINT8 *p) {
       if (p[0] == EFI_IFR_MAP_OP || p[0] == EFI_IFR_READ_OP || p[0] == EFI_IFR_WRITE_OP) {
         flags |= CONTROL_FLAG_FORM_MAP_CONDITIONS;
-        return false;
+        return FALSE;
       }
-      return true;
+      return TRUE;
     });
   }
   head.Flags = flags;
@@ -215,7 +215,7 @@ VOID RecordControl(PASS *pass, const UINT8 *op, const UINT8 *end, UINT16 type, U
   const UINTN size = ControlRecordSize(dataSize, defaultCount);
   CONTROL_RECORD *record = static_cast<CONTROL_RECORD *>(AllocZeroPool(size));
   if (record == nullptr) {
-    pass->Failed = true;
+    pass->Failed = TRUE;
   } else {
     *record = head;
     if (dataSize != 0) {
@@ -238,13 +238,13 @@ VOID RecordControl(PASS *pass, const UINT8 *op, const UINT8 *end, UINT16 type, U
   UINT32 offset = 0;
   if (EFI_ERROR(AppendControlRecord(record, size, &offset)) ||
       EFI_ERROR(AppendToPageBuffer(pageBuffer, pageCapacity, pageUsed, &offset, sizeof(offset))))
-    pass->Failed = true;
+    pass->Failed = TRUE;
   FreeAndClear(&record);
 }
 
 UINTN ParseControls(PASS *pass, const UINT8 *start, UINTN length, UINT8 **pageBuffer, UINTN *pageCapacity, UINTN *pageUsed) {
   const UINT8 *end = start + length;
-  bool isCondition[MAX_TRACKED_DEPTH] = {};
+  BOOLEAN isCondition[MAX_TRACKED_DEPTH] = {};
   UINTN depth = 0;
   for (const UINT8 *p = start; p != nullptr && IfrOpcodeFits(p, end);) {
     const UINT8 code = p[0];
@@ -259,7 +259,7 @@ UINTN ParseControls(PASS *pass, const UINT8 *start, UINTN length, UINT8 **pageBu
       if (pass->ChainCount == 0) pass->ChainStart = (!pass->Nested && Parse.FormSetCondition != nullptr) ? Parse.FormSetCondition : p;
       ++pass->ChainCount;
       if (IfrOpHasScope(p)) {
-        if (depth < MAX_TRACKED_DEPTH) isCondition[depth] = true;
+        if (depth < MAX_TRACKED_DEPTH) isCondition[depth] = TRUE;
         ++depth;
       }
       p = IfrNextOpcode(p, end);
@@ -271,25 +271,25 @@ UINTN ParseControls(PASS *pass, const UINT8 *start, UINTN length, UINT8 **pageBu
     UINT16 type = 0;
     if (!ControlTypeOf(code, &type)) {
       if (IfrOpHasScope(p)) {
-        if (depth < MAX_TRACKED_DEPTH) isCondition[depth] = false;
+        if (depth < MAX_TRACKED_DEPTH) isCondition[depth] = FALSE;
         ++depth;
       }
       p = IfrNextOpcode(p, end);
       continue;
     }
     if (code == EFI_IFR_MODAL_TAG_OP) reinterpret_cast<PAGE_RECORD *>(*pageBuffer)->Flags |= PAGE_FLAG_MODAL;
-    bool extraInconsistent = false;
-    bool extraNoSubmit = false;
+    BOOLEAN extraInconsistent = FALSE;
+    BOOLEAN extraNoSubmit = FALSE;
     RecordControl(pass, p, end, type, pageBuffer, pageCapacity, pageUsed, &extraInconsistent, &extraNoSubmit);
     if (pass->Failed) return length;
-    if (code == EFI_IFR_LOCKED_OP) pass->Locked = true;
+    if (code == EFI_IFR_LOCKED_OP) pass->Locked = TRUE;
 
     const UINT8 *scopeEnd = ScopeEnd(p, end);
-    const bool subtitleWithStatements =
+    const BOOLEAN subtitleWithStatements =
         code == EFI_IFR_SUBTITLE_OP && IfrOpHasScope(p) && !(IfrNextOpcode(p, end) != nullptr && IfrNextOpcode(p, end)[0] == EFI_IFR_END_OP);
     if (subtitleWithStatements) {
       // Statements inside a SUBTITLE are controls of their own.
-      if (depth < MAX_TRACKED_DEPTH) isCondition[depth] = false;
+      if (depth < MAX_TRACKED_DEPTH) isCondition[depth] = FALSE;
       ++depth;
       p = IfrNextOpcode(p, end);
       continue;
@@ -302,10 +302,10 @@ UINTN ParseControls(PASS *pass, const UINT8 *start, UINTN length, UINT8 **pageBu
     if (scopeStart != nullptr && scopeStart < scopeEnd) {
       const UINTN scopeLength = static_cast<UINTN>(scopeEnd - scopeStart);
       for (int extra = (extraInconsistent ? 1 : 0) + (extraNoSubmit ? 1 : 0); extra > 0; --extra) {
-        PASS nested = {pass->HiiHandle, true, pass->Locked, pass->PositionKey, nullptr, 0, false};
+        PASS nested = {pass->HiiHandle, TRUE, pass->Locked, pass->PositionKey, nullptr, 0, FALSE};
         ParseControls(&nested, scopeStart, scopeLength, pageBuffer, pageCapacity, pageUsed);
         if (nested.Failed) {
-          pass->Failed = true;
+          pass->Failed = TRUE;
           return length;
         }
       }
@@ -381,13 +381,13 @@ UINT8 ReadQuestionDetails(EFI_HII_HANDLE HiiHandle, const UINT8 *Question, const
   if (!EnsureBuffer(Mfg, &mfgCapacity, DEFAULT_BUFFER_FIRST) || !EnsureBuffer(Std, &stdCapacity, DEFAULT_BUFFER_FIRST)) return 0;
   UINT8 questionFlags = 0;
   UINT16 variable = 0;
-  bool haveVariable = false;
+  BOOLEAN haveVariable = FALSE;
   UINT16 varStoreInfo = 0;
   UINT16 width = 0;
   UINT8 count = 0;
   DEFAULT_ENTRY **tail = Defaults;
   UINTN size = 0;
-  auto setDefault = [&](bool manufacturing, UINT8 type, const UINT8 *value, UINTN available, UINTN given, const UINT8 *op) {
+  auto setDefault = [&](BOOLEAN manufacturing, UINT8 type, const UINT8 *value, UINTN available, UINTN given, const UINT8 *op) {
     UINT8 **buffer = manufacturing ? Mfg : Std;
     UINTN *capacity = manufacturing ? &mfgCapacity : &stdCapacity;
     const UINTN n = ReadIfrTypedValue(type, value, available, given, nullptr, 0, op);
@@ -407,12 +407,12 @@ UINT8 ReadQuestionDetails(EFI_HII_HANDLE HiiHandle, const UINT8 *Question, const
     case EFI_IFR_TIME_OP:
     case EFI_IFR_ORDERED_LIST_OP:
     case EFI_IFR_ACTION_OP:
-      variable = FindQuestionVariable(IfrU16(Question, 8), HiiHandle, Question);
-      haveVariable = true;
-      questionFlags = IfrU8(Question, 12);
-      varStoreInfo = IfrU16(Question, 10);
+      variable = FindQuestionVariable(IfrU16(Question, offsetof(IFR_QUESTION_OPCODE, Question.VarStoreId)), HiiHandle, Question);
+      haveVariable = TRUE;
+      questionFlags = IfrU8(Question, offsetof(IFR_QUESTION_OPCODE, Question.Flags));
+      varStoreInfo = IfrU16(Question, offsetof(IFR_QUESTION_OPCODE, Question.VarStoreInfo.VarOffset));
       break;
-    case EFI_IFR_REF_OP: questionFlags = IfrU8(Question, 12); break;
+    case EFI_IFR_REF_OP: questionFlags = IfrU8(Question, offsetof(IFR_QUESTION_OPCODE, Question.Flags)); break;
     default: break;
   }
   switch (code) {
@@ -420,7 +420,7 @@ UINT8 ReadQuestionDetails(EFI_HII_HANDLE HiiHandle, const UINT8 *Question, const
     case EFI_IFR_NUMERIC_OP: width = GetIfrStorageWidth(Question); break;
     case EFI_IFR_CHECKBOX_OP: {
       width = 1;
-      const UINT8 cf = IfrU8(Question, 13);
+      const UINT8 cf = IfrU8(Question, offsetof(EFI_IFR_CHECKBOX, Flags));
       (*Std)[0] = cf & EFI_IFR_CHECKBOX_DEFAULT;
       (*Mfg)[0] = (cf & EFI_IFR_CHECKBOX_DEFAULT_MFG) != 0 ? 1 : 0;
       if ((cf & (EFI_IFR_CHECKBOX_DEFAULT | EFI_IFR_CHECKBOX_DEFAULT_MFG)) != 0) size = 1;
@@ -428,9 +428,10 @@ UINT8 ReadQuestionDetails(EFI_HII_HANDLE HiiHandle, const UINT8 *Question, const
     }
     case EFI_IFR_DATE_OP:
     case EFI_IFR_TIME_OP:
-      if ((IfrU8(Question, 13) & 0x30) == QF_DATE_STORAGE_TIME) *Flags = (*Flags & ~CONTROL_FLAG_REFRESH_MASK) | (5u << 8);
+      if ((IfrU8(Question, offsetof(EFI_IFR_DATE, Flags)) & 0x30) == QF_DATE_STORAGE_TIME)
+        *Flags = (*Flags & ~CONTROL_FLAG_REFRESH_MASK) | (5u << 8);
       break;
-    case EFI_IFR_ORDERED_LIST_OP: width = IfrU8(Question, 13); break;
+    case EFI_IFR_ORDERED_LIST_OP: width = IfrU8(Question, offsetof(EFI_IFR_ORDERED_LIST, MaxContainers)); break;
     case EFI_IFR_ACTION_OP:
       if (ConditionStart != nullptr && GetSuppressIfValue(ConditionStart, Question) == SUPPRESS_VALUE_REFRESH_ACTION)
         *Flags = (*Flags & ~CONTROL_FLAG_REFRESH_MASK) | (1u << 8);
@@ -444,33 +445,36 @@ UINT8 ReadQuestionDetails(EFI_HII_HANDLE HiiHandle, const UINT8 *Question, const
     switch (p[0]) {
       case EFI_IFR_LOCKED_OP: questionFlags |= EFI_IFR_FLAG_READ_ONLY; break;
       case EFI_IFR_REFRESH_OP: {
-        const UINT8 interval = IfrU8(p, 2);
+        const UINT8 interval = IfrU8(p, offsetof(EFI_IFR_REFRESH, RefreshInterval));
         const UINT32 refresh = interval >= 52 ? 255u : interval * 5u;
         *Flags = (*Flags & ~CONTROL_FLAG_REFRESH_MASK) | (refresh << 8);
         break;
       }
       case EFI_IFR_REFRESH_ID_OP:
-        if (IfrGuid(p, 2, &RefreshGroupSlot)) *Flags |= CONTROL_FLAG_REFRESH_GROUP;
+        if (IfrGuid(p, offsetof(EFI_IFR_REFRESH_ID, RefreshEventGroupId), &RefreshGroupSlot)) *Flags |= CONTROL_FLAG_REFRESH_GROUP;
         break;
       case EFI_IFR_ONE_OF_OPTION_OP: {
-        const UINT8 of = IfrU8(p, 4);
-        if (length < 6) break;
-        if ((of & EFI_IFR_OPTION_DEFAULT) != 0) setDefault(false, p[5], p + 6, length - 6, 0, p);
-        if ((of & EFI_IFR_OPTION_DEFAULT_MFG) != 0) setDefault(true, p[5], p + 6, length - 6, 0, p);
+        const UINT8 of = IfrU8(p, offsetof(EFI_IFR_ONE_OF_OPTION, Flags));
+        constexpr UINTN VALUE = offsetof(EFI_IFR_ONE_OF_OPTION, Value);
+        if (length < VALUE) break;
+        const UINT8 type = IfrU8(p, offsetof(EFI_IFR_ONE_OF_OPTION, Type));
+        if ((of & EFI_IFR_OPTION_DEFAULT) != 0) setDefault(FALSE, type, p + VALUE, length - VALUE, 0, p);
+        if ((of & EFI_IFR_OPTION_DEFAULT_MFG) != 0) setDefault(TRUE, type, p + VALUE, length - VALUE, 0, p);
         break;
       }
       case EFI_IFR_DEFAULT_OP: {
-        if (length < 5) break;
-        const UINT16 id = IfrU16(p, 2);
-        const UINT8 type = p[4];
+        constexpr UINTN VALUE = offsetof(EFI_IFR_DEFAULT, Value);
+        if (length < VALUE) break;
+        const UINT16 id = IfrU16(p, offsetof(EFI_IFR_DEFAULT, DefaultId));
+        const UINT8 type = IfrU8(p, offsetof(EFI_IFR_DEFAULT, Type));
         UINTN given = 0;
-        if (type == EFI_IFR_TYPE_BUFFER) given = length - 5;
+        if (type == EFI_IFR_TYPE_BUFFER) given = length - VALUE;
         if (type == EFI_IFR_TYPE_REF) given = sizeof(EFI_HII_REF);
         if (IfrOpHasScope(p) && type > EFI_IFR_TYPE_BUFFER) {
           *Flags |= CONTROL_FLAG_DEFAULT_BY_EXPRESSION;
         } else if (id == EFI_HII_DEFAULT_CLASS_STANDARD || id == DEFAULT_ID_MANUFACTURING) {
-          setDefault(id == DEFAULT_ID_MANUFACTURING, type, p + 5, length - 5, given, p);
-          const UINTN read = ReadIfrTypedValue(type, p + 5, length - 5, given, nullptr, 0, p);
+          setDefault(id == DEFAULT_ID_MANUFACTURING, type, p + VALUE, length - VALUE, given, p);
+          const UINTN read = ReadIfrTypedValue(type, p + VALUE, length - VALUE, given, nullptr, 0, p);
           if (read == 0 && type == EFI_IFR_TYPE_OTHER) {
             *Flags |= CONTROL_FLAG_DEFAULT_BY_EXPRESSION;
           } else if (width != 0) {
@@ -481,7 +485,7 @@ UINT8 ReadQuestionDetails(EFI_HII_HANDLE HiiHandle, const UINT8 *Question, const
         DEFAULT_ENTRY *entry = static_cast<DEFAULT_ENTRY *>(AllocZeroPool(sizeof(DEFAULT_ENTRY)));
         if (entry == nullptr) break;
         entry->DefaultId = id;
-        entry->Size = static_cast<UINT16>(ReadIfrTypedValue(type, p + 5, length - 5, given, entry->Value, sizeof(entry->Value), p));
+        entry->Size = static_cast<UINT16>(ReadIfrTypedValue(type, p + VALUE, length - VALUE, given, entry->Value, sizeof(entry->Value), p));
         *tail = entry;
         tail = &entry->Next;
         ++count;
@@ -495,7 +499,7 @@ UINT8 ReadQuestionDetails(EFI_HII_HANDLE HiiHandle, const UINT8 *Question, const
         break;
       default: break;
     }
-    return true;
+    return TRUE;
   });
 
   // A DEFAULT by expression still stores a value of the question's width.
@@ -526,7 +530,7 @@ UINT8 ReadQuestionDetails(EFI_HII_HANDLE HiiHandle, const UINT8 *Question, const
 UINTN ParseFormControls(EFI_HII_HANDLE HiiHandle, const UINT8 *Opcodes, UINTN Length, UINT8 **PageBuffer, UINTN *PageCapacity,
                         UINTN *PageUsed) {
   if (Opcodes == nullptr || PageBuffer == nullptr || *PageBuffer == nullptr) return Length;
-  PASS pass = {HiiHandle, false, false, 0, nullptr, 0, false};
+  PASS pass = {HiiHandle, FALSE, FALSE, 0, nullptr, 0, FALSE};
   return ParseControls(&pass, Opcodes, Length, PageBuffer, PageCapacity, PageUsed);
 }
 
@@ -556,17 +560,17 @@ FORM_TREE_ENTRY *FindTreeEntryByPage(UINT16 pageIndex) {
   return nullptr;
 }
 
-bool AddTreeEntry(UINT16 formId, UINT16 parent, UINT16 pageIndex) {
-  if (FormTreeCount >= Parse.FormTreeCapacity) return false;
+BOOLEAN AddTreeEntry(UINT16 formId, UINT16 parent, UINT16 pageIndex) {
+  if (FormTreeCount >= Parse.FormTreeCapacity) return FALSE;
   FormTree[FormTreeCount++] = {formId, parent, pageIndex};
-  return true;
+  return TRUE;
 }
 
 // The form id a REF names, FALSE for a REF too short to name one.
-bool RefFormId(const UINT8 *op, UINT16 *formId) {
-  if (IfrReadableLength(op) < sizeof(EFI_IFR_REF)) return false;
-  *formId = IfrU16(op, 13);
-  return true;
+BOOLEAN RefFormId(const UINT8 *op, UINT16 *formId) {
+  if (IfrReadableLength(op) < sizeof(EFI_IFR_REF)) return FALSE;
+  *formId = IfrU16(op, offsetof(EFI_IFR_REF, FormId));
+  return TRUE;
 }
 
 }  // namespace
@@ -578,22 +582,22 @@ EFI_STATUS BuildFormTree(const UINT8 *FormSet, const UINT8 *End, UINT16 FirstPag
   UINTN idCount = 0;
   UINT16 *ids = static_cast<UINT16 *>(AllocZeroPool(idCapacity * sizeof(UINT16)));
   if (ids == nullptr) return EFI_OUT_OF_RESOURCES;
-  bool failed = false;
+  BOOLEAN failed = FALSE;
   ForEachInScope(FormSet, End, [&](const UINT8 *p) {
     UINT16 id = 0;
     if (p[0] == EFI_IFR_FORM_OP || p[0] == EFI_IFR_FORM_MAP_OP) {
-      if (IfrReadableLength(p) < 4) return true;
-      id = IfrU16(p, 2);
+      if (IfrReadableLength(p) < sizeof(EFI_IFR_FORM_MAP)) return TRUE;
+      id = IfrU16(p, offsetof(EFI_IFR_FORM_MAP, FormId));
     } else if (p[0] != EFI_IFR_REF_OP || !RefFormId(p, &id)) {
-      return true;
+      return TRUE;
     }
     for (UINTN i = 0; i < idCount; ++i)
-      if (ids[i] == id) return true;
+      if (ids[i] == id) return TRUE;
     if (idCount == idCapacity) {
       UINT16 *grown = static_cast<UINT16 *>(AllocZeroPool((idCapacity + FORM_ID_LIST_GROWTH) * sizeof(UINT16)));
       if (grown == nullptr) {
-        failed = true;
-        return false;
+        failed = TRUE;
+        return FALSE;
       }
       CopyBytes(grown, ids, idCount * sizeof(UINT16));
       FreeAndClear(&ids);
@@ -601,7 +605,7 @@ EFI_STATUS BuildFormTree(const UINT8 *FormSet, const UINT8 *End, UINT16 FirstPag
       idCapacity += FORM_ID_LIST_GROWTH;
     }
     ids[idCount++] = id;
-    return true;
+    return TRUE;
   });
   FreeAndClear(&ids);
   if (failed || idCount + FORM_TREE_SPARE > 0xFFFF) return EFI_OUT_OF_RESOURCES;
@@ -614,12 +618,12 @@ EFI_STATUS BuildFormTree(const UINT8 *FormSet, const UINT8 *End, UINT16 FirstPag
 
   // Second pass: page indices in form order and parents from references.
   UINT16 k = FirstPageIndex;
-  bool haveFirst = false;
+  BOOLEAN haveFirst = FALSE;
   UINT16 firstForm = 0;
   ForEachInScope(FormSet, End, [&](const UINT8 *p) {
     if (p[0] == EFI_IFR_FORM_OP || p[0] == EFI_IFR_FORM_MAP_OP) {
-      if (IfrReadableLength(p) < 4) return true;
-      const UINT16 id = IfrU16(p, 2);
+      if (IfrReadableLength(p) < sizeof(EFI_IFR_FORM_MAP)) return TRUE;
+      const UINT16 id = IfrU16(p, offsetof(EFI_IFR_FORM_MAP, FormId));
       FORM_TREE_ENTRY *entry = FindTreeEntry(id);
       if (entry != nullptr) {
         entry->PageIndex = k;
@@ -632,13 +636,13 @@ EFI_STATUS BuildFormTree(const UINT8 *FormSet, const UINT8 *End, UINT16 FirstPag
         AddTreeEntry(id, parent, k);
       }
       if (!haveFirst) {
-        haveFirst = true;
+        haveFirst = TRUE;
         firstForm = id;
       }
       ++k;
     } else if (p[0] == EFI_IFR_REF_OP) {
       UINT16 target = 0;
-      if (!RefFormId(p, &target)) return true;
+      if (!RefFormId(p, &target)) return TRUE;
       if (target == 0) target = k;
       const UINT16 current = static_cast<UINT16>(k - 1);
       FORM_TREE_ENTRY *entry = FindTreeEntry(target);
@@ -648,7 +652,7 @@ EFI_STATUS BuildFormTree(const UINT8 *FormSet, const UINT8 *End, UINT16 FirstPag
         AddTreeEntry(target, current, 0);
       }
     }
-    return true;
+    return TRUE;
   });
 
   // Cycle breaking: a chain of parents that comes back to itself is hung
@@ -707,7 +711,7 @@ EFI_STATUS CreateRefreshEvent(const CONTROL_RECORD *Control) {
 }
 
 VOID EFIAPI OnRefreshEvent(EFI_EVENT Event, VOID *Context) {
-  (void)Event;
+  (VOID)Event;
   CONTROL_RECORD *control = static_cast<CONTROL_RECORD *>(Context);
   if (control == nullptr) return;
   ReloadControlFromStore(control);
@@ -826,18 +830,18 @@ namespace {
 
 // TRUE when the opcodes from P to End are whole and no END closes a scope
 // that was not opened among them.
-bool RestIsBalanced(const UINT8 *p, const UINT8 *end) {
+BOOLEAN RestIsBalanced(const UINT8 *p, const UINT8 *end) {
   UINTN depth = 0;
   for (; p != nullptr && p < end; p = IfrNextOpcode(p, end)) {
-    if (!IfrOpcodeFits(p, end)) return false;
+    if (!IfrOpcodeFits(p, end)) return FALSE;
     if (p[0] == EFI_IFR_END_OP) {
-      if (depth == 0) return false;
+      if (depth == 0) return FALSE;
       --depth;
     } else if (IfrOpHasScope(p)) {
       ++depth;
     }
   }
-  return true;
+  return TRUE;
 }
 
 // Closes the refresh events from index First on (those of a form set that
@@ -902,8 +906,8 @@ EFI_STATUS ParseFormSetWalk(FORMSET_ENTRY *Entry) {
   UINT16 formSetTitle = 0;
   UINT16 currentClass = 0;
   UINT16 currentSubClass = 0;
-  bool done = false;
-  bool foreign = false;
+  BOOLEAN done = FALSE;
+  BOOLEAN foreign = FALSE;
   const UINT8 *afterFormSet = nullptr;
 
   for (const UINT8 *p = package + sizeof(EFI_HII_PACKAGE_HEADER); !done && p != nullptr && IfrOpcodeFits(p, end);) {
@@ -914,24 +918,25 @@ EFI_STATUS ParseFormSetWalk(FORMSET_ENTRY *Entry) {
       if (Parse.FormSetCondition != nullptr && depth + 1 == conditionDepth) Parse.FormSetCondition = nullptr;
       if (formSet != nullptr && depth + 1 == formSetDepth) {
         ReleaseFormTree();
-        done = true;
+        done = TRUE;
         afterFormSet = next;
       }
       p = next;
       continue;
     }
     if (code == EFI_IFR_FORM_SET_OP && formSet == nullptr) {
-      if (!IfrGuid(p, 2, &formSetGuid)) {
+      if (!IfrGuid(p, offsetof(EFI_IFR_FORM_SET, Guid), &formSetGuid)) {
         result = EFI_ABORTED;
         break;
       }
       formSet = p;
-      formSetTitle = IfrU16(p, 18);
+      formSetTitle = IfrU16(p, offsetof(EFI_IFR_FORM_SET, FormSetTitle));
       EFI_GUID classGuid;
-      const bool hasClass = (IfrU8(p, 22) & EFI_IFR_FORM_SET_CLASS_GUID_COUNT) != 0 && IfrGuid(p, 23, &classGuid);
+      const BOOLEAN hasClass = (IfrU8(p, offsetof(EFI_IFR_FORM_SET, Flags)) & EFI_IFR_FORM_SET_CLASS_GUID_COUNT) != 0 &&
+                            IfrGuid(p, sizeof(EFI_IFR_FORM_SET), &classGuid);
       if (!hasClass || (!SameGuid(classGuid, EFI_HII_PLATFORM_SETUP_FORMSET_GUID) && !SameGuid(classGuid, EFI_HII_DRIVER_HEALTH_FORMSET_GUID))) {
         result = EFI_ABORTED;
-        foreign = true;
+        foreign = TRUE;
         Parse.FormSetCondition = nullptr;
         break;
       }
@@ -989,9 +994,10 @@ EFI_STATUS ParseFormSetWalk(FORMSET_ENTRY *Entry) {
     }
     if (code == EFI_IFR_VARSTORE_OP || code == EFI_IFR_VARSTORE_NAME_VALUE_OP || code == EFI_IFR_VARSTORE_EFI_OP) {
       RegisterVarStore(p, handle);
-    } else if (code == EFI_IFR_GUID_OP && IfrReadableLength(p) >= 21) {
-      if (p[18] == EFI_IFR_EXTEND_OP_CLASS) currentClass = IfrU16(p, 19);
-      if (p[18] == EFI_IFR_EXTEND_OP_SUBCLASS) currentSubClass = IfrU16(p, 19);
+    } else if (code == EFI_IFR_GUID_OP && IfrReadableLength(p) >= sizeof(EFI_IFR_GUID_CLASS)) {
+      const UINT8 extend = IfrU8(p, offsetof(EFI_IFR_GUID_CLASS, ExtendOpCode));
+      if (extend == EFI_IFR_EXTEND_OP_CLASS) currentClass = IfrU16(p, offsetof(EFI_IFR_GUID_CLASS, Class));
+      if (extend == EFI_IFR_EXTEND_OP_SUBCLASS) currentSubClass = IfrU16(p, offsetof(EFI_IFR_GUID_SUBCLASS, SubClass));
     } else if ((code == EFI_IFR_FORM_OP || code == EFI_IFR_FORM_MAP_OP) && formSet != nullptr) {
       const UINTN length = IfrReadableLength(p);
       if (length < 4 || (code == EFI_IFR_FORM_MAP_OP && length < 22)) {
@@ -1005,16 +1011,17 @@ EFI_STATUS ParseFormSetWalk(FORMSET_ENTRY *Entry) {
       PAGE_RECORD &page = newPage.Record;
       page.HiiHandle = reinterpret_cast<UINTN>(handle);
       page.FormSetIndex = AddFormSetHandleRecord(&formSetGuid, currentClass, currentSubClass);
-      page.FormId = IfrU16(p, 2);
+      page.FormId = IfrU16(p, offsetof(EFI_IFR_FORM, FormId));
       if (code == EFI_IFR_FORM_OP) {
-        page.TitleToken = IfrU16(p, 4);
+        page.TitleToken = IfrU16(p, offsetof(EFI_IFR_FORM, FormTitle));
       } else {
         // The title of the standard method, else of the first method.
-        page.TitleToken = IfrU16(p, 4);
-        for (UINTN at = 4; at + sizeof(EFI_IFR_FORM_MAP_METHOD) <= length; at += sizeof(EFI_IFR_FORM_MAP_METHOD)) {
+        constexpr UINTN METHODS = sizeof(EFI_IFR_FORM_MAP);
+        page.TitleToken = IfrU16(p, METHODS + offsetof(EFI_IFR_FORM_MAP_METHOD, MethodTitle));
+        for (UINTN at = METHODS; at + sizeof(EFI_IFR_FORM_MAP_METHOD) <= length; at += sizeof(EFI_IFR_FORM_MAP_METHOD)) {
           EFI_GUID method;
-          if (IfrGuid(p, at + 2, &method) && SameGuid(method, EFI_HII_STANDARD_FORM_GUID)) {
-            page.TitleToken = IfrU16(p, at);
+          if (IfrGuid(p, at + offsetof(EFI_IFR_FORM_MAP_METHOD, MethodIdentifier), &method) && SameGuid(method, EFI_HII_STANDARD_FORM_GUID)) {
+            page.TitleToken = IfrU16(p, at + offsetof(EFI_IFR_FORM_MAP_METHOD, MethodTitle));
             page.Flags |= PAGE_FLAG_FORM_MAP;
             break;
           }
@@ -1024,8 +1031,8 @@ EFI_STATUS ParseFormSetWalk(FORMSET_ENTRY *Entry) {
       page.PageIndex = static_cast<UINT16>(pages == 0 ? 1 : pages);
       const FORM_TREE_ENTRY *treeEntry = FindTreeEntryByPage(page.PageIndex);
       page.ParentPageIndex = treeEntry != nullptr ? treeEntry->ParentPageIndex : 0;
-      const bool driverHealth = FormSetHasClass(formSet, EFI_HII_DRIVER_HEALTH_FORMSET_GUID);
-      const bool userCredential = FormSetHasClass(formSet, EFI_HII_USER_CREDENTIAL_FORMSET_GUID);
+      const BOOLEAN driverHealth = FormSetHasClass(formSet, EFI_HII_DRIVER_HEALTH_FORMSET_GUID);
+      const BOOLEAN userCredential = FormSetHasClass(formSet, EFI_HII_USER_CREDENTIAL_FORMSET_GUID);
       if (!IsStaticFormSet(formSetGuid) && page.ParentPageIndex == 0) {
         page.TitleToken = formSetTitle;
         if (!SendFormActive) {
@@ -1035,7 +1042,7 @@ EFI_STATUS ParseFormSetWalk(FORMSET_ENTRY *Entry) {
           if ((page.Flags & PAGE_FLAG_RUNTIME_TOP) != 0) page.ParentPageIndex = DynamicFormSetParentPage;
         } else {
           page.Flags |= PAGE_FLAG_NOT_LISTED;
-          const bool named = SendFormFormSetGuid != nullptr;
+          const BOOLEAN named = SendFormFormSetGuid != nullptr;
           if ((named && SameGuid(*SendFormFormSetGuid, formSetGuid)) || (!named && !driverHealth && !userCredential))
             page.Flags &= ~PAGE_FLAG_NOT_LISTED;
         }

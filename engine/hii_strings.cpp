@@ -2,6 +2,7 @@
 
 #include "engine/engine_globals.h"
 #include "engine/screen.h"
+#include "support/base_lib.h"
 #include "support/hii_lang.h"
 #include "support/pool.h"
 #include "support/variable.h"
@@ -43,11 +44,6 @@ EFI_STATUS Locate(const EFI_GUID &guid, T **where) {
 
 EFI_HII_HANDLE Resolve(EFI_HII_HANDLE handle) { return handle == ENGINE_STRING_HANDLE ? EngineHiiHandle : handle; }
 
-UINTN AsciiLength(const CHAR8 *s) {
-  UINTN n = 0;
-  while (s[n] != 0) ++n;
-  return n;
-}
 
 CHAR8 *AsciiCopy(const CHAR8 *s, UINTN length) {
   CHAR8 *copy = static_cast<CHAR8 *>(AllocPool(length + 1));
@@ -63,7 +59,7 @@ CHAR8 *RequestLanguage(const CHAR16 *language) {
   if (language != nullptr) return UnicodeToAsciiDup(language);
   if (PlatformLangCache[0] != 0) {
     PlatformLangCache[PLATFORM_LANG_CACHE_SIZE - 1] = 0;
-    return AsciiCopy(PlatformLangCache, AsciiLength(PlatformLangCache));
+    return AsciiCopy(PlatformLangCache, AsciiStrLength(PlatformLangCache));
   }
   UINTN size = 0;
   VOID *value = nullptr;
@@ -76,7 +72,7 @@ CHAR8 *RequestLanguage(const CHAR16 *language) {
   FreeAndClear(&value);
   if (result != nullptr) {
     for (UINTN i = 0; i < PLATFORM_LANG_CACHE_SIZE; ++i) PlatformLangCache[i] = 0;
-    const UINTN length = AsciiLength(result);
+    const UINTN length = AsciiStrLength(result);
     if (length < PLATFORM_LANG_CACHE_SIZE)
       for (UINTN i = 0; i < length; ++i) PlatformLangCache[i] = result[i];
   }
@@ -86,16 +82,16 @@ CHAR8 *RequestLanguage(const CHAR16 *language) {
 CHAR8 ToLower(CHAR8 c) { return c >= 'A' && c <= 'Z' ? CHAR8(c - 'A' + 'a') : c; }
 
 // TRUE when the first Length characters of Code equal the list entry at Entry.
-bool EntryEquals(const CHAR8 *entry, const CHAR8 *code, UINTN length) {
+BOOLEAN EntryEquals(const CHAR8 *entry, const CHAR8 *code, UINTN length) {
   for (UINTN i = 0; i < length; ++i)
-    if (entry[i] == 0 || entry[i] == ';' || ToLower(entry[i]) != ToLower(code[i])) return false;
+    if (entry[i] == 0 || entry[i] == ';' || ToLower(entry[i]) != ToLower(code[i])) return FALSE;
   return entry[length] == 0 || entry[length] == ';';
 }
 
 // The RFC 4646 lookup: the code as given, then shortened by its last subtag,
 // until it equals an entry of the list. Returns the entry's length, 0 for none.
 const CHAR8 *BestPackageLanguage(const CHAR8 *list, const CHAR8 *code, UINTN *entryLength) {
-  UINTN length = AsciiLength(code);
+  UINTN length = AsciiStrLength(code);
   while (length > 0) {
     for (const CHAR8 *entry = list; *entry != 0;) {
       if (EntryEquals(entry, code, length)) {
@@ -132,21 +128,21 @@ CHAR8 *ReadLanguages(EFI_HII_HANDLE handle) {
 
 // Width in pixels of one character, measured through the HII font and cached.
 // Returns false when the font fails and the measurement is to end.
-bool GlyphPixels(CHAR16 c, UINTN *pixels) {
+BOOLEAN GlyphPixels(CHAR16 c, UINTN *pixels) {
   if (GlyphWidthCache[c] != 0) {
     *pixels = UINT8(GlyphWidthCache[c]);
-    return true;
+    return TRUE;
   }
   if (gHiiFont == nullptr || gHiiFont->GetGlyph == nullptr) {
     // Without a font every character is taken as narrow; nothing is cached so
     // a font that arrives later is still asked.
     *pixels = NARROW_GLYPH_PIXELS;
-    return true;
+    return TRUE;
   }
   EFI_IMAGE_OUTPUT *image = nullptr;
   UINTN baseline = 0;
   EFI_STATUS status = gHiiFont->GetGlyph(gHiiFont, c, nullptr, &image, &baseline);
-  if (status != EFI_SUCCESS && status != EFI_WARN_UNKNOWN_GLYPH) return false;
+  if (status != EFI_SUCCESS && status != EFI_WARN_UNKNOWN_GLYPH) return FALSE;
   UINTN width = 0;
   if (image == nullptr) {
     status = gHiiFont->GetGlyph(gHiiFont, u' ', nullptr, &image, &baseline);
@@ -161,7 +157,7 @@ bool GlyphPixels(CHAR16 c, UINTN *pixels) {
   }
   GlyphWidthCache[c] = INT8(width);
   *pixels = width;
-  return true;
+  return TRUE;
 }
 
 }  // namespace
@@ -250,7 +246,7 @@ UINT16 SetHiiString(EFI_HII_HANDLE Handle, UINT16 Token, const CHAR16 *Language,
   return result;
 }
 
-void ResetStringAllLanguages(EFI_HII_HANDLE Handle, UINT16 Token) {
+VOID ResetStringAllLanguages(EFI_HII_HANDLE Handle, UINT16 Token) {
   if (Token == 0 || EFI_ERROR(LocateHiiProtocols())) return;
   EFI_HII_HANDLE handle = Resolve(Handle);
   // Every language the package itself has, so no copy of the text survives in
@@ -260,7 +256,7 @@ void ResetStringAllLanguages(EFI_HII_HANDLE Handle, UINT16 Token) {
   for (CHAR8 *entry = list; *entry != 0;) {
     CHAR8 *end = entry;
     while (*end != 0 && *end != ';') ++end;
-    const bool more = *end == ';';
+    const BOOLEAN more = *end == ';';
     *end = 0;
     gHiiString->SetString(gHiiString, handle, Token, entry, u"", nullptr);
     if (!more) break;
@@ -276,7 +272,7 @@ EFI_STATUS LocateUnicodeCollation(EFI_UNICODE_COLLATION_PROTOCOL **Interface) {
   return status;
 }
 
-void FreeGlyphWidthCache() { FreeAndClear(&GlyphWidthCache); }
+VOID FreeGlyphWidthCache() { FreeAndClear(&GlyphWidthCache); }
 
 UINTN GetStringDisplayWidth(const CHAR16 *String) {
   if (String == nullptr) return 0;

@@ -28,7 +28,7 @@ extern CHAR8 PlatformLangCache[PLATFORM_LANG_CACHE_SIZE];
 // One glyph width in pixels per UCS-2 value, 0 while not measured. Allocated
 // on first use; FreeGlyphWidthCache releases it.
 extern INT8 *GlyphWidthCache;
-void FreeGlyphWidthCache();
+VOID FreeGlyphWidthCache();
 
 // One language of the engine's language list (built from the engine's own
 // string package, in package order).
@@ -67,7 +67,7 @@ UINT16 SetHiiString(EFI_HII_HANDLE Handle, UINT16 Token, const CHAR16 *Language,
 
 // Clears the text of Token in every language of the package (sets it to an
 // empty string), so that a secret held in it is gone.
-void ResetStringAllLanguages(EFI_HII_HANDLE Handle, UINT16 Token);
+VOID ResetStringAllLanguages(EFI_HII_HANDLE Handle, UINT16 Token);
 
 // Unicode Collation 2, else Unicode Collation.
 EFI_STATUS LocateUnicodeCollation(EFI_UNICODE_COLLATION_PROTOCOL **Interface);

@@ -122,8 +122,8 @@ struct HOOK_RECORD {
   HOOK_HANDLER Routine;
 };
 
-// The linked table, and the one the dispatchers use (tests may point it at
-// a table of their own).
+// The linked table (its rows are the composition layer's, driver/hook_table.cpp),
+// and the one the dispatchers use (tests may point it at a table of their own).
 extern const HOOK_RECORD HOOK_TABLE[];
 extern const HOOK_RECORD *gHookTable;
 
@@ -131,11 +131,30 @@ extern const HOOK_RECORD *gHookTable;
 // receives the index of its last handler (First - 1 when it has none).
 UINTN FindHookRange(UINT32 Id, UINTN *First, UINTN *Last);
 
+// Runs every handler of the hook: those of the expected kind through `call`,
+// plain ones without arguments, the empty handler not at all. The result is
+// the last handler's (0 for one that returns nothing). When the id is not
+// listed, `absent` runs instead and gives the result.
+template <typename Call, typename Absent>
+UINTN DispatchHook(UINT32 id, HOOK_HANDLER_KIND kind, Call call, Absent absent) {
+  UINTN first, last;
+  if (FindHookRange(id, &first, &last) == 0) return absent();
+  UINTN result = 0;
+  for (UINTN i = first; i <= last; ++i) {
+    const HOOK_HANDLER &h = gHookTable[i].Routine;
+    result = 0;
+    if (h.Kind == kind) result = call(h);
+    else if (h.Kind == HOOK_HANDLER_PLAIN) h.Plain();
+  }
+  return result;
+}
+
 VOID RunHook(UINT32 Id, HOOK_FN Default);
 VOID RunHookWithArgs(UINT32 Id, HOOK_ARGS_FN Default, VOID *A, VOID *B);
 UINTN RunHookWithObject(UINT32 Id, HOOK_OBJECT_FN Default, VOID *A);
 
-// The hooks' own entry routines.
+// The hooks' own entry routines, with their default routines (defined by the
+// composition layer beside the table).
 BOOLEAN RunBootPasswordHook();
 UINT32 RunMapKeyHook(HOOK_KEY_RECORD *Key);
 // Also the notification of the post key timers (event, context).

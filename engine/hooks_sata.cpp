@@ -3,8 +3,9 @@
 // doing so, so that the settings chosen in setup take effect after the reset.
 #include "engine/engine_globals.h"
 #include "engine/hooks.h"
-#include "engine/setup_data_support.h"
-#include "uefi/protocols/sata_bus.h"
+#include "support/base_lib.h"
+#include "support/debug_trace.h"
+#include "interfaces/board/sata_bus.h"
 
 
 namespace {
@@ -25,7 +26,7 @@ VOID DisableOnBus(SATA_BUS_PROTOCOL *bus) {
     block.Features = ATA_SUBCMD_DISABLE_SATA_FEATURE;
     block.SectorCount = ATA_SATA_FEATURE_SETTINGS_PRESERVATION;
     block.Command = ATA_CMD_SET_FEATURES;
-    if (bus->ExecuteNonDataCommand != nullptr) bus->ExecuteNonDataCommand(device, &block);
+    if (bus->ExecuteNonDataCommand != nullptr) TraceFailure("disabling settings preservation", bus->ExecuteNonDataCommand(device, &block));
   }
 }
 

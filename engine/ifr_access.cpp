@@ -91,7 +91,7 @@ VOID WalkShownOptions(CONTROL_RECORD *control, Visit visit) {
       conditionDepth = 0;
     }
     if (p[0] == EFI_IFR_ONE_OF_OPTION_OP && p != op) {
-      const bool suppressed = condition != nullptr && GetOpcodeConditionState(control, condition, p) == COND_SUPPRESS;
+      const BOOLEAN suppressed = condition != nullptr && GetOpcodeConditionState(control, condition, p) == COND_SUPPRESS;
       if (!suppressed && !visit(p)) return;
     }
     if (IfrOpHasScope(p)) {
@@ -203,20 +203,20 @@ BOOLEAN IsIfrQuestionOpcode(UINT8 OpCode) {
 UINT16 GetIfrHelp(const UINT8 *Opcode) {
   if (Opcode == nullptr) return 0;
   if (Opcode[0] != EFI_IFR_TEXT_OP && !IsIfrQuestionOpcode(Opcode[0])) return 0;
-  return IfrU16(Opcode, 4);
+  return IfrU16(Opcode, offsetof(IFR_STATEMENT_OPCODE, Statement.Help));
 }
 
 UINT16 GetIfrPrompt(const UINT8 *Opcode) {
   if (Opcode == nullptr || !IsIfrQuestionOpcode(Opcode[0])) return 0;
-  return IfrU16(Opcode, 2);
+  return IfrU16(Opcode, offsetof(IFR_QUESTION_OPCODE, Question.Header.Prompt));
 }
 
 UINT16 GetIfrTitle(const UINT8 *Opcode) {
   if (Opcode == nullptr) return 0;
   switch (Opcode[0]) {
-    case EFI_IFR_FORM_OP: return IfrU16(Opcode, 4);
-    case EFI_IFR_SUBTITLE_OP: return IfrU16(Opcode, 2);
-    case EFI_IFR_FORM_SET_OP: return IfrU16(Opcode, 18);
+    case EFI_IFR_FORM_OP: return IfrU16(Opcode, offsetof(EFI_IFR_FORM, FormTitle));
+    case EFI_IFR_SUBTITLE_OP: return IfrU16(Opcode, offsetof(EFI_IFR_SUBTITLE, Statement.Prompt));
+    case EFI_IFR_FORM_SET_OP: return IfrU16(Opcode, offsetof(EFI_IFR_FORM_SET, FormSetTitle));
     default: return 0;
   }
 }
@@ -225,8 +225,8 @@ namespace {
 
 // Minimum (0), maximum (1) or step (2) of a NUMERIC in its size code's width.
 UINT64 NumericBound(const UINT8 *op, UINTN which) {
-  const UINTN width = static_cast<UINTN>(1) << (IfrU8(op, 13) & EFI_IFR_NUMERIC_SIZE);
-  return ReadLittle(op, 14 + which * width, width);
+  const UINTN width = static_cast<UINTN>(1) << (IfrU8(op, offsetof(EFI_IFR_NUMERIC, Flags)) & EFI_IFR_NUMERIC_SIZE);
+  return ReadLittle(op, offsetof(EFI_IFR_NUMERIC, data) + which * width, width);
 }
 
 }  // namespace
@@ -235,8 +235,8 @@ UINT64 GetIfrMinimum(const UINT8 *Opcode) {
   if (Opcode == nullptr) return 0;
   switch (Opcode[0]) {
     case EFI_IFR_NUMERIC_OP: return NumericBound(Opcode, 0);
-    case EFI_IFR_PASSWORD_OP: return IfrU16(Opcode, 13);
-    case EFI_IFR_STRING_OP: return IfrU8(Opcode, 13);
+    case EFI_IFR_PASSWORD_OP: return IfrU16(Opcode, offsetof(EFI_IFR_PASSWORD, MinSize));
+    case EFI_IFR_STRING_OP: return IfrU8(Opcode, offsetof(EFI_IFR_STRING, MinSize));
     default: return 0;
   }
 }
@@ -245,8 +245,8 @@ UINT64 GetIfrMaximum(const UINT8 *Opcode) {
   if (Opcode == nullptr) return 0;
   switch (Opcode[0]) {
     case EFI_IFR_NUMERIC_OP: return NumericBound(Opcode, 1);
-    case EFI_IFR_PASSWORD_OP: return IfrU16(Opcode, 15);
-    case EFI_IFR_STRING_OP: return IfrU8(Opcode, 14);
+    case EFI_IFR_PASSWORD_OP: return IfrU16(Opcode, offsetof(EFI_IFR_PASSWORD, MaxSize));
+    case EFI_IFR_STRING_OP: return IfrU8(Opcode, offsetof(EFI_IFR_STRING, MaxSize));
     default: return 0;
   }
 }
@@ -261,12 +261,12 @@ UINT16 GetIfrStorageWidth(const UINT8 *Opcode) {
   UINT32 width = 0;
   switch (Opcode[0]) {
     case EFI_IFR_ONE_OF_OP:
-    case EFI_IFR_NUMERIC_OP: width = 1u << (IfrU8(Opcode, 13) & EFI_IFR_NUMERIC_SIZE); break;
+    case EFI_IFR_NUMERIC_OP: width = 1u << (IfrU8(Opcode, offsetof(EFI_IFR_NUMERIC, Flags)) & EFI_IFR_NUMERIC_SIZE); break;
     case EFI_IFR_CHECKBOX_OP: width = 1; break;
-    case EFI_IFR_PASSWORD_OP: width = 2u * IfrU16(Opcode, 15); break;
+    case EFI_IFR_PASSWORD_OP: width = 2u * IfrU16(Opcode, offsetof(EFI_IFR_PASSWORD, MaxSize)); break;
     case EFI_IFR_DATE_OP: width = 4; break;
     case EFI_IFR_TIME_OP: width = 3; break;
-    case EFI_IFR_STRING_OP: width = 2u * IfrU8(Opcode, 14); break;
+    case EFI_IFR_STRING_OP: width = 2u * IfrU8(Opcode, offsetof(EFI_IFR_STRING, MaxSize)); break;
     default: width = 0; break;
   }
   return width > 0xFFFF ? 0xFFFF : static_cast<UINT16>(width);
@@ -277,7 +277,7 @@ UINT16 GetIfrVarOffset(const UINT8 *Opcode) {
   // A question of a name/value varstore of its own form set has a variable
   // of its own; its value starts at offset 0 there.
   const EFI_HII_HANDLE handle = IfrRegionHandle(Opcode);
-  const UINT16 varStoreId = IfrU16(Opcode, 8);
+  const UINT16 varStoreId = IfrU16(Opcode, offsetof(IFR_QUESTION_OPCODE, Question.VarStoreId));
   if (handle != nullptr) {
     const UINT32 count = GetVariableCount();
     for (UINT32 i = 0; i < count; ++i) {
@@ -286,7 +286,7 @@ UINT16 GetIfrVarOffset(const UINT8 *Opcode) {
       if (v->HiiHandle == reinterpret_cast<UINTN>(handle) && v->VarStoreId == varStoreId) return 0;
     }
   }
-  return IfrU16(Opcode, 10);
+  return IfrU16(Opcode, offsetof(IFR_QUESTION_OPCODE, Question.VarStoreInfo.VarOffset));
 }
 
 UINT16 GetSuppressIfValue(const UINT8 *ConditionStart, const UINT8 *Position) {
@@ -316,7 +316,7 @@ UINT16 GetSuppressIfValue(const UINT8 *ConditionStart, const UINT8 *Position) {
   if (suppress == nullptr) return NO_SUPPRESS_IF_VALUE;
   depth = 0;
   for (const UINT8 *p = suppress; p != nullptr && IfrOpcodeFits(p, end); p = IfrNextOpcode(p, end)) {
-    if (p[0] == EFI_IFR_EQ_ID_VAL_OP) return IfrU16(p, 4);
+    if (p[0] == EFI_IFR_EQ_ID_VAL_OP) return IfrU16(p, offsetof(EFI_IFR_EQ_ID_VAL, Value));
     if (p[0] == EFI_IFR_END_OP) {
       if (depth == 0 || --depth == 0) return NO_SUPPRESS_IF_VALUE;
     } else if (IfrOpHasScope(p)) {
@@ -330,15 +330,15 @@ EFI_STATUS GetOptionList(CONTROL_RECORD *Control, EFI_HII_HANDLE *HiiHandle, UIN
                          UINT8 *Callback, UINT16 *QuestionId) {
   const UINT8 *op = OpcodeOf(Control);
   if (op == nullptr || Count == nullptr) return EFI_INVALID_PARAMETER;
-  const bool checkbox = op[0] == EFI_IFR_CHECKBOX_OP;
+  const BOOLEAN checkbox = op[0] == EFI_IFR_CHECKBOX_OP;
   UINT16 capacity = OPTION_LIST_FIRST_CAPACITY;
   if (checkbox) {
     if (HiiHandle != nullptr) *HiiHandle = EngineHiiHandle;
     capacity = 2;
   }
-  if ((IfrU8(op, 12) & EFI_IFR_FLAG_CALLBACK) != 0) {
+  if ((IfrU8(op, offsetof(IFR_QUESTION_OPCODE, Question.Flags)) & EFI_IFR_FLAG_CALLBACK) != 0) {
     if (Callback != nullptr) *Callback = 1;
-    if (QuestionId != nullptr) *QuestionId = IfrU16(op, 6);
+    if (QuestionId != nullptr) *QuestionId = IfrU16(op, offsetof(IFR_QUESTION_OPCODE, Question.QuestionId));
   }
   *Count = 0;
   if (Tokens == nullptr) return EFI_OUT_OF_RESOURCES;
@@ -363,32 +363,32 @@ EFI_STATUS GetOptionList(CONTROL_RECORD *Control, EFI_HII_HANDLE *HiiHandle, UIN
   }
   EFI_STATUS status = EFI_SUCCESS;
   WalkShownOptions(Control, [&](const UINT8 *option) {
-    const UINT8 type = IfrU8(option, 5);
+    const UINT8 type = IfrU8(option, offsetof(EFI_IFR_ONE_OF_OPTION, Type));
     const UINT8 width = OptionValueWidth(type);
     // An option whose length does not hold its value is not listed.
-    if (6u + width > IfrReadableLength(option)) return true;
-    if (*Count == 0xFFFF) return false;
+    if (offsetof(EFI_IFR_ONE_OF_OPTION, Value) + width > IfrReadableLength(option)) return TRUE;
+    if (*Count == 0xFFFF) return FALSE;
     if (*Count == capacity) {
       if (capacity > 0xFFFF - OPTION_LIST_GROWTH || !GrowOptionArrays(Tokens, Values, *Count, capacity)) {
         status = EFI_OUT_OF_RESOURCES;
-        return false;
+        return FALSE;
       }
       capacity = static_cast<UINT16>(capacity + OPTION_LIST_GROWTH);
     }
-    (*Tokens)[*Count] = IfrU16(option, 2);
-    if (Values != nullptr) (*Values)[*Count] = ReadLittle(option, 6, width);
+    (*Tokens)[*Count] = IfrU16(option, offsetof(EFI_IFR_ONE_OF_OPTION, Option));
+    if (Values != nullptr) (*Values)[*Count] = ReadLittle(option, offsetof(EFI_IFR_ONE_OF_OPTION, Value), width);
     ++*Count;
-    return true;
+    return TRUE;
   });
   return status;
 }
 
 VOID GetOptionValueType(CONTROL_RECORD *Control, UINT8 *ValueType, UINT8 *ValueWidth) {
   WalkShownOptions(Control, [&](const UINT8 *option) {
-    const UINT8 type = IfrU8(option, 5);
-    const bool sized = type == EFI_IFR_TYPE_NUM_SIZE_16 || type == EFI_IFR_TYPE_NUM_SIZE_32 || type == EFI_IFR_TYPE_NUM_SIZE_64;
+    const UINT8 type = IfrU8(option, offsetof(EFI_IFR_ONE_OF_OPTION, Type));
+    const BOOLEAN sized = type == EFI_IFR_TYPE_NUM_SIZE_16 || type == EFI_IFR_TYPE_NUM_SIZE_32 || type == EFI_IFR_TYPE_NUM_SIZE_64;
     if (ValueType != nullptr) *ValueType = sized ? type : EFI_IFR_TYPE_NUM_SIZE_8;
     if (ValueWidth != nullptr) *ValueWidth = OptionValueWidth(type);
-    return false;
+    return FALSE;
   });
 }

@@ -42,8 +42,25 @@ UINTN IfrReadableLength(const UINT8 *Op);
 // The end of Op's region, or, outside any region, the end of Op itself.
 const UINT8 *IfrWalkEnd(const UINT8 *Op);
 
-// Little-endian fields of an opcode; 0 when the opcode's length does not cover
-// the field.
+// The heads that opcodes share, for reading their fields by name: every
+// question opcode starts with IFR_QUESTION_OPCODE, every statement opcode
+// with IFR_STATEMENT_OPCODE.
+#pragma pack(push, 1)
+struct IFR_STATEMENT_OPCODE {
+  EFI_IFR_OP_HEADER Header;
+  EFI_IFR_STATEMENT_HEADER Statement;
+};
+struct IFR_QUESTION_OPCODE {
+  EFI_IFR_OP_HEADER Header;
+  EFI_IFR_QUESTION_HEADER Question;
+};
+#pragma pack(pop)
+static_assert(sizeof(IFR_STATEMENT_OPCODE) == 6);
+static_assert(sizeof(IFR_QUESTION_OPCODE) == 13);
+
+// Little-endian fields of an opcode, At being the field's offset in the
+// opcode's structure (offsetof(EFI_IFR_REF, FormId)); 0 when the opcode's
+// length does not cover the field.
 UINT8 IfrU8(const UINT8 *Op, UINTN At);
 UINT16 IfrU16(const UINT8 *Op, UINTN At);
 UINT32 IfrU32(const UINT8 *Op, UINTN At);

@@ -6,11 +6,11 @@
 // model: the next entry into setup builds it again.
 EFI_STATUS EFIAPI OnFormPackageNotify(UINT8 PackageType, const EFI_GUID *PackageGuid, const EFI_HII_PACKAGE_HEADER *Package,
                                       EFI_HII_HANDLE Handle, EFI_HII_DATABASE_NOTIFY_TYPE NotifyType) {
-  (void)PackageType;
-  (void)PackageGuid;
-  (void)Package;
-  (void)Handle;
-  (void)NotifyType;
+  (VOID)PackageType;
+  (VOID)PackageGuid;
+  (VOID)Package;
+  (VOID)Handle;
+  (VOID)NotifyType;
   return EFI_SUCCESS;
 }
 

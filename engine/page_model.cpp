@@ -11,7 +11,8 @@
 #include "engine/setup_data.h"
 #include "engine/variable_cache.h"
 #include "engine/varstores.h"
-#include "engine/setup_data_support.h"
+#include "support/base_lib.h"
+#include "support/debug_trace.h"
 #include "support/pool.h"
 #include "uefi/protocols/device_path_to_text.h"
 #include "uefi/protocols/hii_database.h"
@@ -60,8 +61,7 @@ const PROMOTED_PAGE PromotedPages[PROMOTED_REF_SLOTS] = {
 };
 
 constexpr UINTN AlignUp8(UINTN n) { return (n + 7) & ~static_cast<UINTN>(7); }
-bool SameGuid(const EFI_GUID &a, const EFI_GUID &b) { return __builtin_memcmp(&a, &b, sizeof(EFI_GUID)) == 0; }
-bool ZeroGuid(const EFI_GUID &g) { return SameGuid(g, EFI_GUID{}); }
+BOOLEAN ZeroGuid(const EFI_GUID &g) { return SameGuid(g, EFI_GUID{}); }
 UINT32 Package24(const UINT8 *p) { return static_cast<UINT32>(p[0]) | static_cast<UINT32>(p[1]) << 8 | static_cast<UINT32>(p[2]) << 16; }
 EFI_HII_HANDLE AsHandle(UINT64 v) { return reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(v)); }
 UINT64 AsU64(EFI_HII_HANDLE h) { return reinterpret_cast<UINTN>(h); }
@@ -76,10 +76,10 @@ UINT32 StoredFormSetHandleCount() { return StoredFormSetHandleTable == nullptr ?
 const FORMSET_HANDLE_RECORD *StoredFormSetHandle(UINT32 i) {
   return i < StoredFormSetHandleCount() ? &gStoredFormSetHandleRecords[i] : nullptr;
 }
-bool StoredControlsExist() {
+BOOLEAN StoredControlsExist() {
   for (UINT32 i = 0; gStoredControlArea != nullptr && i < StoredPageCount(); ++i)
-    if (StoredPage(i)->ControlCount != 0) return true;
-  return false;
+    if (StoredPage(i)->ControlCount != 0) return TRUE;
+  return FALSE;
 }
 UINTN PageRecordSize(const PAGE_RECORD *p) { return sizeof(PAGE_RECORD) + 4u * (p->ControlCount == 0 ? 1 : p->ControlCount); }
 
@@ -88,26 +88,28 @@ CONTROL_RECORD *ModelControl(PAGE_RECORD *page, UINT32 i) {
   return reinterpret_cast<CONTROL_RECORD *>(gControlArea + PageControlOffsets(page)[i]);
 }
 
-bool FormSetGuidOf(const FORMSET_ENTRY *entry, EFI_GUID *guid) {
+BOOLEAN FormSetGuidOf(const FORMSET_ENTRY *entry, EFI_GUID *guid) {
   const UINT8 *fs = FormPackageFormSet(entry);
-  return fs != nullptr && IfrGuid(fs, 2, guid);
+  return fs != nullptr && IfrGuid(fs, offsetof(EFI_IFR_FORM_SET, Guid), guid);
 }
 
 // TRUE when the form set of the entry holds a FORM or FORM_MAP with FormId.
-bool FormSetHasForm(const FORMSET_ENTRY *entry, UINT16 formId) {
+BOOLEAN FormSetHasForm(const FORMSET_ENTRY *entry, UINT16 formId) {
   const UINT8 *fs = FormPackageFormSet(entry);
-  if (fs == nullptr) return false;
+  if (fs == nullptr) return FALSE;
   const UINT8 *end = FormPackageEnd(entry);
   UINTN depth = 0;
   for (const UINT8 *p = fs; p != nullptr && IfrOpcodeFits(p, end); p = IfrNextOpcode(p, end)) {
     if (p[0] == EFI_IFR_END_OP) {
-      if (depth == 0 || --depth == 0) return false;
+      if (depth == 0 || --depth == 0) return FALSE;
       continue;
     }
-    if ((p[0] == EFI_IFR_FORM_OP || p[0] == EFI_IFR_FORM_MAP_OP) && IfrReadableLength(p) >= 4 && IfrU16(p, 2) == formId) return true;
+    if ((p[0] == EFI_IFR_FORM_OP || p[0] == EFI_IFR_FORM_MAP_OP) && IfrReadableLength(p) >= sizeof(EFI_IFR_FORM_MAP) &&
+        IfrU16(p, offsetof(EFI_IFR_FORM_MAP, FormId)) == formId)
+      return TRUE;
     if (IfrOpHasScope(p)) ++depth;
   }
-  return false;
+  return FALSE;
 }
 
 VOID WriteRefOpcode(UINT8 *slot, UINT16 prompt, UINT16 help) {
@@ -138,25 +140,25 @@ EFI_STATUS AppendTopTab(UINT64 handle, UINT16 target, const UINT8 *opcode) {
 }
 
 // The REFRESH_ID group of an opcode's scope.
-bool FindRefreshGroup(const UINT8 *op, EFI_GUID *group) {
-  if (op == nullptr || !IfrOpHasScope(op)) return false;
+BOOLEAN FindRefreshGroup(const UINT8 *op, EFI_GUID *group) {
+  if (op == nullptr || !IfrOpHasScope(op)) return FALSE;
   const UINT8 *end = IfrWalkEnd(op);
   UINTN depth = 0;
   for (const UINT8 *p = op; p != nullptr && IfrOpcodeFits(p, end); p = IfrNextOpcode(p, end)) {
-    if (p[0] == EFI_IFR_REFRESH_ID_OP) return IfrGuid(p, 2, group) != FALSE;
+    if (p[0] == EFI_IFR_REFRESH_ID_OP) return IfrGuid(p, offsetof(EFI_IFR_REFRESH_ID, RefreshEventGroupId), group) != FALSE;
     if (p[0] == EFI_IFR_END_OP) {
-      if (depth == 0 || --depth == 0) return false;
+      if (depth == 0 || --depth == 0) return FALSE;
     } else if (IfrOpHasScope(p)) {
       ++depth;
     }
   }
-  return false;
+  return FALSE;
 }
 
 // Copies one stored page with its controls into the builders.
 EFI_STATUS CopyStoredPage(UINT32 j, const PAGE_RECORD *stored, UINTN entryIndex, const UINT64 *slotHandles, UINT64 lastTabHandle) {
   const FORMSET_ENTRY *entry = &FormSetEntries[entryIndex];
-  const bool staticEntry = entryIndex + 1 == FormSetEntryCount;
+  const BOOLEAN staticEntry = entryIndex + 1 == FormSetEntryCount;
   UINT8 *copy = static_cast<UINT8 *>(AllocZeroPool(PageRecordSize(stored)));
   if (copy == nullptr) return EFI_OUT_OF_RESOURCES;
   CopyBytes(copy, stored, PageRecordSize(stored));
@@ -198,13 +200,13 @@ EFI_STATUS CopyStoredPage(UINT32 j, const PAGE_RECORD *stored, UINTN entryIndex,
     if (j == 0) {
       // Tab entries of page 0 point at the generated REF opcodes.
       c->Flags &= ~CONTROL_FLAG_PARSED;
-      bool slot = false;
+      BOOLEAN slot = FALSE;
       if (opcodeOffset >= STATIC_PACKAGE_HEADER && (opcodeOffset - STATIC_PACKAGE_HEADER) % GENERATED_REF_SIZE == 0) {
         const UINT64 s = (opcodeOffset - STATIC_PACKAGE_HEADER) / GENERATED_REF_SIZE;
         if (s < StoredPageCount() && slotHandles[s] != 0) {
           c->Opcode = reinterpret_cast<UINTN>(StaticFormPackage + opcodeOffset);
           c->HiiHandle = slotHandles[s];
-          slot = true;
+          slot = TRUE;
         }
       }
       if (!slot && c->Type == CONTROL_TYPE_NONE && lastTabHandle != 0) c->HiiHandle = lastTabHandle;
@@ -256,9 +258,9 @@ EFI_STATUS CopyStoredPage(UINT32 j, const PAGE_RECORD *stored, UINTN entryIndex,
 
 // The static form-set handle record k whose recorded package length shows
 // that the entry's stored pages are out of date.
-bool StoredPagesOutdated(const FORMSET_ENTRY *entry) {
+BOOLEAN StoredPagesOutdated(const FORMSET_ENTRY *entry) {
   EFI_GUID guid;
-  if (!FormSetGuidOf(entry, &guid)) return false;
+  if (!FormSetGuidOf(entry, &guid)) return FALSE;
   const UINT32 length = Package24(entry->FormPackage);
   for (UINT32 k = 1; k < StoredFormSetHandleCount(); ++k) {
     const FORMSET_HANDLE_RECORD *r = StoredFormSetHandle(k);
@@ -268,9 +270,9 @@ bool StoredPagesOutdated(const FORMSET_ENTRY *entry) {
     if (gFormPackageLengths == nullptr || static_cast<UINTN>(k) * 8 > gFormPackageLengthsSize) continue;
     UINT32 recorded = 0;
     CopyBytes(&recorded, gFormPackageLengths + (k - 1) * 8, 4);
-    if ((recorded & 0xFFFFFF) != length) return true;
+    if ((recorded & 0xFFFFFF) != length) return TRUE;
   }
-  return false;
+  return FALSE;
 }
 
 VOID ReallocCache(VARIABLE_CACHE_ENTRY **cache, UINT32 oldCount, UINT32 newCount) {
@@ -306,7 +308,7 @@ UINT8 *JoinTable(GROWABLE_TABLE *offsets, GROWABLE_TABLE *records) {
   return block;
 }
 
-bool StrEqual(const CHAR16 *a, const CHAR16 *b) {
+BOOLEAN StrEqual(const CHAR16 *a, const CHAR16 *b) {
   UINTN i = 0;
   for (; a[i] != 0 && a[i] == b[i]; ++i) {
   }
@@ -314,27 +316,27 @@ bool StrEqual(const CHAR16 *a, const CHAR16 *b) {
 }
 
 // The first page whose HII handle's device path reads as Text.
-bool FindPageByDevicePath(const CHAR16 *text, UINT16 *pageIndex) {
+BOOLEAN FindPageByDevicePath(const CHAR16 *text, UINT16 *pageIndex) {
   for (UINT32 i = 0; i < gPageTable->Count; ++i) {
     PAGE_RECORD *p = nullptr;
     if (EFI_ERROR(GetPageRecord(i, &p)) || p->HiiHandle == 0 || p->HiiHandle == PAGE_HANDLE_REMOVED) continue;
     CHAR16 *pathText = GetHiiHandleDevicePathText(AsHandle(p->HiiHandle));
-    const bool equal = pathText != nullptr && StrEqual(pathText, text);
+    const BOOLEAN equal = pathText != nullptr && StrEqual(pathText, text);
     FreeAndClear(&pathText);
     if (equal) {
       *pageIndex = static_cast<UINT16>(i);
-      return true;
+      return TRUE;
     }
   }
-  return false;
+  return FALSE;
 }
 
-bool PageHoldsQuestion(UINT16 pageIndex, UINT16 questionId) {
+BOOLEAN PageHoldsQuestion(UINT16 pageIndex, UINT16 questionId) {
   PAGE_RECORD *p = nullptr;
-  if (EFI_ERROR(GetPageRecord(pageIndex, &p))) return false;
+  if (EFI_ERROR(GetPageRecord(pageIndex, &p))) return FALSE;
   for (UINT32 i = 0; i < p->ControlCount; ++i)
-    if (ModelControl(p, i)->QuestionId == questionId) return true;
-  return false;
+    if (ModelControl(p, i)->QuestionId == questionId) return TRUE;
+  return FALSE;
 }
 
 }  // namespace
@@ -428,7 +430,7 @@ UINT8 *ExportFormPackageCopy(EFI_HII_HANDLE HiiHandle, UINT64 *Size, BOOLEAN *Ou
 }  // namespace
 
 UINT8 *ExportFormPackage(EFI_HII_HANDLE HiiHandle, VOID *Unused, UINT64 *Size) {
-  (void)Unused;
+  (VOID)Unused;
   BOOLEAN outOfMemory = FALSE;
   return ExportFormPackageCopy(HiiHandle, Size, &outOfMemory);
 }
@@ -438,13 +440,13 @@ EFI_STATUS CollectFormSetHandles() {
   if (EFI_ERROR(status)) return status;
   UINTN count = 0;
   EFI_HII_HANDLE *handles = nullptr;
-  bool owned = false;
+  BOOLEAN owned = FALSE;
   if (SendFormActive && SendFormHandles != nullptr) {
     handles = SendFormHandles;
     count = SendFormHandleCount;
   } else {
     handles = ListHiiHandles(&count);
-    owned = true;
+    owned = TRUE;
   }
   if (handles == nullptr) return EFI_OUT_OF_RESOURCES;
   FreeAndClear(&KeptHiiHandles);
@@ -479,10 +481,11 @@ EFI_STATUS ReadFormSetClass(FORMSET_ENTRY *Entry) {
       if (depth == 0 || --depth == 0) break;
       continue;
     }
-    if (p[0] == EFI_IFR_GUID_OP && IfrReadableLength(p) >= 21) {
-      if (p[18] == EFI_IFR_EXTEND_OP_CLASS) Entry->Class = IfrU16(p, 19);
-      if (p[18] == EFI_IFR_EXTEND_OP_SUBCLASS) {
-        Entry->SubClass = IfrU16(p, 19);
+    if (p[0] == EFI_IFR_GUID_OP && IfrReadableLength(p) >= sizeof(EFI_IFR_GUID_CLASS)) {
+      const UINT8 extend = IfrU8(p, offsetof(EFI_IFR_GUID_CLASS, ExtendOpCode));
+      if (extend == EFI_IFR_EXTEND_OP_CLASS) Entry->Class = IfrU16(p, offsetof(EFI_IFR_GUID_CLASS, Class));
+      if (extend == EFI_IFR_EXTEND_OP_SUBCLASS) {
+        Entry->SubClass = IfrU16(p, offsetof(EFI_IFR_GUID_SUBCLASS, SubClass));
         break;
       }
     }
@@ -684,7 +687,8 @@ EFI_STATUS BuildModelSteps() {
     const UINTN match = FindFormSetEntryForPage(record, record->Class, record->SubClass, page->FormId);
     if (match + 1 >= FormSetEntryCount) continue;
     const UINT8 *fs = FormPackageFormSet(&FormSetEntries[match]);
-    WriteRefOpcode(StaticFormPackage + STATIC_PACKAGE_HEADER + GENERATED_REF_SIZE * slot, IfrU16(fs, 18), IfrU16(fs, 20));
+    WriteRefOpcode(StaticFormPackage + STATIC_PACKAGE_HEADER + GENERATED_REF_SIZE * slot, IfrU16(fs, offsetof(EFI_IFR_FORM_SET, FormSetTitle)),
+                   IfrU16(fs, offsetof(EFI_IFR_FORM_SET, Help)));
     slotHandles[slot] = AsU64(FormSetEntries[match].HiiHandle);
     lastTabHandle = slotHandles[slot];
     ++slot;
@@ -746,8 +750,8 @@ EFI_STATUS BuildModelSteps() {
   }
   DynamicPageCount = parsed;
   if (gEngineRT != nullptr)
-    gEngineRT->SetVariable(const_cast<CHAR16 *>(u"DynamicPageCount"), &DYNAMIC_PAGE_COUNT_GUID, DYNAMIC_PAGE_COUNT_ATTRIBUTES,
-                           sizeof(DynamicPageCount), &DynamicPageCount);
+    TraceFailure("SetVariable", gEngineRT->SetVariable(const_cast<CHAR16 *>(u"DynamicPageCount"), &DYNAMIC_PAGE_COUNT_GUID,
+                                                       DYNAMIC_PAGE_COUNT_ATTRIBUTES, sizeof(DynamicPageCount), &DynamicPageCount));
 
   // 10. Assembly and references.
   status = AssembleFormSetHandleTable();
@@ -846,7 +850,7 @@ EFI_STATUS ResolveReferenceTarget(PAGE_RECORD *Page, CONTROL_RECORD *Control) {
   if (IfrOpLength(op) == sizeof(EFI_IFR_REF5) && Control->DataSize == sizeof(EFI_HII_REF)) {
     EFI_HII_REF ref;
     CopyBytes(&ref, ControlStdDefault(Control), sizeof(ref));
-    bool found = false;
+    BOOLEAN found = FALSE;
     if (ref.DevicePath != 0 && ref.DevicePath != INVALID_STRING_TOKEN) {
       CHAR16 *text = GetHiiString(AsHandle(Control->HiiHandle), ref.DevicePath, nullptr);
       if (text != nullptr && text[0] != 0) found = FindPageByDevicePath(text, &target);
@@ -863,13 +867,13 @@ EFI_STATUS ResolveReferenceTarget(PAGE_RECORD *Page, CONTROL_RECORD *Control) {
     }
     return EFI_SUCCESS;
   }
-  if (length > 16) Control->RefQuestionId = IfrU16(op, 15);
+  if (length > 16) Control->RefQuestionId = IfrU16(op, offsetof(EFI_IFR_REF2, QuestionId));
   if (length > 32) {
     EFI_GUID guid;
-    const UINT16 formId = IfrU16(op, 13);
-    bool found = false;
-    if (IfrGuid(op, 17, &guid) && !ZeroGuid(guid) && !EFI_ERROR(FindPageByFormSetGuid(&guid, formId, &target))) {
-      found = true;
+    const UINT16 formId = IfrU16(op, offsetof(EFI_IFR_REF, FormId));
+    BOOLEAN found = FALSE;
+    if (IfrGuid(op, offsetof(EFI_IFR_REF3, FormSetId), &guid) && !ZeroGuid(guid) && !EFI_ERROR(FindPageByFormSetGuid(&guid, formId, &target))) {
+      found = TRUE;
       Control->TargetPageIndex = target;
       PAGE_RECORD *targetPage = nullptr;
       if (!EFI_ERROR(GetPageRecord(target, &targetPage))) targetPage->ParentPageIndex = Page->PageIndex;
@@ -881,7 +885,7 @@ EFI_STATUS ResolveReferenceTarget(PAGE_RECORD *Page, CONTROL_RECORD *Control) {
         if (!EFI_ERROR(FindPageByFormSetGuid(&own, formId, &target))) Control->TargetPageIndex = target;
       }
     } else {
-      CHAR16 *text = GetHiiString(AsHandle(Control->HiiHandle), IfrU16(op, 33), nullptr);
+      CHAR16 *text = GetHiiString(AsHandle(Control->HiiHandle), IfrU16(op, offsetof(EFI_IFR_REF4, DevicePath)), nullptr);
       if (text != nullptr && text[0] != 0 && FindPageByDevicePath(text, &target))
         Control->TargetPageIndex = target;
       else
@@ -896,14 +900,14 @@ namespace {
 
 // Where a control's value lives: the question's offset and its width, cut to
 // the control's data size; FALSE when it stores nothing.
-bool ControlStorage(const CONTROL_RECORD *control, UINTN *offset, UINTN *width) {
+BOOLEAN ControlStorage(const CONTROL_RECORD *control, UINTN *offset, UINTN *width) {
   const UINT8 *op = AsPtr(control->Opcode);
   UINTN w = GetIfrStorageWidth(op);
   if (w > control->DataSize) w = control->DataSize;
-  if (w == 0) return false;
+  if (w == 0) return FALSE;
   *offset = GetIfrVarOffset(op);
   *width = w;
-  return true;
+  return TRUE;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/ifr_access.h"
 #include "engine/package_notify.h"
 #include "engine/setup_data.h"
+#include "support/base_lib.h"
 #include "support/pool.h"
 #include "uefi/protocols/hii_config_access.h"
 #include "uefi/protocols/hii_config_routing.h"
@@ -70,7 +71,7 @@ UINT32 GetConditionVariableIndex(const CONTROL_RECORD *Control) {
   const UINT8 *test = IfrNextOpcode(condition, end);
   if (test != nullptr && test[0] == EFI_IFR_NOT_OP) test = IfrNextOpcode(test, end);
   if (!IfrOpcodeFits(test, end) || (test[0] != EFI_IFR_EQ_ID_VAL_OP && test[0] != EFI_IFR_EQ_ID_VAL_LIST_OP)) return 0;
-  const UINT16 questionId = IfrU16(test, 2);
+  const UINT16 questionId = IfrU16(test, offsetof(EFI_IFR_EQ_ID_VAL, QuestionId));
 
   PAGE_RECORD *own = nullptr;
   if (EFI_ERROR(GetPageRecord(Control->PageIndex, &own)) || own->HiiHandle == 0) return 0;
@@ -116,7 +117,7 @@ const UINT8 *FindSpecialCondition(const CONTROL_RECORD *Control, UINT32 *Variabl
     if (variable != nullptr && gSpecialControlTable != nullptr) {
       for (UINT32 i = 0; i < gSpecialControlTable->Count; ++i) {
         const VARIABLE_RECORD *entry = SpecialEntry(i);
-        if (MemCompare(&entry->VendorGuid, &variable->VendorGuid, sizeof(EFI_GUID)) != 0) continue;
+        if (!SameGuid(&entry->VendorGuid, &variable->VendorGuid)) continue;
         if (Entry != nullptr) *Entry = entry;
         return test;
       }
@@ -132,8 +133,10 @@ UINT16 GetSpecialControlKind(const CONTROL_RECORD *Control, const VARIABLE_RECOR
   UINT32 index = GetConditionVariableIndex(Control);
   const UINT8 *test = FindSpecialCondition(Control, &index, Entry);
   if (test == nullptr) return NO_SPECIAL_KIND;
-  if (test[0] == EFI_IFR_EQ_ID_VAL_OP && IfrReadableLength(test) >= 6) return IfrU16(test, 4);
-  if (test[0] == EFI_IFR_EQ_ID_VAL_LIST_OP && IfrReadableLength(test) >= 8) return IfrU16(test, 6);
+  if (test[0] == EFI_IFR_EQ_ID_VAL_OP && IfrReadableLength(test) >= sizeof(EFI_IFR_EQ_ID_VAL))
+    return IfrU16(test, offsetof(EFI_IFR_EQ_ID_VAL, Value));
+  if (test[0] == EFI_IFR_EQ_ID_VAL_LIST_OP && IfrReadableLength(test) >= sizeof(EFI_IFR_EQ_ID_VAL_LIST))
+    return IfrU16(test, offsetof(EFI_IFR_EQ_ID_VAL_LIST, ValueList));
   return NO_SPECIAL_KIND;
 }
 
@@ -149,7 +152,7 @@ UINT16 GetControlDataWidth(const CONTROL_RECORD *Control) {
     case CONTROL_TYPE_NUMERIC:
     case CONTROL_TYPE_PASSWORD:
     case CONTROL_TYPE_STRING: return GetIfrStorageWidth(opcode);
-    case CONTROL_TYPE_ORDERED_LIST: return IfrU8(opcode, 13);
+    case CONTROL_TYPE_ORDERED_LIST: return IfrU8(opcode, offsetof(EFI_IFR_ORDERED_LIST, MaxContainers));
     default: return 0;
   }
 }
@@ -192,7 +195,7 @@ EFI_STATUS RouteActionConfig(const CONTROL_RECORD *Control) {
   const UINT8 *opcode = Ptr(Control->Opcode);
   if (opcode[0] != EFI_IFR_ACTION_OP || IfrOpLength(opcode) != sizeof(EFI_IFR_ACTION) || IfrReadableLength(opcode) < sizeof(EFI_IFR_ACTION))
     return EFI_SUCCESS;
-  const UINT16 token = IfrU16(opcode, 13);
+  const UINT16 token = IfrU16(opcode, offsetof(EFI_IFR_ACTION, QuestionConfig));
   if (token == 0) return EFI_SUCCESS;
   CHAR16 *config = GetHiiString(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(Control->HiiHandle)), token, nullptr);
   EFI_STATUS status = EFI_SUCCESS;

@@ -23,7 +23,7 @@ constexpr UINTN SHORT_RUN_CELLS = 10;
 
 EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *ConsoleOut() { return gEngineST != nullptr ? gEngineST->ConOut : nullptr; }
 
-void MarkAllRowsDirty() {
+VOID MarkAllRowsDirty() {
   DirtyFirstRow = 0;
   DirtyLastRow = UINT16(Rows() - 1);
 }
@@ -34,17 +34,17 @@ class RunWriter {
  public:
   RunWriter(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out, CHAR16 *line) : out_(out), line_(line) {}
 
-  void BeginRow(UINTN row) {
+  VOID BeginRow(UINTN row) {
     out_->EnableCursor(out_, FALSE);
     out_->SetCursorPosition(out_, 0, row);
-    known_ = true;
+    known_ = TRUE;
     column_ = 0;
     row_ = row;
   }
 
   // Writes cells [from, to) of the row; a wide character that does not fit
   // before `to` is written as a blank.
-  void Write(UINTN row, UINTN from, UINTN to) {
+  VOID Write(UINTN row, UINTN from, UINTN to) {
     const UINTN cols = Columns();
     const UINTN base = row * cols;
     UINT8 attribute = ActiveScreenBuffer->Attributes[base + from];
@@ -69,7 +69,7 @@ class RunWriter {
       out_->SetCursorPosition(out_, from, row);
     }
     out_->OutputString(out_, line_);
-    known_ = true;
+    known_ = TRUE;
     column_ = cell;
     row_ = row;
     if (column_ >= cols) {
@@ -82,12 +82,12 @@ class RunWriter {
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out_;
   CHAR16 *line_;
   UINT8 attribute_ = 0;
-  bool known_ = false;
+  BOOLEAN known_ = FALSE;
   UINTN column_ = 0;
   UINTN row_ = 0;
 };
 
-bool CellsEqual(UINTN from, UINTN count) {
+BOOLEAN CellsEqual(UINTN from, UINTN count) {
   return MemCompare(&ActiveScreenBuffer->Attributes[from], &ShadowScreenBuffer->Attributes[from], count) == 0 &&
          MemCompare(&ActiveScreenBuffer->Characters[from], &ShadowScreenBuffer->Characters[from], count * sizeof(CHAR16)) == 0;
 }
@@ -105,7 +105,7 @@ UINTN RunEnd(UINTN base, UINTN start, UINTN end) {
   return cell < end ? cell : end;
 }
 
-void FlushRow(RunWriter &writer, UINTN row) {
+VOID FlushRow(RunWriter &writer, UINTN row) {
   const UINTN cols = Columns();
   const UINTN base = row * cols;
   // The bottom-right cell is never written: the console would scroll.
@@ -145,8 +145,8 @@ void FlushRow(RunWriter &writer, UINTN row) {
     UINTN changedEnd = last + CharCells(now[last]);
     // A wide character that the console shows under or just behind the last
     // change loses its other half: take the next character too.
-    const bool shownWideHere = IsWideChar(shown[last]);
-    const bool shownWideNext = last + 1 < runEnd && IsWideChar(shown[last + 1]);
+    const BOOLEAN shownWideHere = IsWideChar(shown[last]);
+    const BOOLEAN shownWideNext = last + 1 < runEnd && IsWideChar(shown[last + 1]);
     if (changedEnd < runEnd && ((!IsWideChar(now[last]) && shownWideHere) || (IsWideChar(now[last]) && shownWideNext))) {
       changedEnd += CharCells(now[changedEnd]);
     }
@@ -166,10 +166,10 @@ void FlushRow(RunWriter &writer, UINTN row) {
 
 // Writes the dirty rows cell by cell when no line buffer is available. The
 // dirty range stays as it is.
-void PlainFlush(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out, UINTN first, UINTN last) {
+VOID PlainFlush(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out, UINTN first, UINTN last) {
   const UINTN cols = Columns();
   CHAR16 one[2] = {0, 0};
-  bool haveAttribute = false;
+  BOOLEAN haveAttribute = FALSE;
   UINT8 current = 0;
   for (UINTN row = first; row <= last; ++row) {
     out->SetCursorPosition(out, 0, row);
@@ -180,7 +180,7 @@ void PlainFlush(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out, UINTN first, UINTN last) {
       if (!haveAttribute || attribute != current) {
         out->SetAttribute(out, attribute);
         current = attribute;
-        haveAttribute = true;
+        haveAttribute = TRUE;
       }
       one[0] = ActiveScreenBuffer->Characters[base + cell];
       UINTN step = CharCells(one[0]);
@@ -194,7 +194,7 @@ void PlainFlush(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out, UINTN first, UINTN last) {
   }
 }
 
-void ZeroImage(SCREEN_BUFFER *image) {
+VOID ZeroImage(SCREEN_BUFFER *image) {
   UINT8 *bytes = reinterpret_cast<UINT8 *>(image);
   for (UINTN i = 0; i < sizeof(SCREEN_BUFFER); ++i) bytes[i] = 0;
 }
@@ -215,7 +215,7 @@ EFI_STATUS AllocateScreenBuffers() {
   return EFI_SUCCESS;
 }
 
-void ClearScreenBuffer() {
+VOID ClearScreenBuffer() {
   if (ActiveScreenBuffer == nullptr) return;
   ActiveScreenBuffer->Signature = SCREEN_ACTIVE_SIGNATURE;
   for (UINTN i = 0; i < SCREEN_CELLS; ++i) {
@@ -224,7 +224,7 @@ void ClearScreenBuffer() {
   }
 }
 
-void ClearScreen() {
+VOID ClearScreen() {
   ClearScreenBuffer();
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out = ConsoleOut();
   if (out != nullptr) {
@@ -235,7 +235,7 @@ void ClearScreen() {
   MarkAllRowsDirty();
 }
 
-void MarkScreenRowsDirty(UINTN First, UINTN Last) {
+VOID MarkScreenRowsDirty(UINTN First, UINTN Last) {
   if (First > Last) {
     UINTN t = First;
     First = Last;
@@ -247,7 +247,7 @@ void MarkScreenRowsDirty(UINTN First, UINTN Last) {
   if (DirtyLastRow == SCREEN_ROW_NONE || Last > DirtyLastRow) DirtyLastRow = UINT16(Last);
 }
 
-void FlushScreenBuffer() {
+VOID FlushScreenBuffer() {
   if (DirtyFirstRow == SCREEN_ROW_NONE || DirtyLastRow == SCREEN_ROW_NONE) return;
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out = ConsoleOut();
   if (out == nullptr || ActiveScreenBuffer == nullptr || ShadowScreenBuffer == nullptr) return;
@@ -311,7 +311,7 @@ SCREEN_BUFFER *SaveScreen() {
   return copy;
 }
 
-void RestoreScreen(SCREEN_BUFFER *Saved) {
+VOID RestoreScreen(SCREEN_BUFFER *Saved) {
   if (Saved == nullptr || Saved->Signature != SCREEN_SAVED_SIGNATURE) return;
   if (ActiveScreenBuffer == nullptr || ShadowScreenBuffer == nullptr) return;
   ZeroImage(ShadowScreenBuffer);

@@ -69,15 +69,15 @@ constexpr CHAR16 HII_WIDE_MARKER = WIDE_CHAR;
 // clears the active one. EFI_OUT_OF_RESOURCES when either allocation fails.
 EFI_STATUS AllocateScreenBuffers();
 // Active image: signature "SACT", attributes 7, blanks.
-void ClearScreenBuffer();
+VOID ClearScreenBuffer();
 // ClearScreenBuffer, clears the console (cursor off, attribute 7) when there is
 // one and marks every row dirty.
-void ClearScreen();
+VOID ClearScreen();
 // Widens the dirty range to take in rows First..Last (in either order).
-void MarkScreenRowsDirty(UINTN First, UINTN Last);
+VOID MarkScreenRowsDirty(UINTN First, UINTN Last);
 // Writes the changed parts of the dirty rows to the console and copies them
 // into the shadow.
-void FlushScreenBuffer();
+VOID FlushScreenBuffer();
 // Chooses the console text mode of the image's size, else mode 0 with an
 // 80 x 24 image. Returns the status of the last mode call (EFI_NOT_FOUND
 // without a console output).
@@ -86,39 +86,39 @@ EFI_STATUS SelectTextMode();
 SCREEN_BUFFER *SaveScreen();
 // Puts a copy made by SaveScreen back, rewrites the whole console and frees
 // the copy. A copy without the "SSAV" signature is ignored (and not freed).
-void RestoreScreen(SCREEN_BUFFER *Saved);
+VOID RestoreScreen(SCREEN_BUFFER *Saved);
 
 // --- Drawing into the active image ---------------------------------------
 
 // Writes String at (Column, Row). Colour escape sequences change the
 // attribute of the following characters; an Attribute of 0 keeps the
 // attributes already in the cells.
-void DrawString(UINTN Column, UINTN Row, const CHAR16 *String, UINT8 Attribute);
+VOID DrawString(UINTN Column, UINTN Row, const CHAR16 *String, UINT8 Attribute);
 constexpr UINTN ALIGN_CENTER = 0;
 constexpr UINTN ALIGN_RIGHT = 2;
 // Alignment ALIGN_CENTER, ALIGN_RIGHT, anything else left-aligned.
-void DrawStringAligned(UINTN Left, UINTN Right, UINTN Row, UINTN Alignment, const CHAR16 *String, UINT8 Attribute);
+VOID DrawStringAligned(UINTN Left, UINTN Right, UINTN Row, UINTN Alignment, const CHAR16 *String, UINT8 Attribute);
 // Word-wraps String to Width and draws up to MaxLines of it from Row down.
-void DrawLines(UINTN Column, UINTN Row, UINTN Width, UINTN MaxLines, const CHAR16 *String, UINT8 Attribute);
+VOID DrawLines(UINTN Column, UINTN Row, UINTN Width, UINTN MaxLines, const CHAR16 *String, UINT8 Attribute);
 // The character in bright white on black at a cell index.
-void PutCharacter(CHAR16 Character, UINTN Cell);
+VOID PutCharacter(CHAR16 Character, UINTN Cell);
 // A word-wrapped pool copy of String: every line ends with LF, the colour in
 // effect at the end of a line is repeated at the start of the next. null when
 // out of memory; *LineCount (may be null) receives the number of lines.
 CHAR16 *WrapText(const CHAR16 *String, UINTN Width, UINTN *LineCount);
 // Copies the last colour escape sequence of String into Buffer (zeroed first);
 // leaves Buffer alone when String has none.
-void GetLastColorEscape(const CHAR16 *String, CHAR16 Buffer[COLOR_ESCAPE_BUFFER_CHARS]);
+VOID GetLastColorEscape(const CHAR16 *String, CHAR16 Buffer[COLOR_ESCAPE_BUFFER_CHARS]);
 // The length of the colour escape sequence at Text (ESC included), or 0 when
 // none starts there.
 UINTN ColorEscapeLength(const CHAR16 *Text);
 // A single-line frame in the cells' own attributes.
-void DrawBoxFrame(UINTN Column, UINTN Row, UINTN Width, UINTN Height);
+VOID DrawBoxFrame(UINTN Column, UINTN Row, UINTN Width, UINTN Height);
 // A filled box, with a shadow two columns right and one row down, and a frame.
-void DrawPopupBox(UINTN Column, UINTN Row, UINTN Width, UINTN Height, UINT8 Attribute, BOOLEAN Frame, BOOLEAN Shadow);
+VOID DrawPopupBox(UINTN Column, UINTN Row, UINTN Width, UINTN Height, UINT8 Attribute, BOOLEAN Frame, BOOLEAN Shadow);
 // Blanks in one attribute. The last row and the last column of the screen are
 // never filled.
-void FillRectangle(UINTN Column, UINTN Row, UINTN Width, UINTN Height, UINT8 Attribute);
+VOID FillRectangle(UINTN Column, UINTN Row, UINTN Width, UINTN Height, UINT8 Attribute);
 
 // --- Strings, numbers and timers -----------------------------------------
 
@@ -144,4 +144,4 @@ UINT16 NewStringAllLanguages(EFI_HII_HANDLE Handle, const CHAR16 *String);
 // A timer event (with EVT_NOTIFY_SIGNAL when Notify is given) set to fire.
 EFI_STATUS CreateTimerEvent(EFI_EVENT *Event, EFI_EVENT_NOTIFY Notify, VOID *Context, EFI_TIMER_DELAY TimerType, UINT64 TriggerTime, EFI_TPL Tpl);
 // Closes *Event when there is one and clears it.
-void CloseTimerEvent(EFI_EVENT *Event);
+VOID CloseTimerEvent(EFI_EVENT *Event);

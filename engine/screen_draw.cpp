@@ -32,19 +32,19 @@ UINT8 TableIndex(const UINT8 table[8], INT32 code) {
 
 // Stores a character with attribute 0 (keeping the cell's attribute) when the
 // cell lies on the screen.
-void PutFrameChar(UINTN column, UINTN row, CHAR16 c) {
+VOID PutFrameChar(UINTN column, UINTN row, CHAR16 c) {
   if (ActiveScreenBuffer == nullptr || column >= Columns() || row >= Rows()) return;
   ActiveScreenBuffer->Characters[row * Columns() + column] = c;
 }
 
-bool IsLineEnd(CHAR16 c) { return c == u'\r' || c == u'\n'; }
+BOOLEAN IsLineEnd(CHAR16 c) { return c == u'\r' || c == u'\n'; }
 
 // Builds WrapText's output, either only counting (Out null) or writing.
 class WrapEmitter {
  public:
   explicit WrapEmitter(CHAR16 *out) : out_(out) {}
 
-  void EmitLine(const CHAR16 *text, UINTN count) {
+  VOID EmitLine(const CHAR16 *text, UINTN count) {
     if (pending_[0] != 0 && ColorEscapeLength(text) == 0) {
       Put(pending_, StrLength(pending_));
     }
@@ -67,7 +67,7 @@ class WrapEmitter {
   UINTN Lines() const { return lines_; }
 
  private:
-  void Put(const CHAR16 *text, UINTN count) {
+  VOID Put(const CHAR16 *text, UINTN count) {
     if (out_ != nullptr) CopyChars(out_ + size_, text, count);
     size_ += count;
   }
@@ -79,8 +79,8 @@ class WrapEmitter {
 };
 
 // Cuts one input line (no CR or LF inside) into output lines of Width cells.
-void WrapLine(WrapEmitter &emit, const CHAR16 *line, UINTN length, UINTN width, CHAR16 *scratch) {
-  while (true) {
+VOID WrapLine(WrapEmitter &emit, const CHAR16 *line, UINTN length, UINTN width, CHAR16 *scratch) {
+  while (TRUE) {
     CopyChars(scratch, line, length);
     scratch[length] = 0;
     if (DisplayCells(scratch) <= width) {
@@ -106,7 +106,7 @@ void WrapLine(WrapEmitter &emit, const CHAR16 *line, UINTN length, UINTN width, 
   }
 }
 
-void WrapAll(WrapEmitter &emit, const CHAR16 *text, UINTN width, CHAR16 *scratch) {
+VOID WrapAll(WrapEmitter &emit, const CHAR16 *text, UINTN width, CHAR16 *scratch) {
   const CHAR16 *p = text;
   while (*p != 0) {
     const CHAR16 *start = p;
@@ -168,7 +168,7 @@ UINT8 ApplyColorEscape(UINT8 Base, const ColorEscape &Escape) {
 
 UINTN ColorEscapeLength(const CHAR16 *Text) { return ParseColorEscape(Text).Length; }
 
-void GetLastColorEscape(const CHAR16 *String, CHAR16 Buffer[COLOR_ESCAPE_BUFFER_CHARS]) {
+VOID GetLastColorEscape(const CHAR16 *String, CHAR16 Buffer[COLOR_ESCAPE_BUFFER_CHARS]) {
   if (String == nullptr || Buffer == nullptr) return;
   const CHAR16 *found = nullptr;
   UINTN foundLength = 0;
@@ -185,7 +185,7 @@ void GetLastColorEscape(const CHAR16 *String, CHAR16 Buffer[COLOR_ESCAPE_BUFFER_
   CopyChars(Buffer, found, foundLength);
 }
 
-void DrawString(UINTN Column, UINTN Row, const CHAR16 *String, UINT8 Attribute) {
+VOID DrawString(UINTN Column, UINTN Row, const CHAR16 *String, UINT8 Attribute) {
   if (ActiveScreenBuffer == nullptr || String == nullptr || String[0] == 0 || Row >= Rows()) return;
   const UINTN width = DisplayCells(String);
   if (width == 0) return;
@@ -216,7 +216,7 @@ void DrawString(UINTN Column, UINTN Row, const CHAR16 *String, UINT8 Attribute) 
   }
 }
 
-void DrawStringAligned(UINTN Left, UINTN Right, UINTN Row, UINTN Alignment, const CHAR16 *String, UINT8 Attribute) {
+VOID DrawStringAligned(UINTN Left, UINTN Right, UINTN Row, UINTN Alignment, const CHAR16 *String, UINT8 Attribute) {
   if (String == nullptr) return;
   const UINTN width = DisplayCells(String);
   if (width == 0) return;
@@ -256,7 +256,7 @@ CHAR16 *WrapText(const CHAR16 *String, UINTN Width, UINTN *LineCount) {
   return result;
 }
 
-void DrawLines(UINTN Column, UINTN Row, UINTN Width, UINTN MaxLines, const CHAR16 *String, UINT8 Attribute) {
+VOID DrawLines(UINTN Column, UINTN Row, UINTN Width, UINTN MaxLines, const CHAR16 *String, UINT8 Attribute) {
   UINTN lines = 0;
   CHAR16 *wrapped = WrapText(String, Width, &lines);
   if (wrapped == nullptr) return;
@@ -264,7 +264,7 @@ void DrawLines(UINTN Column, UINTN Row, UINTN Width, UINTN MaxLines, const CHAR1
   for (UINTN i = 0; i < lines && i < MaxLines; ++i) {
     CHAR16 *end = line;
     while (*end != 0 && *end != u'\n') ++end;
-    const bool more = *end != 0;
+    const BOOLEAN more = *end != 0;
     *end = 0;
     DrawString(Column, Row + i, line, Attribute);
     if (!more) break;
@@ -273,13 +273,13 @@ void DrawLines(UINTN Column, UINTN Row, UINTN Width, UINTN MaxLines, const CHAR1
   FreeAndClear(&wrapped);
 }
 
-void PutCharacter(CHAR16 Character, UINTN Cell) {
+VOID PutCharacter(CHAR16 Character, UINTN Cell) {
   if (ActiveScreenBuffer == nullptr || Cell >= CellCount()) return;
   ActiveScreenBuffer->Characters[Cell] = Character;
   ActiveScreenBuffer->Attributes[Cell] = BRIGHT_WHITE_ON_BLACK;
 }
 
-void DrawBoxFrame(UINTN Column, UINTN Row, UINTN Width, UINTN Height) {
+VOID DrawBoxFrame(UINTN Column, UINTN Row, UINTN Width, UINTN Height) {
   if (Width < 2 || Height == 0 || Column >= Columns() || Row >= Rows()) return;
   // Nothing beyond the screen is drawn; clip the sizes so that no sum wraps.
   if (Width > Columns()) Width = Columns() + 1;
@@ -300,7 +300,7 @@ void DrawBoxFrame(UINTN Column, UINTN Row, UINTN Width, UINTN Height) {
   }
 }
 
-void DrawPopupBox(UINTN Column, UINTN Row, UINTN Width, UINTN Height, UINT8 Attribute, BOOLEAN Frame, BOOLEAN Shadow) {
+VOID DrawPopupBox(UINTN Column, UINTN Row, UINTN Width, UINTN Height, UINT8 Attribute, BOOLEAN Frame, BOOLEAN Shadow) {
   // A box placed off the screen (a position that wrapped below zero) casts
   // no shadow onto it either.
   if (Shadow && Column + 2 > Column && Row + 1 > Row) FillRectangle(Column + 2, Row + 1, Width, Height, 0);
@@ -308,7 +308,7 @@ void DrawPopupBox(UINTN Column, UINTN Row, UINTN Width, UINTN Height, UINT8 Attr
   if (Frame && Width != 0) DrawBoxFrame(Column, Row, Width, Height);
 }
 
-void FillRectangle(UINTN Column, UINTN Row, UINTN Width, UINTN Height, UINT8 Attribute) {
+VOID FillRectangle(UINTN Column, UINTN Row, UINTN Width, UINTN Height, UINT8 Attribute) {
   if (ActiveScreenBuffer == nullptr || ShadowScreenBuffer == nullptr) return;
   const UINTN rows = Rows();
   const UINTN cols = Columns();

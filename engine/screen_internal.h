@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/screen.h"
+#include "support/base_lib.h"
 
 namespace screen_detail {
 
@@ -11,18 +12,8 @@ inline UINTN Rows() { return ScreenRows < SCREEN_MAX_ROWS ? ScreenRows : SCREEN_
 inline UINTN Columns() { return ScreenColumns < SCREEN_MAX_COLUMNS ? ScreenColumns : SCREEN_MAX_COLUMNS; }
 inline UINTN CellCount() { return Rows() * Columns(); }
 
-// Length of a zero-terminated string of any character type; 0 for null.
-template <typename Char>
-inline UINTN TextLength(const Char *s) {
-  UINTN n = 0;
-  if (s != nullptr)
-    while (s[n] != 0) ++n;
-  return n;
-}
-inline UINTN StrLength(const CHAR16 *s) { return TextLength(s); }
-inline UINTN AsciiStrLength(const CHAR8 *s) { return TextLength(s); }
 
-inline void CopyChars(CHAR16 *to, const CHAR16 *from, UINTN count) {
+inline VOID CopyChars(CHAR16 *to, const CHAR16 *from, UINTN count) {
   for (UINTN i = 0; i < count; ++i) to[i] = from[i];
 }
 

@@ -3,6 +3,7 @@
 #include "engine/hii_strings.h"
 #include "engine/screen.h"
 #include "engine/screen_internal.h"
+#include "support/debug_trace.h"
 #include "support/pool.h"
 
 using namespace screen_detail;
@@ -15,8 +16,8 @@ UINTN CharCellsOf(CHAR16 c) {
   return DisplayCells(one);
 }
 
-bool StartsColorEscape(const CHAR16 *p) {
-  if (p[0] == 0x1B && p[1] == u'[') return true;
+BOOLEAN StartsColorEscape(const CHAR16 *p) {
+  if (p[0] == 0x1B && p[1] == u'[') return TRUE;
   return p[0] == u'\\' && p[1] == u'x' && p[2] == u'1' && p[3] == u'b' && p[4] == u'[';
 }
 
@@ -62,7 +63,7 @@ UINT64 StrToNumber(const CHAR16 *String, UINTN Base) {
         value = value * 16 + digit;
       }
     case 32: {
-      const bool negative = *p == u'-';
+      const BOOLEAN negative = *p == u'-';
       if (negative) ++p;
       for (; *p >= u'0' && *p <= u'9'; ++p) value = value * 10 + UINT64(*p - u'0');
       return negative ? UINT64(0) - value : value;
@@ -145,7 +146,7 @@ UINT16 NewStringAllLanguages(EFI_HII_HANDLE Handle, const CHAR16 *String) {
   // new token is set everywhere again. Each restart moves to another language
   // at most once per language, so the restarts are bounded.
   for (UINTN restarts = 0; restarts <= LanguageCount; ++restarts) {
-    bool restart = false;
+    BOOLEAN restart = FALSE;
     for (UINTN i = 0; i < LanguageCount; ++i) {
       if (i == addedIn) continue;
       if (SetHiiString(Handle, token, LanguageList[i].UnicodeCode, String) != INVALID_STRING_TOKEN) continue;
@@ -156,7 +157,7 @@ UINT16 NewStringAllLanguages(EFI_HII_HANDLE Handle, const CHAR16 *String) {
       ResetStringAllLanguages(Handle, token);
       token = added;
       addedIn = i;
-      restart = true;
+      restart = TRUE;
       break;
     }
     if (!restart) return token;
@@ -173,14 +174,14 @@ EFI_STATUS CreateTimerEvent(EFI_EVENT *Event, EFI_EVENT_NOTIFY Notify, VOID *Con
   if (EFI_ERROR(status)) return status;
   status = gEngineBS->SetTimer(*Event, TimerType, TriggerTime);
   if (EFI_ERROR(status)) {
-    gEngineBS->CloseEvent(*Event);
+    TraceFailure("CloseEvent", gEngineBS->CloseEvent(*Event));
     *Event = nullptr;
   }
   return status;
 }
 
-void CloseTimerEvent(EFI_EVENT *Event) {
+VOID CloseTimerEvent(EFI_EVENT *Event) {
   if (Event == nullptr || *Event == nullptr || gEngineBS == nullptr) return;
-  gEngineBS->CloseEvent(*Event);
+  TraceFailure("CloseEvent", gEngineBS->CloseEvent(*Event));
   *Event = nullptr;
 }

@@ -2,8 +2,8 @@
 
 #include "engine/engine_globals.h"
 #include "engine/setup_data_model.h"
-#include "engine/setup_data_support.h"
 #include "engine/variable_cache.h"
+#include "support/base_lib.h"
 #include "uefi/protocols/firmware_volume2.h"
 #include "uefi/protocols/loaded_image.h"
 
@@ -44,8 +44,8 @@ struct Bounds {
   const UINT8 *data;
   UINTN size;
 
-  bool Fits(UINT64 offset, UINT64 length) const { return offset <= size && length <= size - offset; }
-  bool Aligned(UINT64 offset, UINT64 alignment) const { return offset % alignment == 0; }
+  BOOLEAN Fits(UINT64 offset, UINT64 length) const { return offset <= size && length <= size - offset; }
+  BOOLEAN Aligned(UINT64 offset, UINT64 alignment) const { return offset % alignment == 0; }
   UINT32 U32(UINT64 offset) const {
     UINT32 v = 0;
     CopyBytes(&v, data + offset, sizeof(v));
@@ -57,57 +57,57 @@ struct Bounds {
     return v;
   }
   // An offset table at `offset`: its count and entries must fit.
-  bool OffsetTable(UINT64 offset, UINT32 *count) const {
-    if (!Aligned(offset, 4) || !Fits(offset, 4)) return false;
+  BOOLEAN OffsetTable(UINT64 offset, UINT32 *count) const {
+    if (!Aligned(offset, 4) || !Fits(offset, 4)) return FALSE;
     *count = U32(offset);
     return Fits(offset + 4, static_cast<UINT64>(*count) * 4);
   }
   UINT32 Entry(UINT64 table, UINT32 i) const { return U32(table + 4 + static_cast<UINT64>(i) * 4); }
 };
 
-bool ValidControl(const Bounds &b, UINT64 at) {
-  if (!b.Aligned(at, 8) || !b.Fits(at, sizeof(CONTROL_RECORD))) return false;
+BOOLEAN ValidControl(const Bounds &b, UINT64 at) {
+  if (!b.Aligned(at, 8) || !b.Fits(at, sizeof(CONTROL_RECORD))) return FALSE;
   UINT16 dataSize = b.U16(at + offsetof(CONTROL_RECORD, DataSize));
   UINT8 extra = b.data[at + offsetof(CONTROL_RECORD, ExtraDefaultCount)];
   return b.Fits(at, ControlRecordSize(dataSize, extra));
 }
 
-bool ValidPages(const Bounds &b, UINT64 pageTable, UINT64 controlArea) {
+BOOLEAN ValidPages(const Bounds &b, UINT64 pageTable, UINT64 controlArea) {
   UINT32 pages = 0;
-  if (!b.OffsetTable(pageTable, &pages)) return false;
+  if (!b.OffsetTable(pageTable, &pages)) return FALSE;
   for (UINT32 p = 0; p < pages; ++p) {
     UINT64 at = b.Entry(pageTable, p);
-    if (!b.Aligned(at, 8) || !b.Fits(at, sizeof(PAGE_RECORD))) return false;
+    if (!b.Aligned(at, 8) || !b.Fits(at, sizeof(PAGE_RECORD))) return FALSE;
     UINT32 controls = b.U32(at + offsetof(PAGE_RECORD, ControlCount));
-    if (!b.Fits(at + sizeof(PAGE_RECORD), static_cast<UINT64>(controls) * 4)) return false;
+    if (!b.Fits(at + sizeof(PAGE_RECORD), static_cast<UINT64>(controls) * 4)) return FALSE;
     for (UINT32 c = 0; c < controls; ++c)
-      if (!ValidControl(b, controlArea + b.U32(at + sizeof(PAGE_RECORD) + static_cast<UINT64>(c) * 4))) return false;
+      if (!ValidControl(b, controlArea + b.U32(at + sizeof(PAGE_RECORD) + static_cast<UINT64>(c) * 4))) return FALSE;
   }
-  return true;
+  return TRUE;
 }
 
 // A table of VARIABLE_RECORD-shaped entries, offsets relative to the table.
-bool ValidRecordTable(const Bounds &b, UINT64 table) {
+BOOLEAN ValidRecordTable(const Bounds &b, UINT64 table) {
   UINT32 count = 0;
-  if (!b.OffsetTable(table, &count)) return false;
+  if (!b.OffsetTable(table, &count)) return FALSE;
   for (UINT32 i = 0; i < count; ++i) {
     UINT64 at = table + b.Entry(table, i);
-    if (!b.Aligned(at, 8) || !b.Fits(at, sizeof(VARIABLE_RECORD))) return false;
+    if (!b.Aligned(at, 8) || !b.Fits(at, sizeof(VARIABLE_RECORD))) return FALSE;
   }
-  return true;
+  return TRUE;
 }
 
-bool ValidHandleTable(const Bounds &b, UINT64 table) {
+BOOLEAN ValidHandleTable(const Bounds &b, UINT64 table) {
   UINT32 count = 0;
-  if (!b.OffsetTable(table, &count)) return false;
-  if (count == 0) return true;
+  if (!b.OffsetTable(table, &count)) return FALSE;
+  if (count == 0) return TRUE;
   UINT64 first = table + b.Entry(table, 0);
-  if (!b.Aligned(first, 4) || !b.Fits(first, static_cast<UINT64>(count) * sizeof(FORMSET_HANDLE_RECORD))) return false;
+  if (!b.Aligned(first, 4) || !b.Fits(first, static_cast<UINT64>(count) * sizeof(FORMSET_HANDLE_RECORD))) return FALSE;
   for (UINT32 i = 0; i < count; ++i) {
     UINT64 at = table + b.Entry(table, i);
-    if (!b.Aligned(at, 4) || !b.Fits(at, sizeof(FORMSET_HANDLE_RECORD))) return false;
+    if (!b.Aligned(at, 4) || !b.Fits(at, sizeof(FORMSET_HANDLE_RECORD))) return FALSE;
   }
-  return true;
+  return TRUE;
 }
 
 VOID ClearTableGlobals() {

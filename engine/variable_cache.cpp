@@ -3,9 +3,10 @@
 #include "engine/engine_globals.h"
 #include "engine/hooks.h"
 #include "engine/setup_data.h"
-#include "engine/setup_data_support.h"
 #include "engine/variable_cache_links.h"
+#include "support/base_lib.h"
 #include "support/variable.h"
+#include "uefi/load_option.h"
 
 
 VARIABLE_CACHE_ENTRY *gVariableCache = nullptr;
@@ -39,7 +40,7 @@ VARIABLE_CACHE_ENTRY *AllocCache(UINT32 count) {
   return static_cast<VARIABLE_CACHE_ENTRY *>(AllocZeroPool(sizeof(VARIABLE_CACHE_ENTRY) * (count == 0 ? 1 : count)));
 }
 
-bool EntryEmpty(const VARIABLE_CACHE_ENTRY &entry) { return entry.Buffer == nullptr || entry.Size == 0; }
+BOOLEAN EntryEmpty(const VARIABLE_CACHE_ENTRY &entry) { return entry.Buffer == nullptr || entry.Size == 0; }
 
 // The record's name, when it is terminated within its 40 characters.
 const CHAR16 *RecordName(const VARIABLE_RECORD *record) {
@@ -52,25 +53,15 @@ UINT32 RecordAttributes(const VARIABLE_RECORD *record) {
   return record->Attributes == 0 ? VARIABLE_DEFAULT_ATTRIBUTES : record->Attributes;
 }
 
-UINT16 ReadU16(const UINT8 *p) { return static_cast<UINT16>(p[0] | (p[1] << 8)); }
-VOID WriteU16(UINT8 *p, UINT16 v) {
-  p[0] = static_cast<UINT8>(v);
-  p[1] = static_cast<UINT8>(v >> 8);
-}
-
-UINTN AsciiLength(const CHAR8 *s) {
-  UINTN n = 0;
-  while (s[n] != 0) ++n;
-  return n;
-}
-
 // Order entries naming an option that exists but is neither active nor
 // hidden become the Disabled marker.
-VOID MarkInactiveOptions(VARIABLE_CACHE_ENTRY &entry, BOOT_OPTION *(*find)(UINTN), UINT16 marker) {
+VOID MarkInactiveOptions(VARIABLE_CACHE_ENTRY &entry, BOOLEAN driver) {
   UINT8 *bytes = static_cast<UINT8 *>(entry.Buffer);
+  const UINT16 marker = UpcallLoadOptionDisabledMarker(driver);
   for (UINT64 at = 0; at + 2 <= entry.Size; at += 2) {
-    BOOT_OPTION *option = find(ReadU16(bytes + at));
-    if (option != nullptr && (option->Attributes & (LOAD_OPTION_ACTIVE | LOAD_OPTION_HIDDEN)) == 0) WriteU16(bytes + at, marker);
+    UINT32 attributes = 0;
+    if (UpcallLoadOptionAttributes(driver, ReadU16(bytes + at), &attributes) && (attributes & (LOAD_OPTION_ACTIVE | LOAD_OPTION_HIDDEN)) == 0)
+      WriteU16(bytes + at, marker);
   }
 }
 
@@ -86,16 +77,16 @@ VOID MarkDisabledLegacyDevices(VARIABLE_CACHE_ENTRY &entry) {
     UINT64 length = ReadU16(bytes + at + 4);
     if (length < 2 || length % 2 != 0 || length >= size || length > size - at - 4) break;
     for (UINT64 p = at + 6; p + 2 <= at + 4 + length; p += 2)
-      if ((ReadU16(bytes + p) >> 8) != 0) WriteU16(bytes + p, BootDisabledMarker);
+      if ((ReadU16(bytes + p) >> 8) != 0) WriteU16(bytes + p, UpcallLoadOptionDisabledMarker(FALSE));
     at += 4 + length;
   }
 }
 
 VOID CleanUpOrders(VARIABLE_CACHE_ENTRY *cache, UINT32 count) {
-  if (VAR_INDEX_BOOT_ORDER < count && !EntryEmpty(cache[VAR_INDEX_BOOT_ORDER]) && BootOptionList != nullptr)
-    MarkInactiveOptions(cache[VAR_INDEX_BOOT_ORDER], FindBootOption, BootDisabledMarker);
-  if (VAR_INDEX_DRIVER_ORDER < count && !EntryEmpty(cache[VAR_INDEX_DRIVER_ORDER]) && DriverOptionList != nullptr)
-    MarkInactiveOptions(cache[VAR_INDEX_DRIVER_ORDER], FindDriverOption, DriverDisabledMarker);
+  if (VAR_INDEX_BOOT_ORDER < count && !EntryEmpty(cache[VAR_INDEX_BOOT_ORDER]) && UpcallLoadOptionsListed(FALSE))
+    MarkInactiveOptions(cache[VAR_INDEX_BOOT_ORDER], FALSE);
+  if (VAR_INDEX_DRIVER_ORDER < count && !EntryEmpty(cache[VAR_INDEX_DRIVER_ORDER]) && UpcallLoadOptionsListed(TRUE))
+    MarkInactiveOptions(cache[VAR_INDEX_DRIVER_ORDER], TRUE);
   if (VAR_INDEX_LEGACY_DEV_ORDER < count && !EntryEmpty(cache[VAR_INDEX_LEGACY_DEV_ORDER]))
     MarkDisabledLegacyDevices(cache[VAR_INDEX_LEGACY_DEV_ORDER]);
 }
@@ -247,7 +238,7 @@ EFI_STATUS SetVariableByIndex(UINT32 Index, const VOID *Buffer, UINTN Size) {
 
 EFI_STATUS ReadAllVariables(VARIABLE_CACHE_ENTRY **Cache) {
   UINT32 count = GetVariableCount();
-  if (gNvramCopy == nullptr || gNvramCopyCount != count || PostStatus <= 4) {
+  if (gNvramCopy == nullptr || gNvramCopyCount != count || PostStatus <= POST_STATUS_SETUP) {
     EFI_STATUS status = MakeNvramCopy();
     if (EFI_ERROR(status)) return status;
   }
@@ -314,7 +305,7 @@ EFI_STATUS AccessCacheSlot(UINT8 Mode, VARIABLE_CACHE_ENTRY *Cache, UINT32 Index
   if (Offset > UINT32_MAX || Size > UINT32_MAX) return EFI_INVALID_PARAMETER;
   VARIABLE_CACHE_ENTRY &entry = Cache[Index];
   UINTN end = Offset + Size;
-  bool writing = Mode == CACHE_SLOT_WRITE;
+  BOOLEAN writing = Mode == CACHE_SLOT_WRITE;
 
   if (writing && entry.Buffer == nullptr) {
     entry.Buffer = AllocZeroPool(end);
@@ -360,7 +351,7 @@ EFI_STATUS LanguageToIndex(UINT32 Index, UINTN Offset, UINTN Size, VOID *Buffer)
   for (UINTN position = 0; position < LanguageCount; ++position) {
     const CHAR8 *code = LanguageList[position].AsciiCode;
     if (code == nullptr) continue;
-    UINTN length = AsciiLength(code) + 1;
+    UINTN length = AsciiStrLength(code) + 1;
     if (length > entry.Size || MemCompare(value, code, length) != 0) continue;
     UINT8 encoded[2] = {static_cast<UINT8>(position), static_cast<UINT8>(position >> 8)};
     ZeroBytes(Buffer, Size);
@@ -381,7 +372,7 @@ EFI_STATUS ConvertControlValue(UINT32 Index, UINTN *Offset, UINTN *Size, const V
   *Converted = nullptr;
   if (Index == 0) return EFI_UNSUPPORTED;
   if (Index == VAR_INDEX_BOOT_ORDER || Index == VAR_INDEX_DRIVER_ORDER) {
-    *Size = 2 * (Index == VAR_INDEX_BOOT_ORDER ? BootOptionCount : DriverOptionCount);
+    *Size = 2 * UpcallLoadOptionCount(Index == VAR_INDEX_DRIVER_ORDER);
     if (*Size != 0) {
       VOID *probe = AllocZeroPool(*Size);
       if (probe == nullptr) return EFI_OUT_OF_RESOURCES;
@@ -394,7 +385,7 @@ EFI_STATUS ConvertControlValue(UINT32 Index, UINTN *Offset, UINTN *Size, const V
     CopyBytes(raw, Value, *Size < 2 ? *Size : 2);
     UINTN position = ReadU16(raw);
     if (position >= LanguageCount || LanguageList[position].AsciiCode == nullptr) return EFI_INVALID_PARAMETER;
-    UINTN length = AsciiLength(LanguageList[position].AsciiCode) + 1;
+    UINTN length = AsciiStrLength(LanguageList[position].AsciiCode) + 1;
     VOID *code = AllocPool(length);
     if (code == nullptr) return EFI_OUT_OF_RESOURCES;
     CopyBytes(code, LanguageList[position].AsciiCode, length);

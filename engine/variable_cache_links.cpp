@@ -1,8 +1,8 @@
 #include "engine/variable_cache_links.h"
 
 #include "engine/setup_data.h"
-#include "engine/setup_data_support.h"
 #include "engine/variable_cache.h"
+#include "support/base_lib.h"
 
 
 namespace {

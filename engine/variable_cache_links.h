@@ -16,8 +16,9 @@ BOOLEAN IsEfiVariable(UINT32 Index, const VARIABLE_RECORD *Record);
 // configuration routing.
 #include "engine/config_strings.h"
 
-// Boot (Boot####) and driver (Driver####) options with their Disabled markers.
-#include "post/boot_options.h"
+// Boot (Boot####) and driver (Driver####) options with their Disabled markers,
+// from the post manager.
+#include "engine/upcalls.h"
 
 // Build the order that results from one edited position of an order control.
 EFI_STATUS EditBootOrder(const UINT16 *Value, UINT32 *Offset, UINTN Size, VOID **NewBuffer);
@@ -32,4 +33,4 @@ EFI_STATUS EditLegacyDevOrder(const UINT16 *Value, UINT32 *Offset, UINTN *Size, 
 VOID MarkBrowserPageChanged();
 
 // The engine phase (PostStatus).
-#include "post/post_manager.h"
+#include "engine/post_state.h"

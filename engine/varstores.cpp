@@ -5,7 +5,7 @@
 #include "engine/ifr_access.h"
 #include "engine/page_tables.h"
 #include "engine/setup_data.h"
-#include "engine/setup_data_support.h"
+#include "support/base_lib.h"
 #include "support/pool.h"
 
 PAGE_MODEL_TABLES gModelTables = {};
@@ -49,7 +49,7 @@ UINT32 OffsetAt(const GROWABLE_TABLE &t, UINT32 i) { return reinterpret_cast<con
 // Appends one offset to an OFFSET_TABLE builder; the first append creates the
 // table with ReservedEntries leading zero entries.
 EFI_STATUS AppendOffset(GROWABLE_TABLE *t, UINT32 offset, UINTN first, UINT32 reservedEntries) {
-  const bool creating = t->Buffer == nullptr;
+  const BOOLEAN creating = t->Buffer == nullptr;
   EFI_STATUS status = Reserve(t, 4 + (creating ? 4 + 4 * reservedEntries : 0), first, OFFSETS_GROWTH);
   if (EFI_ERROR(status)) return status;
   UINT32 *words = reinterpret_cast<UINT32 *>(t->Buffer);
@@ -74,14 +74,13 @@ EFI_STATUS AppendRecord(GROWABLE_TABLE *records, GROWABLE_TABLE *offsets, const 
   return EFI_SUCCESS;
 }
 
-bool SameGuid(const EFI_GUID &a, const EFI_GUID &b) { return MemCompare(&a, &b, sizeof(EFI_GUID)) == 0; }
 
-bool NameEquals(const CHAR16 *a, const CHAR16 *b) {
+BOOLEAN NameEquals(const CHAR16 *a, const CHAR16 *b) {
   for (UINTN i = 0; i < VARIABLE_NAME_CHARS; ++i) {
-    if (a[i] != b[i]) return false;
-    if (a[i] == 0) return true;
+    if (a[i] != b[i]) return FALSE;
+    if (a[i] == 0) return TRUE;
   }
-  return true;
+  return TRUE;
 }
 
 UINTN PaddedControlSize(const CONTROL_RECORD *c) {
@@ -329,23 +328,25 @@ EFI_STATUS RegisterVarStore(const UINT8 *Opcode, EFI_HII_HANDLE HiiHandle) {
   const UINTN length = IfrReadableLength(Opcode);
   switch (Opcode[0]) {
     case EFI_IFR_VARSTORE_OP:
-      if (!IfrGuid(Opcode, 2, &guid)) return EFI_INVALID_PARAMETER;
-      record.VarStoreId = IfrU16(Opcode, 18);
-      record.Size = IfrU16(Opcode, 20);
-      if (length > 22) SetVariableNameAscii(&record, Opcode + 22, length - 22);
+      if (!IfrGuid(Opcode, offsetof(EFI_IFR_VARSTORE, Guid), &guid)) return EFI_INVALID_PARAMETER;
+      record.VarStoreId = IfrU16(Opcode, offsetof(EFI_IFR_VARSTORE, VarStoreId));
+      record.Size = IfrU16(Opcode, offsetof(EFI_IFR_VARSTORE, Size));
+      if (length > offsetof(EFI_IFR_VARSTORE, Name))
+        SetVariableNameAscii(&record, Opcode + offsetof(EFI_IFR_VARSTORE, Name), length - offsetof(EFI_IFR_VARSTORE, Name));
       break;
     case EFI_IFR_VARSTORE_NAME_VALUE_OP:
-      if (!IfrGuid(Opcode, 4, &guid)) return EFI_INVALID_PARAMETER;
-      record.VarStoreId = IfrU16(Opcode, 2);
+      if (!IfrGuid(Opcode, offsetof(EFI_IFR_VARSTORE_NAME_VALUE, Guid), &guid)) return EFI_INVALID_PARAMETER;
+      record.VarStoreId = IfrU16(Opcode, offsetof(EFI_IFR_VARSTORE_NAME_VALUE, VarStoreId));
       record.Flags = VARIABLE_FLAG_NAME_VALUE;
       break;
     case EFI_IFR_VARSTORE_EFI_OP:
-      if (!IfrGuid(Opcode, 4, &guid)) return EFI_INVALID_PARAMETER;
-      record.VarStoreId = IfrU16(Opcode, 2);
-      record.Attributes = IfrU32(Opcode, 20);
-      record.Size = IfrU16(Opcode, 24);
+      if (!IfrGuid(Opcode, offsetof(EFI_IFR_VARSTORE_EFI, Guid), &guid)) return EFI_INVALID_PARAMETER;
+      record.VarStoreId = IfrU16(Opcode, offsetof(EFI_IFR_VARSTORE_EFI, VarStoreId));
+      record.Attributes = IfrU32(Opcode, offsetof(EFI_IFR_VARSTORE_EFI, Attributes));
+      record.Size = IfrU16(Opcode, offsetof(EFI_IFR_VARSTORE_EFI, Size));
       record.Flags = VARIABLE_FLAG_EFI_VARSTORE;
-      if (length > 26) SetVariableNameAscii(&record, Opcode + 26, length - 26);
+      if (length > offsetof(EFI_IFR_VARSTORE_EFI, Name))
+        SetVariableNameAscii(&record, Opcode + offsetof(EFI_IFR_VARSTORE_EFI, Name), length - offsetof(EFI_IFR_VARSTORE_EFI, Name));
       break;
     default:
       return EFI_INVALID_PARAMETER;
@@ -392,7 +393,8 @@ UINT16 FindQuestionVariable(UINT32 VarStoreId, EFI_HII_HANDLE HiiHandle, const U
   const UINT16 index = entry->VariableIndex;
   VARIABLE_RECORD *v = BuilderVariable(index);
   if (v == nullptr || (v->Flags & VARIABLE_FLAG_NAME_VALUE) == 0 || Opcode == nullptr) return index;
-  CHAR16 *name = GetHiiString(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(v->HiiHandle)), IfrU16(Opcode, 10), nullptr);
+  const UINT16 varName = IfrU16(Opcode, offsetof(IFR_QUESTION_OPCODE, Question.VarStoreInfo.VarName));
+  CHAR16 *name = GetHiiString(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(v->HiiHandle)), varName, nullptr);
   if (name == nullptr) return index;
   const UINT16 width = GetIfrStorageWidth(Opcode);
   VARIABLE_RECORD named = *v;

@@ -9,34 +9,34 @@ VOID GfxBitmap::Release() {
   Image_ = nullptr;
   if (Owned_) GfxFree(Pixels_);
   Pixels_ = nullptr;
-  Owned_ = false;
+  Owned_ = FALSE;
   Width_ = Height_ = 0;
   RowBytes_ = 0;
 }
 
-bool GfxBitmap::Allocate(INT32 Width, INT32 Height) {
+BOOLEAN GfxBitmap::Allocate(INT32 Width, INT32 Height) {
   // pixman addresses rows with 32-bit strides.
-  if (Width <= 0 || Height <= 0 || Width > 0x4000 || Height > 0x4000) return false;
+  if (Width <= 0 || Height <= 0 || Width > 0x4000 || Height > 0x4000) return FALSE;
   UINT32 *pixels = static_cast<UINT32 *>(GfxAllocArray((UINTN)Width * (UINTN)Height, 4));
-  if (pixels == nullptr) return false;
+  if (pixels == nullptr) return FALSE;
   Release();
   Pixels_ = pixels;
-  Owned_ = true;
+  Owned_ = TRUE;
   Width_ = Width;
   Height_ = Height;
   RowBytes_ = (UINT32)Width * 4;
-  return true;
+  return TRUE;
 }
 
-bool GfxBitmap::Bind(UINT32 *Pixels, INT32 Width, INT32 Height, UINT32 RowBytes) {
-  if (Pixels == nullptr || Width <= 0 || Height <= 0 || Width > 0x4000 || Height > 0x4000) return false;
-  if (RowBytes < (UINT32)Width * 4 || RowBytes % 4 != 0) return false;
+BOOLEAN GfxBitmap::Bind(UINT32 *Pixels, INT32 Width, INT32 Height, UINT32 RowBytes) {
+  if (Pixels == nullptr || Width <= 0 || Height <= 0 || Width > 0x4000 || Height > 0x4000) return FALSE;
+  if (RowBytes < (UINT32)Width * 4 || RowBytes % 4 != 0) return FALSE;
   Release();
   Pixels_ = Pixels;
   Width_ = Width;
   Height_ = Height;
   RowBytes_ = RowBytes;
-  return true;
+  return TRUE;
 }
 
 VOID GfxBitmap::Erase(GfxColor Color) {

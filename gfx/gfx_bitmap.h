@@ -11,10 +11,10 @@ class GfxBitmap : public GfxRefCounted {
 
   // Allocates Width x Height pixels cleared to transparent; FALSE when the
   // size is not positive, too large, or the pool is exhausted.
-  bool Allocate(INT32 Width, INT32 Height);
+  BOOLEAN Allocate(INT32 Width, INT32 Height);
   // Uses the caller's pixels (RowBytes apart, at least Width x 4); the caller
   // keeps them alive as long as the bitmap.
-  bool Bind(UINT32 *Pixels, INT32 Width, INT32 Height, UINT32 RowBytes);
+  BOOLEAN Bind(UINT32 *Pixels, INT32 Width, INT32 Height, UINT32 RowBytes);
   VOID Release();
 
   INT32 Width() const { return Width_; }
@@ -23,11 +23,11 @@ class GfxBitmap : public GfxRefCounted {
   UINT32 *Pixels() const { return Pixels_; }
   UINT32 *Row(INT32 Y) const { return (UINT32 *)((UINT8 *)Pixels_ + (UINTN)Y * RowBytes_); }
   UINT32 PixelAt(INT32 X, INT32 Y) const { return Row(Y)[X]; }
-  bool IsEmpty() const { return Pixels_ == nullptr; }
+  BOOLEAN IsEmpty() const { return Pixels_ == nullptr; }
 
   // Opaque bitmaps are copied, not blended, when drawn untransformed.
-  VOID SetOpaque(bool Opaque) { Opaque_ = Opaque; }
-  bool IsOpaque() const { return Opaque_; }
+  VOID SetOpaque(BOOLEAN Opaque) { Opaque_ = Opaque; }
+  BOOLEAN IsOpaque() const { return Opaque_; }
 
   // Fills every pixel with a colour (premultiplied as kept).
   VOID Erase(GfxColor Color);
@@ -43,7 +43,7 @@ class GfxBitmap : public GfxRefCounted {
   INT32 Width_ = 0;
   INT32 Height_ = 0;
   UINT32 RowBytes_ = 0;
-  bool Owned_ = false;
-  bool Opaque_ = false;
+  BOOLEAN Owned_ = FALSE;
+  BOOLEAN Opaque_ = FALSE;
   union pixman_image *Image_ = nullptr;
 };

@@ -32,7 +32,7 @@ pixman_color_t PremultipliedColor(GfxColor C) {
   return {wide((p >> 16) & 0xFF), wide((p >> 8) & 0xFF), wide(p & 0xFF), wide(p >> 24)};
 }
 
-bool IsWhole(double V) { return __builtin_fabs(V - __builtin_round(V)) < 1e-4; }
+BOOLEAN IsWhole(double V) { return __builtin_fabs(V - __builtin_round(V)) < 1e-4; }
 
 GfxIRect RegionBounds(const pixman_region32_t *R) {
   const pixman_box32_t *b = pixman_region32_extents(const_cast<pixman_region32_t *>(R));
@@ -60,11 +60,11 @@ GfxCanvas::~GfxCanvas() {
 
 GfxCanvasState *GfxCanvas::Top() const { return Depth_ > 0 ? &States_[Depth_ - 1] : nullptr; }
 
-bool GfxCanvas::Bind(GfxBitmap *Target) {
+BOOLEAN GfxCanvas::Bind(GfxBitmap *Target) {
   RestoreToCount(1);
   if (Depth_ == 0) {
     States_ = static_cast<GfxCanvasState *>(GfxAllocArray(8, sizeof(GfxCanvasState)));
-    if (States_ == nullptr) return false;
+    if (States_ == nullptr) return FALSE;
     Capacity_ = 8;
     Depth_ = 1;
     pixman_region32_init(&States_[0].Clip);
@@ -79,18 +79,18 @@ bool GfxCanvas::Bind(GfxBitmap *Target) {
   INT32 w = Target != nullptr ? Target->Width() : 0, h = Target != nullptr ? Target->Height() : 0;
   pixman_region32_fini(&s.Clip);
   pixman_region32_init_rect(&s.Clip, 0, 0, (unsigned)w, (unsigned)h);
-  return true;
+  return TRUE;
 }
 
-bool GfxCanvas::Push() {
+BOOLEAN GfxCanvas::Push() {
   if (Depth_ == 0) {
     // A canvas without a target still keeps its states (the recording canvas).
-    if (!Bind(nullptr)) return false;
+    if (!Bind(nullptr)) return FALSE;
   }
   if (Depth_ == Capacity_) {
     GfxCanvasState *grown = static_cast<GfxCanvasState *>(GfxAllocArray((UINTN)Capacity_ * 2, sizeof(GfxCanvasState)));
-    if (grown == nullptr) return false;
-    __builtin_memcpy((void *)grown, (const void *)States_, sizeof(GfxCanvasState) * (UINTN)Depth_);
+    if (grown == nullptr) return FALSE;
+    __builtin_memcpy((VOID *)grown, (const VOID *)States_, sizeof(GfxCanvasState) * (UINTN)Depth_);
     // pixman regions may point into themselves when empty-initialised: copy them properly.
     for (INT32 i = 0; i < Depth_; ++i) {
       pixman_region32_init(&grown[i].Clip);
@@ -111,7 +111,7 @@ bool GfxCanvas::Push() {
   next.Outer = nullptr;
   next.GroupAlpha = 255;
   ++Depth_;
-  return true;
+  return TRUE;
 }
 
 INT32 GfxCanvas::Save() {
@@ -216,10 +216,10 @@ VOID GfxCanvas::IntersectClip(const GfxRect &R) {
   }
   GfxPath path;
   path.AddRect(R);
-  IntersectClipPath(path, true);
+  IntersectClipPath(path, TRUE);
 }
 
-VOID GfxCanvas::IntersectClipPath(const GfxPath &Path, bool AntiAlias) {
+VOID GfxCanvas::IntersectClipPath(const GfxPath &Path, BOOLEAN AntiAlias) {
   if (Depth_ == 0 && !Bind(nullptr)) return;
   GfxCanvasState &s = *Top();
   GfxIRect clip = ClipBounds();
@@ -314,18 +314,18 @@ VOID GfxCanvas::FillCoverage(const GfxPath &Path, const GfxPaint &Paint) {
   CompositeMask(&mask, Paint);
 }
 
-bool GfxCanvas::TryFastRect(const GfxRect &R, const GfxPaint &Paint) {
+BOOLEAN GfxCanvas::TryFastRect(const GfxRect &R, const GfxPaint &Paint) {
   GfxCanvasState &s = *Top();
   if (Paint.Style != GfxStyleFill || Paint.Shader() != nullptr || Paint.MaskFilter() != nullptr || s.ClipMask != nullptr ||
       !s.Matrix.IsAxisAligned())
-    return false;
+    return FALSE;
   GfxRect d = s.Matrix.MapRect(R);
-  if (Paint.AntiAlias && !(IsWhole(d.Left) && IsWhole(d.Top) && IsWhole(d.Right) && IsWhole(d.Bottom))) return false;
-  if (!(d.Left > -1e6 && d.Right < 1e6 && d.Top > -1e6 && d.Bottom < 1e6)) return false;
+  if (Paint.AntiAlias && !(IsWhole(d.Left) && IsWhole(d.Top) && IsWhole(d.Right) && IsWhole(d.Bottom))) return FALSE;
+  if (!(d.Left > -1e6 && d.Right < 1e6 && d.Top > -1e6 && d.Bottom < 1e6)) return FALSE;
   INT32 l = (INT32)__builtin_round(d.Left), t = (INT32)__builtin_round(d.Top), r = (INT32)__builtin_round(d.Right),
         b = (INT32)__builtin_round(d.Bottom);
   GfxIRect box = GfxIRect{l, t, r, b}.Intersect(ClipBounds());
-  if (box.IsEmpty()) return true;
+  if (box.IsEmpty()) return TRUE;
   pixman_image_t *dst = Destination();
   GfxColor color = FilteredColor(Paint);
   pixman_color_t pc = PremultipliedColor(color);
@@ -334,7 +334,7 @@ bool GfxCanvas::TryFastRect(const GfxRect &R, const GfxPaint &Paint) {
     pixman_image_composite32(GfxAlphaOf(color) == 255 ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, box.Left, box.Top,
                              box.Right - box.Left, box.Bottom - box.Top);
   if (src != nullptr) pixman_image_unref(src);
-  return true;
+  return TRUE;
 }
 
 VOID GfxCanvas::Clear(GfxColor Color) {
@@ -366,7 +366,7 @@ VOID GfxCanvas::PaintAll(const GfxPaint &Paint) {
   GfxPath path;
   GfxPoint p[4] = {inverse.Map(device.Left, device.Top), inverse.Map(device.Right, device.Top), inverse.Map(device.Right, device.Bottom),
                    inverse.Map(device.Left, device.Bottom)};
-  path.AddPolygon(p, 4, true);
+  path.AddPolygon(p, 4, TRUE);
   GfxPaint fill = Paint;
   fill.Style = GfxStyleFill;
   FillCoverage(path, fill);
@@ -394,7 +394,7 @@ VOID GfxCanvas::PaintOval(const GfxRect &R, const GfxPaint &Paint) {
   FillCoverage(path, Paint);
 }
 
-VOID GfxCanvas::PaintArc(const GfxRect &Oval, float StartDegrees, float SweepDegrees, bool UseCenter, const GfxPaint &Paint) {
+VOID GfxCanvas::PaintArc(const GfxRect &Oval, float StartDegrees, float SweepDegrees, BOOLEAN UseCenter, const GfxPaint &Paint) {
   if (Target_ == nullptr || Depth_ == 0) return;
   GfxPath path;
   path.AddArc(Oval, StartDegrees, SweepDegrees, UseCenter);
@@ -409,7 +409,7 @@ VOID GfxCanvas::PaintLine(float X0, float Y0, float X1, float Y1, const GfxPaint
 VOID GfxCanvas::PaintPolyline(const GfxPoint *Points, UINT32 Count, const GfxPaint &Paint) {
   if (Target_ == nullptr || Depth_ == 0 || Count < 2) return;
   GfxPath path;
-  path.AddPolygon(Points, Count, false);
+  path.AddPolygon(Points, Count, FALSE);
   GfxPaint stroke = Paint;
   stroke.Style = GfxStyleStroke;
   FillCoverage(path, stroke);
@@ -456,7 +456,7 @@ VOID GfxCanvas::PaintBitmapRect(GfxBitmap *Bitmap, const GfxIRect *Source, const
     GfxFree(filtered);
     return;
   }
-  bool plain = Paint.Alpha() == 255 && Paint.MaskFilter() == nullptr && s.ClipMask == nullptr && full.IsIntegerTranslation();
+  BOOLEAN plain = Paint.Alpha() == 255 && Paint.MaskFilter() == nullptr && s.ClipMask == nullptr && full.IsIntegerTranslation();
   if (plain) {
     INT32 dx = (INT32)full.Tx, dy = (INT32)full.Ty;
     pixman_op_t op = (Bitmap->IsOpaque() && filtered == nullptr) ? PIXMAN_OP_SRC : PIXMAN_OP_OVER;

@@ -19,7 +19,7 @@ class GfxCanvas : public GfxHeapObject {
 
   // Draws into Target (a reference is taken); the state stack starts anew
   // with the whole bitmap as the clip. FALSE when out of pool.
-  bool Bind(GfxBitmap *Target);
+  BOOLEAN Bind(GfxBitmap *Target);
   GfxBitmap *Target() const { return Base_; }
 
   // The state stack. Save and BeginGroup return the depth before they push;
@@ -39,7 +39,7 @@ class GfxCanvas : public GfxHeapObject {
   const GfxMatrix &Matrix() const;
 
   virtual VOID IntersectClip(const GfxRect &R);
-  virtual VOID IntersectClipPath(const GfxPath &Path, bool AntiAlias);
+  virtual VOID IntersectClipPath(const GfxPath &Path, BOOLEAN AntiAlias);
   // The device pixels the clip can reach (empty when nothing).
   GfxIRect ClipBounds() const;
 
@@ -50,7 +50,7 @@ class GfxCanvas : public GfxHeapObject {
   virtual VOID PaintRect(const GfxRect &R, const GfxPaint &Paint);
   virtual VOID PaintRoundRect(const GfxRect &R, float Rx, float Ry, const GfxPaint &Paint);
   virtual VOID PaintOval(const GfxRect &R, const GfxPaint &Paint);
-  virtual VOID PaintArc(const GfxRect &Oval, float StartDegrees, float SweepDegrees, bool UseCenter, const GfxPaint &Paint);
+  virtual VOID PaintArc(const GfxRect &Oval, float StartDegrees, float SweepDegrees, BOOLEAN UseCenter, const GfxPaint &Paint);
   virtual VOID PaintLine(float X0, float Y0, float X1, float Y1, const GfxPaint &Paint);
   // An open line through the points (stroked whatever the paint's style).
   virtual VOID PaintPolyline(const GfxPoint *Points, UINT32 Count, const GfxPaint &Paint);
@@ -68,9 +68,9 @@ class GfxCanvas : public GfxHeapObject {
   GfxCanvasState *Top() const;
 
  private:
-  bool Push();
+  BOOLEAN Push();
   VOID FillCoverage(const GfxPath &Path, const GfxPaint &Paint);
-  bool TryFastRect(const GfxRect &R, const GfxPaint &Paint);
+  BOOLEAN TryFastRect(const GfxRect &R, const GfxPaint &Paint);
   VOID CompositeMask(GfxMask *Mask, const GfxPaint &Paint);
   pixman_image *Destination();
 

@@ -83,19 +83,19 @@ GfxBlurMaskFilter *GfxBlurMaskFilter::Create(float Radius, INT32 Style) {
   return f;
 }
 
-bool GfxBlurMaskFilter::Apply(UINT8 *Mask, INT32 Width, INT32 Height, INT32 RowBytes) const {
-  if (Width <= 0 || Height <= 0) return true;
+BOOLEAN GfxBlurMaskFilter::Apply(UINT8 *Mask, INT32 Width, INT32 Height, INT32 RowBytes) const {
+  if (Width <= 0 || Height <= 0) return TRUE;
   INT32 longest = Width > Height ? Width : Height;
   UINT8 *original = nullptr;
   if (Style_ == GfxBlurOuter) {
     original = static_cast<UINT8 *>(GfxAlloc((UINTN)RowBytes * (UINTN)Height));
-    if (original == nullptr) return false;
+    if (original == nullptr) return FALSE;
     __builtin_memcpy(original, Mask, (UINTN)RowBytes * (UINTN)Height);
   }
   UINT8 *line = static_cast<UINT8 *>(GfxAlloc((UINTN)longest));
   if (line == nullptr) {
     GfxFree(original);
-    return false;
+    return FALSE;
   }
   const UINT32 box = 2 * (UINT32)Radius_ + 1;
   // One running-sum pass along a line of Count samples Stride bytes apart.
@@ -120,5 +120,5 @@ bool GfxBlurMaskFilter::Apply(UINT8 *Mask, INT32 Width, INT32 Height, INT32 RowB
     }
     GfxFree(original);
   }
-  return true;
+  return TRUE;
 }

@@ -67,7 +67,7 @@ class GfxBlurMaskFilter : public GfxRefCounted {
   // Blurs an 8-bit coverage mask of Width x Height (RowBytes apart) whose
   // shape lies at least Radius pixels inside its edges. FALSE when the
   // temporary buffers cannot be had (the mask is then unchanged).
-  bool Apply(UINT8 *Mask, INT32 Width, INT32 Height, INT32 RowBytes) const;
+  BOOLEAN Apply(UINT8 *Mask, INT32 Width, INT32 Height, INT32 RowBytes) const;
 
  private:
   INT32 Radius_ = 0;

@@ -18,28 +18,28 @@ struct PngRead {
   GfxStream *Stream;
 };
 
-void PngReadData(png_structp Png, png_bytep Out, size_t Length) {
+VOID PngReadData(png_structp Png, png_bytep Out, size_t Length) {
   PngRead *r = static_cast<PngRead *>(png_get_io_ptr(Png));
   if (r->Stream->Read(Out, Length) != Length) png_error(Png, "short read");
 }
 
 png_voidp PngMalloc(png_structp, png_alloc_size_t Size) { return GfxAlloc(Size); }
-void PngFree(png_structp, png_voidp Block) { GfxFree(Block); }
-void PngError(png_structp Png, png_const_charp) { png_longjmp(Png, 1); }
-void PngWarning(png_structp, png_const_charp) {}
+VOID PngFree(png_structp, png_voidp Block) { GfxFree(Block); }
+VOID PngError(png_structp Png, png_const_charp) { png_longjmp(Png, 1); }
+VOID PngWarning(png_structp, png_const_charp) {}
 
 class PngDecoder : public GfxImageDecoder {
  public:
-  bool Decode(GfxStream *Stream, GfxBitmap *Bitmap) override;
+  BOOLEAN Decode(GfxStream *Stream, GfxBitmap *Bitmap) override;
 };
 
-bool PngDecoder::Decode(GfxStream *Stream, GfxBitmap *Bitmap) {
+BOOLEAN PngDecoder::Decode(GfxStream *Stream, GfxBitmap *Bitmap) {
   png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning, nullptr, PngMalloc, PngFree);
-  if (png == nullptr) return false;
+  if (png == nullptr) return FALSE;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {
     png_destroy_read_struct(&png, nullptr, nullptr);
-    return false;
+    return FALSE;
   }
   PngRead reader = {Stream};
   // What the error path reads is volatile: it is set after the jump point.
@@ -49,7 +49,7 @@ bool PngDecoder::Decode(GfxStream *Stream, GfxBitmap *Bitmap) {
     GfxFree(sRows);
     target->Release();
     png_destroy_read_struct(&png, &info, nullptr);
-    return false;
+    return FALSE;
   }
   png_set_read_fn(png, &reader, PngReadData);
   png_set_user_limits(png, GFX_IMAGE_MAX_SIDE, GFX_IMAGE_MAX_SIDE);
@@ -79,7 +79,7 @@ bool PngDecoder::Decode(GfxStream *Stream, GfxBitmap *Bitmap) {
     UINT32 *row = Bitmap->Row(y);
     for (INT32 x = 0; x < Bitmap->Width(); ++x) row[x] = GfxPremultiply(row[x]);
   }
-  return true;
+  return TRUE;
 }
 
 // ---- BMP ----
@@ -89,18 +89,18 @@ UINT16 Le16(const UINT8 *P) { return (UINT16)(P[0] | (P[1] << 8)); }
 
 class BmpDecoder : public GfxImageDecoder {
  public:
-  bool Decode(GfxStream *Stream, GfxBitmap *Bitmap) override;
+  BOOLEAN Decode(GfxStream *Stream, GfxBitmap *Bitmap) override;
 };
 
 // Uncompressed BMP files with a 40-byte (or larger) information header: 1,
 // 4 and 8 bits through the palette, 24 and 32 bits (the fourth byte is
 // alpha only when some pixel has a non-zero one), bottom-up or top-down.
-bool BmpDecoder::Decode(GfxStream *Stream, GfxBitmap *Bitmap) {
+BOOLEAN BmpDecoder::Decode(GfxStream *Stream, GfxBitmap *Bitmap) {
   UINTN length = Stream->Length();
-  if (length < 54 || length > 0x10000000) return false;
+  if (length < 54 || length > 0x10000000) return FALSE;
   UINT8 *file = static_cast<UINT8 *>(GfxAlloc(length));
-  if (file == nullptr) return false;
-  bool ok = false;
+  if (file == nullptr) return FALSE;
+  BOOLEAN ok = FALSE;
   do {
     if (Stream->Read(file, length) != length) break;
     if (file[0] != 'B' || file[1] != 'M') break;
@@ -109,7 +109,7 @@ bool BmpDecoder::Decode(GfxStream *Stream, GfxBitmap *Bitmap) {
     INT32 width = (INT32)Le32(file + 18), height = (INT32)Le32(file + 22);
     UINT16 bits = Le16(file + 28);
     UINT32 compression = Le32(file + 30), colours = Le32(file + 46);
-    bool topDown = height < 0;
+    BOOLEAN topDown = height < 0;
     if (height == INT32_MIN) break;
     if (topDown) height = -height;
     if (width <= 0 || height <= 0 || width > GFX_IMAGE_MAX_SIDE || height > GFX_IMAGE_MAX_SIDE) break;
@@ -124,13 +124,13 @@ bool BmpDecoder::Decode(GfxStream *Stream, GfxBitmap *Bitmap) {
       if (paletteCount > (1u << bits) || (UINT64)(palette - file) + (UINT64)paletteCount * 4 > offset) break;
     }
     if (!Bitmap->Allocate(width, height)) break;
-    bool anyAlpha = false;
+    BOOLEAN anyAlpha = FALSE;
     if (bits == 32) {
       for (INT32 y = 0; y < height && !anyAlpha; ++y) {
         const UINT8 *row = file + offset + (UINTN)y * rowBytes;
         for (INT32 x = 0; x < width; ++x)
           if (row[x * 4 + 3] != 0) {
-            anyAlpha = true;
+            anyAlpha = TRUE;
             break;
           }
       }
@@ -154,8 +154,8 @@ bool BmpDecoder::Decode(GfxStream *Stream, GfxBitmap *Bitmap) {
         out[x] = GfxPremultiply(argb);
       }
     }
-    ok = true;
-  } while (false);
+    ok = TRUE;
+  } while (FALSE);
   GfxFree(file);
   if (!ok) Bitmap->Release();
   return ok;
@@ -178,7 +178,7 @@ GfxBitmap *GfxDecodeImage(GfxStream *Stream) {
   GfxImageDecoder *decoder = GfxCreateImageDecoder(Stream);
   if (decoder == nullptr) return nullptr;
   GfxBitmap *bitmap = new GfxBitmap();
-  bool ok = bitmap != nullptr && decoder->Decode(Stream, bitmap);
+  BOOLEAN ok = bitmap != nullptr && decoder->Decode(Stream, bitmap);
   delete decoder;
   if (!ok && bitmap != nullptr) {
     bitmap->Unref();

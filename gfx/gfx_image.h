@@ -11,7 +11,7 @@ class GfxStream : public GfxHeapObject {
   virtual ~GfxStream() = default;
   // Reads up to Size bytes; the number read (0 at the end).
   virtual UINTN Read(VOID *Buffer, UINTN Size) = 0;
-  virtual bool Rewind() = 0;
+  virtual BOOLEAN Rewind() = 0;
   virtual UINTN Length() const = 0;
 };
 
@@ -20,9 +20,9 @@ class GfxMemoryStream : public GfxStream {
  public:
   GfxMemoryStream(const VOID *Data, UINTN Size) : Data_(static_cast<const UINT8 *>(Data)), Size_(Size) {}
   UINTN Read(VOID *Buffer, UINTN Size) override;
-  bool Rewind() override {
+  BOOLEAN Rewind() override {
     Position_ = 0;
-    return true;
+    return TRUE;
   }
   UINTN Length() const override { return Size_; }
 
@@ -40,7 +40,7 @@ class GfxImageDecoder : public GfxHeapObject {
   virtual ~GfxImageDecoder() = default;
   // Allocates the bitmap's pixels and fills them, premultiplied. FALSE (the
   // bitmap left empty) for a damaged or unsupported image.
-  virtual bool Decode(GfxStream *Stream, GfxBitmap *Bitmap) = 0;
+  virtual BOOLEAN Decode(GfxStream *Stream, GfxBitmap *Bitmap) = 0;
 };
 
 // The decoder for the image in the stream (rewound afterwards), or null when

@@ -23,9 +23,9 @@ class GfxPaint {
   ~GfxPaint();
 
   GfxColor Color = 0xFF000000;
-  bool AntiAlias = false;
+  BOOLEAN AntiAlias = FALSE;
   // Bilinear filtering of bitmaps (else the nearest pixel).
-  bool FilterBitmap = false;
+  BOOLEAN FilterBitmap = FALSE;
   GfxPaintStyle Style = GfxStyleFill;
   float StrokeWidth = 0;
   GfxStrokeCap Cap = GfxCapButt;

@@ -5,22 +5,22 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 template <typename T>
-bool Grow(T **Array, UINT32 *Capacity, UINT32 Needed) {
-  if (Needed <= *Capacity) return true;
+BOOLEAN Grow(T **Array, UINT32 *Capacity, UINT32 Needed) {
+  if (Needed <= *Capacity) return TRUE;
   UINT32 capacity = *Capacity == 0 ? 16 : *Capacity;
   while (capacity < Needed) {
-    if (capacity > 0x10000000) return false;
+    if (capacity > 0x10000000) return FALSE;
     capacity *= 2;
   }
   T *grown = static_cast<T *>(GfxAllocArray(capacity, sizeof(T)));
-  if (grown == nullptr) return false;
+  if (grown == nullptr) return FALSE;
   if (*Array != nullptr) {
     __builtin_memcpy(grown, *Array, sizeof(T) * *Capacity);
     GfxFree(*Array);
   }
   *Array = grown;
   *Capacity = capacity;
-  return true;
+  return TRUE;
 }
 
 }  // namespace
@@ -33,25 +33,25 @@ VOID GfxPath::Reset() {
   Verbs_ = nullptr;
   Points_ = nullptr;
   VerbCount_ = VerbCapacity_ = PointCount_ = PointCapacity_ = 0;
-  HasMove_ = false;
-  Valid_ = true;
+  HasMove_ = FALSE;
+  Valid_ = TRUE;
 }
 
-bool GfxPath::Append(GfxPathVerb V, const GfxPoint *P, UINT32 N) {
-  if (!Valid_) return false;
+BOOLEAN GfxPath::Append(GfxPathVerb V, const GfxPoint *P, UINT32 N) {
+  if (!Valid_) return FALSE;
   if (!Grow(&Verbs_, &VerbCapacity_, VerbCount_ + 1) || !Grow(&Points_, &PointCapacity_, PointCount_ + N)) {
-    Valid_ = false;
-    return false;
+    Valid_ = FALSE;
+    return FALSE;
   }
   Verbs_[VerbCount_++] = V;
   for (UINT32 i = 0; i < N; ++i) Points_[PointCount_++] = P[i];
   if (N > 0) Last_ = P[N - 1];
-  return true;
+  return TRUE;
 }
 
 VOID GfxPath::MoveTo(float X, float Y) {
   GfxPoint p = {X, Y};
-  if (Append(GfxVerbMove, &p, 1)) HasMove_ = true;
+  if (Append(GfxVerbMove, &p, 1)) HasMove_ = TRUE;
 }
 
 VOID GfxPath::LineTo(float X, float Y) {
@@ -75,7 +75,7 @@ VOID GfxPath::CubicTo(float X1, float Y1, float X2, float Y2, float X3, float Y3
 VOID GfxPath::Close() {
   if (!HasMove_) return;
   Append(GfxVerbClose, nullptr, 0);
-  HasMove_ = false;
+  HasMove_ = FALSE;
 }
 
 VOID GfxPath::AddRect(const GfxRect &R) {
@@ -122,7 +122,7 @@ VOID GfxPath::AddOval(const GfxRect &R) {
   Close();
 }
 
-VOID GfxPath::AddArc(const GfxRect &R, float StartDegrees, float SweepDegrees, bool UseCenter) {
+VOID GfxPath::AddArc(const GfxRect &R, float StartDegrees, float SweepDegrees, BOOLEAN UseCenter) {
   if (R.IsEmpty() || SweepDegrees == 0) return;
   if (SweepDegrees > 360) SweepDegrees = 360;
   if (SweepDegrees < -360) SweepDegrees = -360;
@@ -141,7 +141,7 @@ VOID GfxPath::AddArc(const GfxRect &R, float StartDegrees, float SweepDegrees, b
   if (UseCenter) Close();
 }
 
-VOID GfxPath::AddPolygon(const GfxPoint *Points, UINT32 Count, bool Closed) {
+VOID GfxPath::AddPolygon(const GfxPoint *Points, UINT32 Count, BOOLEAN Closed) {
   if (Count == 0) return;
   MoveTo(Points[0].X, Points[0].Y);
   for (UINT32 i = 1; i < Count; ++i) LineTo(Points[i].X, Points[i].Y);

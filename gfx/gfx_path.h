@@ -30,8 +30,8 @@ class GfxPath : public GfxHeapObject {
   // An arc of the oval in R from StartDegrees (0 = 3 o'clock, clockwise) over
   // SweepDegrees; with UseCenter the contour runs through the centre and is
   // closed (a wedge), otherwise it is left open.
-  VOID AddArc(const GfxRect &R, float StartDegrees, float SweepDegrees, bool UseCenter);
-  VOID AddPolygon(const GfxPoint *Points, UINT32 Count, bool Closed);
+  VOID AddArc(const GfxRect &R, float StartDegrees, float SweepDegrees, BOOLEAN UseCenter);
+  VOID AddPolygon(const GfxPoint *Points, UINT32 Count, BOOLEAN Closed);
 
   VOID SetFillRule(GfxFillRule Rule) { Rule_ = Rule; }
   GfxFillRule FillRule() const { return Rule_; }
@@ -42,12 +42,12 @@ class GfxPath : public GfxHeapObject {
   UINT32 PointCount() const { return PointCount_; }
   // FALSE when an allocation failed while the path was built: such a path
   // draws nothing.
-  bool IsValid() const { return Valid_; }
-  bool IsEmpty() const { return VerbCount_ == 0; }
+  BOOLEAN IsValid() const { return Valid_; }
+  BOOLEAN IsEmpty() const { return VerbCount_ == 0; }
   GfxRect Bounds() const;
 
  private:
-  bool Append(GfxPathVerb V, const GfxPoint *P, UINT32 N);
+  BOOLEAN Append(GfxPathVerb V, const GfxPoint *P, UINT32 N);
   VOID ArcSegment(float Cx, float Cy, float Rx, float Ry, double A0, double A1);
 
   GfxPathVerb *Verbs_ = nullptr;
@@ -55,7 +55,7 @@ class GfxPath : public GfxHeapObject {
   UINT32 VerbCount_ = 0, VerbCapacity_ = 0;
   UINT32 PointCount_ = 0, PointCapacity_ = 0;
   GfxPoint Last_ = {0, 0};
-  bool HasMove_ = false;
-  bool Valid_ = true;
+  BOOLEAN HasMove_ = FALSE;
+  BOOLEAN Valid_ = TRUE;
   GfxFillRule Rule_ = GfxFillNonZero;
 };

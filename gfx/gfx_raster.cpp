@@ -11,10 +11,10 @@ namespace {
 
 FT_Library gLibrary = nullptr;
 
-void *FtAlloc(FT_Memory, long Size) { return GfxAlloc((UINTN)Size); }
-void FtFree(FT_Memory, void *Block) { GfxFree(Block); }
-void *FtRealloc(FT_Memory, long Current, long Size, void *Block) {
-  void *grown = GfxAlloc((UINTN)Size);
+VOID *FtAlloc(FT_Memory, long Size) { return GfxAlloc((UINTN)Size); }
+VOID FtFree(FT_Memory, VOID *Block) { GfxFree(Block); }
+VOID *FtRealloc(FT_Memory, long Current, long Size, VOID *Block) {
+  VOID *grown = GfxAlloc((UINTN)Size);
   if (grown == nullptr) return nullptr;
   if (Block != nullptr) {
     __builtin_memcpy(grown, Block, (UINTN)(Current < Size ? Current : Size));
@@ -51,7 +51,7 @@ struct UserMap {
 };
 
 // Counts points and contours of the path as an outline.
-void CountOutline(const GfxPath &Path, UINT32 *Points, UINT32 *Contours) {
+VOID CountOutline(const GfxPath &Path, UINT32 *Points, UINT32 *Contours) {
   *Points = Path.PointCount();
   *Contours = 0;
   for (UINT32 i = 0; i < Path.VerbCount(); ++i)
@@ -59,11 +59,11 @@ void CountOutline(const GfxPath &Path, UINT32 *Points, UINT32 *Contours) {
 }
 
 template <typename Map>
-bool BuildFillOutline(const GfxPath &Path, Map map, FT_Outline *Out) {
+BOOLEAN BuildFillOutline(const GfxPath &Path, Map map, FT_Outline *Out) {
   UINT32 points, contours;
   CountOutline(Path, &points, &contours);
-  if (points == 0 || contours == 0 || points > 32000 || contours > 32000) return false;
-  if (FT_Outline_New(gLibrary, points, (FT_Int)contours, Out) != 0) return false;
+  if (points == 0 || contours == 0 || points > 32000 || contours > 32000) return FALSE;
+  if (FT_Outline_New(gLibrary, points, (FT_Int)contours, Out) != 0) return FALSE;
   Out->n_points = 0;
   Out->n_contours = 0;
   const GfxPoint *p = Path.Points();
@@ -83,13 +83,13 @@ bool BuildFillOutline(const GfxPath &Path, Map map, FT_Outline *Out) {
     Out->tags[Out->n_points] = tag;
     Out->n_points++;
   };
-  bool open = false;
+  BOOLEAN open = FALSE;
   for (UINT32 v = 0; v < Path.VerbCount(); ++v) {
     switch (Path.Verb(v)) {
       case GfxVerbMove:
         if (open) endContour();
         add(p[pi++], FT_CURVE_TAG_ON);
-        open = true;
+        open = TRUE;
         break;
       case GfxVerbLine:
         add(p[pi++], FT_CURVE_TAG_ON);
@@ -105,7 +105,7 @@ bool BuildFillOutline(const GfxPath &Path, Map map, FT_Outline *Out) {
         break;
       case GfxVerbClose:
         if (open) endContour();
-        open = false;
+        open = FALSE;
         break;
     }
   }
@@ -115,16 +115,16 @@ bool BuildFillOutline(const GfxPath &Path, Map map, FT_Outline *Out) {
 }
 
 template <typename Map>
-bool BuildStrokeOutline(const GfxPath &Path, Map map, FT_Fixed Radius, const GfxPaint &Paint, FT_Outline *Out) {
+BOOLEAN BuildStrokeOutline(const GfxPath &Path, Map map, FT_Fixed Radius, const GfxPaint &Paint, FT_Outline *Out) {
   FT_Stroker stroker = nullptr;
-  if (FT_Stroker_New(gLibrary, &stroker) != 0) return false;
+  if (FT_Stroker_New(gLibrary, &stroker) != 0) return FALSE;
   static const FT_Stroker_LineCap kCaps[] = {FT_STROKER_LINECAP_BUTT, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINECAP_SQUARE};
   static const FT_Stroker_LineJoin kJoins[] = {FT_STROKER_LINEJOIN_MITER, FT_STROKER_LINEJOIN_ROUND, FT_STROKER_LINEJOIN_BEVEL};
   float miter = Paint.MiterLimit < 1 ? 1 : Paint.MiterLimit;
   FT_Stroker_Set(stroker, Radius, kCaps[Paint.Cap % 3], kJoins[Paint.Join % 3], (FT_Fixed)(miter * 65536.0f));
   const GfxPoint *p = Path.Points();
   UINT32 pi = 0;
-  bool ok = true;
+  BOOLEAN ok = TRUE;
   for (UINT32 v = 0; v < Path.VerbCount() && ok;) {
     // One contour: a move, its segments, and whether a close ends it.
     if (Path.Verb(v) != GfxVerbMove) {
@@ -137,7 +137,7 @@ bool BuildStrokeOutline(const GfxPath &Path, Map map, FT_Fixed Radius, const Gfx
       points += Path.Verb(end) == GfxVerbLine ? 1 : Path.Verb(end) == GfxVerbQuad ? 2 : 3;
       ++end;
     }
-    bool closed = end < Path.VerbCount() && Path.Verb(end) == GfxVerbClose;
+    BOOLEAN closed = end < Path.VerbCount() && Path.Verb(end) == GfxVerbClose;
     if (end == v + 1) {
       pi += 1;
       v = closed ? end + 1 : end;
@@ -159,7 +159,7 @@ bool BuildStrokeOutline(const GfxPath &Path, Map map, FT_Fixed Radius, const Gfx
         ok = FT_Stroker_CubicTo(stroker, &c1, &c2, &a) == 0;
       }
     }
-    (void)points;
+    (VOID)points;
     if (ok) ok = FT_Stroker_EndSubPath(stroker) == 0;
     v = closed ? end + 1 : end;
   }
@@ -177,10 +177,10 @@ bool BuildStrokeOutline(const GfxPath &Path, Map map, FT_Fixed Radius, const Gfx
 
 struct SpanTarget {
   GfxMask *Mask;
-  bool AntiAlias;
+  BOOLEAN AntiAlias;
 };
 
-void SpanCallback(int Y, int Count, const FT_Span *Spans, void *User) {
+VOID SpanCallback(int Y, int Count, const FT_Span *Spans, VOID *User) {
   SpanTarget *t = static_cast<SpanTarget *>(User);
   GfxMask *m = t->Mask;
   INT32 row = -Y - 1 - m->Y;
@@ -216,7 +216,7 @@ VOID GfxFreeTypeShutdown() {
   gLibrary = nullptr;
 }
 
-bool GfxMask::Allocate(const GfxIRect &B) {
+BOOLEAN GfxMask::Allocate(const GfxIRect &B) {
   GfxFree(Data);
   Data = nullptr;
   X = B.Left;
@@ -225,7 +225,7 @@ bool GfxMask::Allocate(const GfxIRect &B) {
   Height = B.Bottom - B.Top;
   if (Width <= 0 || Height <= 0) {
     Width = Height = 0;
-    return false;
+    return FALSE;
   }
   Stride = (Width + 3) & ~3;
   Data = static_cast<UINT8 *>(GfxAllocArray((UINTN)Stride, (UINTN)Height));
@@ -252,8 +252,8 @@ GfxIRect GfxCoverageBounds(const GfxPath &Path, const GfxMatrix &ToDevice, const
   return r.Intersect(Clip);
 }
 
-bool GfxRasterizeOutline(FT_Outline_ *Outline, bool AntiAlias, GfxMask *Mask) {
-  if (GfxFreeType() == nullptr || Mask->Data == nullptr) return false;
+BOOLEAN GfxRasterizeOutline(FT_Outline_ *Outline, BOOLEAN AntiAlias, GfxMask *Mask) {
+  if (GfxFreeType() == nullptr || Mask->Data == nullptr) return FALSE;
   // The mask's rows in FreeType's y-up space.
   FT_Outline *o = reinterpret_cast<FT_Outline *>(Outline);
   for (short i = 0; i < o->n_points; ++i) o->points[i].y = -o->points[i].y;
@@ -268,11 +268,11 @@ bool GfxRasterizeOutline(FT_Outline_ *Outline, bool AntiAlias, GfxMask *Mask) {
   return error == 0;
 }
 
-bool GfxRasterizePath(const GfxPath &Path, const GfxMatrix &ToDevice, const GfxPaint &Paint, GfxMask *Mask) {
-  if (!Path.IsValid() || Path.IsEmpty()) return true;
-  if (GfxFreeType() == nullptr) return false;
+BOOLEAN GfxRasterizePath(const GfxPath &Path, const GfxMatrix &ToDevice, const GfxPaint &Paint, GfxMask *Mask) {
+  if (!Path.IsValid() || Path.IsEmpty()) return TRUE;
+  if (GfxFreeType() == nullptr) return FALSE;
   DeviceMap device = {&ToDevice};
-  bool ok = true;
+  BOOLEAN ok = TRUE;
   if (Paint.Style != GfxStyleStroke) {
     FT_Outline outline = {};
     if (BuildFillOutline(Path, device, &outline)) {
@@ -282,7 +282,7 @@ bool GfxRasterizePath(const GfxPath &Path, const GfxMatrix &ToDevice, const GfxP
   }
   if (Paint.Style != GfxStyleFill && ok) {
     FT_Outline outline = {};
-    bool built;
+    BOOLEAN built;
     if (Paint.StrokeWidth <= 0) {
       // A hairline: one device pixel wide whatever the transformation.
       built = BuildStrokeOutline(Path, device, 32, Paint, &outline);

@@ -26,7 +26,7 @@ struct GfxMask {
   GfxMask &operator=(const GfxMask &) = delete;
   ~GfxMask() { GfxFree(Data); }
   // A cleared mask over Bounds; FALSE when empty or out of pool.
-  bool Allocate(const GfxIRect &Bounds);
+  BOOLEAN Allocate(const GfxIRect &Bounds);
   GfxIRect Bounds() const { return {X, Y, X + Width, Y + Height}; }
 };
 
@@ -38,9 +38,9 @@ GfxIRect GfxCoverageBounds(const GfxPath &Path, const GfxMatrix &ToDevice, const
 // Adds the coverage of the path (filled, stroked or both as the paint says)
 // to Mask, each pixel keeping the larger coverage. Anti-aliasing off rounds
 // coverage to 0 or 255. FALSE when FreeType failed or ran out of memory.
-bool GfxRasterizePath(const GfxPath &Path, const GfxMatrix &ToDevice, const GfxPaint &Paint, GfxMask *Mask);
+BOOLEAN GfxRasterizePath(const GfxPath &Path, const GfxMatrix &ToDevice, const GfxPaint &Paint, GfxMask *Mask);
 
 // Adds the coverage of a FreeType outline given in device units (26.6, y
 // growing downwards); the outline is left as it was.
 struct FT_Outline_;
-bool GfxRasterizeOutline(FT_Outline_ *Outline, bool AntiAlias, GfxMask *Mask);
+BOOLEAN GfxRasterizeOutline(FT_Outline_ *Outline, BOOLEAN AntiAlias, GfxMask *Mask);

@@ -7,16 +7,16 @@ GfxRecord *GfxRecordingCanvas::Add(GfxRecordKind Kind, const GfxPaint *Paint) {
     UINT32 capacity = Capacity_ == 0 ? 64 : Capacity_ * 2;
     GfxRecord *grown = static_cast<GfxRecord *>(GfxAllocArray(capacity, sizeof(GfxRecord)));
     if (grown == nullptr) {
-      Complete_ = false;
+      Complete_ = FALSE;
       return nullptr;
     }
-    if (Records_ != nullptr) __builtin_memcpy((void *)grown, (const void *)Records_, sizeof(GfxRecord) * Count_);
+    if (Records_ != nullptr) __builtin_memcpy((VOID *)grown, (const VOID *)Records_, sizeof(GfxRecord) * Count_);
     GfxFree(Records_);
     Records_ = grown;
     Capacity_ = capacity;
   }
   GfxRecord *r = &Records_[Count_++];
-  __builtin_memset((void *)r, 0, sizeof(*r));
+  __builtin_memset((VOID *)r, 0, sizeof(*r));
   r->Kind = Kind;
   r->Depth = SaveCount() == 0 ? 1 : SaveCount();
   r->Matrix = Matrix();
@@ -67,7 +67,7 @@ VOID GfxRecordingCanvas::IntersectClip(const GfxRect &R) {
   GfxCanvas::IntersectClip(R);
 }
 
-VOID GfxRecordingCanvas::IntersectClipPath(const GfxPath &Path, bool AntiAlias) {
+VOID GfxRecordingCanvas::IntersectClipPath(const GfxPath &Path, BOOLEAN AntiAlias) {
   if (GfxRecord *r = Add(GfxRecordClipPath, nullptr)) r->Rect = Path.Bounds();
   GfxCanvas::IntersectClipPath(Path, AntiAlias);
 }
@@ -90,7 +90,7 @@ VOID GfxRecordingCanvas::PaintOval(const GfxRect &R, const GfxPaint &Paint) {
   if (GfxRecord *r = Add(GfxRecordOval, &Paint)) r->Rect = R;
 }
 
-VOID GfxRecordingCanvas::PaintArc(const GfxRect &Oval, float StartDegrees, float SweepDegrees, bool UseCenter, const GfxPaint &Paint) {
+VOID GfxRecordingCanvas::PaintArc(const GfxRect &Oval, float StartDegrees, float SweepDegrees, BOOLEAN UseCenter, const GfxPaint &Paint) {
   if (GfxRecord *r = Add(GfxRecordArc, &Paint)) r->Rect = Oval, r->Values[0] = StartDegrees, r->Values[1] = SweepDegrees, r->Values[2] = UseCenter;
 }
 
@@ -103,7 +103,7 @@ VOID GfxRecordingCanvas::PaintPolyline(const GfxPoint *Points, UINT32 Count, con
     r->Values[0] = (float)Count;
     if (Count > 0) {
       GfxPath path;
-      path.AddPolygon(Points, Count, false);
+      path.AddPolygon(Points, Count, FALSE);
       r->Rect = path.Bounds();
     }
   }

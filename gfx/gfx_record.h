@@ -37,7 +37,7 @@ struct GfxRecord {
   float StrokeWidth;
   float TextSize;
   UINT32 CodePoint;   // code point; group alpha
-  bool HasShader, HasColorFilter, HasMaskFilter;
+  BOOLEAN HasShader, HasColorFilter, HasMaskFilter;
   GfxBitmap *Bitmap;  // not referenced: compare only
 };
 
@@ -50,7 +50,7 @@ class GfxRecordingCanvas : public GfxCanvas {
   const GfxRecord &At(UINT32 I) const { return Records_[I]; }
   VOID Reset() { Count_ = 0; }
   // FALSE once a call could not be kept (out of pool).
-  bool Complete() const { return Complete_; }
+  BOOLEAN Complete() const { return Complete_; }
 
   INT32 Save() override;
   INT32 BeginGroup(UINT32 Alpha) override;
@@ -59,13 +59,13 @@ class GfxRecordingCanvas : public GfxCanvas {
   VOID Scale(float Sx, float Sy) override;
   VOID Rotate(float Degrees, float Px, float Py) override;
   VOID IntersectClip(const GfxRect &R) override;
-  VOID IntersectClipPath(const GfxPath &Path, bool AntiAlias) override;
+  VOID IntersectClipPath(const GfxPath &Path, BOOLEAN AntiAlias) override;
   VOID Clear(GfxColor Color) override;
   VOID PaintAll(const GfxPaint &Paint) override;
   VOID PaintRect(const GfxRect &R, const GfxPaint &Paint) override;
   VOID PaintRoundRect(const GfxRect &R, float Rx, float Ry, const GfxPaint &Paint) override;
   VOID PaintOval(const GfxRect &R, const GfxPaint &Paint) override;
-  VOID PaintArc(const GfxRect &Oval, float StartDegrees, float SweepDegrees, bool UseCenter, const GfxPaint &Paint) override;
+  VOID PaintArc(const GfxRect &Oval, float StartDegrees, float SweepDegrees, BOOLEAN UseCenter, const GfxPaint &Paint) override;
   VOID PaintLine(float X0, float Y0, float X1, float Y1, const GfxPaint &Paint) override;
   VOID PaintPolyline(const GfxPoint *Points, UINT32 Count, const GfxPaint &Paint) override;
   VOID PaintPath(const GfxPath &Path, const GfxPaint &Paint) override;
@@ -77,5 +77,5 @@ class GfxRecordingCanvas : public GfxCanvas {
 
   GfxRecord *Records_ = nullptr;
   UINT32 Count_ = 0, Capacity_ = 0;
-  bool Complete_ = true;
+  BOOLEAN Complete_ = TRUE;
 };

@@ -14,7 +14,7 @@
 #define uthash_strlen(S) 0
 #define uthash_memcmp(A, B, N) __builtin_memcmp(A, B, N)
 #define uthash_bzero(A, N) __builtin_memset(A, 0, N)
-static bool gCacheOutOfMemory = false;
+static BOOLEAN gCacheOutOfMemory = FALSE;
 #include <uthash.h>
 
 namespace {
@@ -35,7 +35,7 @@ struct GlyphEntry {
 GlyphEntry *gCache = nullptr;
 UINT32 gNextTypefaceId = 1;
 GfxTypeface *gDefault = nullptr;
-bool gDefaultTried = false;
+BOOLEAN gDefaultTried = FALSE;
 
 unsigned long StreamRead(FT_Stream Stream, unsigned long Offset, unsigned char *Buffer, unsigned long Count) {
   GFX_FILE *file = static_cast<GFX_FILE *>(Stream->descriptor.pointer);
@@ -44,7 +44,7 @@ unsigned long StreamRead(FT_Stream Stream, unsigned long Offset, unsigned char *
   return (unsigned long)GfxFileRead(file, Buffer, Count);
 }
 
-void StreamClose(FT_Stream) {}
+VOID StreamClose(FT_Stream) {}
 
 UINT32 SizeOf(const GfxPaint &Paint) {
   float s = Paint.TextSize;
@@ -54,7 +54,7 @@ UINT32 SizeOf(const GfxPaint &Paint) {
 
 GfxTypeface *FaceOf(const GfxPaint &Paint) { return Paint.Typeface() != nullptr ? Paint.Typeface() : GfxTypeface::Default(); }
 
-bool SetSize(GfxTypeface *Face, UINT32 Size) {
+BOOLEAN SetSize(GfxTypeface *Face, UINT32 Size) {
   FT_Face face = Face->Face();
   return FT_Set_Char_Size(face, 0, (FT_F26Dot6)Size, 72, 72) == 0;
 }
@@ -118,7 +118,7 @@ GfxTypeface *GfxTypeface::CreateFromFile(const CHAR8 *Name) {
 
 GfxTypeface *GfxTypeface::Default() {
   if (gDefault == nullptr && !gDefaultTried) {
-    gDefaultTried = true;
+    gDefaultTried = TRUE;
     gDefault = CreateFromFile("DroidSans.ttf");
   }
   return gDefault;
@@ -151,7 +151,7 @@ const GfxGlyph *GfxFindGlyph(const GfxPaint &Paint, UINT32 CodePoint) {
       e->Glyph.Outline = &e->Outline;
     }
   }
-  gCacheOutOfMemory = false;
+  gCacheOutOfMemory = FALSE;
   HASH_ADD(hh, gCache, Key, sizeof(GlyphKey), e);
   if (gCacheOutOfMemory) {
     // Not cached: the caller still gets nothing rather than a glyph that leaks.
@@ -167,17 +167,17 @@ float GfxAdvanceOf(const GfxPaint &Paint, UINT32 CodePoint) {
   return g == nullptr ? 0.0f : (float)g->Advance / 65536.0f;
 }
 
-bool GfxGetFontMetrics(const GfxPaint &Paint, GfxFontMetrics *Metrics) {
+BOOLEAN GfxGetFontMetrics(const GfxPaint &Paint, GfxFontMetrics *Metrics) {
   GfxTypeface *typeface = FaceOf(Paint);
   UINT32 size = SizeOf(Paint);
   *Metrics = {0, 0, 0};
-  if (typeface == nullptr || size == 0 || !SetSize(typeface, size)) return false;
+  if (typeface == nullptr || size == 0 || !SetSize(typeface, size)) return FALSE;
   const FT_Size_Metrics &m = typeface->Face()->size->metrics;
   Metrics->Ascent = -(float)m.ascender / 64.0f;
   Metrics->Descent = -(float)m.descender / 64.0f;
   float leading = (float)(m.height - (m.ascender - m.descender)) / 64.0f;
   Metrics->Leading = leading > 0 ? leading : 0;
-  return true;
+  return TRUE;
 }
 
 VOID GfxPurgeGlyphCache() {
@@ -194,6 +194,6 @@ VOID GfxPurgeGlyphCache() {
 VOID GfxTextShutdown() {
   GfxPurgeGlyphCache();
   GfxUnref(&gDefault);
-  gDefaultTried = false;
+  gDefaultTried = FALSE;
   GfxFreeTypeShutdown();
 }

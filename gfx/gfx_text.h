@@ -55,7 +55,7 @@ struct GfxFontMetrics {
   float Descent;  // below the baseline: positive
   float Leading;  // extra space between lines
 };
-bool GfxGetFontMetrics(const GfxPaint &Paint, GfxFontMetrics *Metrics);
+BOOLEAN GfxGetFontMetrics(const GfxPaint &Paint, GfxFontMetrics *Metrics);
 
 // Empties every glyph cache (the typefaces stay).
 VOID GfxPurgeGlyphCache();

@@ -52,9 +52,9 @@ GfxMatrix GfxMatrix::After(const GfxMatrix &F) const {
   return r;
 }
 
-bool GfxMatrix::Invert(GfxMatrix *Out) const {
+BOOLEAN GfxMatrix::Invert(GfxMatrix *Out) const {
   double det = A * D - B * C;
-  if (det == 0 || det != det) return false;
+  if (det == 0 || det != det) return FALSE;
   double inv = 1.0 / det;
   Out->A = D * inv;
   Out->B = -B * inv;
@@ -62,19 +62,19 @@ bool GfxMatrix::Invert(GfxMatrix *Out) const {
   Out->D = A * inv;
   Out->Tx = -(Out->A * Tx + Out->C * Ty);
   Out->Ty = -(Out->B * Tx + Out->D * Ty);
-  return true;
+  return TRUE;
 }
 
 GfxPoint GfxMatrix::Map(float X, float Y) const {
   return {(float)(A * X + C * Y + Tx), (float)(B * X + D * Y + Ty)};
 }
 
-void GfxMatrix::Map(double X, double Y, double *OutX, double *OutY) const {
+VOID GfxMatrix::Map(double X, double Y, double *OutX, double *OutY) const {
   *OutX = A * X + C * Y + Tx;
   *OutY = B * X + D * Y + Ty;
 }
 
-bool GfxMatrix::IsIntegerTranslation() const {
+BOOLEAN GfxMatrix::IsIntegerTranslation() const {
   return A == 1 && B == 0 && C == 0 && D == 1 && Tx == (double)(INT64)Tx && Ty == (double)(INT64)Ty;
 }
 

@@ -32,7 +32,7 @@ struct GfxRect {
   static GfxRect FromSize(float X, float Y, float W, float H) { return {X, Y, X + W, Y + H}; }
   float Width() const { return Right - Left; }
   float Height() const { return Bottom - Top; }
-  bool IsEmpty() const { return !(Left < Right && Top < Bottom); }
+  BOOLEAN IsEmpty() const { return !(Left < Right && Top < Bottom); }
 };
 
 // An integer rectangle of pixels, right and bottom exclusive.
@@ -41,7 +41,7 @@ struct GfxIRect {
   INT32 Top;
   INT32 Right;
   INT32 Bottom;
-  bool IsEmpty() const { return Left >= Right || Top >= Bottom; }
+  BOOLEAN IsEmpty() const { return Left >= Right || Top >= Bottom; }
   GfxIRect Intersect(const GfxIRect &O) const;
 };
 
@@ -57,13 +57,13 @@ struct GfxMatrix {
   // This map applied after First.
   GfxMatrix After(const GfxMatrix &First) const;
   // FALSE when the map cannot be inverted.
-  bool Invert(GfxMatrix *Out) const;
+  BOOLEAN Invert(GfxMatrix *Out) const;
   GfxPoint Map(float X, float Y) const;
-  void Map(double X, double Y, double *OutX, double *OutY) const;
+  VOID Map(double X, double Y, double *OutX, double *OutY) const;
   // No rotation or skew.
-  bool IsAxisAligned() const { return B == 0 && C == 0; }
+  BOOLEAN IsAxisAligned() const { return B == 0 && C == 0; }
   // A pure translation by whole pixels.
-  bool IsIntegerTranslation() const;
+  BOOLEAN IsIntegerTranslation() const;
   // The bounds of a rectangle mapped.
   GfxRect MapRect(const GfxRect &R) const;
 };

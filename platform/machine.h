@@ -25,7 +25,7 @@
 #include "platform/console/text_input.h"
 #include "platform/console/text_output.h"
 #include "platform/fv/firmware_volume.h"
-#include "platform/hardware.h"
+#include "platform/devices/register_map.h"
 #include "platform/hii/foreign_form_browser.h"
 #include "platform/hii/hii_services.h"
 #include "platform/platform.h"

@@ -17,7 +17,7 @@
 #include "platform/boot/faults.h"
 #include "platform/boot/handles.h"
 #include "platform/boot/images.h"
-#include "platform/boot/pool.h"
+#include "platform/boot/boot_pool.h"
 #include "platform/clock.h"
 #include "platform/run_end.h"
 #include "uefi/hii.h"

@@ -3,7 +3,7 @@
 // initialises it; the operation is delegated exactly when that succeeds.
 #pragma once
 
-#include "uefi/protocols/alternate_ui.h"
+#include "interfaces/board/alternate_ui.h"
 
 // The alternate UI once found (kept for the life of the driver).
 extern ALTERNATE_UI_PROTOCOL *AlternateUi;

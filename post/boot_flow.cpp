@@ -12,15 +12,17 @@
 #include "post/boot_graphics.h"
 #include "post/boot_options.h"
 #include "post/language_list.h"
-#include "post/named_event.h"
+#include "engine/named_event.h"
 #include "post/passwords.h"
 #include "post/post_keys.h"
 #include "post/post_manager.h"
 #include "post/post_screen.h"
+#include "support/base_lib.h"
+#include "support/debug_trace.h"
 #include "support/hardware.h"
 #include "support/pool.h"
 #include "support/variable.h"
-#include "uefi/protocols/platform_setup.h"
+#include "interfaces/board/platform_setup.h"
 #include "uefi/protocols/simple_text_in.h"
 #include "uefi/protocols/simple_text_out.h"
 #include "uefi/runtime_services.h"
@@ -28,7 +30,6 @@
 // The boot-flow value of the current call and its post time-out timer (the
 // key poll reads and writes them).
 UINT32 BootFlowCopy = 0;
-EFI_EVENT PostTimeoutEvent = nullptr;
 
 UINT64 BootFlowNesting = 0;
 
@@ -65,7 +66,6 @@ enum BOOT_PATH_RESULT { BOOT_PATH_TO_SETUP_DECISION, BOOT_PATH_END_CALL };
 
 EFI_GUID GlobalGuid() { return EFI_GLOBAL_VARIABLE; }
 
-UINT16 Read16(const UINT8 *p) { return static_cast<UINT16>(p[0] | (p[1] << 8)); }
 
 VOID EFIAPI OnKeyDrainTimer(EFI_EVENT Event, VOID *Context) { RunPollPostKeysHook(Event, Context); }
 
@@ -77,7 +77,7 @@ VOID DrainKeyboardForHandOver() {
   EFI_EVENT timer = nullptr;
   if (EFI_ERROR(gEngineBS->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnKeyDrainTimer, nullptr, &timer))) timer = nullptr;
   if (timer != nullptr && EFI_ERROR(gEngineBS->SetTimer(timer, TimerPeriodic, KEY_DRAIN_PERIOD))) {
-    gEngineBS->CloseEvent(timer);
+    TraceFailure("CloseEvent", gEngineBS->CloseEvent(timer));
     timer = nullptr;
   }
   IoWrite8(POST_CODE_PORT, IoRead8(KEYBOARD_STATUS_PORT));
@@ -93,7 +93,7 @@ UINT32 PostWaitTenths() {
   VOID *value = GetVariableByIndex(VAR_INDEX_POST_TIMEOUT, &size);
   UINT16 seconds = DEFAULT_POST_TIMEOUT;
   if (value != nullptr && size >= sizeof(UINT16)) {
-    seconds = Read16(static_cast<const UINT8 *>(value));
+    seconds = ReadU16(static_cast<const UINT8 *>(value));
   } else {
     UINT16 fallback = DEFAULT_POST_TIMEOUT;
     SetVariableByIndex(VAR_INDEX_POST_TIMEOUT, &fallback, sizeof(fallback));
@@ -125,7 +125,7 @@ VOID ClearCmosFailRequest() {
   UINT8 flag[2] = {};
   if (!ReadExactVariable(u"CMOSfailflag", &guid, flag, sizeof(flag)) || flag[1] != 1) return;
   flag[1] = 0;
-  gEngineRT->SetVariable(u"CMOSfailflag", &guid, STORED_ATTRIBUTES, sizeof(flag), flag);
+  TraceFailure("SetVariable", gEngineRT->SetVariable(u"CMOSfailflag", &guid, STORED_ATTRIBUTES, sizeof(flag), flag));
 }
 
 // A platform module's request for setup after its CMOS check.
@@ -195,7 +195,7 @@ VOID RunPostWait(UINT32 Tenths, volatile UINT8 *TimedOut) {
   }
   SignalNamedEvent(&POST_WAIT_END_EVENT_GUID);
   if (PostTimeoutEvent != nullptr) {
-    gEngineBS->CloseEvent(PostTimeoutEvent);
+    TraceFailure("CloseEvent", gEngineBS->CloseEvent(PostTimeoutEvent));
     PostTimeoutEvent = nullptr;
   }
 }
@@ -223,8 +223,8 @@ BOOLEAN LegacyGroupBootable(const BOOT_OPTION *Option) {
   UINTN group = Option->LegacyGroupOffset;
   BOOLEAN bootable = FALSE;
   if (order != nullptr && group + LEGACY_GROUP_FIRST_INDEX_OFFSET + sizeof(UINT16) <= size) {
-    UINT16 length = Read16(order + group + LEGACY_GROUP_LENGTH_OFFSET);
-    UINT16 first = Read16(order + group + LEGACY_GROUP_FIRST_INDEX_OFFSET);
+    UINT16 length = ReadU16(order + group + LEGACY_GROUP_LENGTH_OFFSET);
+    UINT16 first = ReadU16(order + group + LEGACY_GROUP_FIRST_INDEX_OFFSET);
     bootable = length != 0 && length < size && (first >> 8) == 0;
   }
   FreeAndClear(&order);
@@ -252,7 +252,7 @@ BOOLEAN WaitWhileNothingToBoot() {
     ShowNoBootOption();
     UINTN index = 0;
     EFI_EVENT key = in->WaitForKey;
-    gEngineBS->WaitForEvent(1, &key, &index);
+    TraceFailure("WaitForEvent", gEngineBS->WaitForEvent(1, &key, &index));
     RunPollPostKeysHook(nullptr, nullptr);
     if (EnterSetupRequest == 1) return TRUE;
     result = RunBootFailureFlow();
@@ -284,7 +284,7 @@ BOOT_PATH_RESULT RunBootPath(EFI_STATUS *Status, UINT8 *Decision) {
   EFI_GUID global = GlobalGuid();
   UINT16 next = 0;
   if (ReadExactVariable(u"BootNext", &global, &next, sizeof(next))) {
-    gEngineRT->SetVariable(u"BootNext", &global, STORED_ATTRIBUTES, 0, nullptr);
+    TraceFailure("SetVariable", gEngineRT->SetVariable(u"BootNext", &global, STORED_ATTRIBUTES, 0, nullptr));
     if (BootFlowCopy == BOOT_FLOW_HAND_OVER) return BOOT_PATH_END_CALL;
     BootFlowBootOption(next, nullptr);
   }

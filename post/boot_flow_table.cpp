@@ -7,14 +7,16 @@
 #include "post/boot_flow_links.h"
 #include "post/boot_graphics.h"
 #include "post/boot_options.h"
-#include "post/named_event.h"
+#include "engine/named_event.h"
 #include "post/passwords.h"
 #include "post/post_boxes.h"
 #include "post/post_keys.h"
 #include "post/post_manager.h"
 #include "post/post_screen.h"
+#include "support/base_lib.h"
+#include "support/debug_trace.h"
 #include "support/pool.h"
-#include "uefi/protocols/boot_flow_handoff.h"
+#include "interfaces/board/boot_flow_handoff.h"
 #include "uefi/protocols/console_control.h"
 
 namespace {
@@ -65,7 +67,6 @@ BOOLEAN IsZeroGuid(const EFI_GUID &Guid) {
   return TRUE;
 }
 
-BOOLEAN SameGuid(const EFI_GUID &A, const EFI_GUID &B) { return MemCompare(&A, &B, sizeof(EFI_GUID)) == 0; }
 
 UINTN PageCount() { return gPageTable == nullptr ? 0 : gPageTable->Count; }
 
@@ -92,7 +93,7 @@ VOID ForEachMatchingPage(const PAGE_MATCH *List, UINTN Count, Action Act) {
 
 VOID EFIAPI OnBootFlowMessageTimeout(EFI_EVENT Event, VOID *Context) {
   DestroyTokenMessageBox(Context);
-  gEngineBS->CloseEvent(Event);
+  TraceFailure("CloseEvent", gEngineBS->CloseEvent(Event));
   if (BootFlowMessageTimer == Event) BootFlowMessageTimer = nullptr;
 }
 
@@ -240,8 +241,8 @@ EFI_STATUS DrawProtocolBitmap(BOOT_FLOW_ENTRY *Row) {
     // The file's size field bounds what the decoder reads.
     UINTN size = UINTN(bytes[2]) | (UINTN(bytes[3]) << 8) | (UINTN(bytes[4]) << 16) | (UINTN(bytes[5]) << 24);
     EFI_GRAPHICS_OUTPUT_BLT_PIXEL *pixels = nullptr;
-    UINTN width = 0, height = 0;
-    if (!EFI_ERROR(DecodeBmpImage(image, size, &pixels, &width, &height)) && pixels != nullptr)
+    UINTN width = 0, height = 0, pixelBytes = 0;
+    if (!EFI_ERROR(DecodeBmpImage(image, size, &pixels, &pixelBytes, &height, &width)) && pixels != nullptr)
       PlaceImage(pixels, width, height, 9, x, y, height);
     FreeAndClear(&pixels);
   }

@@ -24,10 +24,8 @@ struct BOOT_FLOW_ENTRY {
   BOOT_FLOW_CALLBACK Callback;
 };
 
-constexpr UINT32 BOOT_FLOW_TABLE_END = 0xFFFFFFFF;
-constexpr UINT32 BOOT_FLOW_KIV_UPDATE = 0xA001;
-constexpr UINT32 BOOT_FLOW_DRAW_BITMAP = 0xB;
-constexpr UINT32 BOOT_FLOW_RETRY = 5;
+// The rows' values (BOOT_FLOW_*).
+#include "post/boot_flow_values.h"
 
 // The table (writable: the platform-key row's callback is set at run time).
 extern BOOT_FLOW_ENTRY BootFlowTable[];

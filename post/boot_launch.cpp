@@ -1,13 +1,12 @@
 #include "post/boot_launch.h"
 
-#include "post/named_event.h"
+#include "engine/named_event.h"
 
 #include "engine/driver_health.h"
 #include "engine/engine_globals.h"
 #include "engine/hii_strings.h"
 #include "engine/hooks.h"
 #include "engine/screen.h"
-#include "engine/setup_data_support.h"
 #include "engine/strings/engine_strings.h"
 #include "post/post_keys.h"
 #include "post/boot_graphics.h"
@@ -17,6 +16,8 @@
 #include "post/legacy_boot.h"
 #include "post/post_manager.h"
 #include "post/post_screen.h"
+#include "support/base_lib.h"
+#include "support/debug_trace.h"
 #include "support/device_path_util.h"
 #include "support/pool.h"
 #include "support/report_status.h"
@@ -38,7 +39,6 @@ namespace {
 
 using boot_paths::IsEndNode;
 using boot_paths::NextNode;
-using boot_paths::StrLen;
 
 constexpr UINT32 kBootCurrentAttributes = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 
@@ -79,7 +79,7 @@ EFI_STATUS LoadBootImage(EFI_DEVICE_PATH_PROTOCOL *path, EFI_HANDLE *image) {
   *image = nullptr;
   EFI_STATUS status = gEngineBS->LoadImage(TRUE, gEngineImageHandle, path, nullptr, 0, image);
   if (EFI_ERROR(status) && *image != nullptr) {
-    gEngineBS->UnloadImage(*image);
+    TraceFailure("UnloadImage", gEngineBS->UnloadImage(*image));
     *image = nullptr;
   }
   return status;
@@ -244,7 +244,7 @@ EFI_HANDLE InstallMenuMarker() {
 
 EFI_DEVICE_PATH_PROTOCOL *AppendFileNode(const EFI_DEVICE_PATH_PROTOCOL *Base, const CHAR16 *Name) {
   if (Name == nullptr) return nullptr;
-  UINTN bytes = sizeof(EFI_DEVICE_PATH_PROTOCOL) + (StrLen(Name) + 1) * sizeof(CHAR16);
+  UINTN bytes = sizeof(EFI_DEVICE_PATH_PROTOCOL) + (StrLength(Name) + 1) * sizeof(CHAR16);
   if (bytes > 0xFFFF) return nullptr;
   auto *node = static_cast<UINT8 *>(AllocPool(bytes));
   if (node == nullptr) return nullptr;
@@ -266,8 +266,8 @@ EFI_STATUS LaunchBootOption(EFI_DEVICE_PATH_PROTOCOL *DevicePath, VOID *LoadOpti
   EFI_STATUS status =
       gEngineBS->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, EmptyNotify, nullptr, &EFI_EVENT_GROUP_READY_TO_BOOT, &readyToBoot);
   if (EFI_ERROR(status)) return status;
-  gEngineBS->SignalEvent(readyToBoot);
-  gEngineBS->CloseEvent(readyToBoot);
+  TraceFailure("SignalEvent", gEngineBS->SignalEvent(readyToBoot));
+  TraceFailure("CloseEvent", gEngineBS->CloseEvent(readyToBoot));
   ReportStatusCodeSimple(EFI_PROGRESS_CODE, BOOT_READY_TO_BOOT_CODE);
   CheckHddSecuritySkip();
 
@@ -459,7 +459,7 @@ BOOLEAN UsbDeviceMatches(EFI_USB_IO_PROTOCOL *usb, const EFI_DEVICE_PATH_PROTOCO
   if (nodeSerialLength == 0) {
     match = serial == nullptr;
   } else {
-    match = serial != nullptr && StrLen(serial) == nodeSerialLength;
+    match = serial != nullptr && StrLength(serial) == nodeSerialLength;
     for (UINTN i = 0; match && i < nodeSerialLength; ++i) match = serial[i] == u16(sizeof(USB_WWID_DEVICE_PATH) + i * 2);
   }
   if (serial != nullptr) gEngineBS->FreePool(serial);
@@ -482,7 +482,7 @@ EFI_HANDLE UsbBootController(EFI_HANDLE device) {
     if (path == nullptr) continue;
     EFI_HANDLE probe = nullptr;
     if (!EFI_ERROR(LoadBootImage(path, &probe))) {
-      gEngineBS->UnloadImage(probe);
+      TraceFailure("UnloadImage", gEngineBS->UnloadImage(probe));
       result = controller;
     }
     FreeAndClear(&path);
@@ -512,9 +512,10 @@ EFI_HANDLE FindUsbBootHandle(const EFI_DEVICE_PATH_PROTOCOL *DevicePath) {
 
 VOID RegisterShellNotifications() {
   if (!EFI_ERROR(gEngineBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnShellStarted, nullptr, &ShellNotifyEvent)))
-    gEngineBS->RegisterProtocolNotify(&SHELL_PROTOCOL_GUID, ShellNotifyEvent, &ShellRegistration);
+    TraceFailure("RegisterProtocolNotify", gEngineBS->RegisterProtocolNotify(&SHELL_PROTOCOL_GUID, ShellNotifyEvent, &ShellRegistration));
   if (!EFI_ERROR(gEngineBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnShellStarted, nullptr, &ShellInterfaceNotifyEvent)))
-    gEngineBS->RegisterProtocolNotify(&SHELL_INTERFACE_PROTOCOL_GUID, ShellInterfaceNotifyEvent, &ShellInterfaceRegistration);
+    TraceFailure("RegisterProtocolNotify",
+                 gEngineBS->RegisterProtocolNotify(&SHELL_INTERFACE_PROTOCOL_GUID, ShellInterfaceNotifyEvent, &ShellInterfaceRegistration));
 }
 
 VOID CloseShellNotifications() {
@@ -528,7 +529,7 @@ VOID EFIAPI OnShellStarted(EFI_EVENT Event, VOID *Context) {
   ClearGopScreen();
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out = ConOut();
   if (out != nullptr) out->ClearScreen(out);
-  gEngineBS->CloseEvent(Event);
+  TraceFailure("CloseEvent", gEngineBS->CloseEvent(Event));
   if (out != nullptr) out->EnableCursor(out, TRUE);
   EFI_EVENT other = Event == ShellNotifyEvent ? ShellInterfaceNotifyEvent : ShellNotifyEvent;
   if (other != nullptr && other != Event) gEngineBS->CloseEvent(other);

@@ -4,11 +4,11 @@
 #include "engine/engine_globals.h"
 #include "engine/hii_strings.h"
 #include "engine/setup_data.h"
-#include "engine/setup_data_support.h"
 #include "engine/variable_cache.h"
 #include "post/post_keys.h"
 #include "post/drive_names.h"
 #include "post/legacy_boot.h"
+#include "support/base_lib.h"
 #include "support/device_path_util.h"
 #include "support/format.h"
 #include "support/pool.h"
@@ -29,7 +29,6 @@ namespace {
 
 using boot_paths::IsEndNode;
 using boot_paths::NextNode;
-using boot_paths::StrLen;
 
 constexpr UINT32 kOrderAttributes = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 constexpr UINTN kListGrowth = 10;
@@ -38,8 +37,6 @@ constexpr UINTN kFirstNameBufferSize = 80;
 // description.
 constexpr UINTN kLoadOptionHeaderSize = 6;
 
-UINT16 ReadU16(const UINT8 *p) { return static_cast<UINT16>(p[0] | (p[1] << 8)); }
-UINT32 ReadU32(const UINT8 *p) { return static_cast<UINT32>(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<UINT32>(p[3]) << 24)); }
 
 // Frees what one entry owns.
 VOID FreeOptionContents(BOOT_OPTION *option) {
@@ -141,7 +138,7 @@ BOOLEAN DiskSizeText(const EFI_DEVICE_PATH_PROTOCOL *path, CHAR16 *text, UINTN t
 // null when the allocation fails.
 CHAR16 *AppendSizeText(const CHAR16 *description, UINTN length, const CHAR16 *text) {
   while (length > 0 && description[length - 1] == u' ') --length;
-  UINTN textLength = StrLen(text);
+  UINTN textLength = StrLength(text);
   auto *out = static_cast<CHAR16 *>(AllocPool((length + textLength + 1) * sizeof(CHAR16)));
   if (out == nullptr) return nullptr;
   CopyBytes(out, description, length * sizeof(CHAR16));
@@ -318,7 +315,7 @@ BOOLEAN IsBbsDevicePath(const EFI_DEVICE_PATH_PROTOCOL *Path) {
 
 OPTION_VARIABLE_KIND ClassifyOptionVariableName(EFI_UNICODE_COLLATION_PROTOCOL *Collation, const CHAR16 *Name, UINT16 *Number) {
   if (Collation == nullptr || Name == nullptr) return OPTION_VARIABLE_NONE;
-  UINTN length = StrLen(Name);
+  UINTN length = StrLength(Name);
   OPTION_VARIABLE_KIND kind = OPTION_VARIABLE_NONE;
   if (length == 8 && Collation->MetaiMatch(Collation, Name, u"boot[0-9a-f][0-9a-f][0-9a-f][0-9a-f]"))
     kind = OPTION_VARIABLE_BOOT;
@@ -385,7 +382,7 @@ EFI_STATUS EnumerateBootOptions() {
       }
       if (EFI_ERROR(status)) break;
       name[capacity / sizeof(CHAR16) - 1] = 0;
-      if (MemCompare(&guid, &EFI_GLOBAL_VARIABLE, sizeof(EFI_GUID)) != 0) continue;
+      if (!SameGuid(guid, EFI_GLOBAL_VARIABLE)) continue;
       UINT16 number = 0;
       switch (ClassifyOptionVariableName(collation, name, &number)) {
         case OPTION_VARIABLE_BOOT:

@@ -8,13 +8,11 @@
 
 #include "uefi/base.h"
 #include "uefi/device_path.h"
+#include "uefi/load_option.h"
+#include "post/boot_flow_values.h"
 
 struct EFI_UNICODE_COLLATION_PROTOCOL;
 struct LEGACY_DEVICE;
-
-// Load-option attributes.
-constexpr UINT32 LOAD_OPTION_ACTIVE = 0x00000001;
-constexpr UINT32 LOAD_OPTION_HIDDEN = 0x00000008;
 
 // Variables of the lists' sizes.
 constexpr EFI_GUID BOOT_MANAGER_VARIABLE_GUID = {0xb4909cf3, 0x7b93, 0x4751, {0x9b, 0xd8, 0x5b, 0xa8, 0x22, 0x0b, 0x9b, 0xb2}};
@@ -22,7 +20,6 @@ constexpr EFI_GUID BOOT_NOW_COUNT_VARIABLE_GUID = {0x052e6eb0, 0xf240, 0x42c5, {
 constexpr EFI_GUID DRIVER_MANAGER_VARIABLE_GUID = {0xc0b4fb05, 0x15e5, 0x4588, {0x9f, 0xe9, 0xb3, 0xd3, 0x9c, 0x06, 0x77, 0x15}};
 // The boot-flow request (32-bit).
 constexpr EFI_GUID BOOT_FLOW_VARIABLE_GUID = {0xef152fb4, 0x7b2f, 0x427d, {0xbd, 0xb4, 0x7e, 0x0a, 0x05, 0x82, 0x6e, 0x64}};
-constexpr UINT32 BOOT_FLOW_HAND_OVER = 7;
 
 // The error reported (with minor severity) for a Boot#### or Driver####
 // variable whose contents are not a well-formed load option; it is skipped.

@@ -2,6 +2,7 @@
 // checked already (every node at least 4 bytes, an end node inside).
 #pragma once
 
+#include "support/base_lib.h"
 #include "support/device_path_util.h"
 
 namespace boot_paths {
@@ -12,12 +13,6 @@ inline const EFI_DEVICE_PATH_PROTOCOL *NextNode(const EFI_DEVICE_PATH_PROTOCOL *
 
 inline BOOLEAN IsEndNode(const EFI_DEVICE_PATH_PROTOCOL *node) {
   return node->Type == END_DEVICE_PATH_TYPE && node->SubType == END_ENTIRE_DEVICE_PATH_SUBTYPE;
-}
-
-inline UINTN StrLen(const CHAR16 *s) {
-  UINTN n = 0;
-  while (s[n] != 0) ++n;
-  return n;
 }
 
 }  // namespace boot_paths

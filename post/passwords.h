@@ -2,11 +2,8 @@
 // passwords that are installed.
 #pragma once
 
+#include "engine/post_state.h"
 #include "uefi/base.h"
-
-constexpr UINT32 ACCESS_LEVEL_NONE = 0;
-constexpr UINT32 ACCESS_LEVEL_USER = 1;
-constexpr UINT32 ACCESS_LEVEL_ADMINISTRATOR = 2;
 
 constexpr UINT32 PASSWORD_USER_INSTALLED = 0x1;
 constexpr UINT32 PASSWORD_ADMINISTRATOR_INSTALLED = 0x2;

@@ -5,9 +5,11 @@
 #include "engine/screen.h"
 #include "post/boot_logo.h"
 #include "post/post_screen.h"
+#include "support/base_lib.h"
+#include "support/debug_trace.h"
 #include "support/pool.h"
 #include "support/variable.h"
-#include "uefi/protocols/key_code.h"
+#include "interfaces/board/key_code.h"
 #include "uefi/protocols/unicode_collation.h"
 #include "uefi/runtime_services.h"
 
@@ -30,24 +32,24 @@ UINTN BootHotkeyCapacity = 0;
 EFI_STATUS InitPostDefaultsStatus = EFI_SUCCESS;
 
 const KEY_ACTION_ENTRY KeyActionTable[KEY_ACTION_TABLE_SIZE] = {
-    {9, 0x0D, 0, 0},     // Enter
-    {7, 0x09, 0, 0},     // Tab
-    {8, 0x09, 0, 0x80000003},  // Shift+Tab, either shift key
-    {12, 0x08, 0, 0},    // Backspace
-    {11, 0x2D, 0, 0},    // '-'
-    {24, 0x20, 0, 0},    // Space
-    {10, 0x2B, 0, 0},    // '+'
-    {1, 0, 0x04, 0},     // Left
-    {2, 0, 0x03, 0},     // Right
-    {3, 0, 0x01, 0},     // Up
-    {4, 0, 0x02, 0},     // Down
-    {13, 0, 0x17, 0},    // Esc
-    {5, 0, 0x09, 0},     // Page Up
-    {6, 0, 0x0A, 0},     // Page Down
-    {16, 0x6B, 0, 0},    // 'k'
-    {17, 0x6D, 0, 0},    // 'm'
-    {18, 0, 0x05, 0},    // Home
-    {19, 0, 0x06, 0},    // End
+    {KEY_ACTION_ENTER, 0x0D, 0, 0},
+    {KEY_ACTION_TAB, 0x09, 0, 0},
+    {KEY_ACTION_SHIFT_TAB, 0x09, 0, 0x80000003},  // either shift key
+    {KEY_ACTION_BACKSPACE, 0x08, 0, 0},
+    {KEY_ACTION_MINUS, 0x2D, 0, 0},
+    {KEY_ACTION_SPACE, 0x20, 0, 0},
+    {KEY_ACTION_PLUS, 0x2B, 0, 0},
+    {KEY_ACTION_LEFT, 0, 0x04, 0},
+    {KEY_ACTION_RIGHT, 0, 0x03, 0},
+    {KEY_ACTION_UP, 0, 0x01, 0},
+    {KEY_ACTION_DOWN, 0, 0x02, 0},
+    {KEY_ACTION_ESCAPE, 0, 0x17, 0},
+    {KEY_ACTION_PAGE_UP, 0, 0x09, 0},
+    {KEY_ACTION_PAGE_DOWN, 0, 0x0A, 0},
+    {KEY_ACTION_HELP_UP, 0x6B, 0, 0},    // 'k'
+    {KEY_ACTION_HELP_DOWN, 0x6D, 0, 0},  // 'm'
+    {KEY_ACTION_HOME, 0, 0x05, 0},
+    {KEY_ACTION_END, 0, 0x06, 0},
 };
 
 namespace {
@@ -68,8 +70,6 @@ constexpr UINTN KEY_OPTION_HEADER_SIZE = 10;
 constexpr UINTN KEY_OPTION_KEY_SIZE = 4;
 constexpr UINTN KEY_OPTION_NAME_BUFFER = 80;
 
-UINT16 Read16(const UINT8 *p) { return static_cast<UINT16>(p[0] | (p[1] << 8)); }
-UINT32 Read32(const UINT8 *p) { return UINT32(p[0]) | (UINT32(p[1]) << 8) | (UINT32(p[2]) << 16) | (UINT32(p[3]) << 24); }
 
 VOID EFIAPI OnPostKeyTimer(EFI_EVENT Event, VOID *Context) { RunPollPostKeysHook(Event, Context); }
 
@@ -139,7 +139,7 @@ VOID SetKeyOptionSupport() {
     return;
   }
   value |= 1;
-  gEngineRT->SetVariable(u"BootOptionSupport", &EFI_GLOBAL_VARIABLE, attributes, sizeof value, &value);
+  TraceFailure("SetVariable", gEngineRT->SetVariable(u"BootOptionSupport", &EFI_GLOBAL_VARIABLE, attributes, sizeof value, &value));
 }
 
 BOOLEAN IsKeyOptionName(EFI_UNICODE_COLLATION_PROTOCOL *collation, const CHAR16 *Name, UINTN Size) {
@@ -210,7 +210,7 @@ VOID ShrinkBootHotkeys() {
 
 POST_KEY DecodeKeyRecord(const HOOK_KEY_RECORD *Record) {
   const UINT8 *b = Record->Bytes;
-  return {Read16(b), static_cast<CHAR16>(Read16(b + 2)), Read32(b + 4), b[8]};
+  return {ReadU16(b), static_cast<CHAR16>(ReadU16(b + 2)), ReadU32(b + 4), b[8]};
 }
 
 HOOK_KEY_RECORD EncodeKeyRecord(const POST_KEY &Key) {
@@ -240,12 +240,12 @@ UINT32 MapMouseToAction(VOID *Record) {
   UINT8 bytes[sizeof(MOUSE_RECORD)];
   const UINT8 *from = static_cast<const UINT8 *>(Record);
   for (UINTN i = 0; i < sizeof bytes; ++i) bytes[i] = from[i];
-  switch (Read32(bytes + offsetof(MOUSE_RECORD, EventKind))) {
-    case 1: return 13;
-    case 2: return 20;
-    case 4: return 9;
-    case 6: return 21;
-    case 9: return 22;
+  switch (ReadU32(bytes + offsetof(MOUSE_RECORD, EventKind))) {
+    case MOUSE_EVENT_RIGHT_CLICK: return KEY_ACTION_ESCAPE;
+    case MOUSE_EVENT_CLICK: return KEY_ACTION_CLICK;
+    case MOUSE_EVENT_DOUBLE_CLICK: return KEY_ACTION_ENTER;
+    case MOUSE_EVENT_DRAG: return KEY_ACTION_DRAG;
+    case MOUSE_EVENT_KIND_9: return KEY_ACTION_POINTER_EVENT_9;
     default: return KEY_ACTION_NONE;
   }
 }
@@ -278,17 +278,17 @@ EFI_STATUS StartPostKeyTimer() {
   if (EFI_ERROR(status)) return status;
   status = gEngineBS->SetTimer(event, TimerPeriodic, POST_KEY_PERIOD);
   if (EFI_ERROR(status)) {
-    gEngineBS->CloseEvent(event);
+    TraceFailure("CloseEvent", gEngineBS->CloseEvent(event));
     return status;
   }
   PostKeyTimerEvent = event;
-  gEngineBS->SignalEvent(event);
+  TraceFailure("SignalEvent", gEngineBS->SignalEvent(event));
   return EFI_SUCCESS;
 }
 
 VOID StopPostKeyTimer() {
   if (PostKeyTimerEvent == nullptr) return;
-  gEngineBS->CloseEvent(PostKeyTimerEvent);
+  TraceFailure("CloseEvent", gEngineBS->CloseEvent(PostKeyTimerEvent));
   PostKeyTimerEvent = nullptr;
 }
 
@@ -307,10 +307,10 @@ VOID AddBootHotkey(const CHAR16 *Name) {
   const UINT8 *option = static_cast<const UINT8 *>(data);
   // The option must hold its header and every key that its KeyData counts.
   if (!EFI_ERROR(status) && option != nullptr && size >= KEY_OPTION_HEADER_SIZE) {
-    UINT32 keyData = Read32(option);
+    UINT32 keyData = ReadU32(option);
     UINTN keyCount = keyData >> 30;
-    UINT32 crc = Read32(option + 4);
-    UINT16 bootOption = Read16(option + 8);
+    UINT32 crc = ReadU32(option + 4);
+    UINT16 bootOption = ReadU16(option + 8);
     if (size >= KEY_OPTION_HEADER_SIZE + keyCount * KEY_OPTION_KEY_SIZE) {
       UINT32 actual = BootOptionCrc(bootOption);
       if (actual != 0 && actual == crc) {
@@ -321,8 +321,8 @@ VOID AddBootHotkey(const CHAR16 *Name) {
         entry.BootOptionCrc = crc;
         for (UINTN i = 0; i < keyCount; ++i) {
           const UINT8 *k = option + KEY_OPTION_HEADER_SIZE + i * KEY_OPTION_KEY_SIZE;
-          entry.ScanCode |= Read16(k);
-          entry.UnicodeChar |= static_cast<CHAR16>(Read16(k + 2));
+          entry.ScanCode |= ReadU16(k);
+          entry.UnicodeChar |= static_cast<CHAR16>(ReadU16(k + 2));
         }
         ++BootHotkeyCount;
       }
@@ -383,7 +383,7 @@ VOID InitPostDefaults() {
 EFI_STATUS SetOsIndicationsSupport() {
   UINT64 supported = 1;
   EFI_STATUS status =
-      gEngineRT->SetVariable(u"OsIndicationsSupported", &EFI_GLOBAL_VARIABLE, VAR_BS_RT, sizeof supported, &supported);
+      TraceFailure("SetVariable", gEngineRT->SetVariable(u"OsIndicationsSupported", &EFI_GLOBAL_VARIABLE, VAR_BS_RT, sizeof supported, &supported));
   if (EFI_ERROR(status)) return status;
   UINT32 attributes = 0;
   UINT64 indications = 0;
@@ -405,7 +405,7 @@ EFI_STATUS SetOsIndicationsSupport() {
 
 VOID CancelPostTimeout() {
   if (PostTimeoutEvent == nullptr) return;
-  gEngineBS->SetTimer(PostTimeoutEvent, TimerCancel, 0);
+  TraceFailure("SetTimer", gEngineBS->SetTimer(PostTimeoutEvent, TimerCancel, 0));
   CloseTimerEvent(&PostTimeoutEvent);
 }
 

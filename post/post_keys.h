@@ -25,11 +25,9 @@ extern EFI_EVENT PostTimeoutEvent;
 // The 0.5 s key timer (null while not created).
 extern EFI_EVENT PostKeyTimerEvent;
 
-// Boot-flow values that the keys ask for.
-constexpr UINT32 BOOT_FLOW_SETUP = 4;
-constexpr UINT32 BOOT_FLOW_BOOT_MENU = 6;
-constexpr UINT32 BOOT_FLOW_HOTKEY = 0xA;
-constexpr UINT32 BOOT_FLOW_PLATFORM_KEY = 0x1005;
+// Boot-flow values that the keys ask for (BOOT_FLOW_SETUP, BOOT_FLOW_BOOT_MENU,
+// BOOT_FLOW_HOTKEY, BOOT_FLOW_PLATFORM_KEY).
+#include "post/boot_flow_values.h"
 
 // A platform key handler: takes the key or returns null; a non-null result
 // is the callback of the platform-key boot flow.
@@ -72,6 +70,35 @@ POST_KEY DecodeKeyRecord(const HOOK_KEY_RECORD *Record);
 HOOK_KEY_RECORD EncodeKeyRecord(const POST_KEY &Key);
 
 
+// The action codes that keys and pointer events become, for the text browser
+// and the front end.
+enum KEY_ACTION : UINT8 {
+  KEY_ACTION_NONE = 0,
+  KEY_ACTION_LEFT = 1,
+  KEY_ACTION_RIGHT = 2,
+  KEY_ACTION_UP = 3,
+  KEY_ACTION_DOWN = 4,
+  KEY_ACTION_PAGE_UP = 5,
+  KEY_ACTION_PAGE_DOWN = 6,
+  KEY_ACTION_TAB = 7,
+  KEY_ACTION_SHIFT_TAB = 8,
+  KEY_ACTION_ENTER = 9,
+  KEY_ACTION_PLUS = 10,
+  KEY_ACTION_MINUS = 11,
+  KEY_ACTION_BACKSPACE = 12,
+  KEY_ACTION_ESCAPE = 13,
+  KEY_ACTION_LETTER = 14,  // A-Z, a-z outside the table
+  KEY_ACTION_DIGIT = 15,   // 0-9 outside the table
+  KEY_ACTION_HELP_UP = 16,    // 'k': scrolls the help text up
+  KEY_ACTION_HELP_DOWN = 17,  // 'm': scrolls the help text down
+  KEY_ACTION_HOME = 18,
+  KEY_ACTION_END = 19,
+  KEY_ACTION_CLICK = 20,
+  KEY_ACTION_DRAG = 21,
+  KEY_ACTION_POINTER_EVENT_9 = 22,
+  KEY_ACTION_SPACE = 24,
+};
+
 // One row of the key-action table.
 struct KEY_ACTION_ENTRY {
   UINT8 Action;
@@ -82,16 +109,20 @@ struct KEY_ACTION_ENTRY {
 constexpr UINTN KEY_ACTION_TABLE_SIZE = 18;
 extern const KEY_ACTION_ENTRY KeyActionTable[KEY_ACTION_TABLE_SIZE];
 
-// Action codes outside the table.
-constexpr UINT8 KEY_ACTION_NONE = 0;
-constexpr UINT8 KEY_ACTION_LETTER = 14;
-constexpr UINT8 KEY_ACTION_DIGIT = 15;
-
 // The mouse record of the input reader.
 struct MOUSE_RECORD {
   UINT32 Row;
   UINT32 Column;
-  UINT32 EventKind;
+  UINT32 EventKind;  // a MOUSE_EVENT_KIND
+};
+
+// The pointer events of a mouse record.
+enum MOUSE_EVENT_KIND : UINT32 {
+  MOUSE_EVENT_RIGHT_CLICK = 1,
+  MOUSE_EVENT_CLICK = 2,
+  MOUSE_EVENT_DOUBLE_CLICK = 4,
+  MOUSE_EVENT_DRAG = 6,
+  MOUSE_EVENT_KIND_9 = 9,
 };
 
 // --- Hook handlers and the post manager's calls ---------------------------

@@ -13,7 +13,6 @@
 #include "support/pool.h"
 #include "uefi/protocols/graphics_output.h"
 
-UINT64 PostStatus = POST_STATUS_START;
 UINT8 PostOutputEnabled = 1;
 ENGINE_FLAGS EngineFlags = {};
 

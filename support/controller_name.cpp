@@ -10,7 +10,7 @@ namespace {
 // The name the driver Agent gives Controller (or its Child): Component Name 2
 // in "en-US", then "en", then Component Name in "eng". A driver that answers
 // success with no text counts as having no name.
-bool AskDriver(EFI_HANDLE agent, EFI_HANDLE controller, EFI_HANDLE child, CHAR16 **name) {
+BOOLEAN AskDriver(EFI_HANDLE agent, EFI_HANDLE controller, EFI_HANDLE child, CHAR16 **name) {
   VOID *interface = nullptr;
   if (!EFI_ERROR(gSupportBS->HandleProtocol(agent, &EFI_COMPONENT_NAME2_PROTOCOL_GUID, &interface)) && interface != nullptr) {
     auto *cn2 = static_cast<EFI_COMPONENT_NAME2_PROTOCOL *>(interface);
@@ -20,7 +20,7 @@ bool AskDriver(EFI_HANDLE agent, EFI_HANDLE controller, EFI_HANDLE child, CHAR16
       EFI_STATUS status = cn2->GetControllerName(cn2, controller, child, language, &text);
       if (!EFI_ERROR(status) && text != nullptr) {
         *name = text;
-        return true;
+        return TRUE;
       }
     }
   }
@@ -31,10 +31,10 @@ bool AskDriver(EFI_HANDLE agent, EFI_HANDLE controller, EFI_HANDLE child, CHAR16
     EFI_STATUS status = cn->GetControllerName(cn, controller, child, "eng", &text);
     if (!EFI_ERROR(status) && text != nullptr) {
       *name = text;
-      return true;
+      return TRUE;
     }
   }
-  return false;
+  return FALSE;
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ BOOLEAN GetControllerNameByDriver(EFI_HANDLE Controller, EFI_HANDLE Child, CHAR1
   if (EFI_ERROR(gSupportBS->ProtocolsPerHandle(Controller, &protocols, &protocolCount))) return FALSE;
   if (ChildMatched != nullptr) *ChildMatched = FALSE;
 
-  bool found = false;
+  BOOLEAN found = FALSE;
   for (UINTN p = 0; p < protocolCount && !found; ++p) {
     if (protocols[p] == nullptr || GuidEquals(*protocols[p], EFI_DISK_IO_PROTOCOL_GUID)) continue;
     EFI_OPEN_PROTOCOL_INFORMATION_ENTRY *entries = nullptr;

@@ -1,5 +1,6 @@
 #include "support/debug_trace.h"
 
+#include "support/base_lib.h"
 #include "support/format.h"
 #include "support/report_status.h"
 
@@ -7,14 +8,9 @@ namespace {
 
 constexpr UINTN kMaxText = DEBUG_TRACE_BUFFER_SIZE - 1;
 
-UINTN AsciiLength(const CHAR8 *Text, UINTN Limit) {
-  UINTN n = 0;
-  while (n < Limit && Text[n] != 0) ++n;
-  return n;
-}
 
 // Reports a text of at most kMaxText characters.
-void ReportDebugText(CHAR8 *Text) {
+VOID ReportDebugText(CHAR8 *Text) {
   EFI_STATUS_CODE_STRING_DATA data = {};
   data.DataHeader.HeaderSize = sizeof(EFI_STATUS_CODE_DATA);
   data.DataHeader.Size = sizeof(EFI_STATUS_CODE_STRING_DATA) - sizeof(EFI_STATUS_CODE_DATA);
@@ -26,23 +22,23 @@ void ReportDebugText(CHAR8 *Text) {
 
 }  // namespace
 
-void DebugPrintV(UINTN Level, const CHAR8 *Format, va_list Arguments) {
-  (void)Level;
+VOID DebugPrintV(UINTN Level, const CHAR8 *Format, va_list Arguments) {
+  (VOID)Level;
   if (Format == nullptr || EFI_ERROR(LocateStatusCodeProtocol())) return;
   // The formatter works in UCS-2: the format is widened, and the text is
   // formatted with room for one character more than the trace takes, which
   // shows whether it was cut. A format that does not fit is cut too.
   CHAR16 format[DEBUG_TRACE_BUFFER_SIZE];
-  const UINTN formatLength = AsciiLength(Format, kMaxText);
+  const UINTN formatLength = AsciiStrLengthMax(Format, kMaxText);
   for (UINTN i = 0; i < formatLength; ++i) format[i] = static_cast<UINT8>(Format[i]);
   format[formatLength] = 0;
   CHAR16 wide[DEBUG_TRACE_BUFFER_SIZE + 1];
   UINTN length = FormatTextV(wide, DEBUG_TRACE_BUFFER_SIZE + 1, format, Arguments);
   if (length > DEBUG_TRACE_BUFFER_SIZE) length = 0;  // the formatter's error value
-  const bool overflow = length > kMaxText || Format[formatLength] != 0;
+  const BOOLEAN overflow = length > kMaxText || Format[formatLength] != 0;
 
   CHAR8 text[DEBUG_TRACE_BUFFER_SIZE];
-  const UINTN noteLength = AsciiLength(DEBUG_TRACE_OVERFLOW_NOTE, kMaxText);
+  const UINTN noteLength = AsciiStrLengthMax(DEBUG_TRACE_OVERFLOW_NOTE, kMaxText);
   UINTN kept = overflow && length > kMaxText - noteLength ? kMaxText - noteLength : length;
   for (UINTN i = 0; i < kept; ++i) text[i] = wide[i] < 0x80 ? static_cast<CHAR8>(wide[i]) : '?';
   if (overflow) {
@@ -53,9 +49,14 @@ void DebugPrintV(UINTN Level, const CHAR8 *Format, va_list Arguments) {
   ReportDebugText(text);
 }
 
-void DebugPrint(UINTN Level, const CHAR8 *Format, ...) {
+VOID DebugPrint(UINTN Level, const CHAR8 *Format, ...) {
   va_list args;
   va_start(args, Format);
   DebugPrintV(Level, Format, args);
   va_end(args);
+}
+
+EFI_STATUS TraceFailure(const CHAR8 *What, EFI_STATUS Status) {
+  if (EFI_ERROR(Status)) DebugPrint(DEBUG_TRACE_ERROR, "%a failed: %r\n", What != nullptr ? What : "call", Status);
+  return Status;
 }

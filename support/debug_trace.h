@@ -23,6 +23,16 @@ constexpr EFI_STATUS_CODE_VALUE DEBUG_TRACE_CODE_VALUE = 0x03050000;
 // characters outside ASCII become '?'. Level is the caller's trace level;
 // every level is reported. Nothing is reported without a status-code
 // protocol, and the caller learns nothing of the outcome.
-void DebugPrint(UINTN Level, const CHAR8 *Format, ...);
-void DebugPrintV(UINTN Level, const CHAR8 *Format, va_list Arguments);
+VOID DebugPrint(UINTN Level, const CHAR8 *Format, ...);
+VOID DebugPrintV(UINTN Level, const CHAR8 *Format, va_list Arguments);
 
+
+// The trace level of failures.
+constexpr UINTN DEBUG_TRACE_ERROR = 0x80000000;
+
+// The driver's error policy at a call whose failure is not handled otherwise:
+// when Status is an error, "<What> failed: <status>" goes to the trace, at the
+// point of the call. Returns Status, so that a caller can report and pass on
+// in one step. A status that is ignored on purpose is cast to VOID with a
+// comment that says why.
+EFI_STATUS TraceFailure(const CHAR8 *What, EFI_STATUS Status);

@@ -10,11 +10,11 @@ namespace {
 constexpr UINTN kNodeHeaderSize = sizeof(EFI_DEVICE_PATH_PROTOCOL);
 constexpr UINTN kNoLimit = ~static_cast<UINTN>(0);
 
-bool IsEndOfPath(const EFI_DEVICE_PATH_PROTOCOL *node) {
+BOOLEAN IsEndOfPath(const EFI_DEVICE_PATH_PROTOCOL *node) {
   return node->Type == END_DEVICE_PATH_TYPE && node->SubType == END_ENTIRE_DEVICE_PATH_SUBTYPE;
 }
 
-bool IsUsableNode(const EFI_DEVICE_PATH_PROTOCOL *node) {
+BOOLEAN IsUsableNode(const EFI_DEVICE_PATH_PROTOCOL *node) {
   return node->Type != 0 && DevicePathNodeLength(node) >= kNodeHeaderSize;
 }
 

@@ -1,5 +1,6 @@
 #include "support/firmware_tables.h"
 
+#include "support/base_lib.h"
 #include "support/pool.h"
 #include "support/tables.h"
 
@@ -7,7 +8,7 @@ VOID *FindConfigurationTable(EFI_SYSTEM_TABLE *SystemTable, const EFI_GUID *Guid
   if (Guid == nullptr || gSupportST == nullptr) return nullptr;
   const EFI_CONFIGURATION_TABLE *entries = gSupportST->ConfigurationTable;
   for (UINTN i = 0; entries != nullptr && i < gSupportST->NumberOfTableEntries; ++i)
-    if (MemCompare(&entries[i].VendorGuid, Guid, sizeof(EFI_GUID)) == 0) return entries[i].VendorTable;
+    if (SameGuid(&entries[i].VendorGuid, Guid)) return entries[i].VendorTable;
   return nullptr;
 }
 

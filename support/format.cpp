@@ -10,13 +10,13 @@ struct Output {
   UINTN size;
   UINTN count;
 
-  bool Full() const { return size != 0 && count + 1 >= size; }
+  BOOLEAN Full() const { return size != 0 && count + 1 >= size; }
   // The room left for a nested formatter, null included (0: no limit).
   UINTN Room() const { return size == 0 ? 0 : size - count; }
-  void Put(CHAR16 c) {
+  VOID Put(CHAR16 c) {
     if (!Full()) buffer[count++] = c;
   }
-  void PutAscii(const CHAR8 *text) {
+  VOID PutAscii(const CHAR8 *text) {
     while (*text != 0 && !Full()) Put(static_cast<UINT8>(*text++));
   }
 };
@@ -39,14 +39,14 @@ UINTN PutNested(Output &out, const CHAR16 *format, ...) {
   return n;
 }
 
-void PutNumber(Output &out, INT64 value, UINTN base, bool is64, bool upper, INT32 width, CHAR16 fill) {
+VOID PutNumber(Output &out, INT64 value, UINTN base, BOOLEAN is64, BOOLEAN upper, INT32 width, CHAR16 fill) {
   CHAR8 digits[24];
   const CHAR8 *last = UintToReversedDigits(value, digits, base, is64);
   for (INT64 length = last - digits + 1; length < width && !out.Full(); ++length) out.Put(fill);
   for (const CHAR8 *d = last; d >= digits; --d) out.Put(upper ? ToUpper(static_cast<CHAR16>(*d)) : static_cast<CHAR16>(*d));
 }
 
-void PutGuid(Output &out, const EFI_GUID *guid, bool upper) {
+VOID PutGuid(Output &out, const EFI_GUID *guid, BOOLEAN upper) {
   if (guid == nullptr) {
     out.PutAscii("(null)");
     return;
@@ -58,7 +58,7 @@ void PutGuid(Output &out, const EFI_GUID *guid, bool upper) {
     for (UINTN i = start; i < out.count; ++i) out.buffer[i] = ToUpper(out.buffer[i]);
 }
 
-void PutStatus(Output &out, EFI_STATUS status) {
+VOID PutStatus(Output &out, EFI_STATUS status) {
   const CHAR8 *name = StatusCodeName(status);
   if (name != nullptr)
     PutNested(out, u"%S", name);
@@ -117,9 +117,9 @@ UINTN FormatTextV(CHAR16 *Buffer, UINTN Size, const CHAR16 *Format, va_list Argu
     } else {
       width = ParseFieldWidth(p, &p);
     }
-    bool is64 = false;
+    BOOLEAN is64 = FALSE;
     if (*p == u'l') {
-      is64 = true;
+      is64 = TRUE;
       ++p;
     }
     const CHAR16 conversion = *p;
@@ -154,7 +154,7 @@ UINTN FormatTextV(CHAR16 *Buffer, UINTN Size, const CHAR16 *Format, va_list Argu
       case u'd':
       case u'i': {
         INT64 value = is64 ? va_arg(args, INT64) : static_cast<INT64>(va_arg(args, int));
-        PutNumber(out, value, 10, is64, false, width, fill);
+        PutNumber(out, value, 10, is64, FALSE, width, fill);
         break;
       }
       case u'x':
@@ -164,7 +164,7 @@ UINTN FormatTextV(CHAR16 *Buffer, UINTN Size, const CHAR16 *Format, va_list Argu
         break;
       }
       case u'p':
-        PutNumber(out, static_cast<INT64>(va_arg(args, UINT64)), 16, true, true, width, fill);
+        PutNumber(out, static_cast<INT64>(va_arg(args, UINT64)), 16, TRUE, TRUE, width, fill);
         break;
       default:
         out.Put(conversion);
@@ -256,11 +256,11 @@ CHAR8 *UintToReversedDigits(INT64 Value, CHAR8 *Buffer, UINTN Base, BOOLEAN Is64
 INT32 ParseFieldWidth(const CHAR16 *Position, const CHAR16 **End) {
   const CHAR16 *p = Position;
   while (*p == u' ' || *p == u'\t') ++p;
-  bool negative = false;
+  BOOLEAN negative = FALSE;
   INT64 magnitude = 0;
   if (*p != 0) {
     if (*p == u'-') {
-      negative = true;
+      negative = TRUE;
       ++p;
     } else if (*p == u'+') {
       ++p;

@@ -3,7 +3,7 @@
 // changes (in, out, rdmsr, wrmsr, cpuid, rdtsc and volatile memory accesses).
 #include "support/hardware.h"
 
-#include "uefi/protocols/hardware_access.h"
+#include "interfaces/driver/hardware_access.h"
 
 namespace {
 

@@ -26,7 +26,7 @@ const CHAR16 kRequestHeader[] = u"GUID=00000000000000000000000000000000&NAME=000
 constexpr UINTN kRequestHeaderChars = sizeof(kRequestHeader) / sizeof(CHAR16) - 1;
 static_assert(kRequestHeaderChars * sizeof(CHAR16) == 112);
 
-bool EndOfCode(CHAR8 c) { return c == 0 || c == ';'; }
+BOOLEAN EndOfCode(CHAR8 c) { return c == 0 || c == ';'; }
 
 EFI_STATUS LocateHiiString() {
   if (gLangHiiString != nullptr) return EFI_SUCCESS;
@@ -37,7 +37,7 @@ EFI_STATUS LocateHiiString() {
   return EFI_SUCCESS;
 }
 
-void FreePlatformLang() {
+VOID FreePlatformLang() {
   if (gPlatformLang != nullptr && gPlatformLang != kEnglish) FreeAndClear(&gPlatformLang);
   gPlatformLang = nullptr;
 }
@@ -47,12 +47,12 @@ void FreePlatformLang() {
 // candidate's primary language.
 int MatchEntry(const CHAR8 *candidate, const CHAR8 *entry) {
   UINTN k = 0;
-  bool dash = false;
+  BOOLEAN dash = FALSE;
   while (!EndOfCode(candidate[k]) && !EndOfCode(entry[k]) && candidate[k] == entry[k]) {
-    if (candidate[k] == '-') dash = true;
+    if (candidate[k] == '-') dash = TRUE;
     ++k;
   }
-  if (candidate[k] == '-') dash = true;  // the character the comparison stopped at
+  if (candidate[k] == '-') dash = TRUE;  // the character the comparison stopped at
   if (k == 0) return 0;
   if (EndOfCode(candidate[k])) return 1;
   return dash ? 2 : 0;
@@ -172,7 +172,7 @@ EFI_STATUS TryEachLanguage(CHAR8 *List, EFI_HII_STRING_PROTOCOL *Protocol, EFI_H
   for (CHAR8 *entry = List; *entry != 0;) {
     CHAR8 *end = entry;
     while (!EndOfCode(*end)) ++end;
-    const bool more = *end == ';' && end[1] != 0;
+    const BOOLEAN more = *end == ';' && end[1] != 0;
     *end = 0;
     if (Size != nullptr) *Size = given;
     status = GetStringIn(entry, Handle, Id, Size, Buffer);

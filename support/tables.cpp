@@ -6,7 +6,7 @@ EFI_BOOT_SERVICES *gSupportBS = nullptr;
 EFI_RUNTIME_SERVICES *gSupportRT = nullptr;
 EFI_BOOT_SERVICES *gFreeAndClearBS = nullptr;
 
-void SupportLibraryInit(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
+VOID SupportLibraryInit(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
   if (SystemTable == nullptr || gSupportST != nullptr) return;
   gSupportImageHandle = ImageHandle;
   gSupportST = SystemTable;

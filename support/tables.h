@@ -19,4 +19,4 @@ extern EFI_BOOT_SERVICES *gFreeAndClearBS;
 // Fills the library's set from the image's entry arguments when the set is
 // still empty; a set that is already filled is kept. A null system table
 // leaves the set as it is.
-void SupportLibraryInit(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable);
+VOID SupportLibraryInit(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable);

@@ -2,6 +2,7 @@
 // loading the image; it sets up the support library's table pointers (so that
 // constructors of global objects can already reach pool), runs those
 // constructors and hands over to the driver's own image entry.
+#include "driver/driver_entry.h"
 #include "engine/entry.h"
 #include "firmware/runtime/runtime.h"
 #include "support/tables.h"

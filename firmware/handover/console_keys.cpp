@@ -1,7 +1,7 @@
 #include "firmware/handover/console_keys.h"
 
 #include "support/tables.h"
-#include "uefi/protocols/key_code.h"
+#include "interfaces/board/key_code.h"
 #include "uefi/protocols/simple_text_in.h"
 #include "uefi/system_table.h"
 

@@ -1,6 +1,7 @@
 #include "gui/framework/gfx_file.h"
 
 #include "gui/framework/heap.h"
+#include "support/base_lib.h"
 #include "support/debug_trace.h"
 #include "support/device_path_util.h"
 #include "support/pool.h"
@@ -32,21 +33,16 @@ HandleBlock *BlockOf(GFX_HANDLE *H) {
   return reinterpret_cast<HandleBlock *>(reinterpret_cast<UINT8 *>(H) - offsetof(HandleBlock, Body));
 }
 
-bool MarkersIntact(GFX_HANDLE *H) {
-  if (H == nullptr) return false;
+BOOLEAN MarkersIntact(GFX_HANDLE *H) {
+  if (H == nullptr) return FALSE;
   HandleBlock *b = BlockOf(H);
   return b->Head == GFX_HANDLE_HEAD_MARKER && b->Tail == GFX_HANDLE_TAIL_MARKER;
 }
 
-UINTN AsciiLength(const CHAR8 *S, UINTN Limit) {
-  UINTN n = 0;
-  while (n < Limit && S[n] != 0) ++n;
-  return n;
-}
 
 CHAR8 Lower(CHAR8 C) { return (C >= 'A' && C <= 'Z') ? (CHAR8)(C - 'A' + 'a') : C; }
 
-bool IsDigit(CHAR8 C) { return C >= '0' && C <= '9'; }
+BOOLEAN IsDigit(CHAR8 C) { return C >= '0' && C <= '9'; }
 
 // A hexadecimal number with an optional "0x"; stops at the first other character.
 UINT64 ParseHex(const CHAR8 *S) {
@@ -152,18 +148,18 @@ int LabelMatch(const CHAR8 *Prefix, UINTN Length, const EFI_FILE_SYSTEM_INFO *In
 
 // The volume whose label the prefix names: an exact match first, else the
 // first label that begins with it.
-bool FindLabel(const CHAR8 *Prefix, UINTN Length, UINTN *Index) {
-  if (gFsInfo == nullptr) return false;
-  bool found = false;
+BOOLEAN FindLabel(const CHAR8 *Prefix, UINTN Length, UINTN *Index) {
+  if (gFsInfo == nullptr) return FALSE;
+  BOOLEAN found = FALSE;
   for (UINTN i = 0; i < gFsHandles.Count; ++i) {
     int m = LabelMatch(Prefix, Length, gFsInfo[i]);
     if (m == 2) {
       *Index = i;
-      return true;
+      return TRUE;
     }
     if (m == 1 && !found) {
       *Index = i;
-      found = true;
+      found = TRUE;
     }
   }
   return found;
@@ -181,7 +177,7 @@ VOID FreeRecordParts(GFX_HANDLE *H) {
 
 EFI_STATUS OpenVolumeFile(GFX_HANDLE *H, const CHAR8 *Path, UINT64 OpenMode) {
   if (Path == nullptr || Path[0] == 0) Path = "\\";
-  UINTN chars = AsciiLength(Path, GFX_PATH_MAX + 1);
+  UINTN chars = AsciiStrLengthMax(Path, GFX_PATH_MAX + 1);
   if (chars > GFX_PATH_MAX) return EFI_INVALID_PARAMETER;
   UINTN nodeLength = 4 + 2 * (chars + 1);
   UINT8 *node = static_cast<UINT8 *>(AllocZeroPool(nodeLength));
@@ -238,7 +234,7 @@ EFI_STATUS OpenVolumeFile(GFX_HANDLE *H, const CHAR8 *Path, UINT64 OpenMode) {
 
 // A file's name as GUID text against a name: character by character
 // ignoring '-' and case, up to the end of either.
-bool GuidTextMatches(const EFI_GUID &Guid, const CHAR8 *Name) {
+BOOLEAN GuidTextMatches(const EFI_GUID &Guid, const CHAR8 *Name) {
   static const CHAR8 kHex[] = "0123456789abcdef";
   CHAR8 text[32];
   UINTN n = 0;
@@ -252,28 +248,28 @@ bool GuidTextMatches(const EFI_GUID &Guid, const CHAR8 *Name) {
   UINTN t = 0;
   for (const CHAR8 *p = Name; *p != 0 && t < 32; ++p) {
     if (*p == '-') continue;
-    if (Lower(*p) != text[t]) return false;
+    if (Lower(*p) != text[t]) return FALSE;
     ++t;
   }
-  return true;
+  return TRUE;
 }
 
-bool UiNameMatches(EFI_FIRMWARE_VOLUME2_PROTOCOL *Fv, const EFI_GUID &File, const CHAR8 *Name) {
+BOOLEAN UiNameMatches(EFI_FIRMWARE_VOLUME2_PROTOCOL *Fv, const EFI_GUID &File, const CHAR8 *Name) {
   VOID *buffer = nullptr;
   UINTN size = 0;
   UINT32 auth = 0;
-  if (EFI_ERROR(Fv->ReadSection(Fv, &File, 0x15, 0, &buffer, &size, &auth)) || buffer == nullptr) return false;
+  if (EFI_ERROR(Fv->ReadSection(Fv, &File, 0x15, 0, &buffer, &size, &auth)) || buffer == nullptr) return FALSE;
   const CHAR16 *ui = static_cast<const CHAR16 *>(buffer);
   UINTN chars = size / sizeof(CHAR16);
   UINTN i = 0;
-  bool match = true;
+  BOOLEAN match = TRUE;
   for (; Name[i] != 0; ++i) {
     if (i >= chars || Lower((CHAR8)(ui[i] & 0xFF)) != Lower(Name[i])) {
-      match = false;
+      match = FALSE;
       break;
     }
   }
-  if (match && i < chars && ui[i] != 0) match = false;
+  if (match && i < chars && ui[i] != 0) match = FALSE;
   FreeAndClear(&buffer);
   return match;
 }
@@ -292,7 +288,7 @@ EFI_STATUS OpenFvFile(GFX_HANDLE *H, const CHAR8 *Name, UINT8 SectionType) {
   }
   VOID *key = AllocZeroPool(fv->KeySize == 0 ? 1 : fv->KeySize);
   if (key == nullptr) return EFI_OUT_OF_RESOURCES;
-  bool found = false;
+  BOOLEAN found = FALSE;
   for (;;) {
     EFI_FV_FILETYPE type = 0;  // all types
     EFI_GUID name;
@@ -305,7 +301,7 @@ EFI_STATUS OpenFvFile(GFX_HANDLE *H, const CHAR8 *Name, UINT8 SectionType) {
       H->FileType = type;
       H->FileAttributes = attributes;
       H->Size = H->Length = size;
-      found = true;
+      found = TRUE;
       break;
     }
   }
@@ -330,30 +326,30 @@ EFI_STATUS OpenFvFile(GFX_HANDLE *H, const CHAR8 *Name, UINT8 SectionType) {
 }
 
 // The decimal device index starting at the first digit of the path.
-bool DeviceIndex(const CHAR8 *Path, UINTN *Index) {
+BOOLEAN DeviceIndex(const CHAR8 *Path, UINTN *Index) {
   const CHAR8 *p = Path;
   while (*p != 0 && !IsDigit(*p)) ++p;
-  if (*p == 0) return false;
+  if (*p == 0) return FALSE;
   UINT64 v = 0;
   for (; IsDigit(*p); ++p) {
-    if (v > 0xFFFFFFFF) return false;
+    if (v > 0xFFFFFFFF) return FALSE;
     v = v * 10 + (UINT64)(*p - '0');
   }
   *Index = v;
-  return true;
+  return TRUE;
 }
 
-GFX_HANDLE *OpenHandle(const CHAR8 *Path, UINT64 OpenMode, UINT8 DefaultSectionType, bool AllowMemory) {
+GFX_HANDLE *OpenHandle(const CHAR8 *Path, UINT64 OpenMode, UINT8 DefaultSectionType, BOOLEAN AllowMemory) {
   GfxRefreshHandleLists();
   if (Path == nullptr || Path[0] == 0) return nullptr;
-  UINTN length = AsciiLength(Path, GFX_PATH_MAX + 1);
+  UINTN length = AsciiStrLengthMax(Path, GFX_PATH_MAX + 1);
   if (length > GFX_PATH_MAX) return nullptr;
   const CHAR8 *colon = FindChar(Path, ':');
   if (colon == nullptr) return nullptr;
   UINTN labelIndex = 0;
-  bool label = FindLabel(Path, (UINTN)(colon - Path), &labelIndex);
+  BOOLEAN label = FindLabel(Path, (UINTN)(colon - Path), &labelIndex);
   UINTN index = 0;
-  bool hasIndex = DeviceIndex(Path, &index);
+  BOOLEAN hasIndex = DeviceIndex(Path, &index);
 
   GFX_HANDLE h = {};
   h.NameCopy = static_cast<CHAR8 *>(AllocZeroPool(length + 1));
@@ -484,11 +480,11 @@ VOID GfxReleaseHandleLists() {
 }
 
 GFX_HANDLE *GfxHandleOpen(const CHAR8 *Path, UINT64 OpenMode, UINT8 DefaultSectionType) {
-  return OpenHandle(Path, OpenMode, DefaultSectionType, false);
+  return OpenHandle(Path, OpenMode, DefaultSectionType, FALSE);
 }
 
 GFX_HANDLE *GfxHandleOpenOwn(const CHAR8 *Path, UINT64 OpenMode, UINT8 DefaultSectionType) {
-  return OpenHandle(Path, OpenMode, DefaultSectionType, true);
+  return OpenHandle(Path, OpenMode, DefaultSectionType, TRUE);
 }
 
 UINT64 GfxHandleGetSize(GFX_HANDLE *H) {
@@ -604,14 +600,14 @@ EFI_STATUS GfxHandleClose(GFX_HANDLE *H) {
 
 GFX_FILE *GfxOpenByName(const CHAR8 *Name, UINT32 Mode) {
   if (Name == nullptr) return nullptr;
-  UINTN length = AsciiLength(Name, GFX_PATH_MAX + 1);
+  UINTN length = AsciiStrLengthMax(Name, GFX_PATH_MAX + 1);
   if (length > GFX_PATH_MAX) return nullptr;
-  bool url = length >= 7 && Lower(Name[0]) == 'f' && Lower(Name[1]) == 'i' && Lower(Name[2]) == 'l' && Lower(Name[3]) == 'e' &&
+  BOOLEAN url = length >= 7 && Lower(Name[0]) == 'f' && Lower(Name[1]) == 'i' && Lower(Name[2]) == 'l' && Lower(Name[3]) == 'e' &&
              Name[4] == ':' && Name[5] == '/' && Name[6] == '/';
   if (!url) {
     for (UINTN i = 0; i < gGfxBuiltinFileCount; ++i) {
       const GFX_BUILTIN_FILE &b = gGfxBuiltinFiles[i];
-      UINTN n = AsciiLength(b.Name, GFX_PATH_MAX + 1);
+      UINTN n = AsciiStrLengthMax(b.Name, GFX_PATH_MAX + 1);
       if (n != length || MemCompare(b.Name, Name, n) != 0) continue;
       GFX_FILE *file = static_cast<GFX_FILE *>(HeapAllocZero(sizeof(GFX_FILE)));
       if (file == nullptr) return nullptr;
@@ -635,7 +631,7 @@ GFX_FILE *GfxOpenByName(const CHAR8 *Name, UINT32 Mode) {
   __builtin_memcpy(path + 5, rest, restLength + 1);
 
   GFX_HANDLE *handle = nullptr;
-  bool own = false;
+  BOOLEAN own = FALSE;
   UINTN ownIndex = 0;
   if (gSupportImageHandle != nullptr) {
     GfxRefreshHandleLists();
@@ -643,7 +639,7 @@ GFX_FILE *GfxOpenByName(const CHAR8 *Name, UINT32 Mode) {
     if (!EFI_ERROR(Protocol(gSupportImageHandle, EFI_LOADED_IMAGE_PROTOCOL_GUID, &image))) {
       for (UINTN i = 0; i < gFsHandles.Count; ++i)
         if (gFsHandles.Handles[i] == image->DeviceHandle) {
-          own = true;
+          own = TRUE;
           ownIndex = i;
           break;
         }
@@ -665,7 +661,7 @@ GFX_FILE *GfxOpenByName(const CHAR8 *Name, UINT32 Mode) {
   if (handle == nullptr) {
     // The last path tried, on every other volume (0 to 9: one digit).
     CHAR8 other[GFX_PATH_MAX + 8];
-    UINTN n = AsciiLength(tried, GFX_PATH_MAX + 8);
+    UINTN n = AsciiStrLengthMax(tried, GFX_PATH_MAX + 8);
     __builtin_memcpy(other, tried, n + 1);
     UINTN count = gFsHandles.Count;
     for (UINTN i = 0; i < count && i < 10 && handle == nullptr; ++i) {

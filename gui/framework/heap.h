@@ -21,7 +21,7 @@ VOID HeapFree(VOID *Buffer);
 
 // Base of every heap object of the front end and the kit.
 struct HeapObject {
-  static void *operator new(size_t Size) noexcept { return HeapAlloc(Size); }
-  static void operator delete(void *Block) noexcept { HeapFree(Block); }
+  static VOID *operator new(size_t Size) noexcept { return HeapAlloc(Size); }
+  static VOID operator delete(VOID *Block) noexcept { HeapFree(Block); }
 };
 

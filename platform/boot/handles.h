@@ -17,7 +17,7 @@
 
 #include "platform/boot/events.h"
 #include "platform/boot/faults.h"
-#include "platform/boot/pool.h"
+#include "platform/boot/boot_pool.h"
 #include "uefi/boot_services.h"
 
 namespace host {

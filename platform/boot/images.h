@@ -14,7 +14,7 @@
 
 #include "platform/boot/faults.h"
 #include "platform/boot/handles.h"
-#include "platform/boot/pool.h"
+#include "platform/boot/boot_pool.h"
 #include "uefi/hii.h"
 #include "uefi/protocols/loaded_image.h"
 #include "uefi/system_table.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/hii/device_path_util.h"
-#include "platform/hii/pool.h"
+#include "platform/hii/hii_pool.h"
 
 namespace host {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/hii/pool.h"
+#include "platform/hii/hii_pool.h"
 #include "uefi/protocols/simple_text_out.h"
 
 namespace host {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/hii/pool.h"
+#include "platform/hii/hii_pool.h"
 
 namespace host {
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/hii/unicode_collation.h"
 
-#include "platform/hii/pool.h"
+#include "platform/hii/hii_pool.h"
 
 namespace host {
 namespace {

@@ -17,9 +17,9 @@
 #include "platform/hii/hii_config_routing.h"
 #include "platform/hii/hii_database.h"
 #include "platform/hii/hii_string.h"
-#include "platform/hii/test_config_driver.h"
+#include "tests/common/test_config_driver.h"
 #include "tests/common/engine_state.h"
-#include "tests/engine_setupdata/test_firmware.h"
+#include "tests/common/test_firmware.h"
 #include "tools/ifrbuilder/ifrbuilder.h"
 #include "uefi/protocols/hii_font.h"
 

@@ -10,6 +10,7 @@
 
 #include "driver_hii_package_list.h"
 #include "engine/enter_setup.h"
+#include "driver/driver_entry.h"
 #include "engine/entry.h"
 #include "engine/page_model.h"
 #include "engine/setup_data.h"
@@ -99,6 +100,7 @@ struct ModelCase {
   std::vector<hiipack::Bytes> (*lists)();
   std::string line;
 };
+void PrintTo(const ModelCase &c, std::ostream *os) { *os << c.name; }
 
 class EnterSetupModelTest : public EnterSetupTest, public ::testing::WithParamInterface<ModelCase> {};
 

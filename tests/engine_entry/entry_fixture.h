@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "driver/driver_entry.h"
 #include "engine/entry.h"
 #include "engine/setup_data.h"
 #include "platform/machine.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/hooks.h"
-#include "engine/hooks_handlers.h"
-#include "platform/sata/sata_bus.h"
-#include "tests/engine_setupdata/test_firmware.h"
+#include "driver/hook_handlers.h"
+#include "platform/devices/sata/sata_bus.h"
+#include "tests/common/test_firmware.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "engine/varstores.h"
 #include "hii_host.h"
 #include "tests/common/engine_state.h"
-#include "tests/engine_setupdata/test_firmware.h"
+#include "tests/common/test_firmware.h"
 #include "uefi/runtime_services.h"
 
 namespace pmtest {

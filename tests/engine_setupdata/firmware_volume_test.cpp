@@ -8,7 +8,7 @@
 
 #include "platform/fv/firmware_volume.h"
 #include "support/pool.h"
-#include "tests/engine_setupdata/test_firmware.h"
+#include "tests/common/test_firmware.h"
 
 namespace {
 

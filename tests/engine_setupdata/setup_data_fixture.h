@@ -9,7 +9,7 @@
 #include "platform/fv/firmware_volume.h"
 #include "tests/common/board_fixture.h"
 #include "tests/common/engine_state.h"
-#include "tests/engine_setupdata/test_firmware.h"
+#include "tests/common/test_firmware.h"
 #include "uefi/protocols/loaded_image.h"
 
 namespace testfw {

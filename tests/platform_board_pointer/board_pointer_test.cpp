@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/board_pointer/board_pointer.h"
+#include "platform/devices/board_pointer/board_pointer.h"
 #include "platform/platform.h"
 
 namespace {

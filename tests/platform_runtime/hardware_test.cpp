@@ -2,7 +2,7 @@
 // protocol into the simulated register map.
 #include <gtest/gtest.h>
 
-#include "platform/hardware.h"
+#include "platform/devices/register_map.h"
 #include "platform/platform.h"
 #include "platform/run_end.h"
 #include "support/hardware.h"

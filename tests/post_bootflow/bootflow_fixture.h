@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "driver/driver_entry.h"
 #include "engine/entry.h"
 #include "engine/hooks.h"
 #include "engine/setup_data.h"
 #include "platform/hii/unicode_collation.h"
 #include "platform/machine.h"
-#include "platform/platform_protocols/platform_protocols.h"
+#include "platform/devices/platform_protocols/platform_protocols.h"
 #include "post/boot_flow.h"
 #include "post/boot_flow_table.h"
 #include "post/boot_options.h"

@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "bootflow_fixture.h"
-#include "platform/platform_protocols/platform_protocols.h"
+#include "platform/devices/platform_protocols/platform_protocols.h"
 #include "engine/enter_setup.h"
 #include "post/passwords.h"
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/driver_entry.h"
 #include "engine/entry.h"
 #include "engine/hii_strings.h"
 #include "engine/setup_data.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/screen.h"
-#include "platform/key_code/key_code.h"
+#include "platform/devices/key_code/key_code.h"
 #include "post/post_keys.h"
 #include "post/post_manager.h"
 #include "post/post_screen.h"

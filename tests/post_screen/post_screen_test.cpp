@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "engine/hii_strings.h"
-#include "platform/platform_version/platform_version.h"
+#include "platform/devices/platform_version/platform_version.h"
 #include "tests/post_keys/post_fixture.h"
 #include "uefi/protocols/graphics_output.h"
 

@@ -56,7 +56,9 @@ TEST_F(WindowRun, TheFramebufferShowsTheTextScreenInTheConsoleFont) {
   std::vector<uint32_t> pixels = ReadPng(dir / "shot.png", w, h);
   ASSERT_EQ(w, 1024u);
   ASSERT_EQ(h, 768u);
-  size_t line_start = screen.find("Entering Boot Menu...");
+  // Before an EFI boot the screen is put in its boot mode and cleared, so the
+  // loader's line is the one on the framebuffer.
+  size_t line_start = screen.find("Simulated OS loader");
   ASSERT_NE(line_start, std::string::npos) << screen;
   size_t row = std::count(screen.begin(), screen.begin() + static_cast<std::ptrdiff_t>(line_start), '\n');
   size_t col = line_start - (screen.rfind('\n', line_start) == std::string::npos ? 0 : screen.rfind('\n', line_start) + 1);
@@ -66,11 +68,38 @@ TEST_F(WindowRun, TheFramebufferShowsTheTextScreenInTheConsoleFont) {
       for (size_t x = 0; x < 8; ++x) n += pixels[(146 + r_ * 19 + y) * w + 192 + c * 8 + x] == 0xAAAAAAu;
     return n;
   };
-  EXPECT_GT(lit(col, row), 10);          // E
-  EXPECT_GT(lit(col + 9, row), 10);      // B
-  EXPECT_EQ(lit(col + 8, row), 0);       // the space between the words
+  EXPECT_GT(lit(col, row), 10);          // S
+  EXPECT_GT(lit(col + 10, row), 10);     // O
+  EXPECT_EQ(lit(col + 9, row), 0);       // the space between the words
   EXPECT_EQ(lit(79, 24), 0);
   EXPECT_EQ(pixels[0], 0u);
+}
+
+TEST_F(WindowRun, QuietBootShowsTheBoardLogoAndThePrompt) {
+  WriteFile("nvram.txt", "C811FA38-42C8-4579-A9BB-60E94EDDFB34 00000007 \"KELLUMSetup\" " + std::string(160, '0') + "01\n");
+  WriteFile("script.txt", "wait 500\nscreenshot logo.png\n");
+  SimRun r = Window("--run-for 1000 --script script.txt");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  png_uint_32 w = 0, h = 0;
+  std::vector<uint32_t> pixels = ReadPng(dir / "logo.png", w, h);
+  ASSERT_EQ(w, 1024u);
+  ASSERT_EQ(h, 768u);
+  // The 400 x 300 JPEG logo sits above the middle (left 312, top 143): its
+  // chip's orange core in the centre, the bar of three colours below it.
+  auto near = [](uint32_t p, uint32_t want) {
+    for (int shift : {0, 8, 16})
+      if (std::abs(int(p >> shift & 0xFF) - int(want >> shift & 0xFF)) > 12) return false;
+    return true;
+  };
+  EXPECT_TRUE(near(pixels[size_t(268) * w + 512], 0xE6A028)) << std::hex << pixels[size_t(268) * w + 512];
+  EXPECT_TRUE(near(pixels[size_t(403) * w + 440], 0xD23232)) << std::hex << pixels[size_t(403) * w + 440];
+  EXPECT_TRUE(near(pixels[size_t(403) * w + 580], 0x325AD2)) << std::hex << pixels[size_t(403) * w + 580];
+  EXPECT_EQ(pixels[size_t(100) * w + 512], 0u);
+  // The prompt in grey, centred 60 pixels above the bottom.
+  int grey = 0;
+  for (size_t y = 689; y < 708; ++y)
+    for (size_t x = 0; x < w; ++x) grey += pixels[y * w + x] == 0x989898u;
+  EXPECT_GT(grey, 100);
 }
 
 TEST_F(WindowRun, BadRunForValuesAreRefused) {

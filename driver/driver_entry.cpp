@@ -1,0 +1,17 @@
+#include "driver/driver_entry.h"
+
+#include "engine/entry.h"
+#include "engine/platform_libs.h"
+#include "support/hardware.h"
+#include "support/tables.h"
+
+EFI_STATUS EFIAPI SetupDriverEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
+  if (SystemTable == nullptr) return EFI_INVALID_PARAMETER;
+  SupportLibraryInit(ImageHandle, SystemTable);
+  // Without the hardware seam, port reads give all ones as from no device.
+  HardwareAccessInit(SystemTable);
+  EFI_STATUS status = PlatformLibsConstructor(ImageHandle, SystemTable);
+  if (!EFI_ERROR(status)) status = SetupEngineEntry(ImageHandle, SystemTable);
+  if (EFI_ERROR(status)) PlatformLibsDestructor(ImageHandle, SystemTable);
+  return status;
+}

@@ -1,0 +1,56 @@
+// Handlers and default routines that the hook table lists, from the post
+// manager, passwords, the logo, the boot menu and the platform code.
+#pragma once
+
+#include "engine/hooks.h"
+#include "post/boot_graphics.h"
+#include "post/boot_flow_table.h"
+#include "post/post_keys.h"
+
+// Post screen and logo.
+VOID HideSetupPrompt();
+VOID RunPendingReset();
+VOID SignalConsoleInputReady();
+
+// Passwords and drive security.
+BOOLEAN CheckBootPassword();
+BOOLEAN CheckUserPasswordPolicy();
+BOOLEAN WatchHddSecurity();
+VOID CheckSetupPassword();
+VOID EncodePassword(VOID *Password, VOID *Size);
+
+// Post keys and the key-action map (the rest in post/post_keys.h).
+VOID InstallPostKeyServices();
+VOID LoadDefaultsHook(VOID *Defaults, VOID *Prompt);
+
+// Boot options and the boot menu.
+VOID DecorateBootOptionNames();
+VOID RetryLegacyBootGroup();
+VOID ShowTextBootMenu();
+VOID BootSelectedMenuItem();
+VOID OpenBootPopup();
+
+// Secure boot.
+VOID UpdateSecureVarPresent();
+
+// Control classes.
+VOID PatchDateTimeNumericClasses();
+
+// Platform code.
+VOID PlatformBeforeSetup();
+VOID PlatformPostPoll(VOID *A, VOID *B);
+VOID ClearLegacyRsdpCopy();
+VOID CopyBootTablesToLegacyRegion();
+VOID PlatformBeforeEfiBoot();
+VOID StartVendorBootManager();
+VOID PlatformAfterEfiBoot();
+VOID CountSetupUpdates();
+VOID SyncTpmSetup();
+VOID ClearCmosResetFlag();
+VOID SnapshotCpuVariableA();
+VOID SnapshotCpuVariableB();
+VOID CsmPolicySetup();
+VOID InstallSetupServices();
+
+// The spare hooks' routine.
+UINTN ReturnZero(VOID *A);

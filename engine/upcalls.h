@@ -1,0 +1,33 @@
+// The routines of the layers above the engine that the engine calls. The
+// composition layer (driver/upcalls.cpp) defines each one by passing the call
+// on to its owner, so the engine never includes a higher layer's header.
+#pragma once
+
+#include "uefi/boot_services.h"
+
+// The post manager: its power-on screen and post input, started once the
+// consoles exist, and the notification of its watch of new graphics outputs.
+VOID UpcallInitPostScreen();
+VOID UpcallPreparePostInput();
+EFI_EVENT_NOTIFY UpcallGopWatchNotify();
+
+// The post manager's patch of the version line before a stay in setup.
+VOID UpcallPatchVersionString();
+
+// The interfaces the engine installs for the post manager: the post-manager
+// protocol's table and the boot-logo protocol.
+VOID *UpcallPostManagerInterface();
+VOID *UpcallBootLogoInterface();
+
+// The post manager's boot (Driver FALSE) or driver (Driver TRUE) option list.
+BOOLEAN UpcallLoadOptionsListed(BOOLEAN Driver);
+UINTN UpcallLoadOptionCount(BOOLEAN Driver);
+// The number that stands for "disabled" in that list's order.
+UINT16 UpcallLoadOptionDisabledMarker(BOOLEAN Driver);
+// The attributes of the option numbered Number; FALSE when the list has none.
+BOOLEAN UpcallLoadOptionAttributes(BOOLEAN Driver, UINTN Number, UINT32 *Attributes);
+
+// The post manager's save of an edited boot (Driver FALSE) or driver order
+// with its options' active bits; the first failing write, the successful
+// writes counted in *Written.
+EFI_STATUS UpcallSaveLoadOptionOrder(BOOLEAN Driver, const UINT8 *Order, UINTN Size, UINTN *Written);
