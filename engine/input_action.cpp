@@ -1,9 +1,10 @@
 #include "engine/input_action.h"
 
 #include "engine/engine_globals.h"
+#include "support/base_lib.h"
 #include "support/debug_trace.h"
 #include "support/pool.h"
-#include "uefi/protocols/key_code.h"
+#include "interfaces/board/key_code.h"
 #include "uefi/system_table.h"
 
 INPUT_ACTION *SharedInputAction = nullptr;
@@ -18,8 +19,6 @@ VOID EFIAPI OnTick(EFI_EVENT Event, VOID *Context) {
   auto *action = static_cast<INPUT_ACTION *>(Context);
   action->TickCounter = action->TickCounter + 1;
 }
-
-UINT32 Read32(const UINT8 *p) { return UINT32(p[0]) | (UINT32(p[1]) << 8) | (UINT32(p[2]) << 16) | (UINT32(p[3]) << 24); }
 
 BOOLEAN IsPartialKey(const KEY_CODE_RECORD &r) { return (r.ToggleState & KEY_CODE_PARTIAL_KEY) != 0 && r.ScanCode == 0 && r.UnicodeChar == 0; }
 
@@ -53,22 +52,22 @@ EFI_STATUS GetInputAction(INPUT_ACTION *Object) {
   UINT32 ticks = Object->TickCounter;
   if (ticks > 0) {
     Object->TickCounter = 0;
-    for (UINTN i = 0; i < 4; ++i) Object->Data[i] = static_cast<UINT8>(ticks >> (8 * i));
+    WriteU32(Object->Data, ticks);
     Object->Kind = INPUT_ACTION_TICKS;
     return EFI_SUCCESS;
   }
   HOOK_KEY_RECORD key{};
   EFI_STATUS status = ReadKeyTimed(&key);
   if (EFI_ERROR(status)) return EFI_UNSUPPORTED;
-  for (UINTN i = 0; i < sizeof key.Bytes; ++i) Object->Data[i] = key.Bytes[i];
+  CopyBytes(Object->Data, key.Bytes, sizeof key.Bytes);
   Object->Kind = INPUT_ACTION_KEY;
   return status;
 }
 
 EFI_STATUS ClearInputAction(INPUT_ACTION *Object) {
   Object->Kind = INPUT_ACTION_NONE;
-  for (UINT8 &b : Object->Reserved) b = 0;
-  for (UINT8 &b : Object->Data) b = 0;
+  ZeroBytes(Object->Reserved, sizeof Object->Reserved);
+  ZeroBytes(Object->Data, sizeof Object->Data);
   return EFI_SUCCESS;
 }
 
@@ -118,8 +117,7 @@ EFI_STATUS ReadKeyTimed(HOOK_KEY_RECORD *Key) {
   status = keys->ReadKeyCode(keys, &record);
   if (EFI_ERROR(status)) return status;
   if (IsPartialKey(record)) return EFI_NOT_READY;
-  const UINT8 *bytes = reinterpret_cast<const UINT8 *>(&record);
-  for (UINTN i = 0; i < sizeof Key->Bytes; ++i) Key->Bytes[i] = bytes[i];
+  CopyBytes(Key->Bytes, &record, sizeof Key->Bytes);
   for (;;) {
     KEY_CODE_RECORD rest{};
     if (EFI_ERROR(keys->ReadKeyCode(keys, &rest)) || IsPartialKey(rest)) break;
@@ -128,23 +126,23 @@ EFI_STATUS ReadKeyTimed(HOOK_KEY_RECORD *Key) {
 }
 
 UINT16 ActionScanCode(const INPUT_ACTION *Action) {
-  return Action->Kind == INPUT_ACTION_KEY ? static_cast<UINT16>(Action->Data[0] | (Action->Data[1] << 8)) : 0;
+  return Action->Kind == INPUT_ACTION_KEY ? ReadU16(Action->Data) : 0;
 }
 CHAR16 ActionChar(const INPUT_ACTION *Action) {
-  return Action->Kind == INPUT_ACTION_KEY ? static_cast<CHAR16>(Action->Data[2] | (Action->Data[3] << 8)) : 0;
+  return Action->Kind == INPUT_ACTION_KEY ? static_cast<CHAR16>(ReadU16(Action->Data + 2)) : 0;
 }
-UINT32 ActionShiftState(const INPUT_ACTION *Action) { return Action->Kind == INPUT_ACTION_KEY ? Read32(Action->Data + 4) : 0; }
-UINT32 ActionKeyCode(const INPUT_ACTION *Action) { return Action->Kind == INPUT_ACTION_KEY ? Read32(Action->Data + 12) : 0; }
+UINT32 ActionShiftState(const INPUT_ACTION *Action) { return Action->Kind == INPUT_ACTION_KEY ? ReadU32(Action->Data + 4) : 0; }
+UINT32 ActionKeyCode(const INPUT_ACTION *Action) { return Action->Kind == INPUT_ACTION_KEY ? ReadU32(Action->Data + 12) : 0; }
 
 UINT32 MapAction(const INPUT_ACTION *Action) {
   if (Action->Kind == INPUT_ACTION_KEY) {
     HOOK_KEY_RECORD key{};
-    for (UINTN i = 0; i < sizeof key.Bytes; ++i) key.Bytes[i] = Action->Data[i];
+    CopyBytes(key.Bytes, Action->Data, sizeof key.Bytes);
     return RunMapKeyHook(&key);
   }
   if (Action->Kind == INPUT_ACTION_POINTER) {
     UINT8 record[12];
-    for (UINTN i = 0; i < sizeof record; ++i) record[i] = Action->Data[i];
+    CopyBytes(record, Action->Data, sizeof record);
     return RunMapMouseHook(record);
   }
   return ACTION_NONE;

@@ -1,6 +1,7 @@
 #include "engine/popup_list.h"
 
 #include "engine/hii_strings.h"
+#include "engine/screen_internal.h"
 #include "engine/page_model.h"
 #include "support/pool.h"
 
@@ -8,8 +9,8 @@ namespace {
 
 constexpr UINT8 SELECTED_ATTRIBUTE = 0x0F;
 
-UINTN Columns() { return ScreenColumns < SCREEN_MAX_COLUMNS ? ScreenColumns : SCREEN_MAX_COLUMNS; }
-UINTN Rows() { return ScreenRows < SCREEN_MAX_ROWS ? ScreenRows : SCREEN_MAX_ROWS; }
+using screen_detail::Columns;
+using screen_detail::Rows;
 
 POPUP_LIST *List(VOID *Object) { return static_cast<POPUP_LIST *>(Object); }
 UINTN Shown(const POPUP_LIST *l) { return l->Count > l->HiddenCount ? l->Count - l->HiddenCount : 0; }

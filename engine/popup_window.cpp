@@ -2,15 +2,16 @@
 
 #include "engine/conditions.h"
 #include "engine/hii_strings.h"
+#include "engine/screen_internal.h"
 #include "engine/ifr_access.h"
 #include "engine/page_model.h"
+#include "engine/post_state.h"
+#include "support/base_lib.h"
 #include "support/debug_trace.h"
 #include "support/format.h"
 #include "support/pool.h"
 #include "uefi/ifr.h"
 
-// The power-on phase the post manager keeps.
-extern UINT64 PostStatus;
 
 UINT64 EditCursorColumn = 0;
 UINT64 EditCursorRow = 0;
@@ -18,8 +19,6 @@ UINT8 MessageBoxResult = 255;
 
 namespace {
 
-constexpr UINT64 PHASE_FRONT_END = 5;
-constexpr UINT64 PHASE_BOOTING = 7;
 constexpr UINT16 STR_BUTTON_OK = 56;
 constexpr UINT16 STR_BUTTON_CANCEL = 57;
 constexpr UINT16 STR_BUTTON_YES = 58;
@@ -28,14 +27,8 @@ constexpr UINTN MESSAGE_BOX_MAX_WIDTH = 45;
 constexpr UINTN BUTTON_LABEL_CELLS = 10;
 constexpr UINT8 SELECTED_ATTRIBUTE = 0x0F;
 
-UINTN Columns() { return ScreenColumns < SCREEN_MAX_COLUMNS ? ScreenColumns : SCREEN_MAX_COLUMNS; }
-UINTN Rows() { return ScreenRows < SCREEN_MAX_ROWS ? ScreenRows : SCREEN_MAX_ROWS; }
-UINTN Length(const CHAR16 *s) {
-  UINTN n = 0;
-  if (s != nullptr)
-    while (s[n] != 0) ++n;
-  return n;
-}
+using screen_detail::Columns;
+using screen_detail::Rows;
 UINT8 AttributeOf(const BROWSER_CONTROL &c) { return static_cast<UINT8>(c.Foreground | c.Background); }
 const UINT8 *OpcodeOf(const BROWSER_CONTROL &c) { return reinterpret_cast<const UINT8 *>(static_cast<UINTN>(c.Control.Opcode)); }
 EFI_HII_HANDLE HandleOf(UINT64 h) { return reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(h)); }
@@ -62,7 +55,7 @@ CHAR16 *Ellipsis(const CHAR16 *Text, UINTN Limit, UINTN Cut) {
 
 // " Text " centred across the whole screen on Row.
 VOID DrawCentredOnScreen(const CHAR16 *Text, UINTN Row, UINT8 Attribute) {
-  UINTN length = Length(Text);
+  UINTN length = StrLength(Text);
   CHAR16 *line = static_cast<CHAR16 *>(AllocPool((length + 3) * sizeof(CHAR16)));
   if (line == nullptr) return;
   FormatText(line, (length + 3) * sizeof(CHAR16), u" %s ", Text);
@@ -198,7 +191,7 @@ EFI_STATUS EditInitialize(VOID *Object, VOID *Data) {
     return EFI_OUT_OF_RESOURCES;
   }
   for (UINTN i = 0; e->Text != nullptr && i < maximum && e->Text[i] != 0; ++i) text[i] = e->Text[i];
-  if (e->EditType == 1) ClearText(e->Text, Length(e->Text));
+  if (e->EditType == 1) ClearText(e->Text, StrLength(e->Text));
   FreeAndClear(&e->Text);
   e->Text = text;
   FreeAndClear(&e->Undo);
@@ -218,7 +211,7 @@ EFI_STATUS EditDraw(VOID *Object) {
   UINTN editRows = e->MaxLength / c.Width + 1;
   UINTN first = c.Height >= editRows + 2 ? c.Height - editRows - 2 : 1;
   for (UINTN r = first; r + 1 < c.Height; ++r) DrawString(c.Column + 1, c.Row + r, e->BlankLine, attribute);
-  UINTN length = Length(e->Text);
+  UINTN length = StrLength(e->Text);
   UINTN row = c.Row + first, lastRow = c.Row + c.Height - 2;
   EditCursorColumn = c.Column + 1;
   EditCursorRow = row;
@@ -287,7 +280,7 @@ EFI_STATUS EditHandleAction(VOID *Object, INPUT_ACTION *Action) {
     UINT32 column = UINT32(Action->Data[4]) | (UINT32(Action->Data[5]) << 8);
     if (column < c.Column || column > UINTN(c.Column) + c.Width || row < c.Row || row > UINTN(c.Row) + c.Height) code = ACTION_ESC;
   }
-  UINTN length = Length(e->Text);
+  UINTN length = StrLength(e->Text);
   switch (code) {
     case ACTION_LEFT:
     case ACTION_RIGHT:
@@ -347,10 +340,10 @@ EFI_STATUS EditSetType(VOID *Object, UINTN Value, VOID *) {
 EFI_STATUS EditSetText(VOID *Object, UINTN, VOID *Data) {
   POPUP_EDIT *e = Edit(Object);
   const CHAR16 *text = Data != nullptr ? static_cast<const CHAR16 *>(Data) : u"";
-  UINTN length = Length(text);
+  UINTN length = StrLength(text);
   if (e->Window.Initialized && length > e->MaxLength) length = e->MaxLength;
   if (e->Text == nullptr || !e->Window.Initialized) {
-    if (e->Text != nullptr && e->EditType == 1) ClearText(e->Text, Length(e->Text));
+    if (e->Text != nullptr && e->EditType == 1) ClearText(e->Text, StrLength(e->Text));
     FreeAndClear(&e->Text);
     e->Text = static_cast<CHAR16 *>(AllocZeroPool((length + 1) * sizeof(CHAR16)));
     if (e->Text == nullptr) return EFI_OUT_OF_RESOURCES;
@@ -432,7 +425,7 @@ EFI_STATUS BoxInitialize(VOID *Object, VOID *Data) {
   width += 4;
   if (box->Type == 0 && box->Legend != nullptr && TextCells(box->Legend) > width) width = TextCells(box->Legend) + 8;
   if (width > MESSAGE_BOX_MAX_WIDTH) width = MESSAGE_BOX_MAX_WIDTH;
-  if (PostStatus == PHASE_BOOTING) ClearScreen();
+  if (PostStatus == POST_STATUS_BOOTING) ClearScreen();
   // Every box gives back the screen it covered when it goes.
   if (box->Saved == nullptr) box->Saved = SaveScreen();
   box->LinesOpcode = MakeSubtitleOpcode(text->TextToken);
@@ -650,11 +643,11 @@ VOID DrawPopupLine(POPUP_WINDOW *Window, const CHAR16 *Text, UINTN Row) {
   UINT8 attribute = AttributeOf(c);
   if (op == EFI_IFR_PASSWORD_OP || op == EFI_IFR_STRING_OP) {
     UINTN width = c.Width > 3 ? c.Width - 3u : 1;
-    UINTN length = Length(plain);
+    UINTN length = StrLength(plain);
     DrawLines(c.Column + 2, Row, width, (length + c.Width - 1) / (c.Width > 0 ? c.Width : 1), plain, attribute);
   } else {
     UINTN fit = CharsInWidth(plain, c.Width);
-    if (Length(plain) > fit) {
+    if (StrLength(plain) > fit) {
       UINTN keep = fit > 7 ? fit - 7 : 0;
       plain[keep] = 0;
       CHAR16 *cut = static_cast<CHAR16 *>(AllocPool((keep + 4) * sizeof(CHAR16)));

@@ -5,6 +5,7 @@
 #include "engine/page_model.h"
 #include "engine/popup_list.h"
 #include "engine/popup_window.h"
+#include "support/base_lib.h"
 #include "support/debug_trace.h"
 #include "support/hii_lang.h"
 #include "support/pool.h"
@@ -120,9 +121,7 @@ POPUP_LIST_ITEM *OrderItems(MENU_RUN &Run, UINT16 *Hidden) {
   for (int pass = 0; pass < 2; ++pass)
     for (UINTN i = 0; i < Run.Count; ++i)
       if (IsHidden(Run.Items[i]) == (pass == 1)) {
-        const auto *from = reinterpret_cast<const UINT8 *>(&Run.Items[i]);
-        auto *to = reinterpret_cast<UINT8 *>(&items[n++]);
-        for (UINTN b = 0; b < sizeof(POPUP_LIST_ITEM); ++b) to[b] = from[b];
+        CopyBytes(&items[n++], &Run.Items[i], sizeof(POPUP_LIST_ITEM));
         if (pass == 1) ++*Hidden;
       }
   return items;
@@ -555,8 +554,7 @@ EFI_STATUS RunCallbackMenu(EFI_HII_HANDLE Handle, UINT16 TitleToken, POST_ENTRY_
         }
         DrawString(column, row, u"[", frame);
         DrawString(column + 1 + Items[i].MaxLength, row, u"]", frame);
-        UINTN length = 0;
-        while (f->Text != nullptr && f->Text[length] != 0) ++length;
+        UINTN length = StrLength(f->Text);
         for (UINTN k = 0; k < Items[i].MaxLength; ++k) {
           CHAR16 cell[2] = {k < length ? (f->EditType == 1 ? f->MaskChar : f->Text[k]) : u' ', 0};
           DrawString(column + 1 + k, row, cell, i == current ? f->Window.Base.Foreground : attribute);

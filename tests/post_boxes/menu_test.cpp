@@ -7,7 +7,7 @@
 #include "engine/engine_globals.h"
 #include "engine/hii_strings.h"
 #include "engine/popup_list.h"
-#include "platform/platform_protocols/platform_protocols.h"
+#include "platform/devices/platform_protocols/platform_protocols.h"
 #include "support/pool.h"
 
 namespace box_test {
