@@ -130,6 +130,14 @@ VOID CWidget::SetOwner(CElement *Element) {
 
 CWidget *CWidget::AddChild(CWidget *Child) {
   if (Child == nullptr) return nullptr;
+  // A child that still has a parent leaves that parent's list first, or both
+  // lists would share its links; the reference moves with it.
+  BOOLEAN moved = FALSE;
+  if (Child->Parent != nullptr) {
+    Child->AddRef();
+    Child->Parent->RemoveChild(Child);
+    moved = TRUE;
+  }
   Child->Prev = LastChild;
   Child->Next = nullptr;
   if (LastChild != nullptr)
@@ -138,7 +146,7 @@ CWidget *CWidget::AddChild(CWidget *Child) {
     FirstChild = Child;
   LastChild = Child;
   Child->SetParent(this);
-  Child->AddRef();
+  if (!moved) Child->AddRef();
   return Child;
 }
 
