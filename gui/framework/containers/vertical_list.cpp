@@ -2,7 +2,7 @@
 
 #include "gui/framework/label.h"
 
-CLASS_TAG VerticalListContainerTag = "CVerticalListContainer";
+
 
 INT32 ScaleDesign(INT32 Value, UINT32 Axis) { return (INT32)(Value * ScreenScaleFactors[Axis != 0 ? 1 : 0]); }
 

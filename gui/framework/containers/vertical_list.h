@@ -9,7 +9,7 @@
 #include "gui/framework/controls/control.h"
 #include "gui/framework/layout.h"
 
-extern CLASS_TAG VerticalListContainerTag;
+#include "gui/framework/containers/class_tags.h"
 
 // The scrolled content's widget class.
 class CListContentWidget final : public CWidget {

@@ -374,7 +374,7 @@ VOID CControl::OnHighlightChanged() {
   if (Widget != nullptr) Highlighted = Widget->IsHighlighted();
 }
 
-BOOLEAN CControl::CallItem(UINT32 Event, UINT32 *Argument) {
+BOOLEAN CControl::CallItem(UINT32 Event, VOID *Argument) {
   if (Callback_ == nullptr) return FALSE;
   UINT32 event = Event;
   Callback_(ActionCookie, &event, Argument);

@@ -36,8 +36,10 @@ enum : UINT32 {
 #define CONTROL_GUID_SIZE 16
 #define NO_ITEM_COOKIE 0xFFFFFFFFFFFFFFFFull
 
-// Called with the action cookie, the event code and an argument (or null).
-typedef VOID (*ItemCallback)(UINT64 Cookie, UINT32 *Event, UINT32 *Argument);
+// Called with the action cookie, the event code and an argument (or null):
+// a 32-bit value for most events, the 64-bit cookie of the focused item for
+// the focused-item event.
+typedef VOID (*ItemCallback)(UINT64 Cookie, UINT32 *Event, VOID *Argument);
 
 struct CONTROL_IMAGE_REFERENCE {
   UINT16 Id;
@@ -56,6 +58,7 @@ class CControl : public CView, public CAnimationListener {
   VOID OnFocusLost() override { OnFocusLostControl(); }
   VOID OnCommand(UINT32 Code) override { ForwardChildEvent(Code); }
   VOID OnHighlightChanged() override;
+  CControl *AsControl() override { return this; }
 
   virtual VOID Activate() {}
   virtual VOID ApplyProperties(LayoutPropertyNode *List);
@@ -104,7 +107,7 @@ class CControl : public CView, public CAnimationListener {
   BOOLEAN MapNavigationKey(UINT32 Action);
   VOID ForwardChildEvent(UINT32 Code);
   // The item callback with the cookie, when both are set; FALSE otherwise.
-  BOOLEAN CallItem(UINT32 Event, UINT32 *Argument);
+  BOOLEAN CallItem(UINT32 Event, VOID *Argument);
   BOOLEAN HasItem() const { return Callback_ != nullptr && ActionCookie != 0 && ActionCookie != NO_ITEM_COOKIE; }
   ItemCallback GetItemCallback() const { return Callback_; }
   // The nearest ancestor of the view widget with an owner, kept in
