@@ -412,3 +412,44 @@ TEST(KineticSnap, EndPointsRoundToTheStepInTheDirectionOfTravel) {
     EXPECT_EQ((c.end + step / 2) / step * step, c.expected);
   }
 }
+
+TEST_F(FrameworkTest, ControlOnTheScreenShowsTheFillOfItsState) {
+  CWidget *desktop = BuildScreen();
+  desktop->SetBackgroundColor(0xFF000000);
+  CControl *c = new CControl(desktop);
+  c->Release();
+  CWidget *w = c->GetWidget();
+  w->SetX(100);
+  w->SetY(200);
+  w->SetWidth(60);
+  w->SetHeight(30);
+  w->SetFill(1);
+  const UINT32 fills[5] = {0xFF2040C0, 0xFF40C020, 0xFF808080, 0xFFC02040, 0xFFF0F000};
+  for (int i = 0; i < 5; ++i) c->FillColours[i] = fills[i];
+  c->UpdateStateColours();
+  RunFrame();
+  struct Case {
+    INT32 state, hover;
+    UINT8 focused;
+    UINT32 pixel;
+  };
+  const Case cases[] = {
+      {0, 1, 0, 0xC02040}, {0, 1, 1, 0xF0F000}, {0, 0, 1, 0x40C020}, {1, 1, 1, 0x808080}, {0, 0, 0, 0x2040C0},
+  };
+  for (const Case &s : cases) {
+    gop_.ClearBltLog();
+    c->State = s.state;
+    c->Hover = s.hover;
+    c->Focused = s.focused;
+    c->UpdateStateColours();
+    RunFrame();
+    EXPECT_EQ(gop_.PixelAt(130, 215), s.pixel);
+    EXPECT_EQ(gop_.PixelAt(101, 201), 0u) << "outside the 3-pixel margin";
+    ASSERT_EQ(gop_.BltLog().size(), 1u);
+    const host::BltRecord &r = gop_.BltLog()[0];
+    EXPECT_EQ(r.dst_x, 100u);
+    EXPECT_EQ(r.dst_y, 200u);
+    EXPECT_EQ(r.width, 60u);
+    EXPECT_EQ(r.height, 30u);
+  }
+}
