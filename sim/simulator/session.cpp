@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/devices/board_pointer/board_pointer.h"
+#include "platform/devices/image_resource/image_resource.h"
 #include "platform/console/graphics_console.h"
 #include "platform/machine.h"
 #include "platform/run_end.h"
@@ -543,6 +544,12 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
     window->SetMouseInput({[&](int32_t x, int32_t y) { pointer.MoveTo(x, y); },
                            [&](int button, bool down) { pointer.SetButton(static_cast<host::BoardPointer::Button>(button), down); },
                            [&](int32_t notches) { pointer.Wheel(notches); }});
+
+  // The platform's pictures for the front end: its cursor pair.
+  host::ImageResource images;
+  host::AddCursorPictures(images);
+  EFI_HANDLE images_handle = nullptr;
+  if (images.Install(machine.BootServices(), &images_handle) != EFI_SUCCESS) throw std::runtime_error("cannot install the image resources");
 
   Watcher watcher(machine, log);
   ScriptRunner script(std::move(commands), machine, pointer, log);
