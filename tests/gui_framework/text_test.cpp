@@ -1,6 +1,7 @@
 // Text layout and labels: widths, line breaks in each wrap mode, colour
 // markup seen in the drawn pixels, the line cap, surrogate pairs, where the
 // drawing stops, caret placement, and how labels size and place their text.
+#include <list>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,13 @@ class TextTest : public FrameworkTest {
     const CHAR16 *p = reinterpret_cast<const CHAR16 *>(s.data());
     return BreakTextAtSpaces(p, p + s.size(), paint_, w);
   }
+  // The layout keeps the caller's text: the fixture keeps it alive.
   void SetText(CTextLayout *layout, const std::u16string &s) {
-    TextLayoutSetText(layout, reinterpret_cast<const CHAR16 *>(s.c_str()), s.size(), &paint_);
+    texts_.push_back(s);
+    TextLayoutSetText(layout, reinterpret_cast<const CHAR16 *>(texts_.back().c_str()), s.size(), &paint_);
   }
   GfxPaint paint_;
+  std::list<std::u16string> texts_;
 };
 
 TEST_F(TextTest, BreaksInEachWrapMode) {
