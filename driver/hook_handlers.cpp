@@ -23,11 +23,6 @@ VOID InstallPostKeyServices() {}
 // changes nothing.
 VOID LoadDefaultsHook(VOID *Defaults, VOID *Prompt) {}
 
-VOID DecorateBootOptionNames() {}
-VOID RetryLegacyBootGroup() {}
-VOID ShowTextBootMenu() {}
-VOID BootSelectedMenuItem() {}
-VOID OpenBootPopup() { BootSelectedMenuItem(); }
 
 VOID UpdateSecureVarPresent() {}
 

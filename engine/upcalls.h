@@ -26,3 +26,10 @@ UINTN UpcallLoadOptionCount(BOOLEAN Driver);
 UINT16 UpcallLoadOptionDisabledMarker(BOOLEAN Driver);
 // The attributes of the option numbered Number; FALSE when the list has none.
 BOOLEAN UpcallLoadOptionAttributes(BOOLEAN Driver, UINTN Number, UINT32 *Attributes);
+
+// The boot menu while the graphical front end is not there to show it.
+VOID UpcallRunBootMenuFlow();
+
+// The order edits of the boot, driver and legacy order controls (Index 7,
+// 23 or 8): the order that results from one edited position.
+EFI_STATUS UpcallEditOrder(UINT32 Index, const UINT16 *Value, UINT32 *Offset, UINTN *Size, VOID **NewBuffer);
