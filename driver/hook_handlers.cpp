@@ -2,13 +2,11 @@
 // platform code, each doing only what dispatch needs until its feature runs.
 #include "driver/hook_handlers.h"
 
-VOID DrawPostLogo() {}
+#include "engine/save_changes.h"
+
 VOID HideSetupPrompt() {}
 VOID RunPendingReset() {}
-VOID DrawLargeScreenLogo() {}
 VOID SignalConsoleInputReady() {}
-VOID DrawLargeScreenLogoIfAllowed() {}
-VOID SelectEdidScreenMode() {}
 
 // No password is set: nothing was drawn on the screen.
 BOOLEAN CheckBootPassword() { return FALSE; }
@@ -19,9 +17,10 @@ VOID EncodePassword(VOID *Password, VOID *Size) {}
 
 VOID InstallPostKeyServices() {}
 
-// Loading the defaults arrives with the defaults code; until then the hook
-// changes nothing.
-VOID LoadDefaultsHook(VOID *Defaults, VOID *Prompt) {}
+// Loads the given defaults cache, asking first when a prompt record is given.
+VOID LoadDefaultsHook(VOID *Defaults, VOID *Prompt) {
+  LoadDefaults(static_cast<VARIABLE_CACHE_ENTRY *>(Defaults), static_cast<const MESSAGE_TEXT *>(Prompt));
+}
 
 
 VOID UpdateSecureVarPresent() {}

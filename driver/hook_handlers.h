@@ -3,17 +3,14 @@
 #pragma once
 
 #include "engine/hooks.h"
+#include "post/boot_graphics.h"
 #include "post/boot_flow_table.h"
 #include "post/post_keys.h"
 
 // Post screen and logo.
-VOID DrawPostLogo();
 VOID HideSetupPrompt();
 VOID RunPendingReset();
-VOID DrawLargeScreenLogo();
 VOID SignalConsoleInputReady();
-VOID DrawLargeScreenLogoIfAllowed();
-VOID SelectEdidScreenMode();
 
 // Passwords and drive security.
 BOOLEAN CheckBootPassword();

@@ -4,8 +4,10 @@
 #include "engine/setup_data.h"
 #include "post/boot_logo.h"
 #include "post/boot_menu.h"
+#include "post/legacy_boot.h"
 #include "post/order_controls.h"
 #include "post/boot_options.h"
+#include "post/option_order_save.h"
 #include "post/post_manager.h"
 #include "post/post_screen.h"
 
@@ -42,3 +44,10 @@ EFI_STATUS UpcallEditOrder(UINT32 Index, const UINT16 *Value, UINT32 *Offset, UI
       return EFI_INVALID_PARAMETER;
   }
 }
+
+EFI_STATUS UpcallSaveLoadOptionOrder(BOOLEAN Driver, const UINT8 *Order, UINTN Size, UINTN *Written) {
+  return SaveLoadOptionOrder(Driver, Order, Size, Written);
+}
+
+VOID UpcallSaveLegacyDevOrder(VARIABLE_CACHE_ENTRY *Slot) { SaveLegacyDevOrder(Slot); }
+VOID *UpcallArrangeDefaultLegacyDevOrder(const VOID *Default, UINTN Size) { return ArrangeDefaultLegacyDevOrder(Default, Size); }

@@ -241,8 +241,8 @@ EFI_STATUS DrawProtocolBitmap(BOOT_FLOW_ENTRY *Row) {
     // The file's size field bounds what the decoder reads.
     UINTN size = UINTN(bytes[2]) | (UINTN(bytes[3]) << 8) | (UINTN(bytes[4]) << 16) | (UINTN(bytes[5]) << 24);
     EFI_GRAPHICS_OUTPUT_BLT_PIXEL *pixels = nullptr;
-    UINTN width = 0, height = 0;
-    if (!EFI_ERROR(DecodeBmpImage(image, size, &pixels, &width, &height)) && pixels != nullptr)
+    UINTN width = 0, height = 0, pixelBytes = 0;
+    if (!EFI_ERROR(DecodeBmpImage(image, size, &pixels, &pixelBytes, &height, &width)) && pixels != nullptr)
       PlaceImage(pixels, width, height, 9, x, y, height);
     FreeAndClear(&pixels);
   }

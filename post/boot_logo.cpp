@@ -1,6 +1,10 @@
 #include "post/boot_logo.h"
 
+#include "post/boot_graphics.h"
+
 BOOT_LOGO_PROTOCOL BootLogoProtocol = {InvalidateBootLogo};
 
-// No boot graphics table has been published, so none claims the logo.
-EFI_STATUS EFIAPI InvalidateBootLogo() { return EFI_SUCCESS; }
+EFI_STATUS EFIAPI InvalidateBootLogo() {
+  ClearBgrtDisplayed();
+  return EFI_SUCCESS;
+}

@@ -4,6 +4,7 @@
 #include "engine/hii_strings.h"
 #include "engine/legacy_dev_order.h"
 #include "engine/named_event.h"
+#include "engine/save_changes.h"
 #include "engine/setup_data.h"
 #include "engine/strings/engine_strings.h"
 #include "engine/variable_cache.h"

@@ -15,8 +15,6 @@ struct HDD_INFO;
 
 // DisabledDevs (non-volatile, boot-service access).
 constexpr EFI_GUID DISABLED_DEVS_VARIABLE_GUID = {0xb4909cf3, 0x7b93, 0x4751, {0x9b, 0xd8, 0x5b, 0xa8, 0x22, 0x0b, 0x9b, 0xb2}};
-// Signalled when the stored LegacyDevOrder changes its order.
-constexpr EFI_GUID BOOT_ORDER_CHANGED_EVENT_GUID = {0x1b6bc809, 0xc986, 0x4937, {0x93, 0x4f, 0x1e, 0xa5, 0x86, 0x22, 0xfe, 0x50}};
 
 // The Legacy BIOS once located.
 extern EFI_LEGACY_BIOS_PROTOCOL *LegacyBios;

@@ -5,6 +5,7 @@
 #include "engine/ifr_access.h"
 #include "engine/legacy_dev_order.h"
 #include "engine/named_event.h"
+#include "engine/save_changes.h"
 #include "engine/page_model.h"
 #include "engine/page_tables.h"
 #include "engine/screen.h"

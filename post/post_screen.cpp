@@ -7,6 +7,7 @@
 #include "engine/screen.h"
 #include "engine/setup_data.h"
 #include "engine/variable_cache.h"
+#include "post/boot_graphics.h"
 #include "post/boot_logo.h"
 #include "post/post_keys.h"
 #include "post/post_manager.h"
@@ -87,6 +88,27 @@ VOID BlankCell(UINTN Index) {
 }
 
 }  // namespace
+
+UINT8 QuietBootSetting() { return ReadQuietBootByte(); }
+
+// Draws the small logo at the top-left corner of the text area (glyphs of
+// 8 x 19 pixels); the number of text rows it covers.
+UINT64 DrawTextScreenLogo() {
+  LocateGraphicsOutput();
+  if (GraphicsOutput == nullptr) return 0;
+  VOID *file = nullptr;
+  UINTN size = 0, count = 0;
+  EFI_HANDLE *handles = nullptr;
+  if (EFI_ERROR(ReadFvRawSection(&TEXT_SCREEN_LOGO_FILE_GUID, &file, &size, &count, &handles)) || file == nullptr) return 0;
+  UINT64 width = 0, height = 0;
+  GetScreenResolution(&width, &height);
+  const INT64 x = (static_cast<INT64>(width) - static_cast<INT64>(8 * ScreenColumns)) / 2;
+  const INT64 y = (static_cast<INT64>(height) - static_cast<INT64>(POST_GLYPH_HEIGHT * ScreenRows)) / 2;
+  UINTN logoWidth = 0, logoHeight = 0;
+  (VOID)DrawLogo(file, size, 0, x > 0 ? static_cast<UINTN>(x) : 0, y > 0 ? static_cast<UINTN>(y) : 0, 0, &logoWidth, &logoHeight);  // no logo: no rows
+  FreeAndClear(&file);
+  return (logoHeight + POST_GLYPH_HEIGHT - 1) / POST_GLYPH_HEIGHT;
+}
 
 VOID InitPostScreen() {
   ConsoleControl = static_cast<EFI_CONSOLE_CONTROL_PROTOCOL *>(ConsoleControlNotify.Interface);
@@ -246,10 +268,8 @@ VOID ShowTextPostScreen() {
     InvalidateBootLogo();
     return;
   }
-  // The small logo above the messages is drawn by the logo code; until it
-  // draws one, the messages start at the top row.
-  UINT64 logoRows = 0;
-  InvalidateBootLogo();
+  UINT64 logoRows = DrawTextScreenLogo();
+  ClearBgrtDisplayed();
   out->ClearScreen(out);
   out->EnableCursor(out, FALSE);
   MovePostArea(logoRows);

@@ -32,6 +32,9 @@ extern UINT8 TextPostScreenShown;
 // The attribute of post messages.
 extern UINT8 PostTextAttribute;
 
+// The quiet-boot byte of KELLUMSetup (0 when the record cannot be read).
+UINT8 QuietBootSetting();
+
 // The byte offset of the quiet-boot byte in KELLUMSetup.
 constexpr UINTN ENGINE_SETUP_QUIET_BOOT_OFFSET = 80;
 
@@ -62,6 +65,8 @@ VOID RestoreGopScreen(EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Buffer, UINT64 Width, UINT6
 
 // Draws the text post screen.
 VOID ShowTextPostScreen();
+// Glyphs of the text screen are this many pixels high.
+constexpr UINT64 POST_GLYPH_HEIGHT = 19;
 
 constexpr UINTN POST_MESSAGE_AT_CURSOR = 0;
 constexpr UINTN POST_MESSAGE_SCROLL = 1;

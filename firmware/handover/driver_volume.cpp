@@ -12,10 +12,15 @@ namespace {
 constexpr EFI_GUID kVolumeName = {0x0b7c4a52, 0x3e19, 0x4f6d, {0x8c, 0x27, 0x61, 0x95, 0xa4, 0x0e, 0xd3, 0x18}};
 constexpr EFI_GUID kDriverFileName = {0x0b7c4a53, 0x3e19, 0x4f6d, {0x8c, 0x27, 0x61, 0x95, 0xa4, 0x0e, 0xd3, 0x18}};
 
+// The board's quiet-boot logo file.
+constexpr EFI_GUID kLogoFileName = {0x7bb28b99, 0x61bb, 0x11d5, {0x9a, 0x5d, 0x00, 0x90, 0x27, 0x3f, 0xc1, 0x4d}};
+
 struct VolumeState {
   EFI_FIRMWARE_VOLUME2_PROTOCOL Protocol;
   VOID *Section;
   UINTN SectionSize;
+  VOID *Logo;
+  UINTN LogoSize;
 };
 VolumeState gVolume;
 
@@ -43,17 +48,12 @@ EFI_STATUS EFIAPI NoFile(const EFI_FIRMWARE_VOLUME2_PROTOCOL *, const EFI_GUID *
   return EFI_NOT_FOUND;
 }
 
-// The driver's file has one section: the freeform section with the setup
-// data. A caller's buffer gets as much as fits (with a warning when that is
-// not all); a null one is replaced by a new pool copy the caller frees.
-EFI_STATUS EFIAPI ReadSection(const EFI_FIRMWARE_VOLUME2_PROTOCOL *, const EFI_GUID *NameGuid, EFI_SECTION_TYPE SectionType,
-                              UINTN SectionInstance, VOID **Buffer, UINTN *BufferSize, UINT32 *AuthenticationStatus) {
-  if (NameGuid == nullptr || Buffer == nullptr || BufferSize == nullptr || AuthenticationStatus == nullptr) return EFI_INVALID_PARAMETER;
-  if (!GuidEquals(*NameGuid, kDriverFileName)) return EFI_NOT_FOUND;
-  if (SectionType != EFI_SECTION_FREEFORM_SUBTYPE_GUID || SectionInstance != 0) return EFI_NOT_FOUND;
-  *AuthenticationStatus = 0;
+// Copies Data out: a caller's buffer gets as much as fits (with a warning
+// when that is not all); a null one is replaced by a new pool copy the caller
+// frees.
+EFI_STATUS CopySection(const VOID *Data, UINTN Size, VOID **Buffer, UINTN *BufferSize) {
   EFI_STATUS status = EFI_SUCCESS;
-  UINTN copy = gVolume.SectionSize;
+  UINTN copy = Size;
   if (*Buffer == nullptr) {
     *Buffer = AllocPool(copy);
     if (*Buffer == nullptr) return EFI_OUT_OF_RESOURCES;
@@ -61,9 +61,22 @@ EFI_STATUS EFIAPI ReadSection(const EFI_FIRMWARE_VOLUME2_PROTOCOL *, const EFI_G
     copy = *BufferSize;
     status = EFI_WARN_BUFFER_TOO_SMALL;
   }
-  __builtin_memcpy(*Buffer, gVolume.Section, copy);
-  *BufferSize = gVolume.SectionSize;
+  __builtin_memcpy(*Buffer, Data, copy);
+  *BufferSize = Size;
   return status;
+}
+
+// The driver's file has one section, the freeform section with the setup
+// data; the logo file (when the board has one) one raw section.
+EFI_STATUS EFIAPI ReadSection(const EFI_FIRMWARE_VOLUME2_PROTOCOL *, const EFI_GUID *NameGuid, EFI_SECTION_TYPE SectionType,
+                              UINTN SectionInstance, VOID **Buffer, UINTN *BufferSize, UINT32 *AuthenticationStatus) {
+  if (NameGuid == nullptr || Buffer == nullptr || BufferSize == nullptr || AuthenticationStatus == nullptr) return EFI_INVALID_PARAMETER;
+  *AuthenticationStatus = 0;
+  if (GuidEquals(*NameGuid, kLogoFileName) && gVolume.Logo != nullptr && SectionType == EFI_SECTION_RAW && SectionInstance == 0)
+    return CopySection(gVolume.Logo, gVolume.LogoSize, Buffer, BufferSize);
+  if (!GuidEquals(*NameGuid, kDriverFileName)) return EFI_NOT_FOUND;
+  if (SectionType != EFI_SECTION_FREEFORM_SUBTYPE_GUID || SectionInstance != 0) return EFI_NOT_FOUND;
+  return CopySection(gVolume.Section, gVolume.SectionSize, Buffer, BufferSize);
 }
 
 EFI_STATUS EFIAPI NoWrite(const EFI_FIRMWARE_VOLUME2_PROTOCOL *, UINT32, EFI_FV_WRITE_POLICY, EFI_FV_WRITE_FILE_DATA *) {
@@ -121,6 +134,11 @@ EFI_STATUS ReadWholeFile(EFI_HANDLE Device, const CHAR16 *Path, VOID **Buffer, U
   *Buffer = data;
   *Size = used;
   return EFI_SUCCESS;
+}
+
+VOID AddVolumeLogo(VOID *Logo, UINTN LogoSize) {
+  gVolume.Logo = Logo;
+  gVolume.LogoSize = LogoSize;
 }
 
 EFI_STATUS InstallDriverVolume(VOID *Section, UINTN SectionSize, EFI_HANDLE *Volume) {

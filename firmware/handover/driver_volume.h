@@ -15,6 +15,10 @@ EFI_STATUS ReadWholeFile(EFI_HANDLE Device, const CHAR16 *Path, VOID **Buffer, U
 // handle.
 EFI_STATUS InstallDriverVolume(VOID *Section, UINTN SectionSize, EFI_HANDLE *Volume);
 
+// Puts the board's quiet-boot logo file (kept by the volume from now on)
+// into the volume, as a file with one raw section.
+VOID AddVolumeLogo(VOID *Logo, UINTN LogoSize);
+
 // Loads the driver image (Image, ImageSize bytes) as the volume's file; the
 // image's file path is then the file's node, as for a driver of the board's
 // firmware.

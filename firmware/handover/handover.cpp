@@ -30,6 +30,13 @@ namespace {
 
 constexpr const CHAR16 *kDriverPath = u"\\EFI\\BOARD\\SETUPDRV.EFI";
 constexpr const CHAR16 *kSetupDataPath = u"\\EFI\\BOARD\\SETUPDRV.SEC";
+// A logo file on the partition gives the board a quiet-boot logo, with quiet
+// boot on.
+constexpr const CHAR16 *kLogoPath = u"\\EFI\\BOARD\\LOGO.JPG";
+// The board's engine record and the offset of its quiet-boot byte.
+constexpr EFI_GUID kBoardVendor = {0x3d0a5f4e, 0x7b21, 0x4c86, {0x9e, 0x12, 0x5a, 0x4b, 0xd0, 0x61, 0xc7, 0x2f}};
+constexpr UINTN kEngineRecordSize = 81;
+constexpr UINTN kQuietBootOffset = 80;
 constexpr const CHAR16 *kTargetPath = u"\\EFI\\TEST\\TARGET.EFI";
 constexpr const CHAR16 *kTargetDescription = u"Test target";
 
@@ -252,6 +259,19 @@ void ReportPackageList(EFI_HANDLE Driver) {
   Say(u"driver package list: %g, %d bytes", &guid, static_cast<INT32>(header->PackageLength));
 }
 
+// With a logo file on the partition: the logo goes into the driver's volume
+// and the engine record is written with quiet boot on.
+VOID AddBoardLogo(EFI_HANDLE DeviceHandle) {
+  VOID *logo = nullptr;
+  UINTN logoSize = 0;
+  if (EFI_ERROR(ReadWholeFile(DeviceHandle, kLogoPath, &logo, &logoSize))) return;
+  AddVolumeLogo(logo, logoSize);
+  UINT8 record[kEngineRecordSize] = {};
+  record[kQuietBootOffset] = 1;
+  EFI_STATUS status = gSupportRT->SetVariable(u"KELLUMSetup", &kBoardVendor, kNvBsRt, sizeof record, record);
+  Say(u"board logo: %d bytes, quiet boot on: %r", static_cast<INT32>(logoSize), status);
+}
+
 // Loads the driver. With its setup data on the partition, the driver comes
 // from a firmware volume that holds both, as on the board; without, straight
 // from its file.
@@ -271,6 +291,7 @@ EFI_STATUS LoadDriver(EFI_HANDLE Self, EFI_HANDLE DeviceHandle, const EFI_DEVICE
       return status;
     }
     Say(u"driver volume: setup data of %d bytes", static_cast<INT32>(sectionSize));
+    AddBoardLogo(DeviceHandle);
     status = LoadDriverFromVolume(Self, image, imageSize, Driver);
     FreeAndClear(&image);
     return status;

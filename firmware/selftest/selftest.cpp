@@ -2,14 +2,16 @@
 // real machine: the memory routines against a byte-by-byte reference, the
 // stack probe under a large frame, global constructors, aligned and failing
 // allocations, and the seam's instructions against registers whose values the
-// emulated board fixes. Each failed check prints "SELFTEST: FAIL ..."; the
-// last line says how many checks ran and how many failed.
+// emulated board fixes; then the C library (libc.cpp) and the driver's
+// libraries (libraries.cpp). Each failed check prints "SELFTEST: FAIL ...";
+// the last line says how many checks ran and how many failed.
 #include <stddef.h>
 #include <stdint.h>
 
 #include <new>
 
 #include "firmware/runtime/runtime.h"
+#include "firmware/selftest/selftest.h"
 #include "support/hardware.h"
 #include "support/tables.h"
 
@@ -32,12 +34,7 @@ void Say(const CHAR16 *Format, ...) {
   va_end(args);
 }
 
-void Check(bool ok, const CHAR16 *what, UINT64 detail = 0) {
-  ++gChecks;
-  if (ok) return;
-  ++gFailures;
-  Say(u"FAIL %s (%lx)", what, detail);
-}
+void Check(bool ok, const CHAR16 *what, UINT64 detail = 0) { SelfTestCheck(ok, what, detail); }
 
 // Calls through a pointer the compiler cannot see through, so the routines
 // under test are really called rather than expanded inline.
@@ -181,6 +178,13 @@ void CheckHardware() {
 
 }  // namespace
 
+void SelfTestCheck(bool ok, const CHAR16 *what, UINT64 detail) {
+  ++gChecks;
+  if (ok) return;
+  ++gFailures;
+  Say(u"FAIL %s (%lx)", what, detail);
+}
+
 extern "C" EFI_STATUS EFIAPI SelfTestMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
   if (SystemTable == nullptr) return EFI_INVALID_PARAMETER;
   SupportLibraryInit(ImageHandle, SystemTable);
@@ -192,6 +196,8 @@ extern "C" EFI_STATUS EFIAPI SelfTestMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TAB
   Check(LargeFrame(5) == 5 + 6 + 2, u"a frame larger than a page");
   CheckAllocation();
   CheckHardware();
+  CheckCLibrary();
+  CheckLibraries();
   Say(u"%d checks, %d failed", static_cast<INT32>(gChecks), static_cast<INT32>(gFailures));
   SystemTable->RuntimeServices->ResetSystem(EfiResetShutdown, gFailures == 0 ? EFI_SUCCESS : EFI_ABORTED, 0, nullptr);
   return EFI_SUCCESS;

@@ -25,6 +25,7 @@ EFI_STATUS EFIAPI BltFn(P *This, EFI_GRAPHICS_OUTPUT_BLT_PIXEL *buffer, EFI_GRAP
 }
 
 constexpr size_t kPixel = sizeof(EFI_GRAPHICS_OUTPUT_BLT_PIXEL);
+constexpr size_t kBltLogLimit = 65536;
 
 }  // namespace
 
@@ -104,9 +105,26 @@ bool GraphicsOutput::InScreen(UINTN x, UINTN y, UINTN width, UINTN height) const
   return x <= Width() && width <= Width() - x && y <= Height() && height <= Height() - y;
 }
 
+uint64_t GraphicsOutput::BltPixelsWritten() const {
+  uint64_t n = 0;
+  for (const BltRecord &r : blt_log_)
+    if (r.status == EFI_SUCCESS && r.op != EfiBltVideoToBltBuffer) n += uint64_t(r.width) * r.height;
+  return n;
+}
+
 EFI_STATUS GraphicsOutput::Blt(EFI_GRAPHICS_OUTPUT_BLT_PIXEL *buffer, EFI_GRAPHICS_OUTPUT_BLT_OPERATION op,
                                UINTN src_x, UINTN src_y, UINTN dst_x, UINTN dst_y, UINTN width, UINTN height,
                                UINTN delta) {
+  EFI_STATUS status = DoBlt(buffer, op, src_x, src_y, dst_x, dst_y, width, height, delta);
+  // The log keeps the most recent calls only, so a long run stays bounded.
+  if (blt_log_.size() >= kBltLogLimit) blt_log_.erase(blt_log_.begin(), blt_log_.begin() + kBltLogLimit / 2);
+  blt_log_.push_back({op, src_x, src_y, dst_x, dst_y, width, height, delta, status});
+  return status;
+}
+
+EFI_STATUS GraphicsOutput::DoBlt(EFI_GRAPHICS_OUTPUT_BLT_PIXEL *buffer, EFI_GRAPHICS_OUTPUT_BLT_OPERATION op,
+                                 UINTN src_x, UINTN src_y, UINTN dst_x, UINTN dst_y, UINTN width, UINTN height,
+                                 UINTN delta) {
   if (op >= EfiGraphicsOutputBltOperationMax || width == 0 || height == 0) return EFI_INVALID_PARAMETER;
   if (op != EfiBltVideoToVideo && buffer == nullptr) return EFI_INVALID_PARAMETER;
   // Delta is the byte length of one row of the caller's buffer; 0 means Width pixels.

@@ -20,6 +20,13 @@ struct GraphicsMode {
   EFI_STATUS set_status = EFI_SUCCESS;      // what SetMode answers for this mode
 };
 
+// One Blt call as the caller made it, with its answer.
+struct BltRecord {
+  EFI_GRAPHICS_OUTPUT_BLT_OPERATION op;
+  UINTN src_x, src_y, dst_x, dst_y, width, height, delta;
+  EFI_STATUS status;
+};
+
 class GraphicsOutput : public InstallableObject {
  public:
   // 800x600, 1024x768, 1280x1024 and 1920x1080, mode 1 (1024x768) set.
@@ -45,6 +52,12 @@ class GraphicsOutput : public InstallableObject {
   // Writes the visible screen as an 8-bit RGB PNG; throws on failure.
   void WritePng(const std::string &path) const;
 
+  // Every Blt since the start or the last ClearBltLog, in call order.
+  const std::vector<BltRecord> &BltLog() const { return blt_log_; }
+  void ClearBltLog() { blt_log_.clear(); }
+  // Pixels that the Blts of the log wrote to the screen (fills and copies).
+  uint64_t BltPixelsWritten() const;
+
   // The services.
   EFI_STATUS QueryMode(UINT32 mode, UINTN *size_of_info, EFI_GRAPHICS_OUTPUT_MODE_INFORMATION **info);
   EFI_STATUS SetMode(UINT32 mode);
@@ -55,12 +68,15 @@ class GraphicsOutput : public InstallableObject {
   EFI_GRAPHICS_OUTPUT_MODE_INFORMATION InfoOf(const GraphicsMode &mode) const;
   void Apply(UINT32 mode);
   bool InScreen(UINTN x, UINTN y, UINTN width, UINTN height) const;
+  EFI_STATUS DoBlt(EFI_GRAPHICS_OUTPUT_BLT_PIXEL *buffer, EFI_GRAPHICS_OUTPUT_BLT_OPERATION op, UINTN src_x,
+                   UINTN src_y, UINTN dst_x, UINTN dst_y, UINTN width, UINTN height, UINTN delta);
 
   BoundProtocol<EFI_GRAPHICS_OUTPUT_PROTOCOL, GraphicsOutput> bound_;
   EFI_GRAPHICS_OUTPUT_PROTOCOL_MODE mode_{};
   EFI_GRAPHICS_OUTPUT_MODE_INFORMATION info_{};
   std::vector<GraphicsMode> modes_;
   std::vector<uint32_t> fb_;
+  std::vector<BltRecord> blt_log_;
 };
 
 }  // namespace host

@@ -129,7 +129,13 @@ size_t ConfigEnd(std::u16string_view text, size_t start) {
   return p == std::u16string_view::npos ? text.size() : p;
 }
 
-bool ParseBlocks(std::u16string_view text, size_t pos, bool with_values, std::vector<Block> *blocks, size_t *stop, size_t *error) {
+void WriteBlock(const Block &b, uint8_t *dest) {
+  memcpy(dest, b.bytes.data(), b.bytes.size());
+  memset(dest + b.bytes.size(), 0, size_t(b.width) - b.bytes.size());
+}
+
+bool ParseBlocks(std::u16string_view text, size_t pos, bool with_values, uint64_t limit, std::vector<Block> *blocks, size_t *stop,
+                 size_t *error) {
   blocks->clear();
   bool first_bare = pos == 0;  // a bare element list begins with "OFFSET=" without '&'
   while (pos < text.size()) {
@@ -148,12 +154,15 @@ bool ParseBlocks(std::u16string_view text, size_t pos, bool with_values, std::ve
     std::u16string_view off, wid, val;
     if (!Field(text, p, u"OFFSET=", &off, &p) || !AtBoundary(text, p) || !ParseNumber(off, &b.offset)) return false;
     if (!Field(text, p, u"&WIDTH=", &wid, &p) || !AtBoundary(text, p) || !ParseNumber(wid, &b.width) || b.width == 0) return false;
+    // The width comes from outside: it must fit where the block goes before
+    // anything is sized by it.
+    if (b.width > limit || b.offset > limit - b.width) return false;
     if (with_values) {
       if (!Field(text, p, u"&VALUE=", &val, &p) || !AtBoundary(text, p)) return false;
       // Fewer digits than the width holds leave the high bytes zero.
       if (val.empty() || val.size() > 2 * b.width) return false;
-      b.bytes.resize(b.width);
-      if (!DecodeValue(val, b.width, b.bytes.data())) return false;
+      b.bytes.resize((val.size() + 1) / 2);
+      if (!DecodeValue(val, b.bytes.size(), b.bytes.data())) return false;
     }
     b.end = p;
     blocks->push_back(std::move(b));
@@ -183,7 +192,8 @@ EFI_STATUS RequestToConfig(std::u16string_view request, const uint8_t *block, si
   if (!SplitHeader(request, &body)) return EFI_INVALID_PARAMETER;
   std::vector<Block> blocks;
   size_t stop, error;
-  if (!ParseBlocks(request, body, false, &blocks, &stop, &error)) {
+  // A request is checked against the block below, with its own status.
+  if (!ParseBlocks(request, body, false, UINT64_MAX, &blocks, &stop, &error)) {
     *progress = error;
     return EFI_INVALID_PARAMETER;
   }
@@ -206,23 +216,18 @@ EFI_STATUS RequestToConfig(std::u16string_view request, const uint8_t *block, si
   return EFI_SUCCESS;
 }
 
-EFI_STATUS ParseResponse(std::u16string_view response, std::vector<Block> *blocks, uint64_t *needed, size_t *progress) {
+EFI_STATUS ParseResponse(std::u16string_view response, uint64_t limit, std::vector<Block> *blocks, uint64_t *needed, size_t *progress) {
   size_t body;
   *progress = 0;
   if (!SplitHeader(response, &body)) return EFI_INVALID_PARAMETER;
   size_t stop, error;
-  if (!ParseBlocks(response, body, true, blocks, &stop, &error)) {
+  if (!ParseBlocks(response, body, true, limit, blocks, &stop, &error)) {
     *progress = error;
     return EFI_INVALID_PARAMETER;
   }
   *needed = 0;
-  for (const Block &b : *blocks) {
-    if (b.offset + b.width < b.offset) {
-      *progress = b.at;
-      return EFI_INVALID_PARAMETER;
-    }
+  for (const Block &b : *blocks)
     if (b.offset + b.width > *needed) *needed = b.offset + b.width;
-  }
   *progress = stop;
   return EFI_SUCCESS;
 }

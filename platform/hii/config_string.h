@@ -45,23 +45,35 @@ size_t ConfigEnd(std::u16string_view text, size_t start);
 struct Block {
   uint64_t offset = 0;
   uint64_t width = 0;
-  std::vector<uint8_t> bytes;  // responses only
+  // Responses only: the VALUE's bytes, low byte first, at most `width`; the
+  // block's bytes past them are zero (see WriteBlock).
+  std::vector<uint8_t> bytes;
   size_t at = 0;  // index of the element's first character (its '&', or 'O' at the string start)
   size_t end = 0;  // index after the element
 };
 
+// Writes a response element's width bytes at dest (the VALUE, then zeros).
+void WriteBlock(const Block &b, uint8_t *dest);
+
+// The most bytes a response may describe when the block it goes to has no
+// fixed size (ConfigToBlock asked for the size it needs).
+inline constexpr uint64_t kMaxResponseBlockBytes = uint64_t(1) << 24;
+
 // The elements of one config, starting at text[pos] (after a header, or at
 // the string start for a bare element list). Stops at the end or at "&GUID=".
-// On a syntax error returns false and sets *error to the index of the '&'
-// that began the bad element (or pos).
-bool ParseBlocks(std::u16string_view text, size_t pos, bool with_values, std::vector<Block> *blocks, size_t *stop, size_t *error);
+// An element that reaches past `limit` (OFFSET + WIDTH) is refused. On a
+// syntax error or a refused element returns false and sets *error to the
+// index of the '&' that began the bad element (or pos).
+bool ParseBlocks(std::u16string_view text, size_t pos, bool with_values, uint64_t limit, std::vector<Block> *blocks, size_t *stop,
+                 size_t *error);
 
 // BlockToConfig on one request: the request's header and elements with each
 // element's VALUE from the block. *progress as the protocol reports it.
 EFI_STATUS RequestToConfig(std::u16string_view request, const uint8_t *block, size_t block_size, std::u16string *out, size_t *progress);
 
 // ConfigToBlock on one response: the blocks it writes and the size they need.
-EFI_STATUS ParseResponse(std::u16string_view response, std::vector<Block> *blocks, uint64_t *needed, size_t *progress);
+// An element that reaches past `limit` is EFI_INVALID_PARAMETER.
+EFI_STATUS ParseResponse(std::u16string_view response, uint64_t limit, std::vector<Block> *blocks, uint64_t *needed, size_t *progress);
 
 // The "&ALTCFG=xxxx" id that follows a header ending at `pos`, if any; *end
 // is set past it.

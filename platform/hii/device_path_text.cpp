@@ -38,6 +38,10 @@ std::string GuidText(const uint8_t *p) {
   return buf;
 }
 
+// The bytes of a MAC address node's address that its interface type uses:
+// 6 for Ethernet (types 0 and 1), the whole field for any other type.
+size_t MacAddressLength(UINT8 if_type) { return if_type <= 1 ? 6 : 32; }
+
 std::string HexBytes(const uint8_t *p, size_t n, const char *separator = "") {
   std::string s;
   char buf[4];
@@ -144,7 +148,14 @@ std::string NodeText(const uint8_t *p, size_t len) {
       }
       if (sub == MSG_DEVICE_LOGICAL_UNIT_DP && n == 1) return "Unit(" + Hex(b[0]) + ")";
       if (sub == MSG_SATA_DP && n == 6) return "Sata(" + Args({Hex(Rd<UINT16>(b)), Hex(Rd<UINT16>(b + 2)), Hex(Rd<UINT16>(b + 4))}) + ")";
-      if (sub == MSG_MAC_ADDR_DP && n == 33) return "MAC(" + Args({HexBytes(b, b[32] <= 1 ? 6 : 32), Hex(b[32])}) + ")";
+      if (sub == MSG_MAC_ADDR_DP && n == 33) {
+        // An Ethernet address is 6 bytes; bytes past it would not read back.
+        size_t mac_len = MacAddressLength(b[32]);
+        bool padded = true;
+        for (size_t i = mac_len; i < 32; ++i) padded &= b[i] == 0;
+        if (padded) return "MAC(" + Args({HexBytes(b, mac_len), Hex(b[32])}) + ")";
+        break;
+      }
       if (sub == MSG_VENDOR_DP && n >= 16) return Vendor("VenMsg", b, n);
       if (sub == MSG_NVME_NAMESPACE_DP && n == 12) return "NVMe(" + Args({Hex(Rd<UINT32>(b)), HexBytes(b + 4, 8, "-")}) + ")";
       if (sub == MSG_URI_DP) {
@@ -406,7 +417,8 @@ const std::map<std::string, Parser> &Parsers() {
     t["MAC"] = Fixed(MESSAGING_DEVICE_PATH, MSG_MAC_ADDR_DP, [](const auto &a, Body *b) {
       uint64_t if_type;
       Bytes mac;
-      if (a.size() != 2 || !HexData(a[0], &mac) || mac.size() > 32 || !Number(a[1], &if_type, 0xFF)) return false;
+      if (a.size() != 2 || !HexData(a[0], &mac) || !Number(a[1], &if_type, 0xFF) || mac.size() != MacAddressLength(UINT8(if_type)))
+        return false;
       mac.resize(32, 0);
       b->b = mac;
       b->Put(UINT8(if_type));

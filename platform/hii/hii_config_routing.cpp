@@ -1,5 +1,6 @@
 #include "platform/hii/hii_config_routing.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/hii/config_string.h"
@@ -175,7 +176,9 @@ EFI_STATUS HiiConfigRouting::ConfigToBlock(const CHAR16 *response, UINT8 *block,
   std::vector<cfg::Block> blocks;
   uint64_t needed = 0;
   size_t at = 0;
-  EFI_STATUS status = cfg::ParseResponse(response, &blocks, &needed, &at);
+  // A caller may ask for the size it needs; a block wider than both its
+  // block and a sane bound is refused.
+  EFI_STATUS status = cfg::ParseResponse(response, std::max<uint64_t>(*block_size, cfg::kMaxResponseBlockBytes), &blocks, &needed, &at);
   *progress = const_cast<CHAR16 *>(response) + at;
   if (EFI_ERROR(status)) return status;
   // Nothing is written unless every block fits.
@@ -183,7 +186,7 @@ EFI_STATUS HiiConfigRouting::ConfigToBlock(const CHAR16 *response, UINT8 *block,
     *block_size = needed;
     return EFI_BUFFER_TOO_SMALL;
   }
-  for (const cfg::Block &b : blocks) memcpy(block + b.offset, b.bytes.data(), b.bytes.size());
+  for (const cfg::Block &b : blocks) cfg::WriteBlock(b, block + b.offset);
   *block_size = needed;
   return EFI_SUCCESS;
 }

@@ -53,7 +53,11 @@ size_t DecodeScsu(const uint8_t *p, size_t avail, std::u16string *out) {
   int active = 0;
   bool unicode_mode = false;
   out->clear();
+  // A quoted U+0000 would end the string once it is written back as UCS-2:
+  // such a string is malformed.
+  bool embedded_nul = false;
   auto emit = [&](uint32_t cp) {
+    if (cp == 0) embedded_nul = true;
     if (cp >= 0x10000) {
       cp -= 0x10000;
       out->push_back(char16_t(0xD800 + (cp >> 10)));
@@ -80,6 +84,7 @@ size_t DecodeScsu(const uint8_t *p, size_t avail, std::u16string *out) {
   size_t i = 0;
   auto need = [&](size_t n) { return i + n <= avail; };
   while (i < avail) {
+    if (embedded_nul) return 0;
     uint8_t b = p[i];
     if (!unicode_mode) {
       if (b == 0) return i + 1;
@@ -100,7 +105,7 @@ size_t DecodeScsu(const uint8_t *p, size_t avail, std::u16string *out) {
         dynamic[active] = 0x10000 + ((uint32_t(hi & 0x1F) << 8 | lo) << 7);
       } else if (b == 0x0E) {  // SQU: one UTF-16 unit quoted
         if (!need(2)) return 0;
-        out->push_back(char16_t((p[i] << 8) | p[i + 1]));
+        emit(uint32_t(p[i] << 8 | p[i + 1]));
         i += 2;
       } else if (b == 0x0F) {  // SCU: switch to Unicode mode
         unicode_mode = true;
@@ -130,7 +135,7 @@ size_t DecodeScsu(const uint8_t *p, size_t avail, std::u16string *out) {
         i += 2;
       } else if (b == 0xF0) {  // UQU: quote the next unit
         if (!need(3)) return 0;
-        out->push_back(char16_t((p[i + 1] << 8) | p[i + 2]));
+        emit(uint32_t(p[i + 1] << 8 | p[i + 2]));
         i += 3;
       } else if (b == 0xF1) {  // UDX
         if (!need(3)) return 0;

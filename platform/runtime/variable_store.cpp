@@ -240,12 +240,13 @@ bool VariableStore::RemoveRaw(std::u16string_view name, const EFI_GUID &guid) {
   return true;
 }
 
-NvramLoadResult VariableStore::AttachFile(const std::string &path) {
+NvramLoadResult VariableStore::AttachFile(const std::string &path, bool load) {
   path_ = path;
   load_result_ = {};
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in;
+  if (load) in.open(path, std::ios::binary);
   std::vector<Variable> loaded;
-  if (in) {
+  if (in.is_open() && in) {
     std::ostringstream text;
     text << in.rdbuf();
     load_result_ = ParseNvramFile(text.str(), loaded);

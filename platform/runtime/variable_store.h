@@ -76,7 +76,9 @@ class VariableStore {
   // then on rewrites it after every change of a non-volatile variable. A
   // corrupt file leaves the store empty, is reported with its line, and is
   // never overwritten: FileCorrupt() stays true and changes stay in memory.
-  NvramLoadResult AttachFile(const std::string &path);
+  // With `load` false the file's contents are not read: the store starts
+  // without non-volatile variables and the next change replaces the file.
+  NvramLoadResult AttachFile(const std::string &path, bool load = true);
   bool FileCorrupt() const { return !load_result_.ok; }
   const NvramLoadResult &LoadResult() const { return load_result_; }
   const std::string &FilePath() const { return path_; }

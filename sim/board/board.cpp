@@ -5,6 +5,7 @@
 
 #include "driver_hii_package_list.h"
 #include "driver/driver_entry.h"
+#include "engine/defaults.h"
 #include "engine/entry.h"
 #include "engine/setup_data.h"
 #include "platform/hii/device_path_text.h"
@@ -12,6 +13,7 @@
 #include "platform/devices/key_code/key_code.h"
 #include "platform/storage/drive.h"
 #include "sim/board/board_layout.h"
+#include "tools/nvarimage/nvar_image.h"
 #include "uefi/protocols/loaded_image.h"
 
 namespace sim {
@@ -151,6 +153,32 @@ std::vector<uint8_t> SetupDefaults(bool manufacturing) {
   const uint8_t csm_defaults[] = {0, 5, 5, 2, 5};
   std::copy(std::begin(csm_defaults), std::end(csm_defaults), setup.begin() + setup::kCsmDefaults);
   return setup;
+}
+
+const std::vector<DefaultsImageSetting> &DefaultsImageSettings() {
+  static const std::vector<DefaultsImageSetting> settings = {
+      {false, setup::kFastBoot, 1},     // optimized: fast boot on
+      {false, setup::kSataHotPlug, 1},  // optimized: SATA hot plug on
+      {true, setup::kCoreBoost, 0},     // fail-safe: no core boost
+      {true, setup::kGlobalCState, 0},  // fail-safe: no C-states
+  };
+  return settings;
+}
+
+std::vector<uint8_t> SetupImageDefaults(bool manufacturing) {
+  std::vector<uint8_t> setup = SetupDefaults(manufacturing);
+  for (const DefaultsImageSetting &s : DefaultsImageSettings())
+    if (s.manufacturing == manufacturing) setup.at(s.offset) = s.value;
+  return setup;
+}
+
+std::vector<uint8_t> DefaultsImage(bool manufacturing) {
+  nvarimage::Variable setup;
+  setup.name = u"Setup";
+  setup.guid = kSetupGuid;
+  setup.data = SetupImageDefaults(manufacturing);
+  setup.checksum = true;
+  return nvarimage::BuildImage({setup}).bytes;
 }
 
 setupdata::SetupDataDesc BoardSetupData(const std::vector<BuiltFormSet> &form_sets) {
@@ -306,6 +334,7 @@ void Board::Install() {
     hii_handles_.push_back(hii_handle);
   }
   InstallDrives();
+  logos_ = InstallBoardLogos(bs);
 }
 
 std::vector<host::Variable> Board::DefaultVariables() const {
@@ -326,6 +355,8 @@ std::vector<host::Variable> Board::DefaultVariables() const {
     order.push_back(static_cast<uint8_t>(loaders[i].option >> 8));
   }
   v.push_back({u"BootOrder", EFI_GLOBAL_VARIABLE, kNvBsRt, order});
+  v.push_back({u"StdDefaults", DEFAULTS_VARIABLE_GUID, kNvBsRt, DefaultsImage(false)});
+  v.push_back({u"MfgDefaults", DEFAULTS_VARIABLE_GUID, kNvBsRt, DefaultsImage(true)});
   return v;
 }
 

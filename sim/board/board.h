@@ -17,6 +17,7 @@
 
 #include "platform/machine.h"
 #include "platform/runtime/nvram_file.h"
+#include "sim/board/board_logos.h"
 #include "sim/board/forms.h"
 #include "tools/setupdata/setup_data_builder.h"
 
@@ -76,6 +77,19 @@ setupdata::SetupDataDesc BoardSetupData(const std::vector<BuiltFormSet> &form_se
 // "Setup" as the standard or the manufacturing defaults give it.
 std::vector<uint8_t> SetupDefaults(bool manufacturing);
 
+// The settings where the platform's default images ("StdDefaults",
+// "MfgDefaults") differ from the board's defaults table: one byte of "Setup".
+struct DefaultsImageSetting {
+  bool manufacturing;
+  uint16_t offset;
+  uint8_t value;
+};
+const std::vector<DefaultsImageSetting> &DefaultsImageSettings();
+// "Setup" as the standard or manufacturing default image holds it.
+std::vector<uint8_t> SetupImageDefaults(bool manufacturing);
+// The default image itself, written by the NVAR image writer.
+std::vector<uint8_t> DefaultsImage(bool manufacturing);
+
 class Board {
  public:
   Board(host::Machine &machine, BoardOptions options);
@@ -112,6 +126,7 @@ class Board {
   std::unique_ptr<host::KeyCodeOnConsole> key_code_;
   std::vector<EFI_HANDLE> form_set_drivers_;
   std::vector<EFI_HII_HANDLE> hii_handles_;
+  std::unique_ptr<BoardLogos> logos_;
 };
 
 }  // namespace sim

@@ -52,14 +52,20 @@ int main(int argc, char **argv) {
     return 2;
   }
   boardsim::PowerOnResult r;
+  // A run that cannot start still ends with its end line.
+  auto fail = [](int status, const char *what) {
+    std::fprintf(stderr, "boardsim: %s\n", what);
+    std::fprintf(stdout, "@0.000 end %d %s\n", status, what);
+    return status;
+  };
   try {
     r = boardsim::PowerOn(options, options.mode);
   } catch (const boardsim::ScriptError &e) {
-    std::fprintf(stderr, "boardsim: %s\n", e.what());
-    return 2;
+    return fail(2, e.what());
+  } catch (const boardsim::BadInput &e) {
+    return fail(2, e.what());
   } catch (const std::exception &e) {
-    std::fprintf(stderr, "boardsim: %s\n", e.what());
-    return 1;
+    return fail(1, e.what());
   }
   if (r.kind == boardsim::PowerOnResult::kReset) Restart(argc, argv, options, r.resume_line);
   return r.exit_status;

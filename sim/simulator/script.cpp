@@ -103,6 +103,7 @@ std::vector<ScriptCommand> ParseScript(const std::string &text, const std::strin
   };
   auto key_at = [&]() {
     uint64_t at = now > next_key ? now : next_key;
+    if (at > kMaxScriptMs - kKeyGapMs) fail("the key comes later than the board's clock can count");
     next_key = at + kKeyGapMs;
     return at;
   };
@@ -118,6 +119,8 @@ std::vector<ScriptCommand> ParseScript(const std::string &text, const std::strin
     if (cmd == "wait") {
       int64_t ms = 0;
       if (!ParseInt(arg, ms) || ms < 0) fail("wait needs a number of milliseconds, got \"" + arg + "\"");
+      if (static_cast<uint64_t>(ms) > kMaxScriptMs - now)
+        fail("wait " + arg + " takes the script past the " + std::to_string(kMaxScriptMs) + " ms the board's clock can count");
       now += static_cast<uint64_t>(ms);
       continue;
     } else if (cmd == "press") {
@@ -146,7 +149,8 @@ std::vector<ScriptCommand> ParseScript(const std::string &text, const std::strin
       std::string xs, ys, extra;
       a >> xs >> ys >> extra;
       int64_t x = 0, y = 0;
-      if (!ParseInt(xs, x) || !ParseInt(ys, y) || !extra.empty() || x < 0 || y < 0) fail("move needs two pixel coordinates X Y");
+      if (!ParseInt(xs, x) || !ParseInt(ys, y) || !extra.empty() || x < 0 || y < 0 || x > INT32_MAX || y > INT32_MAX)
+        fail("move needs two pixel coordinates X Y");
       c.kind = ScriptCommand::kMove;
       c.x = static_cast<int32_t>(x);
       c.y = static_cast<int32_t>(y);
@@ -161,6 +165,8 @@ std::vector<ScriptCommand> ParseScript(const std::string &text, const std::strin
     } else if (cmd == "wheel") {
       int64_t n = 0;
       if (!ParseInt(arg, n)) fail("wheel needs a number of notches");
+      if (n < -kMaxWheelNotches || n > kMaxWheelNotches)
+        fail("wheel takes " + std::to_string(-kMaxWheelNotches) + " to " + std::to_string(kMaxWheelNotches) + " notches, got " + arg);
       c.kind = ScriptCommand::kWheel;
       c.x = static_cast<int32_t>(n);
     } else if (cmd == "screenshot" || cmd == "screentext") {
@@ -172,6 +178,31 @@ std::vector<ScriptCommand> ParseScript(const std::string &text, const std::strin
       if (arg.empty()) fail("expect needs a text");
       c.kind = ScriptCommand::kExpect;
       c.text = arg;
+    } else if (cmd == "setup-write") {
+      std::istringstream a(arg);
+      std::string vs, os, hex, extra;
+      a >> vs >> os >> hex >> extra;
+      int64_t v = 0, o = 0;
+      if (!ParseInt(vs, v) || !ParseInt(os, o) || v < 0 || v > UINT32_MAX || o < 0 || o > 0xFFFF || hex.empty() ||
+          hex.size() % 2 != 0 || !extra.empty())
+        fail("setup-write needs a variable index, an offset and hex bytes");
+      for (size_t i = 0; i < hex.size(); i += 2) {
+        int64_t byte = 0;
+        const std::string digits = hex.substr(i, 2);
+        if (digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) fail("setup-write takes hex bytes, got \"" + hex + "\"");
+        byte = std::stoi(digits, nullptr, 16);
+        c.bytes.push_back(static_cast<uint8_t>(byte));
+      }
+      c.kind = ScriptCommand::kSetupWrite;
+      c.x = static_cast<int32_t>(v);
+      c.y = static_cast<int32_t>(o);
+    } else if (cmd == "setup-defaults") {
+      if (arg != "standard" && arg != "manufacturing") fail("setup-defaults takes standard or manufacturing, got \"" + arg + "\"");
+      c.kind = ScriptCommand::kSetupDefaults;
+      c.x = arg == "manufacturing" ? 1 : 0;
+    } else if (cmd == "setup-save") {
+      if (!arg.empty()) fail("setup-save takes no argument");
+      c.kind = ScriptCommand::kSetupSave;
     } else {
       fail("unknown command \"" + cmd + "\"");
     }

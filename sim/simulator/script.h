@@ -8,13 +8,23 @@
 //   type TEXT             one key per character of the rest of the line
 //   move X Y              move the pointer to pixel X, Y
 //   click [left|right]    press and release a pointer button (left when omitted)
-//   wheel N               turn the wheel N notches (negative: towards the user)
+//   wheel N               turn the wheel N notches (negative: towards the user),
+//                         at most kMaxWheelNotches either way
 //   screenshot FILE       save the framebuffer as a PNG file
 //   screentext FILE       save the text screen as a text file
 //   expect TEXT           fail the run unless TEXT is on the text screen
+//   setup-write VAR OFFSET HEX
+//                         write the bytes HEX (two digits each) at OFFSET into
+//                         the working cache of engine variable VAR, as a
+//                         setup control does
+//   setup-defaults standard|manufacturing
+//                         load those defaults into the working cache
+//   setup-save            save the working cache to NVRAM, as F10 does
 //
-// Blank lines and lines starting with # are ignored. Keys pressed in a row
-// arrive 50 ms apart, so that the driver sees each one.
+// Blank lines and lines starting with # are ignored (a # later in a line is
+// part of the command). Keys pressed in a row arrive 50 ms apart, so that the
+// driver sees each one. The script's times stay within kMaxScriptMs, which
+// the board's nanosecond clock can count.
 #pragma once
 
 #include <cstdint>
@@ -27,17 +37,21 @@
 
 namespace boardsim {
 
+inline constexpr uint64_t kMaxScriptMs = UINT64_MAX / 1'000'000 / 2;
+inline constexpr int32_t kMaxWheelNotches = 1000;
+
 struct ScriptError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
 struct ScriptCommand {
-  enum Kind { kWait, kKey, kMove, kClick, kWheel, kScreenshot, kScreenText, kExpect } kind = kWait;
+  enum Kind { kWait, kKey, kMove, kClick, kWheel, kScreenshot, kScreenText, kExpect, kSetupWrite, kSetupDefaults, kSetupSave } kind = kWait;
   size_t line = 0;
   uint64_t at_ms = 0;        // virtual time at which the command takes effect
   EFI_KEY_DATA key{};        // kKey
   int32_t x = 0, y = 0;      // kMove; kWheel uses x; kClick: x = 0 left, 1 right
   std::string text;          // file or expected text
+  std::vector<uint8_t> bytes;  // kSetupWrite: x = variable, y = offset; kSetupDefaults: x = 1 manufacturing
 };
 
 // A key by its script name (see above); nullopt when the name is unknown.

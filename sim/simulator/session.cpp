@@ -15,11 +15,14 @@
 #include "platform/console/graphics_console.h"
 #include "platform/machine.h"
 #include "platform/run_end.h"
+#include "platform/runtime/nvram_file.h"
 #include "platform/runtime/text_codec.h"
 #include "post/boot_flow.h"
+#include "post/post_keys.h"
 #include "post/post_manager.h"
 #include "sim/board/board.h"
 #include "sim/simulator/script.h"
+#include "sim/simulator/setup_actions.h"
 #include "sim/simulator/terminal.h"
 #include "sim/simulator/window.h"
 
@@ -77,6 +80,9 @@ struct RunTimeUp {};
 // any virtual time passing: with no setup screen to wait for the user and
 // nothing that boots for good, it would do so for ever.
 struct BootLoop {};
+// A run without a person watching, whose script has ended, while the post
+// wait waits for a key without a time-out.
+struct WaitsForEver {};
 
 bool HaveDisplay() {
   for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -208,6 +214,16 @@ class ScriptRunner {
         log_.Emit("screentext", c.text);
         break;
       }
+      case ScriptCommand::kSetupWrite:
+        log_.Emit("setup", "write " + std::to_string(c.x) + " " + std::to_string(c.y) + " " +
+                               StatusText(SetupWrite(static_cast<uint32_t>(c.x), static_cast<uint16_t>(c.y), c.bytes)));
+        break;
+      case ScriptCommand::kSetupDefaults:
+        log_.Emit("setup", std::string("defaults ") + (c.x != 0 ? "manufacturing " : "standard ") + StatusText(SetupLoadDefaults(c.x != 0)));
+        break;
+      case ScriptCommand::kSetupSave:
+        log_.Emit("setup", "save " + StatusText(SetupSave()));
+        break;
       case ScriptCommand::kExpect: {
         std::string screen = machine_.text_output()->ScreenText();
         if (screen.find(c.text) == std::string::npos)
@@ -243,7 +259,15 @@ class Watcher {
     if (bs->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, &Watcher::OnSetupReturned, this, &setup_returned_) != EFI_SUCCESS ||
         bs->RegisterProtocolNotify(&returned, setup_returned_, &registration) != EFI_SUCCESS)
       throw std::runtime_error("cannot watch for the end of a stay in setup");
+    EFI_GUID wait_start = POST_WAIT_START_EVENT_GUID, wait_end = POST_WAIT_END_EVENT_GUID;
+    if (bs->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, &Watcher::OnPostWaitStart, this, &post_wait_start_) != EFI_SUCCESS ||
+        bs->RegisterProtocolNotify(&wait_start, post_wait_start_, &registration) != EFI_SUCCESS ||
+        bs->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, &Watcher::OnPostWaitEnd, this, &post_wait_end_) != EFI_SUCCESS ||
+        bs->RegisterProtocolNotify(&wait_end, post_wait_end_, &registration) != EFI_SUCCESS)
+      throw std::runtime_error("cannot watch the post wait");
   }
+  // The post wait is on and has no time-out (the post manager arms none for 0xFFFF).
+  bool InEndlessPostWait() const { return in_post_wait_ && PostTimeoutEvent == nullptr; }
   void Poll() {
     const auto &calls = store_.Calls();
     for (; seen_ < calls.size(); ++seen_) {
@@ -278,6 +302,9 @@ class Watcher {
     self->in_menu_ = false;
   }
 
+  static VOID EFIAPI OnPostWaitStart(EFI_EVENT, VOID *context) { static_cast<Watcher *>(context)->in_post_wait_ = true; }
+  static VOID EFIAPI OnPostWaitEnd(EFI_EVENT, VOID *context) { static_cast<Watcher *>(context)->in_post_wait_ = false; }
+
   static constexpr int kMaxStaysAtOneMoment = 20;
 
   host::VariableStore &store_;
@@ -289,27 +316,79 @@ class Watcher {
   uint64_t last_stay_ns_ = UINT64_MAX;
   int stays_at_now_ = 0;
   EFI_EVENT setup_returned_ = nullptr;
+  EFI_EVENT post_wait_start_ = nullptr;
+  EFI_EVENT post_wait_end_ = nullptr;
+  bool in_post_wait_ = false;
 };
 
-std::string ReadFile(const std::string &path) {
+std::string ReadScript(const std::string &path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw BadInput("the script " + path + " is a folder, not a file");
+  if (!std::filesystem::exists(path, ec)) throw BadInput("the script " + path + " does not exist");
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::invalid_argument("cannot read the script " + path);
   std::ostringstream s;
   s << in.rdbuf();
+  if (!in) throw BadInput("cannot read the script " + path);
   return s.str();
 }
 
-uint64_t ParseCount(const std::string &opt, const char *value) {
+// A whole decimal number from min to max (digits only: no sign, no blanks).
+uint64_t ParseCount(const std::string &opt, const char *value, uint64_t min = 0, uint64_t max = UINT64_MAX) {
   std::string v = value;
-  size_t used = 0;
+  bool digits = !v.empty() && v.size() <= 20;
+  for (char c : v) digits &= c >= '0' && c <= '9';
   unsigned long long n = 0;
   try {
-    n = std::stoull(v, &used);
+    if (digits) n = std::stoull(v);
   } catch (...) {
-    used = 0;
+    digits = false;  // out of range
   }
-  if (used == 0 || used != v.size()) throw std::invalid_argument(opt + " needs a number, got \"" + v + "\"");
+  if (!digits || n < min || n > max) {
+    std::string range = max == UINT64_MAX ? "of at least " + std::to_string(min) : "from " + std::to_string(min) + " to " + std::to_string(max);
+    throw std::invalid_argument(opt + " needs a number " + range + ", got \"" + v + "\"");
+  }
   return n;
+}
+
+// The folders and files the run is to use, before anything is written.
+void CheckPaths(const Options &o) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::file_status nvram = fs::status(o.nvram, ec);
+  if (fs::is_directory(nvram)) throw BadInput("the NVRAM file " + o.nvram.string() + " is a folder");
+  if (fs::exists(nvram) && !fs::is_regular_file(nvram)) throw BadInput("the NVRAM file " + o.nvram.string() + " is not a regular file");
+  fs::path folder = o.nvram.parent_path();
+  if (!folder.empty() && !fs::is_directory(folder, ec)) {
+    if (o.nvram_given) throw BadInput("the folder of the NVRAM file " + o.nvram.string() + " does not exist");
+    if (!fs::create_directories(folder, ec) && ec) throw BadInput("cannot make the folder " + folder.string() + ": " + ec.message());
+  }
+  fs::file_status drives = fs::status(o.drives, ec);
+  if (fs::exists(drives) && !fs::is_directory(drives)) throw BadInput("the drives folder " + o.drives.string() + " is not a folder");
+  if (!fs::exists(drives) && o.drives_given)
+    throw BadInput("the drives folder " + o.drives.string() + " does not exist (make it to start with fresh drives)");
+}
+
+// --reset-nvram replaces an NVRAM file only: one that reads as one, or a
+// damaged one that still begins with the heading the platform writes.
+void CheckResettable(const std::filesystem::path &path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return;
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in) throw BadInput("--reset-nvram: cannot read " + path.string());
+  std::vector<host::Variable> variables;
+  host::NvramLoadResult loaded = host::ParseNvramFile(text.str(), variables);
+  if (loaded.ok) return;
+  std::string_view heading(host::kNvramFileHeader);
+  heading = heading.substr(0, heading.find('\n') + 1);
+  if (text.str().compare(0, heading.size(), heading) == 0) return;
+  throw BadInput("--reset-nvram: " + path.string() + " is not an NVRAM file (" + loaded.ToString() + "); it is left as it is");
+}
+
+bool VideoDriverChosen() {
+  const char *v = std::getenv("SDL_VIDEODRIVER");
+  return v != nullptr && *v != 0;
 }
 
 }  // namespace
@@ -324,9 +403,10 @@ std::string Usage() {
          "  --reset-nvram      start from the board's default NVRAM\n"
          "  --drives DIR       folder of the drives' contents (default: boardsim-drives beside the program)\n"
          "  --remove-drive D   power on without drive D (nvme, sata or usb); may repeat\n"
-         "  --max-boots N      end the run instead of restarting after the Nth power-on\n"
-         "  --run-for MS       end the run after MS virtual milliseconds of a power-on\n"
-         "  --help             show this text\n";
+         "  --max-boots N      end the run instead of restarting after the Nth power-on (N >= 1)\n"
+         "  --run-for MS       end the run after MS virtual milliseconds of a power-on (MS >= 1)\n"
+         "  --help             show this text\n"
+         "In a terminal, Ctrl+C ends the run; in a window, close the window.\n";
 }
 
 Options ParseOptions(int argc, char **argv) {
@@ -350,13 +430,15 @@ Options ParseOptions(int argc, char **argv) {
       o.mode = Mode::kWindow;
       o.window_asked = true;
     } else if (a == "--run-for") {
-      o.run_for_ms = ParseCount(a, value());
+      o.run_for_ms = ParseCount(a, value(), 1, UINT64_MAX / kNsPerMs);
     } else if (a == "--nvram") {
       o.nvram = value();
+      o.nvram_given = true;
     } else if (a == "--reset-nvram") {
       o.reset_nvram = true;
     } else if (a == "--drives") {
       o.drives = value();
+      o.drives_given = true;
     } else if (a == "--remove-drive") {
       std::string d = value();
       bool known = false;
@@ -364,9 +446,9 @@ Options ParseOptions(int argc, char **argv) {
       if (!known) throw std::invalid_argument("unknown drive \"" + d + "\" (nvme, sata or usb)");
       o.removed_drives.insert(d);
     } else if (a == "--max-boots") {
-      o.max_boots = ParseCount(a, value());
+      o.max_boots = ParseCount(a, value(), 1);
     } else if (a == "--boot-number") {
-      o.boot_number = ParseCount(a, value());
+      o.boot_number = ParseCount(a, value(), 1);
     } else if (a == "--script-from") {
       o.script_from_line = ParseCount(a, value());
     } else if (a == "--help" || a == "-h") {
@@ -384,7 +466,7 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
   // The script is read (and checked) before the board powers on.
   std::vector<ScriptCommand> commands;
   if (!options.script.empty()) {
-    commands = ParseScript(ReadFile(options.script), options.script);
+    commands = ParseScript(ReadScript(options.script), options.script);
     if (options.script_from_line != 0) {
       // After a reset the rest of the script runs from the new power-on.
       std::vector<ScriptCommand> rest;
@@ -402,6 +484,13 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
     }
   }
 
+  CheckPaths(options);
+  const bool reset_nvram = options.reset_nvram && options.boot_number == 1;
+  if (reset_nvram) CheckResettable(options.nvram);
+  // Without a display SDL would quietly draw off screen.
+  if (mode == Mode::kWindow && options.window_asked && !HaveDisplay() && !VideoDriverChosen())
+    throw BadInput("--window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set (SDL_VIDEODRIVER chooses a video driver on purpose)");
+
   std::unique_ptr<Window> window;
   if (mode == Mode::kWindow) {
     try {
@@ -418,12 +507,9 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
   host::Machine machine;
   EventLog log(machine.platform().clock(), terminal.get());
   host::VariableStore &store = machine.runtime()->Variables();
-  if (options.reset_nvram && options.boot_number == 1) {
-    std::error_code ec;
-    std::filesystem::remove(options.nvram, ec);
-  }
-  if (!options.nvram.parent_path().empty()) std::filesystem::create_directories(options.nvram.parent_path());
-  host::NvramLoadResult loaded = store.AttachFile(options.nvram.string());
+  // A reset starts from an empty store; the file is replaced when the
+  // defaults are written, and stays as it was if that fails.
+  host::NvramLoadResult loaded = store.AttachFile(options.nvram.string(), !reset_nvram);
   log.Emit("power-on", std::to_string(options.boot_number));
   if (!loaded.ok) {
     std::fprintf(stderr,
@@ -443,7 +529,15 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
     graphics_console = std::make_unique<host::GraphicsConsole>(*machine.text_output(), *machine.graphics_output(), *machine.hii_font(),
                                                                machine.console_control());
   if (store.All().empty()) {
-    size_t n = board.WriteMissingDefaults(store);
+    size_t n = 0;
+    try {
+      n = board.WriteMissingDefaults(store);
+    } catch (const std::runtime_error &e) {
+      std::fprintf(stderr, "boardsim: %s; nothing was started\n", e.what());
+      log.Emit("end", "2 cannot write the NVRAM file " + options.nvram.string());
+      if (terminal) terminal->Final(machine);
+      return PowerOnResult{PowerOnResult::kEnded, 2, 0};
+    }
     log.Emit("nvram-defaults", std::to_string(n) + " variables");
   }
 
@@ -461,9 +555,28 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
   host::Platform &platform = machine.platform();
   host::VirtualClock &clock = platform.clock();
   clock.AddDueSource([&] { return script.NextDue(); });
+  host::TextInput &keyboard = *machine.text_input();
+  // With nobody at the keyboard, an endless post wait after the script's end
+  // would run the clock for ever. The last key read may still be taking
+  // effect (the post keys act at their next poll): the wait must last a
+  // while with nothing left to come.
+  constexpr uint64_t kSettleNs = 1'000 * kNsPerMs;
+  uint64_t endless_since = UINT64_MAX;
+  auto check_endless = [&] {
+    bool endless = !window && !terminal && script.Done() && keyboard.Scheduled() == 0 && keyboard.Buffered() == 0 &&
+                   watcher.InEndlessPostWait();
+    if (!endless) {
+      endless_since = UINT64_MAX;
+      return;
+    }
+    uint64_t now = machine.platform().clock().Now();
+    if (endless_since == UINT64_MAX) endless_since = now;
+    if (now - endless_since >= kSettleNs) throw WaitsForEver{};
+  };
   clock.AddListener([&](uint64_t now) {
     watcher.Poll();
     script.RunDue(now);
+    check_endless();
   });
   // A person watches these modes: the board runs at real time.
   if (window) clock.AddListener([&](uint64_t now) { window->Pace(machine, now); });
@@ -475,9 +588,9 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
       if (now >= run_end) throw RunTimeUp{};
     });
   }
-  host::TextInput &keyboard = *machine.text_input();
   platform.events().AddIdleHandler([&] {
     watcher.Poll();
+    check_endless();
     uint64_t timer = platform.events().NextTimerDue();
     if (terminal) return terminal->Idle(machine, timer);
     if (window) return window->Idle(machine, timer);
@@ -550,6 +663,11 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
     finish(0, "--run-for " + std::to_string(options.run_for_ms) + " ms reached");
   } catch (const WindowClosed &) {
     finish(0, "the window was closed", false);
+  } catch (const Interrupted &) {
+    finish(0, "stopped with Ctrl+C", false);
+  } catch (const WaitsForEver &) {
+    finish(0, std::string(options.script.empty() ? "there is no script" : "the script has ended") +
+                  " and the post wait has no time-out (0xFFFF): nothing more can happen");
   } catch (const BootLoop &) {
     finish(1, "the boot flow goes between setup and booting without end: nothing boots and no setup screen waits for the user");
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,12 +20,19 @@ struct Options {
   std::string script;               // empty: none
   size_t script_from_line = 0;      // after a reset: the first line still to run
   std::filesystem::path nvram;
+  bool nvram_given = false;         // --nvram named it (its folder must exist)
   bool reset_nvram = false;
   std::filesystem::path drives;     // folder of the drives' contents
+  bool drives_given = false;        // --drives named it (it must exist)
   std::set<std::string> removed_drives;
   uint64_t max_boots = 0;           // 0: no limit
   uint64_t boot_number = 1;         // this power-on's number
   uint64_t run_for_ms = 0;          // 0: no limit; else the run ends after this much virtual time
+};
+
+// A path, file or setting the run cannot use: the run ends with exit status 2.
+struct BadInput : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 // Parses the command line; throws std::invalid_argument with a message.

@@ -1,9 +1,11 @@
 #include "sim/simulator/terminal.h"
 
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@ namespace {
 
 termios g_saved{};
 bool g_raw = false;
+volatile sig_atomic_t g_interrupted = 0;
 
 void RestoreTerminal() {
   if (!g_raw) return;
@@ -31,6 +34,22 @@ void OnSignal(int sig) {
   raise(sig);
 }
 
+// The first Ctrl+C ends the run at the board's next step; a second one, if
+// the board takes no step, ends the program at once.
+void OnInterrupt(int sig) {
+  if (g_interrupted != 0) OnSignal(sig);
+  g_interrupted = 1;
+}
+
+// The terminal's rows and columns (80 x 24 when it cannot tell).
+std::pair<size_t, size_t> TerminalSize() {
+  winsize ws{};
+  if (ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) return {ws.ws_row, ws.ws_col};
+  return {24, 80};
+}
+
+constexpr char kQuitHint[] = "[Ctrl+C quits]";
+
 EFI_KEY_DATA Key(UINT16 scan, CHAR16 ch) {
   EFI_KEY_DATA k{};
   k.Key.ScanCode = scan;
@@ -45,6 +64,24 @@ int AnsiColour(int efi) {
 }
 
 }  // namespace
+
+TerminalLayout LayOut(size_t screen_rows, size_t screen_columns, size_t height, size_t width, size_t max_events) {
+  TerminalLayout l;
+  l.screen_rows = std::min(screen_rows, max_events > 0 && height > 1 ? height - 1 : height);
+  l.screen_columns = std::min(screen_columns, width);
+  l.event_rows = std::min(max_events, height - l.screen_rows);
+  return l;
+}
+
+std::string StatusRow(const std::string &event, size_t width) {
+  // One column stays free: a full last row would make some terminals scroll.
+  size_t room = width > 0 ? width - 1 : 0;
+  const std::string hint = kQuitHint;
+  if (room < hint.size()) return event.substr(0, room);
+  std::string row = event.substr(0, room >= hint.size() + 2 ? room - hint.size() - 2 : 0);
+  row.resize(room - hint.size(), ' ');
+  return row + hint;
+}
 
 std::optional<EFI_KEY_DATA> DecodeTerminalKey(const std::string &b, size_t &used) {
   used = 0;
@@ -127,7 +164,8 @@ Terminal::Terminal() {
     if (tcsetattr(0, TCSANOW, &raw) == 0) {
       g_raw = true;
       std::atexit(RestoreTerminal);
-      signal(SIGINT, OnSignal);
+      g_interrupted = 0;
+      signal(SIGINT, OnInterrupt);
       signal(SIGTERM, OnSignal);
     }
   }
@@ -141,19 +179,25 @@ Terminal::~Terminal() {
 
 void Terminal::AddEvent(const std::string &line) {
   events_.push_back(line);
-  while (events_.size() > 6) events_.pop_front();
+  while (events_.size() > kEventsKept) events_.pop_front();
   last_frame_.clear();  // redraw at the next chance
 }
 
 void Terminal::Draw(host::Machine &machine) {
   host::TextOutput *out = machine.text_output();
   if (out == nullptr) return;
-  std::string frame = "\x1b[H";
+  // Every row is placed by the cursor and none ends in a line feed, so the
+  // terminal never scrolls the screen away.
+  const auto [height, width] = TerminalSize();
+  const TerminalLayout layout = LayOut(out->Rows(), out->Columns(), height, width, restored_ ? 0 : kEventsKept);
+  std::string frame;
   int attr = -1;
-  for (UINTN row = 0; row < out->Rows(); ++row) {
-    for (UINTN col = 0; col < out->Columns(); ++col) {
+  for (UINTN row = 0; row < layout.screen_rows; ++row) {
+    frame += "\x1b[" + std::to_string(row + 1) + ";1H";
+    for (UINTN col = 0; col < layout.screen_columns; ++col) {
       const host::TextCell &cell = out->Cell(col, row);
       if (cell.kind == host::TextCell::kWideTail) continue;
+      if (cell.kind == host::TextCell::kWide && col + 1 >= layout.screen_columns) break;
       if (cell.attribute != attr) {
         attr = cell.attribute;
         frame += "\x1b[38;5;" + std::to_string(AnsiColour(attr & 0x0F)) + ";48;5;" + std::to_string(AnsiColour((attr >> 4) & 0x07)) + "m";
@@ -170,11 +214,20 @@ void Terminal::Draw(host::Machine &machine) {
         frame += static_cast<char>(0x80 | (ch & 0x3F));
       }
     }
-    frame += "\x1b[0m\x1b[K\r\n";
+    frame += "\x1b[0m";
+    if (layout.screen_columns < width) frame += "\x1b[K";
     attr = -1;
   }
-  for (const std::string &e : events_) frame += "\x1b[0m" + e + "\x1b[K\r\n";
-  frame += "\x1b[0m\x1b[J";
+  // The newest events that fit, oldest first, each cut to the terminal's
+  // width; the last row also says how to quit.
+  size_t first = events_.size() > layout.event_rows ? events_.size() - layout.event_rows : 0;
+  for (size_t i = 0; i < layout.event_rows; ++i) {
+    frame += "\x1b[" + std::to_string(layout.screen_rows + i + 1) + ";1H\x1b[0m";
+    std::string event = first + i < events_.size() ? events_[first + i] : std::string();
+    frame += i + 1 == layout.event_rows ? StatusRow(event, width) : event.substr(0, width > 0 ? width - 1 : 0);
+    frame += "\x1b[K";
+  }
+  frame += "\x1b[0m";
   if (frame == last_frame_) return;
   last_frame_ = frame;
   std::fwrite(frame.data(), 1, frame.size(), stdout);
@@ -182,6 +235,7 @@ void Terminal::Draw(host::Machine &machine) {
 }
 
 void Terminal::Pump(host::Machine &machine) {
+  if (g_interrupted != 0) throw Interrupted{};
   host::VirtualClock &clock = machine.platform().clock();
   char buf[64];
   ssize_t n = read(0, buf, sizeof buf);
@@ -205,9 +259,17 @@ void Terminal::Pump(host::Machine &machine) {
 
 void Terminal::Final(host::Machine &machine) {
   last_frame_.clear();
+  restored_ = true;  // the last frame is the screen alone
   Draw(machine);
-  RestoreTerminal();
-  restored_ = true;
+  // Below it, in the terminal's own scrolling, the last events (the end line
+  // among them) stay readable after the program has ended.
+  const bool raw = g_raw;
+  RestoreTerminal();  // ends the screen's last row
+  if (!raw) std::fputs("\x1b[0m\x1b[?25h\n", stdout);
+  for (const std::string &e : events_) std::fprintf(stdout, "%s\x1b[K\n", e.c_str());
+  std::fflush(stdout);
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
 }
 
 }  // namespace boardsim

@@ -172,6 +172,7 @@ struct SetupKey {
   const char *name;
   Key key;
 };
+void PrintTo(const SetupKey &k, std::ostream *os) { *os << k.name; }
 class SetupKeys : public BootRoad, public ::testing::WithParamInterface<SetupKey> {};
 
 TEST_P(SetupKeys, LeadTheBootFlowIntoSetup) {

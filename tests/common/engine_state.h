@@ -13,21 +13,14 @@
 #include "engine/setup_data.h"
 #include "engine/variable_cache.h"
 #include "support/pool.h"
+#include "tests/common/setup_data_copy.h"
 #include "tools/setupdata/setup_data_builder.h"
 
 namespace testcommon {
 
 // Maps the section built from the description from a pool copy, as loading
 // it from the driver's file does (the GUID header first, then the data).
-inline void MapSetupDataCopy(const setupdata::SetupDataDesc &desc) {
-  std::vector<uint8_t> section = setupdata::BuildSetupDataSectionData(desc);
-  gSetupDataSection = AllocPool(section.size());
-  ASSERT_NE(gSetupDataSection, nullptr);
-  std::memcpy(gSetupDataSection, section.data(), section.size());
-  gSetupData = static_cast<uint8_t *>(gSetupDataSection) + sizeof(EFI_GUID);
-  gSetupDataSize = section.size() - sizeof(EFI_GUID);
-  ASSERT_EQ(MapSetupData(), EFI_SUCCESS);
-}
+inline void MapSetupDataCopy(const setupdata::SetupDataDesc &desc) { ASSERT_EQ(MapSetupDataFromCopy(desc), EFI_SUCCESS); }
 
 // Releases what the engine keeps between calls: the caches and the setup data.
 inline void ReleaseEngineState() {

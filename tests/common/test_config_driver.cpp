@@ -172,15 +172,9 @@ EFI_STATUS TestConfigDriver::Route(std::u16string_view config, size_t *progress)
   if (!v->name_value) {
     std::vector<cfg::Block> blocks;
     uint64_t needed;
-    EFI_STATUS s = cfg::ParseResponse(config, &blocks, &needed, progress);
+    EFI_STATUS s = cfg::ParseResponse(config, v->buffer.size(), &blocks, &needed, progress);
     if (EFI_ERROR(s)) return s;
-    for (const auto &b : blocks) {
-      if (b.offset + b.width > v->buffer.size()) {
-        *progress = b.at;
-        return EFI_INVALID_PARAMETER;
-      }
-    }
-    for (const auto &b : blocks) memcpy(v->buffer.data() + b.offset, b.bytes.data(), b.bytes.size());
+    for (const auto &b : blocks) cfg::WriteBlock(b, v->buffer.data() + b.offset);
     return EFI_SUCCESS;
   }
   // Name/value pairs: "&name=digits", a trailing '&' allowed.

@@ -100,6 +100,7 @@ struct ModelCase {
   std::vector<hiipack::Bytes> (*lists)();
   std::string line;
 };
+void PrintTo(const ModelCase &c, std::ostream *os) { *os << c.name; }
 
 class EnterSetupModelTest : public EnterSetupTest, public ::testing::WithParamInterface<ModelCase> {};
 

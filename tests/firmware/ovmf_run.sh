@@ -7,6 +7,8 @@
 #     --setup-data FILE      also place FILE as \EFI\BOARD\SETUPDRV.SEC (the
 #                            driver's setup-data section)
 #     --target FILE          also place FILE as \EFI\TEST\TARGET.EFI
+#     --logo FILE            also place FILE as \EFI\BOARD\LOGO.JPG (the
+#                            hand-over then boots quietly with that logo)
 #     --expect REGEX         the serial log must match REGEX (repeatable)
 #     --reject REGEX         the serial log must not match REGEX (repeatable)
 #     --on REGEX COMMAND     once REGEX shows up, send COMMAND to the QEMU
@@ -15,31 +17,52 @@
 #                            it writes at each boot; 0 when not given)
 #     --deadline SECONDS     stop QEMU after this long and fail (default 60)
 #     --keep DIR             copy the serial log and the monitor log into DIR
+#     --help                 show this text
 #
 # The run passes when the machine powers itself off before the deadline and
 # every --expect matches and no --reject does. KVM is used when /dev/kvm can be
 # opened, software emulation otherwise. Each run starts from a fresh copy of
-# OVMF's variable store, and QEMU never outlives the script.
+# OVMF's variable store, and QEMU never outlives the script. Exit status: 0
+# passed, 1 failed, 2 a bad option.
 set -euo pipefail
 
-driver="" handover="" setup_data="" target="" deadline=60 keep="" boot_timeout=""
+usage() { sed -n '2,/^set -euo/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//'; }
+bad() { echo "ovmf_run: $*" >&2; echo "ovmf_run: see ovmf_run.sh --help" >&2; exit 2; }
+# need N OPTION ARGS...: the option has its N values.
+need() { local n=$1 opt=$2; shift 2; [ $# -ge "$n" ] || bad "$opt needs $([ "$n" = 1 ] && echo a value || echo "$n values")"; }
+image() { [ -f "$2" ] || bad "$1 $2: no such file"; }
+
+driver="" handover="" setup_data="" target="" logo="" deadline=60 keep="" boot_timeout=""
 expects=() rejects=() on_patterns=() on_commands=()
 while [ $# -gt 0 ]; do
-  case "$1" in
-    --driver) driver=$2; shift 2 ;;
-    --handover) handover=$2; shift 2 ;;
-    --setup-data) setup_data=$2; shift 2 ;;
-    --target) target=$2; shift 2 ;;
-    --expect) expects+=("$2"); shift 2 ;;
-    --reject) rejects+=("$2"); shift 2 ;;
-    --on) on_patterns+=("$2"); on_commands+=("$3"); shift 3 ;;
-    --deadline) deadline=$2; shift 2 ;;
-    --boot-timeout) boot_timeout=$2; shift 2 ;;
-    --keep) keep=$2; shift 2 ;;
-    *) echo "ovmf_run: unknown argument $1" >&2; exit 2 ;;
+  opt=$1
+  case "$opt" in
+    --help|-h) usage; exit 0 ;;
+    --driver|--handover|--setup-data|--target|--logo|--expect|--reject|--deadline|--boot-timeout|--keep) need 1 "$@" ;;
+    --on) need 2 "$@" ;;
+    *) bad "unknown option $opt" ;;
   esac
+  case "$opt" in
+    --driver) image "$opt" "$2"; driver=$2 ;;
+    --handover) image "$opt" "$2"; handover=$2 ;;
+    --setup-data) image "$opt" "$2"; setup_data=$2 ;;
+    --target) image "$opt" "$2"; target=$2 ;;
+    --logo) image "$opt" "$2"; logo=$2 ;;
+    --expect) expects+=("$2") ;;
+    --reject) rejects+=("$2") ;;
+    --on) on_patterns+=("$2"); on_commands+=("$3"); shift ;;
+    --deadline)
+      [[ "$2" =~ ^[0-9]+$ ]] && [ "$2" -ge 1 ] && [ "$2" -le 86400 ] || bad "--deadline needs whole seconds from 1 to 86400, got \"$2\""
+      deadline=$2 ;;
+    --boot-timeout)
+      [[ "$2" =~ ^[0-9]+$ ]] && [ "$2" -le 65 ] || bad "--boot-timeout needs whole seconds from 0 to 65, got \"$2\""
+      boot_timeout=$2 ;;
+    --keep) [ ! -e "$2" ] || [ -d "$2" ] || bad "--keep $2 is not a folder"; keep=$2 ;;
+  esac
+  shift 2
 done
-[ -f "$driver" ] && [ -f "$handover" ] || { echo "ovmf_run: --driver and --handover must name built images" >&2; exit 2; }
+[ -n "$driver" ] || bad "--driver is needed"
+[ -n "$handover" ] || bad "--handover is needed"
 
 fail() { echo "ovmf_run: FAIL: $*" >&2; exit 1; }
 
@@ -58,8 +81,7 @@ done
 # The firmware takes its boot time-out from QEMU's boot-menu wait.
 boot_args=()
 if [ -n "$boot_timeout" ]; then
-  [[ "$boot_timeout" =~ ^[0-9]+$ ]] && [ "$boot_timeout" -le 65 ] || { echo "ovmf_run: --boot-timeout needs whole seconds up to 65" >&2; exit 2; }
-  boot_args=(-boot "menu=on,splash-time=$((boot_timeout * 1000))")
+  boot_args=(-boot "menu=on,splash-time=$((10#$boot_timeout * 1000))")
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ovmf_run.XXXXXX")
@@ -99,6 +121,7 @@ mmd -i "$part" ::/EFI ::/EFI/BOOT ::/EFI/BOARD
 mcopy -i "$part" "$handover" ::/EFI/BOOT/BOOTX64.EFI
 mcopy -i "$part" "$driver" ::/EFI/BOARD/SETUPDRV.EFI
 if [ -n "$setup_data" ]; then mcopy -i "$part" "$setup_data" ::/EFI/BOARD/SETUPDRV.SEC; fi
+if [ -n "$logo" ]; then mcopy -i "$part" "$logo" ::/EFI/BOARD/LOGO.JPG; fi
 if [ -n "$target" ]; then
   mmd -i "$part" ::/EFI/TEST
   mcopy -i "$part" "$target" ::/EFI/TEST/TARGET.EFI
@@ -110,12 +133,14 @@ plain_log() { sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' "$work/serial.lo
 # One boot with accelerator $1. Sets finished=1 when the machine powered
 # itself off, 0 when the deadline stopped it; returns 3 when the accelerator
 # failed (the run can be repeated with another), else 0.
-kvm_failure='KVM internal error|failed to initialize kvm|Could not access KVM|kvm: '
+kvm_failure='KVM internal error|failed to initiali[sz]e kvm|Could not access KVM|kvm: '
 boot() {
   local accel=$1 i
   rm -f "$work/monitor.in" "$work/monitor.out"
   mkfifo "$work/monitor.in" "$work/monitor.out"
+  # Emptied here, not by QEMU's start: the loop must not read the last run's log.
   : >"$work/serial.log"
+  : >"$work/qemu.log"
   cp "$vars" "$work/vars.fd"
   "$qemu" -nodefaults -no-user-config -machine "q35,accel=$accel" -m 256 -smp 1 \
     -drive "if=pflash,format=raw,unit=0,readonly=on,file=$code" \
@@ -128,7 +153,9 @@ boot() {
   qemu_pid=$!
   cat "$work/monitor.out" >>"$work/monitor.log" &
   reader_pid=$!
-  exec 3>"$work/monitor.in"
+  # Opened for reading and writing, the pipe does not wait for QEMU to open
+  # it: a QEMU that fails at start never does.
+  exec 3<>"$work/monitor.in"
 
   local sent=()
   for _ in "${on_patterns[@]}"; do sent+=(0); done
@@ -137,7 +164,7 @@ boot() {
   local accel_failed=0
   while true; do
     if ! kill -0 "$qemu_pid" 2>/dev/null; then finished=1; break; fi
-    if grep -qE "$kvm_failure" "$work/qemu.log"; then
+    if grep -qsaiE "$kvm_failure" "$work/qemu.log"; then
       accel_failed=1
       break
     fi
@@ -154,10 +181,12 @@ boot() {
   if [ "$finished" = 0 ]; then kill "$qemu_pid" 2>/dev/null || true; fi
   wait "$qemu_pid" 2>/dev/null && qemu_rc=0 || qemu_rc=$?
   qemu_pid=""
+  # A reader still waiting for QEMU to open the pipe is let go.
+  : 1<>"$work/monitor.out"
   wait "$reader_pid" 2>/dev/null || true
   reader_pid=""
   # KVM can also fail at start (qemu exits at once) rather than while running.
-  if [ "$accel_failed" = 1 ] || { [ "$accel" = kvm ] && grep -qE "$kvm_failure" "$work/qemu.log"; }; then return 3; fi
+  if [ "$accel_failed" = 1 ] || { [ "$accel" = kvm ] && grep -qsaiE "$kvm_failure" "$work/qemu.log"; }; then return 3; fi
   return 0
 }
 
@@ -167,8 +196,9 @@ accels=(tcg)
 if [ -r /dev/kvm ] && [ -w /dev/kvm ]; then accels=(kvm tcg); fi
 for accel in "${accels[@]}"; do
   if boot "$accel"; then break; fi
-  echo "ovmf_run: accelerator $accel failed, trying the next one:"
-  head -n 2 "$work/qemu.log"
+  # One line, not QEMU's dump of the failed virtual CPU.
+  reason=$(grep -m1 -oaiE "($kvm_failure).{0,60}" "$work/qemu.log" | tr -d '\r' || true)
+  echo "ovmf_run: KVM does not work here (${reason:-no reason given}); running with software emulation"
 done
 elapsed=$((SECONDS - start))
 

@@ -153,6 +153,11 @@ TEST_F(ConfigTest, ConversionErrorsReportWhereTheyStopped) {
       {u"OFFSET=0&WIDTH=2&VALUE=12&OFFSET=2&WIDTH=1&VALUE=", EFI_INVALID_PARAMETER, 25},
       {u"OFFSET=0&WIDTH=2&VALUE=12&OFFSET=2&WIDTH=1", EFI_INVALID_PARAMETER, 25},
       {u"OFFSET=0&WIDTH=1&VALUE=1g", EFI_INVALID_PARAMETER, 0},
+      // Widths past both the block and the bound are refused before anything is sized by them.
+      {u"OFFSET=0&WIDTH=4f008001&VALUE=1", EFI_INVALID_PARAMETER, 0},
+      {u"OFFSET=0&WIDTH=fffffffffffffff&VALUE=1", EFI_INVALID_PARAMETER, 0},
+      {u"OFFSET=0&WIDTH=1&VALUE=1&OFFSET=fffffffffffffff&WIDTH=2&VALUE=1", EFI_INVALID_PARAMETER, 24},
+      {u"OFFSET=ffffff&WIDTH=2&VALUE=1", EFI_INVALID_PARAMETER, 0},
   };
   for (const auto &c : to_block) {
     uint8_t before[8] = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -173,6 +178,19 @@ TEST_F(ConfigTest, ConversionErrorsReportWhereTheyStopped) {
   EXPECT_EQ(size, 4u);
   size = 4;
   EXPECT_EQ(rp->ConfigToBlock(rp, u"OFFSET=2&WIDTH=2&VALUE=1", nullptr, &size, &progress), EFI_INVALID_PARAMETER);
+  // Up to the bound a caller still learns the size it needs.
+  size = 8;
+  EXPECT_EQ(rp->ConfigToBlock(rp, u"OFFSET=ffffff&WIDTH=1&VALUE=1", block, &size, &progress), EFI_BUFFER_TOO_SMALL);
+  EXPECT_EQ(size, host::cfg::kMaxResponseBlockBytes);
+  // A block larger than the bound takes widths that fit it.
+  std::vector<uint8_t> big(host::cfg::kMaxResponseBlockBytes + 16, 0xEE);
+  size = big.size();
+  EXPECT_EQ(rp->ConfigToBlock(rp, u"OFFSET=0&WIDTH=1000008&VALUE=7", big.data(), &size, &progress), EFI_SUCCESS);
+  EXPECT_EQ(size, host::cfg::kMaxResponseBlockBytes + 8);
+  EXPECT_EQ(big[0], 7);
+  EXPECT_EQ(big[1], 0);  // the bytes past the value's digits are zero
+  EXPECT_EQ(big[host::cfg::kMaxResponseBlockBytes + 7], 0);
+  EXPECT_EQ(big[host::cfg::kMaxResponseBlockBytes + 8], 0xEE);
   // A response with alternative configurations ends its block at the next header.
   std::u16string with_alt = Header(a) + u"&OFFSET=0&WIDTH=1&VALUE=42&" + Header(a) + u"&ALTCFG=0001&OFFSET=0&WIDTH=1&VALUE=43";
   size = 8;

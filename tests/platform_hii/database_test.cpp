@@ -230,6 +230,12 @@ TEST_F(HiiTest, MalformedListsAreRefusedWithoutSideEffects) {
   add("string count past the package", strings_with({EFI_HII_SIBT_STRINGS_UCS2, 9, 0, 'a', 0, 0, 0, EFI_HII_SIBT_END}), [](Bytes &) {});
   add("ids beyond 0xFFFF", strings_with({EFI_HII_SIBT_SKIP2, 0xFF, 0xFF, EFI_HII_SIBT_STRING_UCS2, 'a', 0, 0, 0, EFI_HII_SIBT_END}), [](Bytes &) {});
   add("SCSU string not terminated", strings_with({EFI_HII_SIBT_STRING_SCSU, 'a', 'b'}), [](Bytes &) {});
+  // A quoted U+0000 inside a string would end it when written back as UCS-2.
+  add("SCSU SQ0 quoting U+0000", strings_with({EFI_HII_SIBT_STRING_SCSU, 'a', 0x01, 0x00, 'b', 0, EFI_HII_SIBT_END}), [](Bytes &) {});
+  add("SCSU SQU quoting U+0000", strings_with({EFI_HII_SIBT_STRING_SCSU, 'a', 0x0E, 0, 0, 'b', 0, EFI_HII_SIBT_END}), [](Bytes &) {});
+  add("SCSU UQU quoting U+0000", strings_with({EFI_HII_SIBT_STRING_SCSU, 0x0F, 0x00, 0x41, 0xF0, 0, 0, 0, 0, EFI_HII_SIBT_END}),
+      [](Bytes &) {});
+  add("SCSU U+0000 as the last character", strings_with({EFI_HII_SIBT_STRING_SCSU, 'a', 0x01, 0x00, 0, EFI_HII_SIBT_END}), [](Bytes &) {});
   add("device path node past the package", list_of(Package(EFI_HII_PACKAGE_DEVICE_PATH, {1, 1, 9, 0, 0, 0, 0x7F, 0xFF, 4, 0})), [](Bytes &) {});
   add("device path without end node", list_of(Package(EFI_HII_PACKAGE_DEVICE_PATH, {1, 1, 6, 0, 0, 0})), [](Bytes &) {});
   add("two device path packages",

@@ -41,6 +41,8 @@ TEST(DevicePathText, EveryNodeTypeReadsBackToTheSameText) {
       u"UsbWwid(0x1234,0x5678,0x0,\"SN123\")",
       u"Unit(0x2)",
       u"MAC(001122334455,0x1)",
+      u"MAC(5254AAAAAA34,0x0)",
+      u"MAC(000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F,0x6)",
       u"VenMsg(E0C14753-F9BE-11D2-9A0C-0090273FC14D)",
       u"Uri(http://update.example/index.txt)",
       u"HD(1,GPT,5B0A4A13-9B1C-4A5E-8E4B-2C6F3D1E0A99,0x800,0x100000)",
@@ -108,12 +110,16 @@ TEST(DevicePathText, NodesHaveTheirUefiLayouts) {
   // Nodes the text cannot express exactly come out in the generic form.
   Bytes odd = {3, 5, 7, 0, 1, 2, 3};  // a USB node one byte too long
   EXPECT_EQ(Utf8(*host::TextOfDeviceNode(Dp(odd))), "Path(3,5,010203)");
+  Bytes long_mac = node(u"MAC(001122334455,0x1)");
+  long_mac[4 + 6] = 0x66;  // an Ethernet address with a seventh byte
+  EXPECT_EQ(Utf8(*host::TextOfDeviceNode(Dp(long_mac))).substr(0, 17), "Path(3,11,0011223");
   Bytes wide_file = {4, 4, 8, 0, 0x2D, 0x4E, 0, 0};  // a file name with an ideograph
   EXPECT_EQ(*host::TextOfDeviceNode(Dp(wide_file)), u"\u4e2d");
 }
 
 TEST(DevicePathText, BadTextAndBadPathsGiveNothing) {
   for (const char16_t *bad : {u"Pci(0x1F)", u"Pci(0x100,0x0)", u"Pci(0x1F,zz)", u"HD(1,GPT,zz,0x0,0x0)", u"Sata(1,2)", u"MAC(0011223,0x1)",
+                              u"MAC(5254AAAAAA3456,0x0)", u"MAC(0011223344,0x1)", u"MAC(001122334455,0x6)",
                               u"Acpi(PNPXYZW,0x0)", u"NVMe(0x1,00-11)", u"Path(300,1)", u"UsbClass(1,2,3)", u"PciRoot(0x0)/Pci(0x1)"})
     EXPECT_FALSE(host::DevicePathOfText(bad).has_value()) << Utf8(bad);
   Bytes short_node = {1, 1, 2, 0, 0x7F, 0xFF, 4, 0};

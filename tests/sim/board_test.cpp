@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/nvar_store.h"
 #include "engine/setup_data.h"
 #include "sim/board/board.h"
 #include "sim/board/board_layout.h"
@@ -93,6 +94,58 @@ TEST(BoardDescription, SetupDefaultsFollowTheSettings) {
   EXPECT_EQ(std_defaults[sim::setup::kCsmState], 1);
   const uint8_t csm[] = {0, 5, 5, 2, 5};
   EXPECT_EQ(std::memcmp(&std_defaults[sim::setup::kCsmDefaults], csm, 5), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The platform's default images, read back through the engine's reader,
+// hold the board's defaults table except at the settings listed as theirs,
+// where they hold a value of the setting's own choices that the table does
+// not give.
+TEST(BoardDescription, DefaultImagesDifferFromTheTableOnlyWhereListed) {
+  std::vector<sim::Item> items;
+  for (const sim::FormSetDef &set : sim::BoardFormSets())
+    for (const sim::Form &form : set.forms)
+      for (const sim::Item &item : form.items)
+        if (item.var == sim::var::kSetup) items.push_back(item);
+  for (bool manufacturing : {false, true}) {
+    SCOPED_TRACE(manufacturing ? "MfgDefaults" : "StdDefaults");
+    std::vector<uint8_t> image = sim::DefaultsImage(manufacturing);
+    NVAR_STORE store = {};
+    store.Base = image.data();
+    store.Size = image.size();
+    InitNvarStore(&store, 0, 0, 0);
+    std::vector<uint8_t> setup(sim::kSetupSize + 1, 0xCC);
+    UINTN size = setup.size();
+    EFI_GUID guid = sim::kSetupGuid;
+    ASSERT_EQ(ReadNvarVariable(u"Setup", &guid, nullptr, &size, setup.data(), &store), EFI_SUCCESS);
+    setup.resize(size);
+    const std::vector<uint8_t> table = sim::SetupDefaults(manufacturing);
+    ASSERT_EQ(setup.size(), table.size());
+    size_t listed = 0;
+    for (size_t at = 0; at < table.size(); ++at) {
+      const sim::DefaultsImageSetting *own = nullptr;
+      for (const sim::DefaultsImageSetting &s : sim::DefaultsImageSettings())
+        if (s.manufacturing == manufacturing && s.offset == at) own = &s;
+      if (own == nullptr) {
+        EXPECT_EQ(setup[at], table[at]) << at;
+        continue;
+      }
+      ++listed;
+      EXPECT_EQ(setup[at], own->value) << at;
+      EXPECT_NE(setup[at], table[at]) << at;
+      bool isChoice = false;
+      for (const sim::Item &item : items)
+        if (item.offset == at) {
+          if (item.kind == sim::ItemKind::CheckBox) isChoice = own->value <= 1;
+          for (const sim::Choice &c : item.choices) isChoice |= c.value == own->value;
+        }
+      EXPECT_TRUE(isChoice) << at;
+    }
+    EXPECT_GE(listed, 2u);
+  }
 }
 
 }  // namespace

@@ -19,6 +19,12 @@ struct SimRun {
   std::string out;  // event lines
   std::string err;
   bool HasEvent(const std::string &kind_and_details) const { return out.find(" " + kind_and_details) != std::string::npos; }
+  // The run's last line is its end line.
+  std::string LastLine() const {
+    size_t end = out.size() > 0 && out.back() == '\n' ? out.size() - 1 : out.size();
+    size_t start = out.rfind('\n', end == 0 ? 0 : end - 1);
+    return out.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
+  }
 };
 
 inline std::string Slurp(const std::filesystem::path &p) {
@@ -35,7 +41,8 @@ class BoardsimTest : public ::testing::Test {
     dir = std::filesystem::temp_directory_path() / ("boardsim-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
                                                     std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    // The drives folder that --drives names must exist; boardsim fills it.
+    std::filesystem::create_directories(dir / "drives");
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 

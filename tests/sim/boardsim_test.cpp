@@ -49,6 +49,10 @@ TEST_F(BoardsimTest, BadScriptLinesAreNamedAndNothingRuns) {
       {"move 10\n", "script.txt:1: move needs two pixel coordinates"},
       {"click middle\n", "script.txt:1: click takes left or right"},
       {"expect\n", "script.txt:1: expect needs a text"},
+      {"setup-write 0 50\n", "script.txt:1: setup-write needs a variable index, an offset and hex bytes"},
+      {"setup-write 0 50 0G\n", "script.txt:1: setup-write takes hex bytes"},
+      {"setup-defaults optimal\n", "script.txt:1: setup-defaults takes standard or manufacturing"},
+      {"setup-save now\n", "script.txt:1: setup-save takes no argument"},
   };
   for (const Case &c : cases) {
     SimRun r = Boardsim(c.script);

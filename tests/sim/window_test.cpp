@@ -76,6 +76,33 @@ TEST_F(WindowRun, TheFramebufferShowsTheTextScreenInTheConsoleFont) {
   EXPECT_EQ(pixels[0], 0u);
 }
 
+TEST_F(WindowRun, QuietBootShowsTheBoardLogoAndThePrompt) {
+  WriteFile("nvram.txt", "C811FA38-42C8-4579-A9BB-60E94EDDFB34 00000007 \"KELLUMSetup\" " + std::string(160, '0') + "01\n");
+  WriteFile("script.txt", "wait 500\nscreenshot logo.png\n");
+  SimRun r = Window("--run-for 1000 --script script.txt");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  png_uint_32 w = 0, h = 0;
+  std::vector<uint32_t> pixels = ReadPng(dir / "logo.png", w, h);
+  ASSERT_EQ(w, 1024u);
+  ASSERT_EQ(h, 768u);
+  // The 400 x 300 JPEG logo sits above the middle (left 312, top 143): its
+  // chip's orange core in the centre, the bar of three colours below it.
+  auto near = [](uint32_t p, uint32_t want) {
+    for (int shift : {0, 8, 16})
+      if (std::abs(int(p >> shift & 0xFF) - int(want >> shift & 0xFF)) > 12) return false;
+    return true;
+  };
+  EXPECT_TRUE(near(pixels[size_t(268) * w + 512], 0xE6A028)) << std::hex << pixels[size_t(268) * w + 512];
+  EXPECT_TRUE(near(pixels[size_t(403) * w + 440], 0xD23232)) << std::hex << pixels[size_t(403) * w + 440];
+  EXPECT_TRUE(near(pixels[size_t(403) * w + 580], 0x325AD2)) << std::hex << pixels[size_t(403) * w + 580];
+  EXPECT_EQ(pixels[size_t(100) * w + 512], 0u);
+  // The prompt in grey, centred 60 pixels above the bottom.
+  int grey = 0;
+  for (size_t y = 689; y < 708; ++y)
+    for (size_t x = 0; x < w; ++x) grey += pixels[y * w + x] == 0x989898u;
+  EXPECT_GT(grey, 100);
+}
+
 TEST_F(WindowRun, BadRunForValuesAreRefused) {
   SimRun r = Window("--run-for soon");
   EXPECT_EQ(r.status, 2);

@@ -2,6 +2,7 @@
 // non-volatile UEFI variables (format: platform/runtime/nvram_file.h).
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,9 @@ const char kUsage[] =
     "GUID defaults to the UEFI global variable GUID 8BE4DF61-93CA-11D2-AA0D-00E098032B8C.\n"
     "set writes HEXDATA (hex digit pairs) with the attributes given (default 00000007:\n"
     "non-volatile, boot-service and runtime access); the variable rules of SetVariable\n"
-    "apply. A corrupt file is reported with its line and never changed.\n"
+    "apply; set makes FILE when it does not exist yet. A corrupt file is reported with\n"
+    "its line and never changed. Exit status: 0 done, 1 not found or not changed,\n"
+    "2 a bad command line or a FILE that cannot be used.\n"
     "\n"
     "The file:\n";
 
@@ -77,6 +80,28 @@ int main(int argc, char **argv) {
   if (args.size() < 2) return Usage(stderr, 2);
   const std::string &cmd = args[0];
   const std::string &file = args[1];
+
+  // Only set makes a new file, and only in a folder that exists.
+  std::error_code ec;
+  std::filesystem::file_status st = std::filesystem::status(file, ec);
+  if (std::filesystem::is_directory(st)) {
+    std::fprintf(stderr, "nvram: %s is a folder, not an NVRAM file\n", file.c_str());
+    return 2;
+  }
+  if (!std::filesystem::exists(st)) {
+    std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    if (cmd != "set") {
+      std::fprintf(stderr, "nvram: %s does not exist\n", file.c_str());
+      return 2;
+    }
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+      std::fprintf(stderr, "nvram: the folder of %s does not exist\n", file.c_str());
+      return 2;
+    }
+  } else if (!std::filesystem::is_regular_file(st)) {
+    std::fprintf(stderr, "nvram: %s is not a regular file\n", file.c_str());
+    return 2;
+  }
 
   host::VariableStore store;
   host::NvramLoadResult loaded = store.AttachFile(file);

@@ -1,0 +1,5 @@
+/* FreeType's modules in the firmware image: TrueType fonts with their
+   bytecode hinting, and the anti-aliasing rasteriser. */
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )

@@ -1,0 +1,30 @@
+// The framework's list layout: stacks a widget's visible children that are not
+// out of layout along one axis, from a start offset, a gap apart.
+#pragma once
+
+#include "gui/framework/widget.h"
+
+#define LAYOUT_ITEMS_GROWTH 200
+
+class CListLayout : public HeapObject, public CLayout {
+ public:
+  CListLayout() = default;
+  VOID Arrange(CWidget *Widget) override;
+  // Orientation (0 left to right, else top to bottom), start offset, gap.
+  VOID SetParameter5(INT32 Value) override { Orientation = Value; }
+  VOID SetParameter6(INT32 Value) override { StartOffset = Value; }
+  VOID SetParameter7(INT32 Value) override { Gap = Value; }
+  VOID AddRef() override { ++RefCount; }
+  VOID Release() override;
+  // Appends a pointer to the item array, growing it by 200 when full.
+  BOOLEAN AppendItem(VOID *Item);
+  virtual ~CListLayout();
+
+  INT32 Orientation = 0;
+  INT32 StartOffset = 0;
+  INT32 Gap = 0;
+  VOID **Items = nullptr;
+  UINT16 ItemCount = 0;
+  UINT64 ItemCapacity = 0;
+  INT32 RefCount = 1;
+};

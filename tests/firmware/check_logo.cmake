@@ -1,0 +1,37 @@
+# Checks a QEMU screendump (binary PPM) for the board's 400 x 300 quiet-boot
+# logo where the post screen puts a small logo: centred, its middle at 38.2 %
+# of the height. The chip's orange core and the red and blue ends of the bar
+# below it must show. Run as cmake -DPPM=FILE -P check_logo.cmake.
+file(READ ${PPM} header LIMIT 32)
+if(NOT header MATCHES "^P6\n([0-9]+) ([0-9]+)\n255\n")
+  message(FATAL_ERROR "${PPM} is not a binary PPM")
+endif()
+set(width ${CMAKE_MATCH_1})
+set(height ${CMAKE_MATCH_2})
+string(LENGTH "${CMAKE_MATCH_0}" pixels_at)
+math(EXPR left "(${width} - 400) / 2")
+math(EXPR top "${height} * 382 / 1000 - 150")
+
+function(expect_pixel x y want name)
+  math(EXPR at "${pixels_at} + (${y} * ${width} + ${x}) * 3")
+  file(READ ${PPM} got OFFSET ${at} LIMIT 3 HEX)
+  foreach(i 0 1 2)
+    math(EXPR o "${i} * 2")
+    string(SUBSTRING ${got} ${o} 2 g)
+    string(SUBSTRING ${want} ${o} 2 w)
+    math(EXPR diff "0x${g} - 0x${w}")
+    if(diff GREATER 16 OR diff LESS -16)
+      message(FATAL_ERROR "${name} at (${x}, ${y}): ${got}, not near ${want}")
+    endif()
+  endforeach()
+  message(STATUS "${name} at (${x}, ${y}): ${got}")
+endfunction()
+
+math(EXPR cx "${left} + 200")
+math(EXPR cy "${top} + 126")
+expect_pixel(${cx} ${cy} e6a028 "chip core")
+math(EXPR by "${top} + 261")
+math(EXPR bl "${left} + 130")
+math(EXPR br "${left} + 270")
+expect_pixel(${bl} ${by} d23232 "bar, red end")
+expect_pixel(${br} ${by} 325ad2 "bar, blue end")
