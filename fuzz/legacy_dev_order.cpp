@@ -1,100 +1,90 @@
-// LegacyDevOrder and DisabledDevs as the NVRAM holds them: any bytes build
-// the legacy groups, number the BBS priorities, name the groups, save the
-// order back and edit a slot, without a crash or a read outside the
-// variables. The first input byte splits the rest into the two variables.
-#include <cstddef>
-#include <cstdint>
-#include <vector>
+// LegacyDevOrder and DisabledDevs as the NVRAM holds them, with a Legacy
+// BIOS whose BBS table has a floppy and hard disks. The input's parts:
+// LegacyDevOrder, DisabledDevs, BootOrder, and a control part (a 16-bit
+// offset and a 16-bit value for an edit of the legacy order). The groups
+// are built, the BBS priorities numbered, the groups named, a slot edited
+// and the order saved back with DisabledDevs.
+#include "fuzz_host.h"
 
 #include "engine/engine_globals.h"
-#include "engine/legacy_dev_order.h"
-#include "engine/variable_cache.h"
-#include "platform/boot/device_path_builder.h"
 #include "platform/devices/legacy_bios/legacy_bios.h"
-#include "platform/machine.h"
-#include "post/boot_options.h"
 #include "post/legacy_boot.h"
 #include "post/order_controls.h"
-#include "support/tables.h"
+
+using fuzzhost::DriverHost;
+using fuzzhost::Part;
 
 namespace {
 
-struct World {
-  host::Machine machine;
+// The Legacy BIOS and the controllers behind the BBS entries, made once.
+struct LegacyWorld {
   host::LegacyBios bios;
-  host::DevicePath disk, bbs_hdd, bbs_floppy;
+  host::DevicePath disk, hdd_option, floppy_option;
   EFI_HANDLE controller = nullptr;
-  std::vector<BOOT_OPTION> options;
-  World() {
-    SupportLibraryInit(machine.platform().FirmwareImage(), machine.platform().SystemTable());
-    gEngineST = machine.platform().SystemTable();
-    gEngineBS = gEngineST->BootServices;
-    gEngineRT = gEngineST->RuntimeServices;
+  explicit LegacyWorld(host::Machine &machine) : bios(machine.hardware()) {
     disk.Acpi(EFI_PNP_ID(0x0A03), 0).Pci(0x11, 0);
-    gEngineBS->InstallProtocolInterface(&controller, const_cast<EFI_GUID *>(&EFI_DEVICE_PATH_PROTOCOL_GUID), EFI_NATIVE_INTERFACE,
-                                        const_cast<EFI_DEVICE_PATH_PROTOCOL *>(disk.get()));
+    uint8_t atapi[4] = {1, 0, 0, 0};
+    disk.Node(MESSAGING_DEVICE_PATH, MSG_ATAPI_DP, atapi, sizeof(atapi));
+    EFI_BOOT_SERVICES *bs = machine.BootServices();
+    EFI_GUID pathGuid = EFI_DEVICE_PATH_PROTOCOL_GUID;
+    if (bs->InstallProtocolInterface(&controller, &pathGuid, EFI_NATIVE_INTERFACE, disk.get()) != EFI_SUCCESS)
+      fuzzhost::Fail("no controller handle");
     std::vector<host::BbsEntrySpec> table(6);
-    for (size_t i = 0; i < table.size(); ++i) table[i].device_type = i == 0 ? BBS_TYPE_FLOPPY : BBS_TYPE_HARDDRIVE;
-    table[1].controller = table[2].controller = controller;
+    table[0] = {.device_type = BBS_TYPE_FLOPPY, .description = "Floppy"};
+    for (size_t i = 1; i < table.size(); ++i) table[i] = {.device_type = BBS_TYPE_HARDDRIVE, .controller = i % 2 ? controller : nullptr};
     bios.SetBbsTable(table);
-    bios.Install(gEngineBS);
+    HDD_INFO channel{};
+    host::SetIdentifyModel(channel, 0, "DISK", 0x0006);
+    bios.SetHddInfo({channel});
+    if (bios.Install(bs) != EFI_SUCCESS) fuzzhost::Fail("no Legacy BIOS");
     uint8_t hdd[5] = {BBS_TYPE_HARDDRIVE, 0, 0, 0, 0};
     uint8_t floppy[5] = {BBS_TYPE_FLOPPY, 0, 0, 0, 0};
-    bbs_hdd.Node(BBS_DEVICE_PATH, BBS_BBS_DP, hdd, sizeof(hdd));
-    bbs_floppy.Node(BBS_DEVICE_PATH, BBS_BBS_DP, floppy, sizeof(floppy));
+    hdd_option.Node(BBS_DEVICE_PATH, BBS_BBS_DP, hdd, sizeof(hdd));
+    floppy_option.Node(BBS_DEVICE_PATH, BBS_BBS_DP, floppy, sizeof(floppy));
   }
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static World *world = new World();
-  if (size == 0) return 0;
-  size_t split = 1 + (size - 1) * data[0] / 255;
-  std::vector<uint8_t> order(data + 1, data + split);
-  std::vector<uint8_t> disabled(data + split, data + size);
-  host::VariableStore &store = world->machine.runtime()->Variables();
-  store.SetRaw(u"LegacyDevOrder", LEGACY_DEV_ORDER_VARIABLE_GUID, 7, order);
-  store.SetRaw(u"DisabledDevs", DISABLED_DEVS_VARIABLE_GUID, 3, disabled);
-  store.SetRaw(u"BootOrder", EFI_GLOBAL_VARIABLE, 7, {1, 0, 2, 0});
+  std::vector<Part> parts = fuzzhost::SplitParts(data, size, 4);
+  while (parts.size() < 4) parts.emplace_back();
+  DriverHost &host = DriverHost::Get();
+  static LegacyWorld *world = new LegacyWorld(host.Machine());
+  host.Begin();
+  host.Put(u"LegacyDevOrder", parts[0], testcommon::kLegacyDevOrderGuid);
+  host.Put(u"DisabledDevs", parts[1], DISABLED_DEVS_VARIABLE_GUID, 3);
+  host.Put(u"BootOrder", parts[2]);
+  const testcommon::Bytes hdd = testcommon::LoadOption(LOAD_OPTION_ACTIVE, u"Disks", world->hdd_option);
+  const testcommon::Bytes floppy = testcommon::LoadOption(LOAD_OPTION_ACTIVE, u"Floppy", world->floppy_option);
+  host.Put(u"Boot0001", hdd);
+  host.Put(u"Boot0002", floppy);
 
-  // Two BBS options; their device lists come from the build.
-  BOOT_OPTION list[2] = {};
-  list[0].OptionNumber = 1;
-  list[0].Attributes = LOAD_OPTION_ACTIVE;
-  list[0].DevicePath = const_cast<EFI_DEVICE_PATH_PROTOCOL *>(world->bbs_hdd.get());
-  list[1].OptionNumber = 2;
-  list[1].Attributes = LOAD_OPTION_ACTIVE;
-  list[1].DevicePath = const_cast<EFI_DEVICE_PATH_PROTOCOL *>(world->bbs_floppy.get());
-  BootOptionList = list;
-  BootOptionCount = 2;
-
-  BuildLegacyGroups();
+  EnumerateBootOptions();
   ApplyBbsPriorities(1);
-  SetBootBbsPriorities(&list[0], nullptr);
-  for (BOOT_OPTION &option : list) {
-    GetLegacyGroupName(&option);
-    for (UINTN m = 0; m < 3; ++m) IsLegacyMemberExcluded(&option, m, 0, 0);
+  for (UINTN i = 0; i < BootOptionCount; ++i) {
+    BOOT_OPTION *option = &BootOptionList[i];
+    (void)SetBootBbsPriorities(option, nullptr);
+    (void)GetLegacyGroupName(option);
+    for (UINTN m = 0; m <= option->LegacyDeviceCount; ++m) {
+      (void)IsLegacyMemberExcluded(option, m, 0, 0);
+      (void)IsLegacyMemberExcluded(option, m, 1, 0);
+      (void)BootLegacyDeviceFirst(option, m, 0);
+    }
   }
-  SelectLegacyGroup(0);
-  // The stored bytes as the cache slot: saved back, then one slot edited.
-  VARIABLE_CACHE_ENTRY slot{nullptr, order.size()};
-  if (!order.empty()) {
-    slot.Buffer = AllocPool(order.size());
-    CopyBytes(slot.Buffer, order.data(), order.size());
-    SaveLegacyDevOrder(&slot);
-    FreeAndClear(&slot.Buffer);
+  if (BuildVariableCache(&gVariableCache, nullptr) == EFI_SUCCESS) {
+    SelectLegacyGroup(0);
+    const Part control = parts[3];
+    if (control.size() >= 4) {
+      const UINTN offset = control[0] | (control[1] << 8);
+      const uint8_t value[2] = {control[2], control[3]};
+      (void)WriteCachedValue(VAR_INDEX_LEGACY_DEV_ORDER, offset, 2, value);
+    }
+    SaveLegacyDevOrder(&gVariableCache[VAR_INDEX_LEGACY_DEV_ORDER]);
   }
-  UINT16 value = 1;
-  UINT32 offset = 6;
-  UINTN changed = 0;
-  VOID *edited = nullptr;
-  EditLegacyDevOrder(&value, &offset, &changed, &edited);
-  FreeAndClear(&edited);
-
-  for (BOOT_OPTION &option : list) FreeAndClear(&option.LegacyDevices);
-  BootOptionList = nullptr;
-  BootOptionCount = 0;
   CurrentLegacyGroup = nullptr;
+  DriverHost::FreeEngineCaches();
+  FreeBootOptionLists();
+  host.End();
   return 0;
 }

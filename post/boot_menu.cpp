@@ -4,7 +4,9 @@
 #include "engine/enter_setup.h"
 #include "engine/hooks.h"
 #include "engine/screen.h"
+#include "engine/strings/engine_strings.h"
 #include "engine/variable_cache.h"
+#include "interfaces/driver/post_manager.h"
 #include "post/boot_launch.h"
 #include "post/boot_options.h"
 #include "post/post_keys.h"
@@ -219,4 +221,41 @@ VOID RunTextBootMenuFlow() {
   ShowTextBootMenu();
   RunBootMenuSelectionHook();
   if (saved != nullptr) RestoreScreen(saved);
+}
+
+VOID ShowBootMenuPopup() {
+  POST_MANAGER_PROTOCOL *manager = nullptr;
+  EFI_STATUS status = gEngineBS->LocateProtocol(&POST_MANAGER_PROTOCOL_GUID, nullptr, reinterpret_cast<VOID **>(&manager));
+  if (EFI_ERROR(status) || manager == nullptr || manager->ShowPostPopupMenu == nullptr) {
+    TraceFailure("LocateProtocol POST_MANAGER_PROTOCOL", EFI_ERROR(status) ? status : EFI_UNSUPPORTED);
+    return;
+  }
+  ClearScreen();
+  const UINT32 count = BootMenuItemCount;
+  auto *items = static_cast<POST_MENU_ITEM *>(AllocZeroPool((count + 1) * sizeof(POST_MENU_ITEM)));
+  if (items == nullptr) return;
+  for (UINT32 i = 0; i < count; ++i) {
+    const CHAR16 *name = BootMenuItems[i].Name;
+    if (name == nullptr || IsBootMenuItemDisabled(i, 0, 0, 0)) {
+      items[i].Type = 1;  // shown grey, not chosen
+      if (name == nullptr) continue;
+    }
+    items[i].Token = NewStringAllLanguages(EngineHiiHandle, name);
+  }
+  items[count].Token = STR_BOOT_MENU_ENTER_SETUP;
+  UINT16 selection = 0;
+  status = manager->ShowPostPopupMenu(EngineHiiHandle, STR_BOOT_MENU_TITLE, STR_BOOT_MENU_LEGEND, items, static_cast<UINT16>(count + 1), &selection);
+  if (status == EFI_ABORTED) {
+    RunBeforeBootHook();
+  } else if (EFI_ERROR(status)) {
+    TraceFailure("ShowPostPopupMenu", status);
+  } else if (selection == count) {
+    EnterSetupRequest = 1;
+  } else if (selection < count) {
+    BootMenuSelection = selection;
+  }
+  FreeAndClear(&items);
+  UINT32 zero = 0;
+  TraceFailure("SetVariable BootFlow",
+               gEngineRT->SetVariable(u"BootFlow", &BOOT_FLOW_VARIABLE_GUID, EFI_VARIABLE_BOOTSERVICE_ACCESS, sizeof(zero), &zero));
 }

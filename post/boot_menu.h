@@ -27,6 +27,9 @@ VOID BootSelectedMenuItem();
 VOID OpenBootPopup();
 // The text boot menu: sets BootMenuSelection from the keys.
 VOID ShowTextBootMenu();
+// HOOK_BOOT_MENU: the boot menu items in the post manager's pop-up menu,
+// with a last item that enters setup.
+VOID ShowBootMenuPopup();
 // Releases the list and its names.
 VOID FreeBootMenuList();
 

@@ -257,8 +257,9 @@ CHAR16 *GetMessagingNodeName(EFI_HANDLE Controller, UINT16 BbsIndex, const HDD_I
         // master's for an odd index; only records that exist are read.
         BOOLEAN sata = FALSE;
         if (Hdd != nullptr && BbsIndex >= 1 && (BbsIndex - 1) / 2 < HddCount) {
-          const HDD_INFO &record = Hdd[(BbsIndex - 1) / 2];
-          UINT16 word76 = record.IdentifyDrive[(BbsIndex % 2) != 0 ? 0 : 1][76];
+          const auto *record = reinterpret_cast<const UINT8 *>(&Hdd[(BbsIndex - 1) / 2]);
+          const UINT8 *block = record + offsetof(HDD_INFO, IdentifyDrive) + ((BbsIndex % 2) != 0 ? 0 : 512);
+          UINT16 word76 = ReadU16(block + 2 * 76);
           sata = word76 != 0xFFFF && (word76 & 0x6) != 0;
         }
         if (sata)

@@ -563,7 +563,8 @@ VOID SelectLegacyGroup(UINT32 N) {
 }
 
 const CHAR16 *GetLegacyGroupName(BOOT_OPTION *Option) {
-  static CHAR16 *disabledText = nullptr;
+  // The text stays valid for the caller without belonging to the pool.
+  static CHAR16 disabledText[LEGACY_DEVICE_NAME_LENGTH + 1];
   if (Option == nullptr) return nullptr;
   UINTN size = 0;
   auto *order = static_cast<UINT8 *>(GetVariableCachedFirst(VAR_INDEX_LEGACY_DEV_ORDER, &size));
@@ -572,7 +573,9 @@ const CHAR16 *GetLegacyGroupName(BOOT_OPTION *Option) {
   if (ReadLegacyGroup(order, size, Option->LegacyGroupOffset, &group)) {
     UINT16 first = group.Count > 0 ? LegacyGroupIndex(order, group, 0) : BootDisabledMarker;
     if (group.Count > 0 && IsDisabledSlot(first)) {
-      if (disabledText == nullptr) disabledText = GetHiiString(ENGINE_STRING_HANDLE, STR_DISABLED_IN_BBS_ORDER, nullptr);
+      CHAR16 *text = GetHiiString(ENGINE_STRING_HANDLE, STR_DISABLED_IN_BBS_ORDER, nullptr);
+      SetName(disabledText, text);
+      FreeAndClear(&text);
       name = disabledText;
     } else {
       name = Option->Description;

@@ -27,8 +27,8 @@ class BoardGroups : public LegacyTest {
     bios->SetBbsTable(table);
     // IDE channel 0: its master (BBS index 1) reports SATA in word 76.
     HDD_INFO channel{};
-    host::SetIdentifyModel(channel.IdentifyDrive[0], "SATA DISK", 0x0006);
-    host::SetIdentifyModel(channel.IdentifyDrive[1], "", 0xFFFF);
+    host::SetIdentifyModel(channel, 0, "SATA DISK", 0x0006);
+    host::SetIdentifyModel(channel, 1, "", 0xFFFF);
     bios->SetHddInfo({channel});
     PutBbs(1, BBS_TYPE_FLOPPY, u"Floppy group");
     PutBbs(2, BBS_TYPE_HARDDRIVE, u"Hard disk group");

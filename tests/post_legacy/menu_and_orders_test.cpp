@@ -9,6 +9,7 @@
 #include "engine/screen.h"
 #include "post/boot_menu.h"
 #include "post/drive_names.h"
+#include "post/post_manager.h"
 #include "post/order_controls.h"
 #include "post/post_keys.h"
 #include "engine/ifr_access.h"
@@ -65,8 +66,8 @@ TEST_F(LegacyTest, MessagingNodesNameLegacyDevices) {
   std::copy(address, address + 6, mac.begin());
   mac[32] = 1;
   HDD_INFO hdd[1] = {};
-  host::SetIdentifyModel(hdd[0].IdentifyDrive[0], "A", 0x0002);
-  host::SetIdentifyModel(hdd[0].IdentifyDrive[1], "B", 0x0000);
+  host::SetIdentifyModel(hdd[0], 0, "A", 0x0002);
+  host::SetIdentifyModel(hdd[0], 1, "B", 0x0000);
   struct Case {
     const char *name;
     host::DevicePath path;
@@ -159,6 +160,48 @@ TEST_F(TextBootMenu, EscapeChoosesTheFirstItem) {
   Keys({{SCAN_DOWN, 0}, {SCAN_ESC, 0}});
   ShowTextBootMenu();
   EXPECT_EQ(BootMenuSelection, 0u);
+}
+
+// The HOOK_BOOT_MENU pop-up: one item per boot menu item and "Enter Setup"
+// last, shown with the post manager's pop-up menu; its answer decides.
+struct PopupCall {
+  std::vector<POST_MENU_ITEM> items;
+  UINT16 answer = 0;
+  EFI_STATUS status = EFI_SUCCESS;
+} gPopup;
+EFI_STATUS EFIAPI RecordPopup(EFI_HII_HANDLE, UINT16 Title, UINT16 Help, POST_MENU_ITEM *Items, UINT16 Count, UINT16 *Selection) {
+  gPopup.items.assign(Items, Items + Count);
+  *Selection = gPopup.answer;
+  return gPopup.status;
+}
+
+TEST_F(TextBootMenu, ThePopupMenuChoosesAnItemOrSetup) {
+  PutBoot(11, 0, u"Inactive", testcommon::VendorPath(11));
+  ASSERT_EQ(EnumerateBootOptions(), EFI_SUCCESS);
+  ASSERT_EQ(BuildBootMenuList(), EFI_SUCCESS);
+  ASSERT_EQ(BootMenuItemCount, 11u);
+  auto saved = PostManagerProtocol.ShowPostPopupMenu;
+  PostManagerProtocol.ShowPostPopupMenu = RecordPopup;
+  gPopup = {};
+  gPopup.answer = 4;
+  ShowBootMenuPopup();
+  ASSERT_EQ(gPopup.items.size(), 12u);
+  EXPECT_EQ(BootMenuSelection, 4u);
+  EXPECT_EQ(gPopup.items[11].Token, 83);
+  UINTN grey = 0;
+  for (UINT32 i = 0; i < 11; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Owned(GetHiiString(EngineHiiHandle, gPopup.items[i].Token, nullptr)), Text(BootMenuItems[i].Name));
+    grey += gPopup.items[i].Type == 1;
+  }
+  EXPECT_EQ(grey, 1u);  // the inactive option
+  EXPECT_EQ(Value(u"BootFlow", BOOT_FLOW_VARIABLE_GUID), U16s({0, 0}));
+  // The last item asks for setup.
+  gPopup.answer = 11;
+  ShowBootMenuPopup();
+  EXPECT_EQ(EnterSetupRequest, 1);
+  EnterSetupRequest = 0;
+  PostManagerProtocol.ShowPostPopupMenu = saved;
 }
 
 TEST_F(LegacyTest, AMissingBootNowCountNeverNamesMoreItemsThanTheList) {

@@ -1,5 +1,6 @@
 #include "platform/devices/legacy_bios/legacy_bios.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "platform/devices/platform_protocols/platform_protocols.h"
@@ -101,16 +102,20 @@ EFI_STATUS LegacyBios::LegacyBoot(EFI_DEVICE_PATH_PROTOCOL *path, UINT32 options
   return boot_status;
 }
 
-void SetIdentifyModel(UINT16 *identify, const std::string &model, uint16_t word76) {
-  for (int w = 27; w <= 46; ++w) identify[w] = 0x2020;
-  for (size_t i = 0; i < model.size() && i < 40; ++i) {
-    UINT16 &word = identify[27 + i / 2];
-    if (i % 2 == 0)
-      word = static_cast<UINT16>((word & 0x00FF) | (static_cast<uint8_t>(model[i]) << 8));
-    else
-      word = static_cast<UINT16>((word & 0xFF00) | static_cast<uint8_t>(model[i]));
+void SetIdentifyModel(HDD_INFO &channel, int drive, const std::string &model, uint16_t word76) {
+  // HDD_INFO is packed: its words are written through their bytes.
+  uint8_t *block = reinterpret_cast<uint8_t *>(&channel) + offsetof(HDD_INFO, IdentifyDrive) + drive * 512;
+  auto put = [block](int w, uint16_t value) {
+    block[2 * w] = static_cast<uint8_t>(value);
+    block[2 * w + 1] = static_cast<uint8_t>(value >> 8);
+  };
+  for (int w = 27; w <= 46; ++w) {
+    size_t i = 2 * static_cast<size_t>(w - 27);
+    uint8_t high = i < model.size() ? static_cast<uint8_t>(model[i]) : ' ';
+    uint8_t low = i + 1 < model.size() ? static_cast<uint8_t>(model[i + 1]) : ' ';
+    put(w, static_cast<uint16_t>(high << 8 | low));
   }
-  identify[76] = word76;
+  put(76, word76);
 }
 
 }  // namespace host

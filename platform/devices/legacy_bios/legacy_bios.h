@@ -76,8 +76,9 @@ class LegacyBios : public InstallableObject {
   size_t info_calls_ = 0;
 };
 
-// An IDENTIFY block with the model text (words 27-46, two characters a word,
-// high byte first) and word 76 (SATA capabilities; 0xFFFF: none reported).
-void SetIdentifyModel(UINT16 *identify, const std::string &model, uint16_t word76);
+// The IDENTIFY block of a channel's drive (0 master, 1 slave): the model text
+// (words 27-46, two characters a word, high byte first) and word 76 (SATA
+// capabilities; 0xFFFF: none reported).
+void SetIdentifyModel(HDD_INFO &channel, int drive, const std::string &model, uint16_t word76);
 
 }  // namespace host
