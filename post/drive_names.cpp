@@ -16,7 +16,10 @@
 #include "support/device_path_util.h"
 #include "support/format.h"
 #include "support/pool.h"
+#include "support/hardware.h"
 #include "uefi/protocols/block_io.h"
+#include "uefi/protocols/disk_info.h"
+#include "uefi/protocols/pci_io.h"
 #include "uefi/protocols/legacy_bios.h"
 #include "uefi/protocols/simple_file_system.h"
 
@@ -224,7 +227,69 @@ EFI_STATUS ShowDeleted(POST_MANAGER_PROTOCOL *manager, UINT16 token) {
   return status;
 }
 
+// The board's connectors.
+const UINT16 kIdePorts[6] = {0, 1, 2, 3, 4, 5};
+const UINT8 kChipsetPorts[8] = {1, 2, 5, 6, 3, 4, 7, 8};
+const UINT8 kProcessorPorts[8] = {5, 6, 5, 6, 1, 1, 1, 1};
+const UINT32 kChipsetSataIds[5] = {0x43B51022, 0x43B61022, 0x43B71022, 0x43B81022, 0x43C81022};
+constexpr UINT64 kRegisterDevice11 = 0xFED81676;
+constexpr UINT64 kRegisterDevice0 = 0xFED8161A;
+constexpr UINT64 kRegisterShared = 0xFED816D2;
+constexpr UINT8 kRegisterMask = 0x81;
+
+BOOLEAN IsChipsetSata(UINT32 id) {
+  for (UINT32 known : kChipsetSataIds)
+    if (known == id) return TRUE;
+  return FALSE;
+}
+BOOLEAN IsProcessorSata(UINT32 id) { return (id >> 16) == 0x7901 || (id >> 16) == 0x7904; }
+
+UINT8 PortLabel(const UINT8 *table, UINT32 port) { return port > 7 ? SATA_LABEL_NONE : static_cast<UINT8>(table[port] - 1); }
+
 }  // namespace
+
+UINT8 GetSataPortLabel(EFI_HANDLE Disk) {
+  EFI_DEVICE_PATH_PROTOCOL *path = HandlePath(Disk);
+  if (path == nullptr || DevicePathSize(path) == 0) return SATA_LABEL_NONE;
+  const EFI_DEVICE_PATH_PROTOCOL *pci = nullptr;
+  const EFI_DEVICE_PATH_PROTOCOL *messaging = nullptr;
+  for (const EFI_DEVICE_PATH_PROTOCOL *node = path; !IsEndNode(node); node = NextNode(node)) {
+    if (node->Type == HARDWARE_DEVICE_PATH && node->SubType == HW_PCI_DP && Holds(node, 2)) pci = node;
+    if (node->Type == MESSAGING_DEVICE_PATH) messaging = node;
+  }
+  if (pci == nullptr || messaging == nullptr) return SATA_LABEL_NONE;
+  const UINT8 function = Body(pci)[0];
+  const UINT8 device = Body(pci)[1];
+  EFI_DISK_INFO_PROTOCOL *info = nullptr;
+  UINT32 channel = 0, drive = 0;
+  if (EFI_ERROR(gEngineBS->HandleProtocol(Disk, &EFI_DISK_INFO_PROTOCOL_GUID, reinterpret_cast<VOID **>(&info))) || info == nullptr ||
+      info->WhichIde == nullptr || EFI_ERROR(info->WhichIde(info, &channel, &drive)))
+    return SATA_LABEL_NONE;
+  if (messaging->SubType == MSG_NVME_NAMESPACE_DP) return SATA_LABEL_NONE;
+  if (messaging->SubType == MSG_ATAPI_DP) {
+    UINT32 index = channel + 2 * (drive + (function == 5 ? 2 : 0));
+    return index >= 6 ? SATA_LABEL_NONE : static_cast<UINT8>(kIdePorts[index]);
+  }
+  // The controller's vendor and device id, through its PCI I/O.
+  EFI_DEVICE_PATH_PROTOCOL *remaining = path;
+  EFI_HANDLE controller = nullptr;
+  EFI_PCI_IO_PROTOCOL *pciIo = nullptr;
+  UINT32 id = 0;
+  if (EFI_ERROR(gEngineBS->LocateDevicePath(&EFI_PCI_IO_PROTOCOL_GUID, &remaining, &controller)) ||
+      EFI_ERROR(gEngineBS->HandleProtocol(controller, &EFI_PCI_IO_PROTOCOL_GUID, reinterpret_cast<VOID **>(&pciIo))) || pciIo == nullptr ||
+      pciIo->Pci.Read == nullptr || EFI_ERROR(pciIo->Pci.Read(pciIo, EfiPciIoWidthUint32, 0, 1, &id)))
+    return SATA_LABEL_NONE;
+  if (device == 0 && function == 1 && IsChipsetSata(id)) return PortLabel(kChipsetPorts, channel);
+  const BOOLEAN device11 = device == 0x11 && function == 0;
+  if (device11 || (device == 0 && (function == 2 || function == 0) && IsProcessorSata(id))) {
+    const UINT32 m2Port = device11 ? 1 : function == 2 ? 3 : 1;
+    const UINT8 own = MmioRead8(device11 ? kRegisterDevice11 : kRegisterDevice0);
+    const UINT8 shared = MmioRead8(kRegisterShared);
+    if ((own & kRegisterMask) == 0 && (shared & kRegisterMask) == 0 && channel == m2Port) return SATA_LABEL_M2;
+    return PortLabel(kProcessorPorts, channel);
+  }
+  return SATA_LABEL_NONE;
+}
 
 CHAR16 *DevicePathToStr(const EFI_DEVICE_PATH_PROTOCOL *Path) {
   if (Path == nullptr || DevicePathSize(Path) == 0) return nullptr;
@@ -407,10 +472,15 @@ CHAR16 *DecorateDriveName(const EFI_DEVICE_PATH_PROTOCOL *Path, const CHAR16 *De
   if (disk == handle) return nullptr;
   CHAR16 model[kModelLength];
   UINTN modelLength = GetDiskModelName(disk, model);
+  UINT8 label = GetSataPortLabel(disk);
   UINTN room = descriptionLength + modelLength + 15 + 1;
   result = static_cast<CHAR16 *>(AllocPool(room * sizeof(CHAR16)));
   if (result == nullptr) return nullptr;
-  if (modelLength == 0)
+  if (label == SATA_LABEL_M2)
+    FormatText(result, room, u"%s (%s%s)", Description, u"M.2: ", model);
+  else if (label != SATA_LABEL_NONE)
+    FormatText(result, room, u"%s (SATA6G_%d: %s)", Description, static_cast<UINT32>(label) + 1, model);
+  else if (modelLength == 0)
     FormatText(result, room, u"%s", Description);
   else
     FormatText(result, room, u"%s (%s)", Description, model);

@@ -20,6 +20,12 @@ EFI_HANDLE GetWholeDiskHandle(EFI_HANDLE Handle);
 // and returns its length (0 for none).
 UINTN GetDiskModelName(EFI_HANDLE Handle, CHAR16 *Buffer);
 
+// The board connector of a disk: SATA_LABEL_NONE, SATA_LABEL_M2, or k for
+// the SATA connector k + 1.
+constexpr UINT8 SATA_LABEL_NONE = 255;
+constexpr UINT8 SATA_LABEL_M2 = 6;
+UINT8 GetSataPortLabel(EFI_HANDLE Disk);
+
 // HOOK_BEFORE_SETUP: the drive labels of hard-disk boot options.
 VOID DecorateBootOptionNames();
 // A new description for a short-form hard-drive boot option, or null.
