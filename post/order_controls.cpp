@@ -256,6 +256,34 @@ BOOLEAN ControlSlot(const CONTROL_RECORD *control, const UINT8 *order, UINTN siz
   return TRUE;
 }
 
+// The legacy order controls' variable offsets before the group's offset was
+// added: a control rebuilt from its own copy (or for another group) is
+// shifted from its original offset, so the shift is applied once.
+struct ShiftedControl {
+  const CONTROL_RECORD *Control;
+  UINT64 Clone;  // the opcode copy that carries the shifted offset
+  UINT16 Original;
+};
+constexpr UINTN kShiftedControls = 32;
+ShiftedControl Shifted[kShiftedControls] = {};
+UINTN NextShifted = 0;
+
+UINT16 OriginalOffset(const CONTROL_RECORD *control, UINT16 current) {
+  for (const ShiftedControl &entry : Shifted)
+    if (entry.Control == control && entry.Clone == control->Opcode) return entry.Original;
+  return current;
+}
+
+VOID RememberShift(const CONTROL_RECORD *control, UINT16 original) {
+  for (ShiftedControl &entry : Shifted)
+    if (entry.Control == control) {
+      entry = {control, control->Opcode, original};
+      return;
+    }
+  Shifted[NextShifted] = {control, control->Opcode, original};
+  NextShifted = (NextShifted + 1) % kShiftedControls;
+}
+
 }  // namespace
 
 EFI_STATUS EditBootOrder(const UINT16 *Value, UINT32 *Offset, UINTN Size, VOID **NewBuffer) {
@@ -428,11 +456,17 @@ EFI_STATUS BuildLegacyDevOrderOptions(CONTROL_RECORD *Control, UINT16 DefaultInd
   BOOT_OPTION *group = CurrentLegacyGroup;
   UINTN count = group->LegacyDeviceCount;
   OptionWriter writer{};
+  const UINT8 *before = Control != nullptr ? reinterpret_cast<const UINT8 *>(static_cast<UINTN>(Control->Opcode)) : nullptr;
+  const UINT16 original = before != nullptr && IfrReadableLength(before) >= kQuestionVarOffset + 2
+                              ? OriginalOffset(Control, ReadU16(before + kQuestionVarOffset))
+                              : 0;
   EFI_STATUS status = BeginOptions(Control, count, &writer);
   if (EFI_ERROR(status)) return status;
   auto *opcode = reinterpret_cast<UINT8 *>(static_cast<UINTN>(Control->Opcode));
-  if (opcode[0] == EFI_IFR_ONE_OF_OP && IfrReadableLength(opcode) >= kQuestionVarOffset + 2)
-    WriteU16(opcode + kQuestionVarOffset, static_cast<UINT16>(ReadU16(opcode + kQuestionVarOffset) + group->LegacyGroupOffset + LEGACY_GROUP_HEADER_SIZE));
+  if (opcode[0] == EFI_IFR_ONE_OF_OP && IfrReadableLength(opcode) >= kQuestionVarOffset + 2) {
+    WriteU16(opcode + kQuestionVarOffset, static_cast<UINT16>(original + group->LegacyGroupOffset + LEGACY_GROUP_HEADER_SIZE));
+    RememberShift(Control, original);
+  }
   EFI_HII_HANDLE handle = ControlHandle(Control);
   for (UINTN i = 0; i < count; ++i) {
     const CHAR16 *name = group->LegacyDevices != nullptr ? group->LegacyDevices[i].Name : u"";

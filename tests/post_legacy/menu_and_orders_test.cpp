@@ -495,6 +495,48 @@ TEST_F(OrderEdits, TheBootOrderControlOffersTheVisibleOptionsAndDisabled) {
   LanguageCount = 0;
 }
 
+// The legacy order control addresses its slot in the current group: the
+// group's offset is added to the question's own offset once, also when the
+// list is built again or for another group.
+TEST_F(OrderEdits, TheLegacyOrderControlShiftsItsOffsetOnce) {
+  bios->SetBbsTable(std::vector<host::BbsEntrySpec>(4, {.device_type = BBS_TYPE_HARDDRIVE, .description = "Disk"}));
+  PutBbs(4, BBS_TYPE_FLOPPY, u"Floppies");
+  PutBbs(5, BBS_TYPE_HARDDRIVE, u"Disks");
+  PutOrder({4, 5});
+  PutLegacyOrder(Concat({Group(BBS_TYPE_FLOPPY, {0}), Group(BBS_TYPE_HARDDRIVE, {2, 1, 3})}));
+  ASSERT_EQ(EnumerateBootOptions(), EFI_SUCCESS);
+  CHAR8 ascii[] = "en-US";
+  CHAR16 unicode[] = u"en-US";
+  LANGUAGE_ENTRY english{ascii, unicode, nullptr, 0};
+  LanguageList = &english;
+  LanguageCount = 1;
+  // A ONE_OF on slot 1 (offset 2) of its group.
+  Bytes ifr = {EFI_IFR_ONE_OF_OP, 0x80 | 20, 0x10, 0, 0x11, 0, 0x20, 0, 0x01, 0, 2, 0, 0x00, EFI_IFR_NUMERIC_SIZE_2, 0, 0, 0, 0, 0, 0,
+               EFI_IFR_ONE_OF_OPTION_OP, 8, 0x30, 0, 0, EFI_IFR_TYPE_NUM_SIZE_16, 0, 0, EFI_IFR_END_OP, 2};
+  ASSERT_EQ(RegisterIfrRegion(ifr.data(), ifr.size(), EngineHiiHandle), EFI_SUCCESS);
+  CONTROL_RECORD control{};
+  control.HiiHandle = reinterpret_cast<UINTN>(EngineHiiHandle);
+  control.Opcode = reinterpret_cast<UINTN>(ifr.data());
+  std::vector<UINT8 *> clones;
+  auto build = [&](UINT32 group) {
+    SelectLegacyGroup(group);
+    EXPECT_EQ(BuildLegacyDevOrderOptions(&control, 0), EFI_SUCCESS);
+    const auto *op = reinterpret_cast<UINT8 *>(static_cast<UINTN>(control.Opcode));
+    clones.push_back(const_cast<UINT8 *>(op));
+    std::vector<uint16_t> values;
+    for (const UINT8 *o = op + 20; o[0] == EFI_IFR_ONE_OF_OPTION_OP; o += o[1] & 0x7F) values.push_back(ReadU16(o + 6));
+    return std::make_pair(ReadU16(op + 10), values);
+  };
+  const UINT16 m = BootDisabledMarker;
+  EXPECT_EQ(build(1), std::make_pair(UINT16(2 + 8 + 6), std::vector<uint16_t>{2, 1, 3, m}));
+  EXPECT_EQ(build(1), std::make_pair(UINT16(2 + 8 + 6), std::vector<uint16_t>{2, 1, 3, m}));
+  EXPECT_EQ(build(0), std::make_pair(UINT16(2 + 0 + 6), std::vector<uint16_t>{0, m}));
+  for (UINT8 *clone : clones) ReleaseClonedOpcodes(&clone);
+  UnregisterIfrRegion(ifr.data());
+  LanguageList = nullptr;
+  LanguageCount = 0;
+}
+
 // Deleting options: a BBS option stays; the legacy group pointer never names
 // the freed list.
 TEST_F(OrderEdits, DeletingAnOptionKeepsBbsOptionsAndTheCurrentGroup) {
