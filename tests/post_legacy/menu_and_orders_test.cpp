@@ -412,17 +412,16 @@ TEST_F(OrderEdits, SavedLegacyGroupsAndDisabledDevsAreReadBack) {
   PutLegacyOrder(Concat({Group(BBS_TYPE_FLOPPY, {0}), disksGroup}));
   ASSERT_EQ(EnumerateBootOptions(), EFI_SUCCESS);
   ASSERT_EQ(FindBootOption(5)->LegacyDeviceCount, 11);
-  // The user disabled nine of the eleven disks.
-  Bytes cached = Concat({Group(BBS_TYPE_HARDDRIVE, {3, 1, m, m, m, m, m, m, m, m, m}), Group(BBS_TYPE_FLOPPY, {0})});
+  // The cached group is shorter than the option's device list (three slots
+  // for eleven devices): it is copied by its own length, the first missing
+  // device takes the free slot disabled, and every missing device's path goes
+  // to DisabledDevs, which grows past its first room.
+  Bytes cached = Concat({Group(BBS_TYPE_HARDDRIVE, {3, 1, m}), Group(BBS_TYPE_FLOPPY, {0})});
   SetCached(VAR_INDEX_LEGACY_DEV_ORDER, cached);
-  // The option's device count no longer matches the cached group's.
-  FindBootOption(5)->LegacyDeviceCount = 12;
   FindBootOption(5)->LegacyGroupOffset = 0;
-  FindBootOption(4)->LegacyGroupOffset = static_cast<UINT16>(cached.size() - 8);
+  FindBootOption(4)->LegacyGroupOffset = 12;
   SaveLegacyDevOrder(&gVariableCache[VAR_INDEX_LEGACY_DEV_ORDER]);
-  FindBootOption(5)->LegacyDeviceCount = 11;
-  EXPECT_EQ(LegacyOrder(), Concat({Group(BBS_TYPE_HARDDRIVE, {3, 1, 0xFF02, 0xFF04, 0xFF05, 0xFF06, 0xFF07, 0xFF08, 0xFF09, 0xFF0A, 0xFF0B}),
-                                   Group(BBS_TYPE_FLOPPY, {0})}));
+  EXPECT_EQ(LegacyOrder(), Concat({Group(BBS_TYPE_HARDDRIVE, {3, 1, 0xFF02}), Group(BBS_TYPE_FLOPPY, {0})}));
   Bytes devs;
   for (int i : {2, 4, 5, 6, 7, 8, 9, 10, 11}) devs.insert(devs.end(), paths[i].bytes().begin(), paths[i].bytes().end());
   EXPECT_EQ(Value(u"DisabledDevs", DISABLED_DEVS_VARIABLE_GUID), devs);
@@ -431,6 +430,7 @@ TEST_F(OrderEdits, SavedLegacyGroupsAndDisabledDevsAreReadBack) {
 
   // Nothing disabled: DisabledDevs is deleted.
   SetCached(VAR_INDEX_LEGACY_DEV_ORDER, Concat({disksGroup, Group(BBS_TYPE_FLOPPY, {0})}));
+  FindBootOption(4)->LegacyGroupOffset = static_cast<UINT16>(disksGroup.size());
   SaveLegacyDevOrder(&gVariableCache[VAR_INDEX_LEGACY_DEV_ORDER]);
   EXPECT_EQ(Find(u"DisabledDevs", DISABLED_DEVS_VARIABLE_GUID), nullptr);
 }

@@ -64,7 +64,10 @@ void LegacyBios::SetBbsTable(const std::vector<BbsEntrySpec> &entries) {
 
 std::vector<uint16_t> LegacyBios::Priorities() const {
   std::vector<uint16_t> out;
-  for (const BBS_TABLE &e : table_) out.push_back(e.BootPriority);
+  for (const BBS_TABLE &e : table_) {
+    const uint16_t priority = e.BootPriority;  // a packed field, copied before use
+    out.push_back(priority);
+  }
   return out;
 }
 
