@@ -550,9 +550,13 @@ TEST_F(OrderEdits, DeletingAnOptionKeepsBbsOptionsAndTheCurrentGroup) {
   SelectLegacyGroup(0);
   ASSERT_NE(CurrentLegacyGroup, nullptr);
 
+  // The post manager's "SUCCESS" box is answered at once.
+  auto savedBox = PostManagerProtocol.ShowPostMessageBox;
+  PostManagerProtocol.ShowPostMessageBox = [](CHAR16 *, CHAR16 *, UINT8, UINT8 *) EFIAPI -> EFI_STATUS { return EFI_SUCCESS; };
   EXPECT_NE(DeleteBootOption(5), EFI_SUCCESS);
   EXPECT_EQ(BootOptionCount, 4u);
-  (void)DeleteBootOption(1);  // the message box is the text front end's
+  EXPECT_EQ(DeleteBootOption(1), EFI_SUCCESS);
+  PostManagerProtocol.ShowPostMessageBox = savedBox;
   EXPECT_EQ(BootOptionCount, 3u);
   EXPECT_EQ(FindBootOption(1), nullptr);
   ASSERT_NE(CurrentLegacyGroup, nullptr);
