@@ -205,5 +205,3 @@ VOID RunSpareHook27();
 // The last handler of HOOK_BEFORE_RESET: turns off software settings
 // preservation on every SATA drive that offers it, before the reset.
 EFI_STATUS DisableSataSettingsPreservation();
-// The handler of HOOK_BOOT_MENU.
-VOID ShowBootMenuPopup();

@@ -301,6 +301,9 @@ class Watcher {
     bool in_setup = PostStatus == POST_STATUS_SETUP || PostStatus == POST_STATUS_FRONT_END;
     if (in_setup && !in_setup_) log_.Emit("setup", "entered");
     in_setup_ = in_setup;
+    // The boot menu waits for keys: it is seen while it is shown.
+    if (PostStatus == POST_STATUS_BOOT_MENU && !in_menu_) log_.Emit("boot-menu", "entered");
+    in_menu_ = in_menu_ || PostStatus == POST_STATUS_BOOT_MENU;
   }
 
  private:
@@ -312,11 +315,13 @@ class Watcher {
     self->stays_at_now_ = now == self->last_stay_ns_ ? self->stays_at_now_ + 1 : 1;
     self->last_stay_ns_ = now;
     if (self->stays_at_now_ > kMaxStaysAtOneMoment) throw BootLoop{};
-    if (PostStatus == POST_STATUS_BOOT_MENU)
-      self->log_.Emit("boot-menu", "entered");
-    else if (!self->in_setup_)
+    if (PostStatus == POST_STATUS_BOOT_MENU) {
+      if (!self->in_menu_) self->log_.Emit("boot-menu", "entered");
+    } else if (!self->in_setup_) {
       self->log_.Emit("setup", "entered");
+    }
     self->in_setup_ = false;
+    self->in_menu_ = false;
   }
 
   static VOID EFIAPI OnPostWaitStart(EFI_EVENT, VOID *context) { static_cast<Watcher *>(context)->in_post_wait_ = true; }
@@ -329,6 +334,7 @@ class Watcher {
   EventLog &log_;
   size_t seen_ = 0;
   bool in_setup_ = false;
+  bool in_menu_ = false;
   uint64_t last_stay_ns_ = UINT64_MAX;
   int stays_at_now_ = 0;
   EFI_EVENT setup_returned_ = nullptr;
