@@ -5,7 +5,9 @@
 #include "post/boot_options.h"
 #include "post/option_order_save.h"
 #include "post/post_manager.h"
+#include "post/post_keys.h"
 #include "post/post_screen.h"
+#include "gui/pages/front_end_main.h"
 
 VOID UpcallInitPostScreen() { InitPostScreen(); }
 VOID UpcallPreparePostInput() { PreparePostInput(); }
@@ -29,3 +31,17 @@ BOOLEAN UpcallLoadOptionAttributes(BOOLEAN Driver, UINTN Number, UINT32 *Attribu
 EFI_STATUS UpcallSaveLoadOptionOrder(BOOLEAN Driver, const UINT8 *Order, UINTN Size, UINTN *Written) {
   return SaveLoadOptionOrder(Driver, Order, Size, Written);
 }
+
+UINT8 UpcallSuspendPostKeys() {
+  const UINT8 request = EnterSetupRequest;
+  StopPostKeyTimer();
+  return request;
+}
+VOID UpcallResumePostKeys(UINT8 Request) { EnterSetupRequest = Request; }
+
+// The board has no legacy boot groups: no group is ever shown.
+BOOLEAN UpcallRefindShownLegacyGroup() { return FALSE; }
+
+EFI_STATUS UpcallFrontEndMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) { return FrontEndMain(ImageHandle, SystemTable); }
+VOID UpcallFrontEndAction(FRONT_END_ACTION Action) { FrontEndAction(Action); }
+VOID UpcallSelectGopMode1024() { SelectGopMode1024(); }

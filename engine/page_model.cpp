@@ -93,6 +93,14 @@ BOOLEAN FormSetGuidOf(const FORMSET_ENTRY *entry, EFI_GUID *guid) {
   return fs != nullptr && IfrGuid(fs, offsetof(EFI_IFR_FORM_SET, Guid), guid);
 }
 
+// TRUE when the form package copy holds the form set Guid.
+BOOLEAN IsFormSetOf(UINT8 *package, const EFI_GUID *Guid) {
+  FORMSET_ENTRY probe = {};
+  probe.FormPackage = package;
+  EFI_GUID guid = {};
+  return FormSetGuidOf(&probe, &guid) && SameGuid(guid, *Guid);
+}
+
 // TRUE when the form set of the entry holds a FORM or FORM_MAP with FormId.
 BOOLEAN FormSetHasForm(const FORMSET_ENTRY *entry, UINT16 formId) {
   const UINT8 *fs = FormPackageFormSet(entry);
@@ -462,8 +470,10 @@ EFI_STATUS CollectFormSetHandles() {
   for (UINTN i = 0; i < count && !outOfMemory; ++i) {
     UINT8 *package = ExportFormPackageCopy(handles[i], nullptr, &outOfMemory);
     if (package == nullptr) continue;
+    // A SendForm that names a form set shows only that one.
+    const BOOLEAN wanted = !owned && SendFormFormSetGuid != nullptr ? IsFormSetOf(package, SendFormFormSetGuid) : TRUE;
     FreeAndClear(&package);
-    KeptHiiHandles[kept++] = handles[i];
+    if (wanted) KeptHiiHandles[kept++] = handles[i];
   }
   if (owned) FreeAndClear(&handles);
   FormSetEntryCount = kept + 1;
