@@ -16,6 +16,7 @@
 #include "support/debug_trace.h"
 #include "support/base_lib.h"
 #include "support/format.h"
+#include "support/hii_lang.h"
 #include "support/pool.h"
 #include "support/report_status.h"
 #include "uefi/protocols/form_browser2.h"
@@ -129,13 +130,38 @@ BOOLEAN FormatEngineString(UINT16 Token, const CHAR16 *Language, ARGS... Argumen
 
 }  // namespace
 
-VOID UpdateVersionStrings() {
+namespace {
+
+// Both lines in one language; FALSE when either is missing.
+BOOLEAN FormatVersionLines(const CHAR16 *Language) {
   const UINT32 year = BuildYearValue();
-  for (UINTN i = 0; i < LanguageCount && LanguageList != nullptr; ++i) {
-    const CHAR16 *language = LanguageList[i].UnicodeCode;
-    if (!FormatEngineString(STR_VERSION_LINE, language, kVersionMajor, kVersionMinor, kVersionBuild, year)) return;
-    if (!FormatEngineString(STR_TITLE_LINE, language, year)) return;
+  return FormatEngineString(STR_VERSION_LINE, Language, kVersionMajor, kVersionMinor, kVersionBuild, year) &&
+         FormatEngineString(STR_TITLE_LINE, Language, year);
+}
+
+}  // namespace
+
+VOID UpdateVersionStrings() {
+  if (LanguageList != nullptr && LanguageCount != 0) {
+    for (UINTN i = 0; i < LanguageCount; ++i)
+      if (!FormatVersionLines(LanguageList[i].UnicodeCode)) return;
+    return;
   }
+  // Before the language list is read: the languages of the engine's package.
+  CHAR8 *languages = GetPackageLanguages(EngineHiiHandle);
+  CHAR16 code[16];
+  for (const CHAR8 *p = languages; p != nullptr && *p != 0;) {
+    UINTN n = 0;
+    while (p[n] != 0 && p[n] != ';') ++n;
+    if (n > 0 && n < sizeof(code) / sizeof(code[0])) {
+      for (UINTN i = 0; i < n; ++i) code[i] = static_cast<CHAR16>(p[i]);
+      code[n] = 0;
+      if (!FormatVersionLines(code)) break;
+    }
+    p += n;
+    if (*p == ';') ++p;
+  }
+  FreeAndClear(&languages);
 }
 
 // ---- Action requests ----

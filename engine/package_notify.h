@@ -34,9 +34,37 @@ VOID UnlinkPackageChange(PACKAGE_CHANGE *Node);
 // Unlinks every queued change and frees its package copy.
 VOID DropPackageChanges();
 
+// Unlinks queued changes, walking from the oldest: PACKAGE_CHANGES_EXACT
+// Node alone; PACKAGE_CHANGES_OF_HANDLE every node of HiiHandle (Node's
+// handle when null) but Node; PACKAGE_CHANGES_OF_HANDLE_AND_TYPE those of
+// Node's type too. EFI_NOT_FOUND when none went, EFI_INVALID_PARAMETER
+// without a queue.
+constexpr UINTN PACKAGE_CHANGES_EXACT = 0;
+constexpr UINTN PACKAGE_CHANGES_OF_HANDLE = 1;
+constexpr UINTN PACKAGE_CHANGES_OF_HANDLE_AND_TYPE = 3;
+EFI_STATUS RemovePackageChanges(UINTN Mode, EFI_HII_HANDLE HiiHandle, PACKAGE_CHANGE *Node);
+
+// Compacts the queue: of repeated removes or adds of a handle the newest
+// stays; a form set added and removed again leaves nothing; a remove or add
+// of a handle the model does not know goes; a remove covers the handle's
+// older changes.
+EFI_STATUS ProcessPackageChanges();
+
+// Set after a removal until the next ApplyHiiChanges, with the removed
+// form set's handle.
+extern BOOLEAN ReparsePending;
+extern EFI_HII_HANDLE RemovedFormSetHandle;
+// The current page's form set was removed: its handle and form id, to be
+// opened again once the form set is back.
+extern EFI_HII_HANDLE RemovedCurrentPageHandle;
+extern UINT16 RemovedCurrentPageFormId;
+extern BOOLEAN ReopenRemovedPage;
+
 // Marks the pages of the form set of HiiHandle as removed: their refresh
-// events are closed, their controls' slots freed (HII handle 0) and the
-// pages carry PAGE_HANDLE_REMOVED until ApplyHiiChanges.
+// events are closed, their controls' slots freed (CONTROL_SLOT_FREE) and the
+// pages carry PAGE_HANDLE_REMOVED until ApplyHiiChanges. The form set's
+// package copy stays with its entry until the model is released, since the
+// removed controls still point into it.
 EFI_STATUS RemoveFormSetPages(EFI_HII_HANDLE HiiHandle);
 
 // Ends a batch of package changes; EFI_UNSUPPORTED when no page model exists.

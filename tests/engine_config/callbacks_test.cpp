@@ -2,6 +2,7 @@
 // discard walks over linked forms.
 #include "config_fixture.h"
 
+#include "engine/enter_setup.h"
 #include "engine/package_notify.h"
 
 namespace cfgtest {
@@ -329,6 +330,52 @@ TEST_F(FormWalkTest, QuestionOutsideTheStoredVariableIsNotCopied) {
   EXPECT_EQ(DiscardFormValues(pages[1]), EFI_BAD_BUFFER_SIZE);
   EXPECT_EQ(store->buffer, before);
   EXPECT_EQ(gVariableCache[index].Size, kStoreSize);
+}
+
+}  // namespace
+}  // namespace cfgtest
+
+namespace cfgtest {
+namespace {
+
+// A driver's action request, by value: the form requests submit or discard
+// the current form and its linked forms; every request empties the
+// visited-forms list, so the next walk covers the same forms again.
+TEST_F(FormWalkTest, ActionRequestsWalkTheCurrentFormAndEmptyTheVisitedList) {
+  const struct Case {
+    EFI_BROWSER_ACTION_REQUEST request;
+    size_t routes;  // writes into the driver's store
+    bool discard;   // the cache gets the stored values back
+  } cases[] = {
+      {EFI_BROWSER_ACTION_REQUEST_NONE, 0, false},        {EFI_BROWSER_ACTION_REQUEST_RESET, 0, false},
+      {EFI_BROWSER_ACTION_REQUEST_SUBMIT, 0, false},      {EFI_BROWSER_ACTION_REQUEST_EXIT, 0, false},
+      {EFI_BROWSER_ACTION_REQUEST_FORM_SUBMIT_EXIT, 2, false}, {EFI_BROWSER_ACTION_REQUEST_FORM_DISCARD_EXIT, 0, true},
+      {EFI_BROWSER_ACTION_REQUEST_FORM_APPLY, 2, false},  {EFI_BROWSER_ACTION_REQUEST_FORM_APPLY, 2, false},
+      {EFI_BROWSER_ACTION_REQUEST_FORM_DISCARD, 0, true}, {EFI_BROWSER_ACTION_REQUEST_RECONNECT, 0, false},
+      {0x40, 0, false},
+  };
+  BuildCycle();
+  const UINT32 index = StoreIndex();
+  std::vector<UINT16> pages = PagesOfFormSet();
+  ASSERT_EQ(pages.size(), 2u);
+  CurrentEnginePage = pages[1];
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.request);
+    const uint8_t edits[2] = {static_cast<uint8_t>(store->buffer[0] ^ 1), static_cast<uint8_t>(store->buffer[1] ^ 1)};
+    ASSERT_EQ(WriteCachedValueQuiet(index, 0, 2, edits), EFI_SUCCESS);
+    const std::vector<uint8_t> stored(store->buffer.begin(), store->buffer.begin() + 2);
+    driver.ClearCalls();
+    DiscardRequested = FALSE;
+    EXPECT_EQ(ProcessActionRequest(c.request), EFI_SUCCESS);
+    size_t routes = 0;
+    for (const auto &call : driver.Calls()) routes += call.kind == host::TestConfigDriver::CallKind::Route;
+    EXPECT_EQ(routes, c.routes);
+    EXPECT_EQ(Cached(index, 0, 2), c.discard ? stored : std::vector<uint8_t>(edits, edits + 2));
+    EXPECT_EQ(DiscardRequested, c.discard);
+    EXPECT_EQ(VisitedFormCount, 0u);
+  }
+  DiscardRequested = FALSE;
+  CurrentEnginePage = 0;
 }
 
 }  // namespace

@@ -17,7 +17,12 @@
 #include "engine/variable_cache.h"
 #include "tests/engine_entry/entry_fixture.h"
 #include "platform/machine.h"
+#include "engine/engine_globals.h"
 #include "engine/form_browser.h"
+#include "engine/hii_strings.h"
+#include "engine/screen.h"
+#include "engine/strings/engine_strings.h"
+#include "support/pool.h"
 #include "engine/post_state.h"
 #include "post/post_keys.h"
 #include "post/post_manager.h"
@@ -312,4 +317,53 @@ TEST_F(SendFormTest, EarlyCallStartsThePostScreenAndRestoresTheCallersState) {
   EXPECT_EQ(PostKeyTimerEvent, nullptr) << "the post key timer is stopped";
   EXPECT_EQ(EnterSetupRequest, 1);
   EXPECT_EQ(ModelLines().size(), 1u);
+}
+
+// The version and title lines get the engine's version and build year; a
+// second run leaves the formatted texts as they are.
+TEST_F(EnterSetupTest, VersionStringsAreFormattedOnce) {
+  Start();
+  // Before the language list is read, in every language of the package.
+  ASSERT_EQ(LanguageCount, 0u);
+  for (int run = 0; run < 2; ++run) {
+    UpdateVersionStrings();
+    CHAR16 *version = GetHiiString(EngineHiiHandle, STR_VERSION_LINE, u"en-US");
+    CHAR16 *title = GetHiiString(EngineHiiHandle, STR_TITLE_LINE, u"en-US");
+    ASSERT_NE(version, nullptr);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(std::u16string(version), u"Version 2.17.1246. Copyright (C) 2018. All rights reserved.");
+    EXPECT_EQ(std::u16string(title), u"Setup Utility - Copyright (C) 2018. All rights reserved.");
+    FreeAndClear(&version);
+    FreeAndClear(&title);
+    CHAR16 *german = GetHiiString(EngineHiiHandle, STR_TITLE_LINE, u"de-DE");
+    ASSERT_NE(german, nullptr);
+    EXPECT_EQ(std::u16string(german).find(u"%04x"), std::u16string::npos);
+    FreeAndClear(&german);
+  }
+}
+
+// The text layout follows the screen image: 100 columns take the wide frame
+// table and prompt column; it never switches back.
+TEST_F(EnterSetupTest, TextLayoutFollowsTheScreen) {
+  Start();
+  EXPECT_EQ(ActiveFrameLayout, FrameLayout80);
+  const FRAME_LAYOUT *active = SetTextLayoutMetrics();
+  EXPECT_EQ(active, ActiveFrameLayout);
+  if (ScreenColumns == 100) {
+    EXPECT_EQ(active, FrameLayout100);
+    EXPECT_EQ(TextLayoutMetrics.PromptColumnWidth, 37u);
+    EXPECT_EQ(FrameLayout100[2].Width, 64);
+    EXPECT_EQ(FrameLayout100[5].Top, 30);
+  } else {
+    EXPECT_EQ(active, FrameLayout80);
+    EXPECT_EQ(TextLayoutMetrics.PromptColumnWidth, 24u);
+  }
+  EXPECT_EQ(TextLayoutMetrics.ControlIndent, 2u);
+  EXPECT_EQ(TextLayoutMetrics.ValueIndent, 2u);
+  for (const FRAME_LAYOUT *table : {FrameLayout80, FrameLayout100})
+    for (UINTN i = 0; i < FRAME_LAYOUT_ROWS; ++i) {
+      EXPECT_EQ(table[i].Active, 1);
+      EXPECT_EQ(table[i].Border, 0);
+    }
+  ActiveFrameLayout = FrameLayout80;
 }
