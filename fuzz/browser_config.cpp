@@ -2,7 +2,7 @@
 // BrowserCallback's set ("OFFSET=..&WIDTH=..&VALUE=.."), decoded and put into
 // a variable of 16 bytes that sits in a block of exactly that size, so that
 // any write past it is seen. The first input byte picks the variable's size
-// (0 to 16); the rest is UCS-2 text.
+// (0 to 16); the rest is the text, one character a byte.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static Board board;
   if (size == 0) return 0;
   const size_t variableSize = data[0] % 17;
-  std::vector<CHAR16> text((size - 1) / 2 + 1, 0);
-  std::memcpy(text.data(), data + 1, (size - 1) / 2 * 2);
+  std::vector<CHAR16> text(data + 1, data + size);
+  text.push_back(0);
   std::vector<uint8_t> variable(variableSize, 0x5a);
   std::vector<uint8_t> before = variable;
   const EFI_STATUS status = ApplyBrowserBlock(variable.data(), variable.size(), text.data());

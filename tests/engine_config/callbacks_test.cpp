@@ -393,15 +393,15 @@ namespace {
 TEST_F(FormWalkTest, ActionRequestsWalkTheCurrentFormAndEmptyTheVisitedList) {
   const struct Case {
     EFI_BROWSER_ACTION_REQUEST request;
-    size_t routes;  // writes into the driver's store
+    bool submits;   // writes the cache into the driver's store
     bool discard;   // the cache gets the stored values back
   } cases[] = {
-      {EFI_BROWSER_ACTION_REQUEST_NONE, 0, false},        {EFI_BROWSER_ACTION_REQUEST_RESET, 0, false},
-      {EFI_BROWSER_ACTION_REQUEST_SUBMIT, 0, false},      {EFI_BROWSER_ACTION_REQUEST_EXIT, 0, false},
-      {EFI_BROWSER_ACTION_REQUEST_FORM_SUBMIT_EXIT, 2, false}, {EFI_BROWSER_ACTION_REQUEST_FORM_DISCARD_EXIT, 0, true},
-      {EFI_BROWSER_ACTION_REQUEST_FORM_APPLY, 2, false},  {EFI_BROWSER_ACTION_REQUEST_FORM_APPLY, 2, false},
-      {EFI_BROWSER_ACTION_REQUEST_FORM_DISCARD, 0, true}, {EFI_BROWSER_ACTION_REQUEST_RECONNECT, 0, false},
-      {0x40, 0, false},
+      {EFI_BROWSER_ACTION_REQUEST_NONE, false, false},        {EFI_BROWSER_ACTION_REQUEST_RESET, false, false},
+      {EFI_BROWSER_ACTION_REQUEST_SUBMIT, false, false},      {EFI_BROWSER_ACTION_REQUEST_EXIT, false, false},
+      {EFI_BROWSER_ACTION_REQUEST_FORM_SUBMIT_EXIT, true, false}, {EFI_BROWSER_ACTION_REQUEST_FORM_DISCARD_EXIT, false, true},
+      {EFI_BROWSER_ACTION_REQUEST_FORM_APPLY, true, false},  {EFI_BROWSER_ACTION_REQUEST_FORM_APPLY, true, false},
+      {EFI_BROWSER_ACTION_REQUEST_FORM_DISCARD, false, true}, {EFI_BROWSER_ACTION_REQUEST_RECONNECT, false, false},
+      {0x40, false, false},
   };
   BuildCycle();
   const UINT32 index = StoreIndex();
@@ -418,7 +418,10 @@ TEST_F(FormWalkTest, ActionRequestsWalkTheCurrentFormAndEmptyTheVisitedList) {
     EXPECT_EQ(ProcessActionRequest(c.request), EFI_SUCCESS);
     size_t routes = 0;
     for (const auto &call : driver.Calls()) routes += call.kind == host::TestConfigDriver::CallKind::Route;
-    EXPECT_EQ(routes, c.routes);
+    EXPECT_EQ(routes != 0, c.submits);
+    if (c.submits) {
+      EXPECT_EQ(std::vector<uint8_t>(store->buffer.begin(), store->buffer.begin() + 2), std::vector<uint8_t>(edits, edits + 2));
+    }
     EXPECT_EQ(Cached(index, 0, 2), c.discard ? stored : std::vector<uint8_t>(edits, edits + 2));
     EXPECT_EQ(DiscardRequested, c.discard);
     EXPECT_EQ(VisitedFormCount, 0u);

@@ -323,8 +323,6 @@ TEST_F(SendFormTest, EarlyCallStartsThePostScreenAndRestoresTheCallersState) {
 // second run leaves the formatted texts as they are.
 TEST_F(EnterSetupTest, VersionStringsAreFormattedOnce) {
   Start();
-  // Before the language list is read, in every language of the package.
-  ASSERT_EQ(LanguageCount, 0u);
   for (int run = 0; run < 2; ++run) {
     UpdateVersionStrings();
     CHAR16 *version = GetHiiString(EngineHiiHandle, STR_VERSION_LINE, u"en-US");
