@@ -154,9 +154,13 @@ TEST_F(PackageChangeTest, AddedReplacedAndRemovedDuringAStay) {
 // controls of static pages also carry HII handle 0 and stay as they are.
 TEST_F(PackageChangeTest, ReparseReusesOnlyFreedControlSlots) {
   FreeModelTables();
-  CONTROL_RECORD record = {};
-  record.DataSize = 1;
-  const UINTN size = ControlRecordSize(&record);
+  // A record with its one byte of data behind it, as the parser lays it out.
+  CONTROL_RECORD head = {};
+  head.DataSize = 1;
+  const UINTN size = ControlRecordSize(&head);
+  std::vector<uint8_t> bytes(size, 0);
+  CONTROL_RECORD &record = *reinterpret_cast<CONTROL_RECORD *>(bytes.data());
+  record = head;
   UINT32 first = 0, staticSlot = 0, freedSlot = 0, again = 0;
   ASSERT_EQ(AppendControlRecord(&record, size, &first), EFI_SUCCESS);
   record.QuestionId = 0x51;  // a static page's control: HII handle 0
