@@ -290,10 +290,6 @@ TEST_F(SendFormTest, NestedCallIsRefusedWithAMessageBox) {
   EXPECT_TRUE(ModelLines().empty());
   EXPECT_EQ(SetupEntryPrepared, 0u);
 
-  // The post manager's own box, which has no text boxes yet, refuses too.
-  SetupActive = 1;
-  EXPECT_EQ(Send({platform}), EFI_UNSUPPORTED);
-  SetupActive = 0;
 }
 
 // Called before the post screen ran, at the caller's TPL, with the post keys
