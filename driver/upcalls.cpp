@@ -9,7 +9,9 @@
 #include "post/boot_options.h"
 #include "post/option_order_save.h"
 #include "post/post_manager.h"
+#include "post/post_keys.h"
 #include "post/post_screen.h"
+#include "gui/pages/front_end_main.h"
 
 VOID UpcallInitPostScreen() { InitPostScreen(); }
 VOID UpcallPreparePostInput() { PreparePostInput(); }
@@ -51,3 +53,17 @@ EFI_STATUS UpcallSaveLoadOptionOrder(BOOLEAN Driver, const UINT8 *Order, UINTN S
 
 VOID UpcallSaveLegacyDevOrder(VARIABLE_CACHE_ENTRY *Slot) { SaveLegacyDevOrder(Slot); }
 VOID *UpcallArrangeDefaultLegacyDevOrder(const VOID *Default, UINTN Size) { return ArrangeDefaultLegacyDevOrder(Default, Size); }
+
+UINT8 UpcallSuspendPostKeys() {
+  const UINT8 request = EnterSetupRequest;
+  StopPostKeyTimer();
+  return request;
+}
+VOID UpcallResumePostKeys(UINT8 Request) { EnterSetupRequest = Request; }
+
+// No setup page shows a legacy device group yet: no group is shown.
+BOOLEAN UpcallRefindShownLegacyGroup() { return FALSE; }
+
+EFI_STATUS UpcallFrontEndMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) { return FrontEndMain(ImageHandle, SystemTable); }
+VOID UpcallFrontEndAction(FRONT_END_ACTION Action) { FrontEndAction(Action); }
+VOID UpcallSelectGopMode1024() { SelectGopMode1024(); }

@@ -2,6 +2,7 @@
 
 #include "engine/config_strings.h"
 #include "engine/engine_globals.h"
+#include "engine/enter_setup.h"
 #include "engine/hii_strings.h"
 #include "engine/ifr_access.h"
 #include "engine/package_notify.h"
@@ -20,7 +21,6 @@ UINT8 *PendingPasswordValue = nullptr;
 UINTN PendingPasswordValueSize = 0;
 BOOLEAN DiscardRequested = FALSE;
 UINT16 OrderedListEntryCount = 0;
-ACTION_REQUEST_HANDLER ActionRequestHandler = DefaultActionRequest;
 
 namespace {
 
@@ -125,12 +125,6 @@ EFI_STATUS WriteBackText(CONTROL_RECORD *control, EFI_HII_HANDLE handle, UINT16 
 
 }  // namespace
 
-EFI_STATUS DefaultActionRequest(EFI_BROWSER_ACTION_REQUEST Request) {
-  if (Request == EFI_BROWSER_ACTION_REQUEST_FORM_DISCARD || Request == EFI_BROWSER_ACTION_REQUEST_FORM_DISCARD_EXIT) DiscardRequested = TRUE;
-  ResetVisitedForms();
-  return EFI_SUCCESS;
-}
-
 EFI_STATUS CallConfigAccessCallback(EFI_HII_HANDLE HiiHandle, UINT16 QuestionId, UINT8 Type, EFI_IFR_TYPE_VALUE *Value,
                                     EFI_BROWSER_ACTION Action) {
   EFI_HANDLE driver = nullptr;
@@ -156,7 +150,7 @@ EFI_STATUS CallConfigAccessCallback(EFI_HII_HANDLE HiiHandle, UINT16 QuestionId,
   // stands.
   const EFI_STATUS applied = ApplyHiiChanges();
   if (PageModelExists()) status = applied;
-  if (request != EFI_BROWSER_ACTION_REQUEST_NONE && ActionRequestHandler != nullptr) return ActionRequestHandler(request);
+  if (request != EFI_BROWSER_ACTION_REQUEST_NONE) return ProcessActionRequest(request);
   return status;
 }
 

@@ -55,15 +55,9 @@ struct DRIVER_CALL_SCOPE {
   DRIVER_CALL_SCOPE &operator=(const DRIVER_CALL_SCOPE &) = delete;
 };
 
-// What carries out a driver's action request after a successful callback.
-// Entering setup installs its own; until then DefaultActionRequest marks the
-// discards and empties the visited-forms list.
-using ACTION_REQUEST_HANDLER = EFI_STATUS (*)(EFI_BROWSER_ACTION_REQUEST Request);
-extern ACTION_REQUEST_HANDLER ActionRequestHandler;
-EFI_STATUS DefaultActionRequest(EFI_BROWSER_ACTION_REQUEST Request);
-
 // Calls the Callback of the Config Access of the driver behind HiiHandle,
-// then ends the batch of HII changes it made and hands on its action request.
+// then ends the batch of HII changes it made and carries out its action
+// request (ProcessActionRequest).
 EFI_STATUS CallConfigAccessCallback(EFI_HII_HANDLE HiiHandle, UINT16 QuestionId, UINT8 Type, EFI_IFR_TYPE_VALUE *Value,
                                     EFI_BROWSER_ACTION Action);
 // Sends the engine action for Control to its driver (see the codes above).

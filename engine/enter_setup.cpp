@@ -1,6 +1,11 @@
 #include "engine/enter_setup.h"
 
+#include "engine/callbacks.h"
+#include "engine/config_strings.h"
 #include "engine/engine_globals.h"
+#include "engine/hii_strings.h"
+#include "engine/screen.h"
+#include "engine/strings/engine_strings.h"
 #include "engine/hooks.h"
 #include "engine/page_model.h"
 #include "engine/setup_data.h"
@@ -9,7 +14,12 @@
 #include "engine/post_state.h"
 #include "engine/upcalls.h"
 #include "support/debug_trace.h"
+#include "support/base_lib.h"
+#include "support/format.h"
+#include "support/hii_lang.h"
+#include "support/pool.h"
 #include "support/report_status.h"
+#include "uefi/protocols/form_browser2.h"
 
 UINT8 SetupActive = 0;
 UINT32 SetupEntryPrepared = 0;
@@ -42,9 +52,9 @@ VOID ReportPageModel() {
              controls, static_cast<UINT32>(published));
 }
 
-// The stay in setup while the driver has no graphical front end: setup is
-// prepared as the front end prepares it, and the stay ends at once.
-EFI_STATUS RunSetupStay() {
+}  // namespace
+
+EFI_STATUS RunSetupSessionStandIn() {
   // The boot menu asked for at power-on comes first, as the front end shows it.
   if (PostStatus == POST_STATUS_BOOT_MENU) UpcallRunBootMenuFlow();
   PrepareSetupEntry();
@@ -62,15 +72,12 @@ EFI_STATUS RunSetupStay() {
   return status;
 }
 
-}  // namespace
-
 VOID PrepareSetupEntry() {
   if (SetupEntryPrepared != 0) return;
   SignalNamedEvent(&SETUP_ENTRY_EVENT_GUID);
   SetupEntryPrepared = 1;
   RunBeforeSetupHook();
-  // The front end's 1024-pixel graphics mode belongs to the front end: the
-  // mode stays as it is while there is none.
+  if (PostStatus == POST_STATUS_SETUP || PostStatus == POST_STATUS_FRONT_END) UpcallSelectGopMode1024();
   SignalNamedEvent(&SETUP_ENTRY_EVENT_GUID);
   ReportStatusCodeSimple(EFI_PROGRESS_CODE, SETUP_ENTRY_PROGRESS_CODE);
 }
@@ -83,11 +90,143 @@ EFI_STATUS EnterSetup() {
   }
   SetupActive = 1;
   UpcallPatchVersionString();
-  EFI_STATUS status = RunSetupStay();
+  EFI_STATUS status = UpcallFrontEndMain(gEngineImageHandle, gEngineST);
   SetupActive = 0;
   return status;
 }
 
-// The version line keeps the text of the package until the version record
-// is read.
-VOID UpdateVersionStrings() {}
+namespace {
+
+// The engine's version (2.17.1246) and build year, as "%x" prints them.
+constexpr UINT32 kVersionMajor = 2;
+constexpr UINT32 kVersionMinor = 0x17;
+constexpr UINT32 kVersionBuild = 0x1246;
+constexpr CHAR8 kBuildYear[4] = {'2', '0', '1', '8'};
+
+UINT32 BuildYearValue() {
+  UINT32 value = 0;
+  for (CHAR8 digit : kBuildYear) value = (value << 4) | static_cast<UINT32>(digit - '0');
+  return value;
+}
+
+// Formats string Token of the engine's package in Language with the given
+// arguments and writes it back. FALSE when the string is missing.
+template <typename... ARGS>
+BOOLEAN FormatEngineString(UINT16 Token, const CHAR16 *Language, ARGS... Arguments) {
+  CHAR16 *text = GetHiiString(EngineHiiHandle, Token, Language);
+  if (text == nullptr || text[0] == 0) {
+    FreeAndClear(&text);
+    return FALSE;
+  }
+  const UINTN bytes = 2 * StrLength(text) + 20;
+  CHAR16 *formatted = static_cast<CHAR16 *>(AllocZeroPool(bytes));
+  if (formatted != nullptr) {
+    FormatText(formatted, bytes / sizeof(CHAR16), text, Arguments...);
+    if (SetHiiString(EngineHiiHandle, Token, Language, formatted) == INVALID_STRING_TOKEN)
+      DebugPrint(0, "version string %d not written\n", static_cast<UINT32>(Token));
+    FreeAndClear(&formatted);
+  }
+  FreeAndClear(&text);
+  return TRUE;
+}
+
+}  // namespace
+
+namespace {
+
+// Both lines in one language; FALSE when either is missing.
+BOOLEAN FormatVersionLines(const CHAR16 *Language) {
+  const UINT32 year = BuildYearValue();
+  return FormatEngineString(STR_VERSION_LINE, Language, kVersionMajor, kVersionMinor, kVersionBuild, year) &&
+         FormatEngineString(STR_TITLE_LINE, Language, year);
+}
+
+}  // namespace
+
+VOID UpdateVersionStrings() {
+  if (LanguageList != nullptr && LanguageCount != 0) {
+    for (UINTN i = 0; i < LanguageCount; ++i)
+      if (!FormatVersionLines(LanguageList[i].UnicodeCode)) return;
+    return;
+  }
+  // Before the language list is read: the languages of the engine's package.
+  CHAR8 *languages = GetPackageLanguages(EngineHiiHandle);
+  CHAR16 code[16];
+  for (const CHAR8 *p = languages; p != nullptr && *p != 0;) {
+    UINTN n = 0;
+    while (p[n] != 0 && p[n] != ';') ++n;
+    if (n > 0 && n < sizeof(code) / sizeof(code[0])) {
+      for (UINTN i = 0; i < n; ++i) code[i] = static_cast<CHAR16>(p[i]);
+      code[n] = 0;
+      if (!FormatVersionLines(code)) break;
+    }
+    p += n;
+    if (*p == ';') ++p;
+  }
+  FreeAndClear(&languages);
+}
+
+// ---- Action requests ----
+
+UINT16 CurrentEnginePage = 0;
+
+EFI_STATUS ProcessActionRequest(UINT64 Request) {
+  switch (Request) {
+    case EFI_BROWSER_ACTION_REQUEST_RESET: UpcallFrontEndAction(FRONT_END_CONFIRM_RESET_WITHOUT_SAVING); break;
+    case EFI_BROWSER_ACTION_REQUEST_SUBMIT: UpcallFrontEndAction(FRONT_END_CONFIRM_SAVE_AND_EXIT); break;
+    case EFI_BROWSER_ACTION_REQUEST_EXIT: UpcallFrontEndAction(FRONT_END_CONFIRM_EXIT_WITHOUT_SAVING); break;
+    case EFI_BROWSER_ACTION_REQUEST_FORM_SUBMIT_EXIT:
+      // The walks report their own failures.
+      (VOID)SubmitFormValues(CurrentEnginePage);
+      UpcallFrontEndAction(FRONT_END_EXIT_WITHOUT_SAVING);
+      break;
+    case EFI_BROWSER_ACTION_REQUEST_FORM_DISCARD_EXIT:
+      DiscardRequested = TRUE;
+      (VOID)DiscardFormValues(CurrentEnginePage);
+      UpcallFrontEndAction(FRONT_END_EXIT_WITHOUT_SAVING);
+      break;
+    case EFI_BROWSER_ACTION_REQUEST_FORM_APPLY: (VOID)SubmitFormValues(CurrentEnginePage); break;
+    case EFI_BROWSER_ACTION_REQUEST_FORM_DISCARD:
+      DiscardRequested = TRUE;
+      (VOID)DiscardFormValues(CurrentEnginePage);
+      break;
+    default: break;
+  }
+  ResetVisitedForms();
+  return EFI_SUCCESS;
+}
+
+// ---- Text layout ----
+
+namespace {
+
+constexpr FRAME_LAYOUT Frame(UINT32 Type, UINT8 Width, UINT8 Height, UINT8 Top, UINT8 Left, UINT8 Foreground, UINT8 Background) {
+  return {Type, 1, 0, {0, 0}, Width, Height, Top, Left, Foreground, Background, {0, 0, 0, 0, 0, 0}};
+}
+
+}  // namespace
+
+const FRAME_LAYOUT FrameLayout80[FRAME_LAYOUT_ROWS] = {
+    Frame(FRAME_TITLE, 80, 1, 0, 0, 0x0F, 0x10),     Frame(FRAME_TAB_STRIP, 80, 1, 1, 0, 0x07, 0x10),
+    Frame(FRAME_MAIN, 51, 20, 3, 1, 0x01, 0x70),     Frame(FRAME_HELP, 25, 9, 3, 54, 0x01, 0x70),
+    Frame(FRAME_NAVIGATION, 25, 9, 13, 54, 0x01, 0x70), Frame(FRAME_BOTTOM_LINE, 80, 1, 23, 0, 0x07, 0x10),
+};
+const FRAME_LAYOUT FrameLayout100[FRAME_LAYOUT_ROWS] = {
+    Frame(FRAME_TITLE, 100, 1, 0, 0, 0x0F, 0x10),      Frame(FRAME_TAB_STRIP, 100, 1, 1, 0, 0x07, 0x10),
+    Frame(FRAME_MAIN, 64, 26, 3, 1, 0x01, 0x70),       Frame(FRAME_HELP, 32, 11, 3, 67, 0x01, 0x70),
+    Frame(FRAME_NAVIGATION, 32, 13, 16, 67, 0x01, 0x70), Frame(FRAME_BOTTOM_LINE, 100, 1, 30, 0, 0x07, 0x10),
+};
+const FRAME_LAYOUT *ActiveFrameLayout = FrameLayout80;
+TEXT_LAYOUT_METRICS TextLayoutMetrics = {2, 24, 2};
+
+const FRAME_LAYOUT *SetTextLayoutMetrics() {
+  // Without the mode the screen image becomes 80 x 24, which the columns
+  // below then tell.
+  TraceFailure("SelectTextMode", SelectTextMode());
+  TextLayoutMetrics = {2, 24, 2};
+  if (ScreenColumns == 100) {
+    TextLayoutMetrics.PromptColumnWidth = 37;
+    ActiveFrameLayout = FrameLayout100;
+  }
+  return ActiveFrameLayout;
+}

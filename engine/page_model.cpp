@@ -94,6 +94,14 @@ BOOLEAN FormSetGuidOf(const FORMSET_ENTRY *entry, EFI_GUID *guid) {
   return fs != nullptr && IfrGuid(fs, offsetof(EFI_IFR_FORM_SET, Guid), guid);
 }
 
+// TRUE when the form package copy holds the form set Guid.
+BOOLEAN IsFormSetOf(UINT8 *package, const EFI_GUID *Guid) {
+  FORMSET_ENTRY probe = {};
+  probe.FormPackage = package;
+  EFI_GUID guid = {};
+  return FormSetGuidOf(&probe, &guid) && SameGuid(guid, *Guid);
+}
+
 // TRUE when the form set of the entry holds a FORM or FORM_MAP with FormId.
 BOOLEAN FormSetHasForm(const FORMSET_ENTRY *entry, UINT16 formId) {
   const UINT8 *fs = FormPackageFormSet(entry);
@@ -477,6 +485,16 @@ EFI_STATUS CollectFormSetHandles() {
   for (UINTN i = 0; i < count && !outOfMemory; ++i) {
     UINT8 *package = ExportFormPackageCopy(handles[i], nullptr, &outOfMemory, 0, &perList[i]);
     if (package == nullptr) perList[i] = 0;
+    // A SendForm that names a form set shows only the list that holds it.
+    BOOLEAN wanted = owned || SendFormFormSetGuid == nullptr;
+    for (UINTN k = 0; !wanted && package != nullptr && k < perList[i]; ++k) {
+      if (k > 0) {
+        FreeAndClear(&package);
+        package = ExportFormPackageCopy(handles[i], nullptr, &outOfMemory, k, nullptr);
+      }
+      wanted = package != nullptr && IsFormSetOf(package, SendFormFormSetGuid);
+    }
+    if (!wanted) perList[i] = 0;
     FreeAndClear(&package);
     total += perList[i];
   }

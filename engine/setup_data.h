@@ -52,6 +52,9 @@ constexpr UINT32 PAGE_FLAG_FORM_MAP = 0x40;
 
 // Special page handle values.
 constexpr UINT64 PAGE_HANDLE_REMOVED = 0xFFFF;
+// The HII handle of a control slot that a removed form set left free. Not 0:
+// the controls of the static pages carry HII handle 0 and stay live.
+constexpr UINT64 CONTROL_SLOT_FREE = 0xFFFF;
 
 // One form. The control offsets (relative to the control area) follow it.
 struct PAGE_RECORD {

@@ -45,3 +45,33 @@ EFI_STATUS UpcallSaveLoadOptionOrder(BOOLEAN Driver, const UINT8 *Order, UINTN S
 struct VARIABLE_CACHE_ENTRY;
 VOID UpcallSaveLegacyDevOrder(VARIABLE_CACHE_ENTRY *Slot);
 VOID *UpcallArrangeDefaultLegacyDevOrder(const VOID *Default, UINTN Size);
+
+// The post key handling around a SendForm: the enter-setup request of the
+// post keys (returned) with the post key timer stopped, and the request put
+// back afterwards.
+UINT8 UpcallSuspendPostKeys();
+VOID UpcallResumePostKeys(UINT8 EnterSetupRequest);
+
+// Whether the boot option of the legacy device group that setup shows is
+// still a boot option (it becomes the shown group again when it is); FALSE
+// while no such group is shown.
+BOOLEAN UpcallRefindShownLegacyGroup();
+
+// The graphical front end's entry for one stay in setup, with the engine's
+// copies of the image handle and the system table.
+struct EFI_SYSTEM_TABLE;
+EFI_STATUS UpcallFrontEndMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable);
+
+// The front end's answers to a driver's action request: its confirm boxes
+// and its exit. One seam, filled by the front end.
+enum FRONT_END_ACTION : UINT8 {
+  FRONT_END_CONFIRM_RESET_WITHOUT_SAVING = 1,
+  FRONT_END_CONFIRM_SAVE_AND_EXIT = 2,
+  FRONT_END_CONFIRM_EXIT_WITHOUT_SAVING = 3,
+  FRONT_END_EXIT_WITHOUT_SAVING = 4,
+};
+VOID UpcallFrontEndAction(FRONT_END_ACTION Action);
+
+// The front end's switch to the first graphics mode 1024 pixels wide; the
+// mode stays when there is none.
+VOID UpcallSelectGopMode1024();

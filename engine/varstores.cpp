@@ -204,11 +204,11 @@ UINT16 AddFormSetHandleRecord(const EFI_GUID *Guid, UINT16 Class, UINT16 SubClas
 EFI_STATUS AppendControlRecord(const CONTROL_RECORD *Record, UINTN Size, UINT32 *Offset) {
   GROWABLE_TABLE *area = &gModelTables.ControlArea;
   if (ReparseActive && area->Buffer != nullptr) {
-    // A slot that a removed form set left (HII handle 0) of the same size.
+    // A slot that a removed form set left free, of the same size.
     for (UINTN at = 0; at + sizeof(CONTROL_RECORD) <= area->Used;) {
       CONTROL_RECORD *slot = reinterpret_cast<CONTROL_RECORD *>(area->Buffer + at);
       const UINTN slotSize = PaddedControlSize(slot);
-      if (slot->HiiHandle == 0 && ControlRecordSize(slot) == Size && at + Size <= area->Used) {
+      if (slot->HiiHandle == CONTROL_SLOT_FREE && ControlRecordSize(slot) == Size && at + Size <= area->Used) {
         CopyBytes(slot, Record, Size);
         if (at != 0) {
           *Offset = static_cast<UINT32>(at);

@@ -22,6 +22,7 @@
 #include "support/tables.h"
 #include "support/variable.h"
 #include "uefi/protocols/form_browser2.h"
+#include "uefi/protocols/hii_database.h"
 #include "uefi/protocols/loaded_image.h"
 #include "uefi/hii.h"
 #include "uefi/system_table.h"
@@ -37,6 +38,10 @@ constexpr const CHAR16 *kLogoPath = u"\\EFI\\BOARD\\LOGO.JPG";
 constexpr EFI_GUID kBoardVendor = {0x3d0a5f4e, 0x7b21, 0x4c86, {0x9e, 0x12, 0x5a, 0x4b, 0xd0, 0x61, 0xc7, 0x2f}};
 constexpr UINTN kEngineRecordSize = 81;
 constexpr UINTN kQuietBootOffset = 80;
+// With this file on the partition the hand-over does not run the boot flow:
+// it calls SendForm, as a driver that shows its own forms does, with the
+// first two handles of the firmware's form sets and a null handle.
+constexpr const CHAR16 *kSendFormPath = u"\\EFI\\BOARD\\SENDFORM.TXT";
 constexpr const CHAR16 *kTargetPath = u"\\EFI\\TEST\\TARGET.EFI";
 constexpr const CHAR16 *kTargetDescription = u"Test target";
 
@@ -336,6 +341,36 @@ VOID WatchSetupStays() {
     Say(u"boot flow: stays in setup cannot be watched");
 }
 
+// SendForm through the Form Browser 2 that the driver put in place, with
+// the first two package lists that carry forms and a null handle, which has
+// none.
+EFI_STATUS SendFirmwareForms() {
+  EFI_HII_DATABASE_PROTOCOL *database = nullptr;
+  EFI_FORM_BROWSER2_PROTOCOL *browser = nullptr;
+  EFI_STATUS status = gSupportBS->LocateProtocol(&EFI_HII_DATABASE_PROTOCOL_GUID, nullptr, reinterpret_cast<VOID **>(&database));
+  if (!EFI_ERROR(status)) status = gSupportBS->LocateProtocol(&EFI_FORM_BROWSER2_PROTOCOL_GUID, nullptr, reinterpret_cast<VOID **>(&browser));
+  if (EFI_ERROR(status)) {
+    Say(u"send form: no HII database or form browser (%r)", status);
+    return status;
+  }
+  EFI_HII_HANDLE handles[64] = {};
+  UINTN size = sizeof handles;
+  status = database->ListPackageLists(database, EFI_HII_PACKAGE_FORMS, nullptr, &size, handles);
+  if (EFI_ERROR(status) && status != EFI_BUFFER_TOO_SMALL) {
+    Say(u"send form: no form sets (%r)", status);
+    return status;
+  }
+  const UINTN available = status == EFI_BUFFER_TOO_SMALL ? 64 : size / sizeof(EFI_HII_HANDLE);
+  EFI_HII_HANDLE passed[3] = {};
+  UINTN count = 0;
+  for (UINTN i = 0; i < available && count < 2; ++i) passed[count++] = handles[i];
+  passed[count++] = nullptr;
+  Say(u"send form: %d of the firmware's %d form sets and a null handle", static_cast<INT32>(count - 1), static_cast<INT32>(available));
+  status = browser->SendForm(browser, passed, count, nullptr, 0, nullptr, nullptr);
+  Say(u"SendForm returned %r", status);
+  return status;
+}
+
 EFI_STATUS HandOver(EFI_HANDLE ImageHandle) {
   EFI_LOADED_IMAGE_PROTOCOL *self = nullptr;
   EFI_STATUS status = gSupportBS->HandleProtocol(ImageHandle, &EFI_LOADED_IMAGE_PROTOCOL_GUID, reinterpret_cast<VOID **>(&self));
@@ -373,6 +408,12 @@ EFI_STATUS HandOver(EFI_HANDLE ImageHandle) {
   Say(u"debug trace on the console: %r", ShowDebugTraceOnConsole());
   WatchSetupStays();
   Say(u"console key codes: %r", InstallConsoleKeyCodes(keyboard));
+  VOID *sendForm = nullptr;
+  UINTN sendFormSize = 0;
+  if (!EFI_ERROR(ReadWholeFile(self->DeviceHandle, kSendFormPath, &sendForm, &sendFormSize))) {
+    FreeAndClear(&sendForm);
+    return SendFirmwareForms();
+  }
   status = static_cast<PostManagerSlots *>(interface)->RunBootFlow();
   Say(u"RunBootFlow returned %r", status);
   return status;

@@ -2,6 +2,7 @@
 // discard walks over linked forms.
 #include "config_fixture.h"
 
+#include "engine/enter_setup.h"
 #include "engine/package_notify.h"
 
 namespace cfgtest {
@@ -378,6 +379,55 @@ TEST_F(FormWalkTest, QuestionOutsideTheStoredVariableIsNotCopied) {
   EXPECT_EQ(DiscardFormValues(pages[1]), EFI_BAD_BUFFER_SIZE);
   EXPECT_EQ(store->buffer, before);
   EXPECT_EQ(gVariableCache[index].Size, kStoreSize);
+}
+
+}  // namespace
+}  // namespace cfgtest
+
+namespace cfgtest {
+namespace {
+
+// A driver's action request, by value: the form requests submit or discard
+// the current form and its linked forms; every request empties the
+// visited-forms list, so the next walk covers the same forms again.
+TEST_F(FormWalkTest, ActionRequestsWalkTheCurrentFormAndEmptyTheVisitedList) {
+  const struct Case {
+    EFI_BROWSER_ACTION_REQUEST request;
+    bool submits;   // writes the cache into the driver's store
+    bool discard;   // the cache gets the stored values back
+  } cases[] = {
+      {EFI_BROWSER_ACTION_REQUEST_NONE, false, false},        {EFI_BROWSER_ACTION_REQUEST_RESET, false, false},
+      {EFI_BROWSER_ACTION_REQUEST_SUBMIT, false, false},      {EFI_BROWSER_ACTION_REQUEST_EXIT, false, false},
+      {EFI_BROWSER_ACTION_REQUEST_FORM_SUBMIT_EXIT, true, false}, {EFI_BROWSER_ACTION_REQUEST_FORM_DISCARD_EXIT, false, true},
+      {EFI_BROWSER_ACTION_REQUEST_FORM_APPLY, true, false},  {EFI_BROWSER_ACTION_REQUEST_FORM_APPLY, true, false},
+      {EFI_BROWSER_ACTION_REQUEST_FORM_DISCARD, false, true}, {EFI_BROWSER_ACTION_REQUEST_RECONNECT, false, false},
+      {0x40, false, false},
+  };
+  BuildCycle();
+  const UINT32 index = StoreIndex();
+  std::vector<UINT16> pages = PagesOfFormSet();
+  ASSERT_EQ(pages.size(), 2u);
+  CurrentEnginePage = pages[1];
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.request);
+    const uint8_t edits[2] = {static_cast<uint8_t>(store->buffer[0] ^ 1), static_cast<uint8_t>(store->buffer[1] ^ 1)};
+    ASSERT_EQ(WriteCachedValueQuiet(index, 0, 2, edits), EFI_SUCCESS);
+    const std::vector<uint8_t> stored(store->buffer.begin(), store->buffer.begin() + 2);
+    driver.ClearCalls();
+    DiscardRequested = FALSE;
+    EXPECT_EQ(ProcessActionRequest(c.request), EFI_SUCCESS);
+    size_t routes = 0;
+    for (const auto &call : driver.Calls()) routes += call.kind == host::TestConfigDriver::CallKind::Route;
+    EXPECT_EQ(routes != 0, c.submits);
+    if (c.submits) {
+      EXPECT_EQ(std::vector<uint8_t>(store->buffer.begin(), store->buffer.begin() + 2), std::vector<uint8_t>(edits, edits + 2));
+    }
+    EXPECT_EQ(Cached(index, 0, 2), c.discard ? stored : std::vector<uint8_t>(edits, edits + 2));
+    EXPECT_EQ(DiscardRequested, c.discard);
+    EXPECT_EQ(VisitedFormCount, 0u);
+  }
+  DiscardRequested = FALSE;
+  CurrentEnginePage = 0;
 }
 
 }  // namespace

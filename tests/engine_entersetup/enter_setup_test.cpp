@@ -17,7 +17,15 @@
 #include "engine/variable_cache.h"
 #include "tests/engine_entry/entry_fixture.h"
 #include "platform/machine.h"
+#include "engine/engine_globals.h"
+#include "engine/form_browser.h"
+#include "engine/hii_strings.h"
+#include "engine/screen.h"
+#include "engine/strings/engine_strings.h"
+#include "support/pool.h"
+#include "engine/post_state.h"
 #include "post/post_keys.h"
+#include "post/post_manager.h"
 #include "tools/ifrbuilder/ifrbuilder.h"
 #include "tools/setupdata/setup_data_builder.h"
 
@@ -62,11 +70,12 @@ class EnterSetupTest : public ::testing::Test {
     machine->runtime()->Variables().SetRaw(u"PlatformLang", EFI_GLOBAL_VARIABLE, 7, {'e', 'n', '-', 'U', 'S', 0});
   }
 
-  void Publish(const hiipack::Bytes &list) {
+  EFI_HII_HANDLE Publish(const hiipack::Bytes &list) {
     EFI_HII_HANDLE handle = nullptr;
-    ASSERT_EQ(machine->hii_database()->NewPackageList(reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(list.data()),
+    EXPECT_EQ(machine->hii_database()->NewPackageList(reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(list.data()),
                                                       nullptr, &handle),
               EFI_SUCCESS);
+    return handle;
   }
 
   void Start() {
@@ -187,4 +196,168 @@ TEST_F(EnterSetupTest, CancelsThePostTimeout) {
   EXPECT_EQ(EnterSetup(), EFI_SUCCESS);
   EXPECT_EQ(PostTimeoutEvent, nullptr);
   EXPECT_EQ(machine->platform().events().OpenCount(), open - 1);
+}
+
+namespace {
+
+// A package list with strings and no forms.
+hiipack::Bytes StringsOnlyList() {
+  ifr::Builder b;
+  b.Str(u"Nothing to show");
+  b.SetPackageListGuid({0x4c1d7a17, 0x52e3, 0x4f0b, {0x9d, 0x61, 0x0a, 0x7e, 0x33, 0x58, 0xc2, 0x17}});
+  return b.PackageList();
+}
+
+// What the post manager's message box was asked to show.
+struct MessageBoxCall {
+  std::u16string title, text;
+  UINT8 type;
+  bool result;
+};
+std::vector<MessageBoxCall> gMessageBoxes;
+EFI_STATUS EFIAPI RecordMessageBox(CHAR16 *Title, CHAR16 *Message, UINT8 Type, UINT8 *Result) {
+  gMessageBoxes.push_back({Title, Message, Type, Result != nullptr});
+  return EFI_UNSUPPORTED;  // as the post manager answers while it has no text boxes
+}
+
+class SendFormTest : public EnterSetupTest {
+ protected:
+  EFI_STATUS Send(std::vector<EFI_HII_HANDLE> handles, EFI_GUID *formSet = nullptr) {
+    return EngineFormBrowser2.SendForm(&EngineFormBrowser2, handles.empty() ? nullptr : handles.data(), handles.size(), formSet, 0,
+                                       nullptr, nullptr);
+  }
+  std::vector<std::string> SendFormLines() const {
+    std::vector<std::string> out;
+    for (const std::string &t : machine->status_code()->DebugTexts())
+      if (t.rfind("SendForm: ", 0) == 0) out.push_back(t);
+    return out;
+  }
+};
+
+}  // namespace
+
+// Only the caller's handles that carry forms are entered, and only they
+// become the page model; another form set in the database stays out.
+TEST_F(SendFormTest, EntersSetupWithTheCallersFormSets) {
+  const EFI_HII_HANDLE platform = Publish(PlatformSetupList());
+  const EFI_HII_HANDLE health = Publish(OneFormList(kHealthSet, EFI_HII_DRIVER_HEALTH_FORMSET_GUID));
+  const EFI_HII_HANDLE strings = Publish(StringsOnlyList());
+  Publish(OneFormList(kForeignSet, EFI_HII_PLATFORM_SETUP_FORMSET_GUID));
+  Start();
+  EXPECT_EQ(Send({platform, strings, health}), EFI_SUCCESS);
+  EXPECT_EQ(SendFormLines(), std::vector<std::string>{"SendForm: 2 of 3 handles carry forms\n"});
+  EXPECT_EQ(ModelLines(), std::vector<std::string>{"page model: 2 form sets, 3 pages, 5 controls (2 form packages in the HII database)\n"});
+  EXPECT_EQ(SetupActive, 0);
+  EXPECT_FALSE(SendFormActive);
+  EXPECT_EQ(SendFormHandles, nullptr);
+  EXPECT_FALSE(PageModelExists());
+
+  // A form-set GUID narrows the handles to its form set.
+  EFI_GUID wanted = kHealthSet;
+  EXPECT_EQ(Send({platform, health}, &wanted), EFI_SUCCESS);
+  EXPECT_EQ(ModelLines().back(), "page model: 1 form sets, 1 pages, 1 controls (1 form packages in the HII database)\n");
+}
+
+TEST_F(SendFormTest, RefusesHandlesWithoutForms) {
+  const EFI_HII_HANDLE strings = Publish(StringsOnlyList());
+  Start();
+  EXPECT_EQ(Send({}), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(EngineFormBrowser2.SendForm(&EngineFormBrowser2, &const_cast<EFI_HII_HANDLE &>(strings), 0, nullptr, 0, nullptr, nullptr),
+            EFI_INVALID_PARAMETER);
+  EXPECT_EQ(Send({strings, nullptr}), EFI_NOT_FOUND);
+  EXPECT_TRUE(ModelLines().empty()) << "setup was not entered";
+  EXPECT_EQ(SetupEntryPrepared, 0u);
+}
+
+// A SendForm while setup runs shows the refusal and changes nothing of the
+// running stay.
+TEST_F(SendFormTest, NestedCallIsRefusedWithAMessageBox) {
+  const EFI_HII_HANDLE platform = Publish(PlatformSetupList());
+  Start();
+  const auto saved = PostManagerProtocol.ShowPostMessageBox;
+  PostManagerProtocol.ShowPostMessageBox = RecordMessageBox;
+  gMessageBoxes.clear();
+  SetupActive = 1;
+  EXPECT_EQ(Send({platform}), EFI_UNSUPPORTED);
+  EXPECT_EQ(SetupActive, 1);
+  SetupActive = 0;
+  PostManagerProtocol.ShowPostMessageBox = saved;
+  ASSERT_EQ(gMessageBoxes.size(), 1u);
+  EXPECT_EQ(gMessageBoxes[0].title, u"SendForm Unsupported");
+  EXPECT_EQ(gMessageBoxes[0].text, u"SendForm Not suppored Nestedly or from Valid Setup Context!");
+  EXPECT_EQ(gMessageBoxes[0].type, 1);
+  EXPECT_FALSE(gMessageBoxes[0].result);
+  EXPECT_TRUE(ModelLines().empty());
+  EXPECT_EQ(SetupEntryPrepared, 0u);
+
+}
+
+// Called before the post screen ran, at the caller's TPL, with the post keys
+// running: the post screen is started, setup runs at application level, and
+// the caller gets its TPL and the enter-setup request back.
+TEST_F(SendFormTest, EarlyCallStartsThePostScreenAndRestoresTheCallersState) {
+  const EFI_HII_HANDLE platform = Publish(PlatformSetupList());
+  Start();
+  // As before the driver's consoles were set up by the post screen.
+  ConsoleControl = nullptr;
+  ASSERT_EQ(StartPostKeyTimer(), EFI_SUCCESS);
+  EnterSetupRequest = 1;
+  EFI_BOOT_SERVICES *bs = machine->BootServices();
+  const EFI_TPL outer = bs->RaiseTPL(TPL_CALLBACK);
+  EXPECT_EQ(Send({platform}), EFI_SUCCESS);
+  const EFI_TPL now = bs->RaiseTPL(TPL_NOTIFY);
+  bs->RestoreTPL(now);
+  EXPECT_EQ(now, TPL_CALLBACK) << "the caller's TPL, not TPL_APPLICATION";
+  bs->RestoreTPL(outer);
+  EXPECT_NE(ConsoleControl, nullptr);
+  EXPECT_EQ(PostKeyTimerEvent, nullptr) << "the post key timer is stopped";
+  EXPECT_EQ(EnterSetupRequest, 1);
+  EXPECT_EQ(ModelLines().size(), 1u);
+}
+
+// The version and title lines get the engine's version and build year; a
+// second run leaves the formatted texts as they are.
+TEST_F(EnterSetupTest, VersionStringsAreFormattedOnce) {
+  Start();
+  for (int run = 0; run < 2; ++run) {
+    UpdateVersionStrings();
+    CHAR16 *version = GetHiiString(EngineHiiHandle, STR_VERSION_LINE, u"en-US");
+    CHAR16 *title = GetHiiString(EngineHiiHandle, STR_TITLE_LINE, u"en-US");
+    ASSERT_NE(version, nullptr);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(std::u16string(version), u"Version 2.17.1246. Copyright (C) 2018. All rights reserved.");
+    EXPECT_EQ(std::u16string(title), u"Setup Utility - Copyright (C) 2018. All rights reserved.");
+    FreeAndClear(&version);
+    FreeAndClear(&title);
+    CHAR16 *german = GetHiiString(EngineHiiHandle, STR_TITLE_LINE, u"de-DE");
+    ASSERT_NE(german, nullptr);
+    EXPECT_EQ(std::u16string(german).find(u"%04x"), std::u16string::npos);
+    FreeAndClear(&german);
+  }
+}
+
+// The text layout follows the screen image: 100 columns take the wide frame
+// table and prompt column; it never switches back.
+TEST_F(EnterSetupTest, TextLayoutFollowsTheScreen) {
+  Start();
+  EXPECT_EQ(ActiveFrameLayout, FrameLayout80);
+  const FRAME_LAYOUT *active = SetTextLayoutMetrics();
+  EXPECT_EQ(active, ActiveFrameLayout);
+  if (ScreenColumns == 100) {
+    EXPECT_EQ(active, FrameLayout100);
+    EXPECT_EQ(TextLayoutMetrics.PromptColumnWidth, 37u);
+    EXPECT_EQ(FrameLayout100[2].Width, 64);
+    EXPECT_EQ(FrameLayout100[5].Top, 30);
+  } else {
+    EXPECT_EQ(active, FrameLayout80);
+    EXPECT_EQ(TextLayoutMetrics.PromptColumnWidth, 24u);
+  }
+  EXPECT_EQ(TextLayoutMetrics.ControlIndent, 2u);
+  EXPECT_EQ(TextLayoutMetrics.ValueIndent, 2u);
+  for (const FRAME_LAYOUT *table : {FrameLayout80, FrameLayout100})
+    for (UINTN i = 0; i < FRAME_LAYOUT_ROWS; ++i) {
+      EXPECT_EQ(table[i].Active, 1);
+      EXPECT_EQ(table[i].Border, 0);
+    }
+  ActiveFrameLayout = FrameLayout80;
 }
