@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/hooks.h"
+#include "engine/input_action.h"
 #include "uefi/base.h"
 
 // --- Engine state ---------------------------------------------------------
@@ -68,10 +69,6 @@ struct POST_KEY {
 POST_KEY DecodeKeyRecord(const HOOK_KEY_RECORD *Record);
 HOOK_KEY_RECORD EncodeKeyRecord(const POST_KEY &Key);
 
-// TRUE when the actual shift state satisfies the wanted one: the valid bit is
-// ignored, a wanted left/right pair accepts either key of the pair, and every
-// other modifier must be exactly as wanted (wanted 0: no modifier at all).
-BOOLEAN MatchShiftState(UINT32 Actual, UINT32 Wanted);
 
 // The action codes that keys and pointer events become, for the text browser
 // and the front end.

@@ -21,6 +21,7 @@
 #include "post/post_keys.h"
 #include "post/post_manager.h"
 #include "sim/board/board.h"
+#include "sim/simulator/box_tool.h"
 #include "sim/simulator/script.h"
 #include "sim/simulator/setup_actions.h"
 #include "sim/simulator/terminal.h"
@@ -399,6 +400,8 @@ std::string Usage() {
          "  --remove-drive D   power on without drive D (nvme, sata or usb); may repeat\n"
          "  --max-boots N      end the run instead of restarting after the Nth power-on (N >= 1)\n"
          "  --run-for MS       end the run after MS virtual milliseconds of a power-on (MS >= 1)\n"
+         "  --box-tool LIST    when the first boot loader starts, show these post-manager boxes in turn\n"
+         "                     (comma-separated: message, yesno, messageex, info, progress, popup, entry)\n"
          "  --help             show this text\n"
          "In a terminal, Ctrl+C ends the run; in a window, close the window.\n";
 }
@@ -445,6 +448,8 @@ Options ParseOptions(int argc, char **argv) {
       o.boot_number = ParseCount(a, value(), 1);
     } else if (a == "--script-from") {
       o.script_from_line = ParseCount(a, value());
+    } else if (a == "--box-tool") {
+      o.box_tools = ParseBoxTools(value());
     } else if (a == "--help" || a == "-h") {
       std::fputs(Usage().c_str(), stdout);
       std::exit(0);
@@ -592,10 +597,18 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
     if (script.AdvanceIdle(std::min(timer, key))) return true;
     return keyboard.AdvanceToNextKey(timer);
   });
+  bool boxes_shown = false;
   board.SetBootListener([&](const sim::BootEvent &e) {
     char number[8];
     std::snprintf(number, sizeof number, "%04X", e.option);
     log.Emit("boot", std::string(number) + " " + Quote(e.description) + " " + host::Utf16ToUtf8(e.device_path));
+    if (!options.box_tools.empty() && !boxes_shown) {
+      boxes_shown = true;
+      POST_MANAGER_PROTOCOL *pm = nullptr;
+      EFI_GUID guid = POST_MANAGER_PROTOCOL_GUID;
+      if (!EFI_ERROR(machine.BootServices()->LocateProtocol(&guid, nullptr, reinterpret_cast<VOID **>(&pm))) && pm != nullptr)
+        RunBoxTools(*pm, options.box_tools, [&](const std::string &kind, const std::string &details) { log.Emit(kind, details); });
+    }
   });
 
   PowerOnResult result;

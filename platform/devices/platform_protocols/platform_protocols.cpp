@@ -176,6 +176,10 @@ AlternateUi::AlternateUi() {
     Log("altui.initialize");
     return EFI_SUCCESS;
   };
+  proto_.AltCheckPassword = [](UINT8, UINT32 *, UINTN) EFIAPI -> UINT32 {
+    Log("altui.checkpassword");
+    return gAltUi->access_level;
+  };
   proto_.AltShareEngineData = [](UINT32 Id, UINT8, VOID *, VOID *Output) EFIAPI -> EFI_STATUS {
     gAltUi->shared_ids.push_back(Id);
     if (Id == ALT_UI_DATA_ENGINE_FLAGS) gAltUi->engine_flags = static_cast<uint8_t *>(Output);

@@ -120,6 +120,7 @@ class AlternateUi {
   EFI_STATUS status = EFI_SUCCESS;
   EFI_STATUS share_status = EFI_SUCCESS;
   UINT32 post_status = 0;
+  UINT32 access_level = 0;  // AltCheckPassword's answer
   // The ids shared, in order, and the address given for ENGINE_FLAGS.
   std::vector<UINT32> shared_ids;
   uint8_t *engine_flags = nullptr;
