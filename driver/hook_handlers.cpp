@@ -30,8 +30,6 @@ VOID OpenBootPopup() { BootSelectedMenuItem(); }
 
 VOID UpdateSecureVarPresent() {}
 
-VOID PatchDateTimeNumericClasses() {}
-
 VOID PlatformBeforeSetup() {}
 VOID PlatformPostPoll(VOID *A, VOID *B) {}
 VOID ClearLegacyRsdpCopy() {}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/hooks.h"
+#include "engine/value_controls.h"
 #include "post/boot_graphics.h"
 #include "post/boot_flow_table.h"
 #include "post/post_keys.h"
@@ -32,9 +33,6 @@ VOID OpenBootPopup();
 
 // Secure boot.
 VOID UpdateSecureVarPresent();
-
-// Control classes.
-VOID PatchDateTimeNumericClasses();
 
 // Platform code.
 VOID PlatformBeforeSetup();
