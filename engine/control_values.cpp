@@ -54,7 +54,10 @@ UINTN ValueWidth(CONTROL_RECORD *Control, const UINT8 *Op) {
     EFI_HII_HANDLE handle = nullptr;
     if (EFI_ERROR(GetOptionList(Control, &handle, &tokens, nullptr, &count, nullptr, nullptr))) count = 0;
     FreeAndClear(&tokens);
-    return static_cast<UINTN>(width) * count;
+    // The list stores at most its maximum of entries, however many options
+    // the IFR lists: more would reach past the question's bytes.
+    const UINTN maxEntries = Op[0] == EFI_IFR_ORDERED_LIST_OP ? IfrU8(Op, 13) : count;
+    return static_cast<UINTN>(width) * (count < maxEntries ? count : maxEntries);
   }
   return GetIfrStorageWidth(Op);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/defaults.h"
 #include "engine/screen.h"
 #include "engine/value_controls.h"
 #include "engine/variable_cache.h"
@@ -70,6 +71,15 @@ class ControlsTest : public pmtest::ModelTest {
   // Builds the page model of one form set whose form holds what `forms`
   // writes into a 32-byte EFI varstore "Cfg" holding `stored`.
   void Page(std::vector<uint8_t> stored, const std::function<void(ifr::Builder &)> &questions) {
+    if (h != nullptr) {
+      // A page of the test before: its controls, model and package go.
+      for (VOID *c : made_) MethodsOf(c)->Destroy(c, TRUE);
+      made_.clear();
+      ResetPageModel();
+      hii.Database().RemovePackageList(h);
+      std::erase(added_, h);
+      h = nullptr;
+    }
     stored.resize(32);
     fw.Variables().SetRaw(u"Cfg", kOther, 7, stored);
     h = Add(pmtest::FormSetList(kOther, [&](ifr::Builder &b) {
@@ -78,6 +88,7 @@ class ControlsTest : public pmtest::ModelTest {
     }));
     ASSERT_EQ(BuildPageModel(), EFI_SUCCESS);
     ASSERT_EQ(BuildVariableCache(nullptr, nullptr), EFI_SUCCESS);
+    ASSERT_EQ(PrepareDefaults(), EFI_SUCCESS);
     ASSERT_EQ(PagesOf(h).size(), 1u);
     records = ControlsOf(PagesOf(h)[0]);
   }
@@ -120,6 +131,7 @@ class ControlsTest : public pmtest::ModelTest {
       else if (k == u'\x1b') Press(control, SCAN_ESC, 0);
       else if (k == u'v') Press(control, SCAN_DOWN, 0);
       else if (k == u'^') Press(control, SCAN_UP, 0);
+      else if (k == u'\b') Press(control, 0, 0x08);
       else Press(control, 0, k);
     }
   }
