@@ -29,3 +29,6 @@ BOOLEAN UpcallLoadOptionAttributes(BOOLEAN Driver, UINTN Number, UINT32 *Attribu
 EFI_STATUS UpcallSaveLoadOptionOrder(BOOLEAN Driver, const UINT8 *Order, UINTN Size, UINTN *Written) {
   return SaveLoadOptionOrder(Driver, Order, Size, Written);
 }
+
+// The post manager acts on no special control yet.
+EFI_STATUS UpcallHandleSpecialControl(CONTROL_RECORD *Control) { return EFI_UNSUPPORTED; }

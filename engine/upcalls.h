@@ -31,3 +31,8 @@ BOOLEAN UpcallLoadOptionAttributes(BOOLEAN Driver, UINTN Number, UINT32 *Attribu
 // with its options' active bits; the first failing write, the successful
 // writes counted in *Written.
 EFI_STATUS UpcallSaveLoadOptionOrder(BOOLEAN Driver, const UINT8 *Order, UINTN Size, UINTN *Written);
+
+struct CONTROL_RECORD;
+// The post manager's action of a special control (its boot and driver
+// options, driver health and the like) after a submenu was chosen.
+EFI_STATUS UpcallHandleSpecialControl(CONTROL_RECORD *Control);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/defaults.h"
+#include "engine/nav_controls.h"
 #include "engine/screen.h"
 #include "engine/value_controls.h"
 #include "engine/variable_cache.h"
@@ -46,6 +47,7 @@ inline const BROWSER_METHODS *ClassOf(UINT16 type) {
     case CONTROL_TYPE_NUMERIC: return &NumericControlMethods;
     case CONTROL_TYPE_DATE: return &DateControlMethods;
     case CONTROL_TYPE_TIME: return &TimeControlMethods;
+    case CONTROL_TYPE_REF: return &SubmenuControlMethods;
     default: return nullptr;
   }
 }
@@ -89,7 +91,7 @@ class ControlsTest : public pmtest::ModelTest {
     ASSERT_EQ(BuildPageModel(), EFI_SUCCESS);
     ASSERT_EQ(BuildVariableCache(nullptr, nullptr), EFI_SUCCESS);
     ASSERT_EQ(PrepareDefaults(), EFI_SUCCESS);
-    ASSERT_EQ(PagesOf(h).size(), 1u);
+    ASSERT_GE(PagesOf(h).size(), 1u);
     records = ControlsOf(PagesOf(h)[0]);
   }
 
@@ -115,6 +117,8 @@ class ControlsTest : public pmtest::ModelTest {
     auto *self = static_cast<ControlsTest *>(Owner);
     auto *record = static_cast<CALLBACK_RECORD *>(Data);
     ++self->reports;
+    if (record != nullptr) self->lastKind = record->Kind;
+    if (record != nullptr && (record->Kind == CALLBACK_SUBMENU || record->Kind == CALLBACK_TAB)) self->pages.push_back(record->PageIndex);
     if (record == nullptr || record->Kind != CALLBACK_VALUE) return;
     self->lastSize = record->Value.Size;
     EXPECT_EQ(WriteCachedValue(record->Value.VariableIndex, record->Value.Offset, record->Value.Size, record->Value.Value), EFI_SUCCESS);
@@ -156,6 +160,8 @@ class ControlsTest : public pmtest::ModelTest {
   std::vector<CONTROL_RECORD *> records;
   int reports = 0;
   UINT32 lastSize = 0;
+  UINT32 lastKind = 0;
+  std::vector<UINT16> pages;
 
  private:
   std::vector<VOID *> made_;
