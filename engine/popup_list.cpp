@@ -37,6 +37,7 @@ EFI_STATUS ListSetItems(VOID *Object, UINTN, VOID *Data) {
   auto *request = static_cast<const POPUP_LIST_REQUEST *>(Data);
   if (request == nullptr || (request->Count != 0 && request->Items == nullptr) || request->HiddenCount > request->Count)
     return EFI_INVALID_PARAMETER;
+  MatchConsoleToScreenImage();
   POPUP_LIST_ITEM *items = nullptr;
   if (request->Count != 0) {
     items = static_cast<POPUP_LIST_ITEM *>(AllocPool(UINTN(request->Count) * sizeof(POPUP_LIST_ITEM)));

@@ -1,6 +1,7 @@
 #include "engine/popup_window.h"
 
 #include "engine/conditions.h"
+#include "engine/engine_globals.h"
 #include "engine/hii_strings.h"
 #include "engine/screen_internal.h"
 #include "engine/ifr_access.h"
@@ -79,7 +80,22 @@ EFI_STATUS WindowDestroy(VOID *Object, BOOLEAN Free) {
   return BrowserControlMethods.Destroy(Object, Free);
 }
 
+// The boxes draw on the screen image: the console is put into the image's
+// text mode when it shows another (a boot loader or the post screen may have
+// changed it), and the whole image is written again.
+VOID MatchConsole() {
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out = gEngineST != nullptr ? gEngineST->ConOut : nullptr;
+  if (out == nullptr || out->Mode == nullptr) return;
+  UINTN columns = 0, rows = 0;
+  if (!EFI_ERROR(out->QueryMode(out, static_cast<UINTN>(out->Mode->Mode), &columns, &rows)) && columns == Columns() && rows == Rows())
+    return;
+  EFI_STATUS status = SelectTextMode();
+  if (EFI_ERROR(status)) DebugPrint(0, "pop-up: no text mode of %dx%d: %r\n", Columns(), Rows(), status);
+  InvalidateScreenShadow();
+}
+
 EFI_STATUS WindowInitialize(VOID *Object, VOID *Data) {
+  MatchConsole();
   EFI_STATUS status = BrowserControlMethods.Initialize(Object, Data);
   if (EFI_ERROR(status)) return status;
   Window(Object)->Initialized = 1;
@@ -620,6 +636,8 @@ const BROWSER_METHODS MessageBoxMethods = {
     BoxCreate,            BoxDestroy,             BoxInitialize,          BoxDraw,  BoxHandleAction, SetCallbackInherited, SetFocusFlag,
     SetPositionInherited, SetDimensionsInherited, SetAttributesInherited, NoHeight, BoxSetType,      NoSpecial,
 };
+
+VOID MatchConsoleToScreenImage() { MatchConsole(); }
 
 UINTN TextCells(const CHAR16 *Text) { return Text == nullptr ? 0 : GetStringDisplayWidth(Text) / DISPLAY_WIDTH_UNIT; }
 

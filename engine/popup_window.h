@@ -96,5 +96,9 @@ EFI_STATUS DrawPopupWindow(POPUP_WINDOW *Window);
 // A fresh control record for a pop-up of the engine's own package whose
 // opcode is Opcode.
 CONTROL_RECORD PopupRecord(EFI_HII_HANDLE Handle, const VOID *Opcode, UINT16 Type);
+// Puts the console into the text mode of the screen image when it shows
+// another, so that the next flush draws the whole image (every pop-up's set-up
+// does this first).
+VOID MatchConsoleToScreenImage();
 // Display cells of a text.
 UINTN TextCells(const CHAR16 *Text);
