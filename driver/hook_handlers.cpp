@@ -4,10 +4,6 @@
 
 #include "engine/save_changes.h"
 
-VOID HideSetupPrompt() {}
-VOID RunPendingReset() {}
-VOID SignalConsoleInputReady() {}
-
 // No password is set: nothing was drawn on the screen.
 BOOLEAN CheckBootPassword() { return FALSE; }
 BOOLEAN CheckUserPasswordPolicy() { return FALSE; }
@@ -29,20 +25,5 @@ VOID BootSelectedMenuItem() {}
 VOID OpenBootPopup() { BootSelectedMenuItem(); }
 
 VOID UpdateSecureVarPresent() {}
-
-VOID PlatformBeforeSetup() {}
-VOID PlatformPostPoll(VOID *A, VOID *B) {}
-VOID ClearLegacyRsdpCopy() {}
-VOID CopyBootTablesToLegacyRegion() {}
-VOID PlatformBeforeEfiBoot() {}
-VOID StartVendorBootManager() {}
-VOID PlatformAfterEfiBoot() {}
-VOID CountSetupUpdates() {}
-VOID SyncTpmSetup() {}
-VOID ClearCmosResetFlag() {}
-VOID SnapshotCpuVariableA() {}
-VOID SnapshotCpuVariableB() {}
-VOID CsmPolicySetup() {}
-VOID InstallSetupServices() {}
 
 UINTN ReturnZero(VOID *A) { return 0; }

@@ -6,12 +6,9 @@
 #include "engine/value_controls.h"
 #include "post/boot_graphics.h"
 #include "post/boot_flow_table.h"
+#include "post/platform_hooks.h"
 #include "post/post_keys.h"
-
-// Post screen and logo.
-VOID HideSetupPrompt();
-VOID RunPendingReset();
-VOID SignalConsoleInputReady();
+#include "post/setup_services.h"
 
 // Passwords and drive security.
 BOOLEAN CheckBootPassword();
@@ -33,22 +30,6 @@ VOID OpenBootPopup();
 
 // Secure boot.
 VOID UpdateSecureVarPresent();
-
-// Platform code.
-VOID PlatformBeforeSetup();
-VOID PlatformPostPoll(VOID *A, VOID *B);
-VOID ClearLegacyRsdpCopy();
-VOID CopyBootTablesToLegacyRegion();
-VOID PlatformBeforeEfiBoot();
-VOID StartVendorBootManager();
-VOID PlatformAfterEfiBoot();
-VOID CountSetupUpdates();
-VOID SyncTpmSetup();
-VOID ClearCmosResetFlag();
-VOID SnapshotCpuVariableA();
-VOID SnapshotCpuVariableB();
-VOID CsmPolicySetup();
-VOID InstallSetupServices();
 
 // The spare hooks' routine.
 UINTN ReturnZero(VOID *A);

@@ -402,6 +402,8 @@ class CWidget : public HeapObject {
   INT32 RefCount = 1;
 
  private:
+  // Shows Bitmap (a reference is taken), dropping the previous image's.
+  VOID ShowImage(GfxBitmap *Bitmap);
   VOID Unlink(CWidget *Child);
   VOID UpdateDescendantPositions();
   VOID FreeSurface();
