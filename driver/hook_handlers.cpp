@@ -21,6 +21,4 @@ VOID LoadDefaultsHook(VOID *Defaults, VOID *Prompt) {
 
 VOID UpdateSecureVarPresent() {}
 
-VOID PatchDateTimeNumericClasses() {}
-
 UINTN ReturnZero(VOID *A) { return 0; }

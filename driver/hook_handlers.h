@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/hooks.h"
+#include "engine/value_controls.h"
 #include "post/boot_graphics.h"
 #include "post/boot_flow_table.h"
 #include "post/platform_hooks.h"
@@ -28,9 +29,6 @@ VOID LoadDefaultsHook(VOID *Defaults, VOID *Prompt);
 
 // Secure boot.
 VOID UpdateSecureVarPresent();
-
-// Control classes.
-VOID PatchDateTimeNumericClasses();
 
 // The spare hooks' routine.
 UINTN ReturnZero(VOID *A);

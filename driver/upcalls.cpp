@@ -67,3 +67,6 @@ BOOLEAN UpcallRefindShownLegacyGroup() { return FALSE; }
 EFI_STATUS UpcallFrontEndMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) { return FrontEndMain(ImageHandle, SystemTable); }
 VOID UpcallFrontEndAction(FRONT_END_ACTION Action) { FrontEndAction(Action); }
 VOID UpcallSelectGopMode1024() { SelectGopMode1024(); }
+
+// The post manager acts on no special control yet.
+EFI_STATUS UpcallHandleSpecialControl(CONTROL_RECORD *Control) { return EFI_UNSUPPORTED; }

@@ -87,6 +87,7 @@ enum FRAME_TYPE : UINT32 {
   FRAME_NAVIGATION = 3,
   FRAME_TAB_STRIP = 4,
   FRAME_BOTTOM = 5,
+  FRAME_EMPTY = 7,
 };
 
 extern const BROWSER_METHODS BrowserObjectMethods;

@@ -3,6 +3,8 @@
 // setup is shown, and the version strings of the engine's package.
 #pragma once
 
+#include "engine/browser_object.h"
+
 #include "uefi/base.h"
 
 // 1 while a stay in setup runs.
@@ -46,16 +48,7 @@ extern UINT16 CurrentEnginePage;
 // Always EFI_SUCCESS.
 EFI_STATUS ProcessActionRequest(UINT64 Request);
 
-// One frame of a text browser page.
-enum FRAME_TYPE : UINT32 {
-  FRAME_MAIN = 0,
-  FRAME_TITLE = 1,
-  FRAME_HELP = 2,
-  FRAME_NAVIGATION = 3,
-  FRAME_TAB_STRIP = 4,
-  FRAME_BOTTOM_LINE = 5,
-  FRAME_EMPTY = 7,
-};
+// One frame of a text browser page (its FRAME_TYPE in the object model).
 struct FRAME_LAYOUT {
   UINT32 Type;
   UINT8 Active;

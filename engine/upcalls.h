@@ -75,3 +75,8 @@ VOID UpcallFrontEndAction(FRONT_END_ACTION Action);
 // The front end's switch to the first graphics mode 1024 pixels wide; the
 // mode stays when there is none.
 VOID UpcallSelectGopMode1024();
+
+struct CONTROL_RECORD;
+// The post manager's action of a special control (its boot and driver
+// options, driver health and the like) after a submenu was chosen.
+EFI_STATUS UpcallHandleSpecialControl(CONTROL_RECORD *Control);

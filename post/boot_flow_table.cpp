@@ -141,7 +141,6 @@ BOOT_FLOW_ENTRY BootFlowTable[] = {
 };
 
 UINT32 BootFlowStartPage = 0;
-TAB_ORDER_LIST *TabOrderList = nullptr;
 
 UINT32 EffectiveBootFlowValue() {
   UINT32 value = ReadBootFlowVariable();

@@ -4,6 +4,7 @@
 // the page fix-ups when setup starts.
 #pragma once
 
+#include "engine/nav_controls.h"
 #include "uefi/base.h"
 
 struct BOOT_FLOW_ENTRY;
@@ -33,22 +34,7 @@ extern BOOT_FLOW_ENTRY BootFlowTable[];
 // The index in the page list of the page that setup opens first.
 extern UINT32 BootFlowStartPage;
 
-// One row of the tab order (a form-set GUID, a form id, an HII handle).
-struct TAB_ORDER_ROW {
-  EFI_GUID FormSetGuid;
-  UINT16 FormId;
-  UINT8 Reserved[6];
-  UINT64 HiiHandle;
-};
-static_assert(sizeof(TAB_ORDER_ROW) == 32);
-
-// The tab order that the tab strip follows (null until one is made).
-struct TAB_ORDER_LIST {
-  TAB_ORDER_ROW *Rows;
-  UINT16 Count;
-  UINT8 Active;
-};
-extern TAB_ORDER_LIST *TabOrderList;
+// The tab order (TAB_ORDER_LIST) is the tab strip's: engine/nav_controls.h.
 
 // The effective boot-flow value: TPMBootFlow when it exists and is non-zero,
 // else BootFlow, else 0.

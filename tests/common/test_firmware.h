@@ -41,6 +41,7 @@ class Firmware {
   EFI_SYSTEM_TABLE *SystemTable() { return platform_.SystemTable(); }
   EFI_BOOT_SERVICES *BootServices() { return platform_.BootServices(); }
   host::VariableStore &Variables() { return runtime_.Variables(); }
+  host::RuntimeServices &Runtime() { return runtime_; }
   // Pool blocks made since the firmware was set up and not freed.
   size_t LiveAllocations() { return platform_.pool().Live(mark_).size(); }
   // The Nth allocation from now (1 = the next) fails.

@@ -22,9 +22,19 @@ class HiiHost {
     EXPECT_EQ(str_.Install(bs, &handle_), EFI_SUCCESS);
     EXPECT_EQ(bs->InstallProtocolInterface(&handle_, &EFI_HII_FONT_PROTOCOL_GUID, EFI_NATIVE_INTERFACE, &font_), EFI_SUCCESS);
     EXPECT_EQ(bs->InstallProtocolInterface(&handle_, &EFI_HII_CONFIG_ROUTING_PROTOCOL_GUID, EFI_NATIVE_INTERFACE, &routing_), EFI_SUCCESS);
-    // The engine's own strings: "Enabled" and "Disabled" at 5 and 6.
+    // The engine's own strings: "Enabled" and "Disabled" at 5 and 6, the
+    // weekdays at 60 to 66, "ERROR" at 71 and "Invalid Input Range" at 74.
     ifr::Builder engine;
     for (const char16_t *s : {u"One", u"Two", u"Three", u"Four", u"Enabled", u"Disabled"}) engine.Str(s);
+    while (engine.Str(u"-") < 59) {
+    }
+    for (const char16_t *s : {u"Sunday", u"Monday", u"Tuesday", u"Wednesday", u"Thursday", u"Friday", u"Saturday"}) engine.Str(s);
+    while (engine.Str(u"-") < 70) {
+    }
+    engine.Str(u"ERROR");
+    engine.Str(u"-");
+    engine.Str(u"-");
+    engine.Str(u"Invalid Input Range");
     engine.SetPackageListGuid({0x5a1e00ee, 0x1234, 0x4abc, {0x80, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0xee}});
     EngineHiiHandle = Add(engine.PackageList());
   }
