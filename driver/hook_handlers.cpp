@@ -8,12 +8,7 @@ VOID HideSetupPrompt() {}
 VOID RunPendingReset() {}
 VOID SignalConsoleInputReady() {}
 
-// No password is set: nothing was drawn on the screen.
-BOOLEAN CheckBootPassword() { return FALSE; }
-BOOLEAN CheckUserPasswordPolicy() { return FALSE; }
 BOOLEAN WatchHddSecurity() { return FALSE; }
-VOID CheckSetupPassword() {}
-VOID EncodePassword(VOID *Password, VOID *Size) {}
 
 VOID InstallPostKeyServices() {}
 

@@ -5,6 +5,7 @@
 #include "engine/hooks.h"
 #include "post/boot_graphics.h"
 #include "post/boot_flow_table.h"
+#include "post/passwords.h"
 #include "post/post_keys.h"
 
 // Post screen and logo.
@@ -13,11 +14,7 @@ VOID RunPendingReset();
 VOID SignalConsoleInputReady();
 
 // Passwords and drive security.
-BOOLEAN CheckBootPassword();
-BOOLEAN CheckUserPasswordPolicy();
 BOOLEAN WatchHddSecurity();
-VOID CheckSetupPassword();
-VOID EncodePassword(VOID *Password, VOID *Size);
 
 // Post keys and the key-action map (the rest in post/post_keys.h).
 VOID InstallPostKeyServices();
