@@ -21,6 +21,7 @@ namespace sim {
 namespace {
 
 constexpr uint32_t kNvBsRt = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
+constexpr uint32_t kNvBs = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS;
 constexpr uint32_t kBsRt = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 constexpr uint32_t kLoadOptionActive = 0x00000001;
 
@@ -202,7 +203,7 @@ setupdata::SetupDataDesc BoardSetupData(const std::vector<BuiltFormSet> &form_se
   variable(var::kLanguage, EFI_GLOBAL_VARIABLE, u"PlatformLang", 6, kNvBsRt, 0, 2);
   variable(var::kTimeout, EFI_GLOBAL_VARIABLE, u"Timeout", 2, kNvBsRt, 0, 3);
   variable(var::kUserDefaults, kBoardVariableGuid, u"UserDefaults", 0, kNvBsRt);
-  variable(var::kEngineRecord, kEngineRecordGuid, u"KELLUMSetup", kEngineRecordSize, kNvBsRt, 0, 4);
+  variable(var::kEngineRecord, kEngineRecordGuid, u"KELLUMSetup", kEngineRecordSize, kNvBs, 0, 4);
   variable(var::kHddSecurity, kHddSecurityGuid, u"IDESecDev", kHddSecuritySize, EFI_VARIABLE_BOOTSERVICE_ACCESS);
   variable(var::kBootOrder, EFI_GLOBAL_VARIABLE, u"BootOrder", 0, kNvBsRt);
   variable(var::kLegacyDevOrder, kLegacyDevOrderGuid, u"LegacyDevOrder", 0, kNvBsRt);
@@ -341,7 +342,7 @@ std::vector<host::Variable> Board::DefaultVariables() const {
   std::vector<host::Variable> v;
   v.push_back({u"Setup", kSetupGuid, kNvBsRt, SetupDefaults(false)});
   std::vector<uint8_t> record(kEngineRecordSize, 0);
-  v.push_back({u"KELLUMSetup", kEngineRecordGuid, kNvBsRt, record});
+  v.push_back({u"KELLUMSetup", kEngineRecordGuid, kNvBs, record});
   v.push_back({u"SecureBootSetup", kSecureBootSetupGuid, kNvBsRt, {0}});
   v.push_back({u"Timeout", EFI_GLOBAL_VARIABLE, kNvBsRt, ValueBytes(3, 2)});
   v.push_back({u"PlatformLang", EFI_GLOBAL_VARIABLE, kNvBsRt, Ascii("en-US")});

@@ -143,5 +143,20 @@ TEST_F(Hash, AFieldOfAnotherEncodingIsCheckedThroughTheHookOnly) {
   EXPECT_FALSE(Verify(other, u"Q\x11"));
 }
 
+// The record is written with boot-service access only, also over a copy that
+// an older board stored with runtime access.
+TEST_F(PasswordTest, TheRecordIsWrittenWithBootServiceAccessOnly) {
+  PlantPasswords(u"", u"");
+  Plant(u"KELLUMSetup", entry_test::kVendor, 7, Record(Field(u""), Field(u"")));
+  ASSERT_EQ(StorePassword(PASSWORD_USER_OFFSET, u"walk"), EFI_SUCCESS);
+  ASSERT_EQ(SetVariableByIndex(VAR_INDEX_ENGINE_SETUP, gVariableCache[VAR_INDEX_ENGINE_SETUP].Buffer, ENGINE_SETUP_RECORD_SIZE),
+            EFI_SUCCESS);
+  const host::Variable *stored = store().Find(u"KELLUMSetup", entry_test::kVendor);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->attributes, uint32_t(EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS));
+  std::vector<uint8_t> user(stored->data.begin(), stored->data.begin() + PASSWORD_FIELD_SIZE);
+  EXPECT_TRUE(Verify(user, u"WALK"));
+}
+
 }  // namespace
 }  // namespace password_test
