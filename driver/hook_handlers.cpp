@@ -23,7 +23,6 @@ VOID ShowTextBootMenu() {}
 VOID BootSelectedMenuItem() {}
 VOID OpenBootPopup() { BootSelectedMenuItem(); }
 
-VOID UpdateSecureVarPresent() {}
 
 VOID PatchDateTimeNumericClasses() {}
 

@@ -7,6 +7,7 @@
 #include "post/boot_flow_table.h"
 #include "post/passwords.h"
 #include "post/post_keys.h"
+#include "post/secure_boot.h"
 
 // Post screen and logo.
 VOID HideSetupPrompt();
@@ -27,8 +28,6 @@ VOID ShowTextBootMenu();
 VOID BootSelectedMenuItem();
 VOID OpenBootPopup();
 
-// Secure boot.
-VOID UpdateSecureVarPresent();
 
 // Control classes.
 VOID PatchDateTimeNumericClasses();
