@@ -59,6 +59,7 @@ VOID WalkLists(const UINT8 *Data, UINTN Size, UINTN Min, Fn Visit) {
 
 BOOLEAN HashSha256(const UINT8 *Data, UINTN Length, UINT8 Digest[32]) {
   if (gHash == nullptr) {
+    if (gEngineBS == nullptr) return FALSE;
     VOID *found = nullptr;
     EFI_GUID guid = PLATFORM_HASH_PROTOCOL_GUID;
     if (EFI_ERROR(gEngineBS->LocateProtocol(&guid, nullptr, &found)) || found == nullptr) return FALSE;

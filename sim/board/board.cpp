@@ -13,6 +13,7 @@
 #include "platform/devices/key_code/key_code.h"
 #include "platform/storage/drive.h"
 #include "sim/board/board_layout.h"
+#include "sim/board/secure_boot_keys.h"
 #include "tools/nvarimage/nvar_image.h"
 #include "uefi/protocols/loaded_image.h"
 
@@ -336,6 +337,7 @@ void Board::Install() {
   }
   InstallDrives();
   logos_ = InstallBoardLogos(bs);
+  if (EFI_ERROR(InstallBoardHash(bs))) throw std::runtime_error("cannot install the board's hash service");
 }
 
 std::vector<host::Variable> Board::DefaultVariables() const {
@@ -358,6 +360,7 @@ std::vector<host::Variable> Board::DefaultVariables() const {
   v.push_back({u"BootOrder", EFI_GLOBAL_VARIABLE, kNvBsRt, order});
   v.push_back({u"StdDefaults", DEFAULTS_VARIABLE_GUID, kNvBsRt, DefaultsImage(false)});
   v.push_back({u"MfgDefaults", DEFAULTS_VARIABLE_GUID, kNvBsRt, DefaultsImage(true)});
+  AddSecureBootKeys(v);
   return v;
 }
 
