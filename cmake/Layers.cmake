@@ -1,6 +1,13 @@
 # Helpers that turn the folder layout into libraries.
 
-set(FW_WARNINGS -Wall -Wextra -Wshadow=local -Wno-unused-parameter -Wno-missing-field-initializers)
+set(FW_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+# clang (the fuzz build) has no -Wshadow=local, and warns of what the host
+# compiler does not (as the firmware build, it leaves those out).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  list(APPEND FW_WARNINGS -Wno-unused-const-variable -Wno-unused-private-field)
+else()
+  list(APPEND FW_WARNINGS -Wshadow=local)
+endif()
 if(FW_WERROR)
   list(APPEND FW_WARNINGS -Werror)
 endif()

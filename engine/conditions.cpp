@@ -66,8 +66,13 @@ VOID EvaluateAt(CONTROL_RECORD *scratch, const UINT8 *p, BOOLEAN *truth, UINTN *
   scratch->Condition = AsField(p);
   EXPRESSION_VALUE result;
   UINTN consumed = 0;
-  if (EFI_ERROR(EvaluateExpression(scratch, &result, &consumed))) {
-    *truth = FALSE;
+  const EFI_STATUS status = EvaluateExpression(scratch, &result, &consumed);
+  if (EFI_ERROR(status)) {
+    // Running out of memory (a string that could not be made) says nothing
+    // about the condition: a control it may hide or lock stays hidden or
+    // locked rather than show.
+    const BOOLEAN hiding = p[0] == EFI_IFR_SUPPRESS_IF_OP || p[0] == EFI_IFR_DISABLE_IF_OP || p[0] == EFI_IFR_GRAY_OUT_IF_OP;
+    *truth = status == EFI_OUT_OF_RESOURCES && hiding ? TRUE : FALSE;
     *length = GetConditionHeaderLength(p);
     return;
   }
@@ -75,11 +80,14 @@ VOID EvaluateAt(CONTROL_RECORD *scratch, const UINT8 *p, BOOLEAN *truth, UINTN *
   *length = consumed;
 }
 
-UINT8 FinalState(UINT8 opcode) {
+// The state a true condition gives what it holds.
+UINT8 CandidateState(UINT8 opcode) {
   switch (opcode) {
     case EFI_IFR_SUPPRESS_IF_OP:
     case EFI_IFR_DISABLE_IF_OP:
       return COND_SUPPRESS;
+    case EFI_IFR_GRAY_OUT_IF_OP:
+      return COND_GRAYOUT;
     case EFI_IFR_INCONSISTENT_IF_OP:
       return COND_INCONSISTENT;
     case EFI_IFR_NO_SUBMIT_IF_OP:
@@ -87,6 +95,107 @@ UINT8 FinalState(UINT8 opcode) {
     default:
       return COND_NONE;
   }
+}
+
+// A true outermost condition of these kinds decides the state alone (a
+// GRAY_OUT_IF does not: an inner condition may hide the control).
+UINT8 FinalState(UINT8 opcode) {
+  const UINT8 state = CandidateState(opcode);
+  return state == COND_GRAYOUT ? static_cast<UINT8>(COND_NONE) : state;
+}
+
+// The scopes inside one condition's scope: for each opcode its offset from
+// the condition and the opcode whose scope holds it. Many controls share one
+// outer condition (a GRAY_OUT_IF around a whole form); with the index each
+// finds its enclosing scopes at once instead of stepping over every earlier
+// sibling. The index is kept for the last condition asked about.
+struct SCOPE_INDEX {
+  const UINT8 *Start;
+  UINTN Length;
+  UINTN Count;
+  UINT32 *Offsets;  // ascending
+  UINT32 *Parents;  // index of the enclosing opcode; NO_PARENT for the condition
+};
+constexpr UINT32 NO_PARENT = 0xFFFFFFFFu;
+SCOPE_INDEX gScopeIndex = {};
+
+VOID FreeScopeIndex() {
+  FreeAndClear(&gScopeIndex.Offsets);
+  FreeAndClear(&gScopeIndex.Parents);
+  gScopeIndex = {};
+}
+
+BOOLEAN BuildScopeIndex(const UINT8 *condition, const UINT8 *limit) {
+  // The index lives until the page model goes, so its condition is known.
+  if (gScopeIndex.Start == condition && gScopeIndex.Length != 0) return TRUE;
+  FreeScopeIndex();
+  const UINTN length = IfrScopeLength(condition, limit, TRUE);
+  if (length == 0 || length > 0xFFFFFFFFu) return FALSE;
+  UINTN count = 0;
+  for (UINTN at = 0; at < length; at += IfrLength(condition + at)) ++count;
+  auto *offsets = static_cast<UINT32 *>(AllocPool(count * sizeof(UINT32)));
+  auto *parents = static_cast<UINT32 *>(AllocPool(count * sizeof(UINT32)));
+  auto *open = static_cast<UINT32 *>(AllocPool(count * sizeof(UINT32)));
+  if (offsets == nullptr || parents == nullptr || open == nullptr) {
+    FreeAndClear(&offsets);
+    FreeAndClear(&parents);
+    FreeAndClear(&open);
+    return FALSE;
+  }
+  UINTN depth = 0;
+  UINTN i = 0;
+  for (UINTN at = 0; at < length && i < count; at += IfrLength(condition + at), ++i) {
+    const UINT8 *p = condition + at;
+    offsets[i] = static_cast<UINT32>(at);
+    if (p[0] == EFI_IFR_END_OP && depth > 0) --depth;
+    parents[i] = depth == 0 ? NO_PARENT : open[depth - 1];
+    if (p[0] != EFI_IFR_END_OP && IfrOpensScope(p)) open[depth++] = static_cast<UINT32>(i);
+  }
+  FreeAndClear(&open);
+  gScopeIndex = {condition, length, count, offsets, parents};
+  return TRUE;
+}
+
+// The scopes that hold Own inside Condition's scope, outermost (the
+// condition) first, into Chain; FALSE when the index cannot tell.
+BOOLEAN EnclosingScopes(const UINT8 *condition, const UINT8 *own, const UINT8 **chain, UINTN *count) {
+  const UINT8 *limit = FindIfrLimit(condition);
+  if (own == nullptr || own <= condition || !BuildScopeIndex(condition, limit)) return FALSE;
+  const UINTN offset = static_cast<UINTN>(own - condition);
+  if (offset >= gScopeIndex.Length) return FALSE;
+  UINTN low = 0, high = gScopeIndex.Count;
+  while (low < high) {
+    const UINTN mid = low + (high - low) / 2;
+    if (gScopeIndex.Offsets[mid] < offset) low = mid + 1;
+    else high = mid;
+  }
+  if (low >= gScopeIndex.Count || gScopeIndex.Offsets[low] != offset) return FALSE;
+  UINTN n = 0;
+  for (UINT32 k = gScopeIndex.Parents[low]; k != NO_PARENT; k = gScopeIndex.Parents[k]) {
+    if (n == CONDITION_STACK_DEPTH) return FALSE;
+    chain[n++] = condition + gScopeIndex.Offsets[k];
+  }
+  // Outermost first; the outermost must be the condition itself.
+  for (UINTN a = 0, b = n; a + 1 < b; ++a, --b) {
+    const UINT8 *t = chain[a];
+    chain[a] = chain[b - 1];
+    chain[b - 1] = t;
+  }
+  *count = n;
+  return n > 0 && chain[0] == condition;
+}
+
+// Folds the states of the open scopes, innermost first.
+UINT8 FoldStates(const UINT8 *states, UINTN depth) {
+  UINT8 total = COND_NONE;
+  for (UINTN i = depth; i-- > 0;) {
+    const UINT8 s = states[i];
+    if (total == COND_NONE || total == COND_INCONSISTENT || total == COND_NO_SUBMIT)
+      total = s;
+    else if (total == COND_GRAYOUT && s != COND_NONE)
+      total = s;
+  }
+  return total;
 }
 
 // The state the enclosing conditions give the control (steps from the
@@ -101,6 +210,22 @@ UINT8 WalkConditions(CONTROL_RECORD *scratch, const UINT8 *condition, const UINT
   if (truth && FinalState(p[0]) != COND_NONE) return FinalState(p[0]);
 
   UINT8 states[CONDITION_STACK_DEPTH];
+  const UINT8 *chain[CONDITION_STACK_DEPTH];
+  UINTN links = 0;
+  if (EnclosingScopes(condition, own, chain, &links)) {
+    // Only the scopes that hold the control count; the siblings before it
+    // open and close scopes of their own and leave nothing.
+    for (UINTN i = 0; i < links; ++i) {
+      BOOLEAN holds = i == 0 ? truth : FALSE;
+      if (i > 0 && IsCondition(chain[i][0])) {
+        UINTN ignored = 0;
+        EvaluateAt(scratch, chain[i], &holds, &ignored);
+      }
+      states[i] = holds ? CandidateState(chain[i][0]) : static_cast<UINT8>(COND_NONE);
+    }
+    return FoldStates(states, links);
+  }
+
   UINT8 opcodes[CONDITION_STACK_DEPTH];
   UINTN depth = 0;
   for (;;) {
@@ -156,19 +281,12 @@ UINT8 WalkConditions(CONTROL_RECORD *scratch, const UINT8 *condition, const UINT
     }
   }
   (VOID)opcodes;
-
-  UINT8 total = COND_NONE;
-  for (UINTN i = depth; i-- > 0;) {
-    const UINT8 s = states[i];
-    if (total == COND_NONE || total == COND_INCONSISTENT || total == COND_NO_SUBMIT)
-      total = s;
-    else if (total == COND_GRAYOUT && s != COND_NONE)
-      total = s;
-  }
-  return total;
+  return FoldStates(states, depth);
 }
 
 }  // namespace
+
+VOID ReleaseConditionIndex() { FreeScopeIndex(); }
 
 UINT8 GetControlConditionState(CONTROL_RECORD *Control) {
   if (Control == nullptr) return COND_NONE;

@@ -32,6 +32,9 @@ constexpr UINT16 STR_SUBMIT_ERROR = 77;
 // The state of a control. A form-map question (flag 0x20000) first runs its
 // READ, WRITE and DEFAULT-VALUE expressions, so READ refreshes its value.
 UINT8 GetControlConditionState(CONTROL_RECORD *Control);
+// Frees the index of condition scopes that GetControlConditionState keeps
+// (run when the page model goes).
+VOID ReleaseConditionIndex();
 // The state of one option opcode under a condition opcode, in the control's
 // form set; COND_NONE when no scratch record can be made.
 UINT8 GetOpcodeConditionState(CONTROL_RECORD *Control, const UINT8 *ConditionOpcode, const UINT8 *Opcode);

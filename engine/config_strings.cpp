@@ -227,49 +227,78 @@ UINTN QuestionWidth(CONTROL_RECORD *control, const UINT8 *op) {
   return GetIfrStorageWidth(op);
 }
 
-// Submits (copies the working cache into the store and writes the store) or
+// One walk of SubmitFormValues or DiscardFormValues: each variable's stored
+// copy is read once, the controls' bytes go into it (submit) or from it into
+// the working cache (discard), and at the end a submit writes each variable
+// once, and only when something changed.
+struct WALK_VARIABLE {
+  UINT8 *Stored;    // the store's copy, null until read
+  UINT8 *Original;  // what the store held, for submits
+  UINTN Size;
+  EFI_STATUS ReadStatus;
+  BOOLEAN Read;
+};
+struct FORM_WALK {
+  BOOLEAN Submit;
+  WALK_VARIABLE *Variables;  // one per variable index
+  UINT32 Count;
+};
+
+// The variable's copy in the walk, read on first use.
+EFI_STATUS WalkVariable(FORM_WALK *walk, UINT32 index, WALK_VARIABLE **out) {
+  if (index >= walk->Count) return EFI_NOT_FOUND;
+  WALK_VARIABLE *v = &walk->Variables[index];
+  if (!v->Read) {
+    v->Read = TRUE;
+    v->Stored = static_cast<UINT8 *>(GetVariableByIndex(index, &v->Size));
+    v->ReadStatus = v->Stored == nullptr ? EFI_NOT_FOUND : EFI_SUCCESS;
+    if (v->Stored != nullptr && walk->Submit) {
+      v->Original = static_cast<UINT8 *>(AllocPool(v->Size));
+      if (v->Original == nullptr) v->ReadStatus = EFI_OUT_OF_RESOURCES;
+      else CopyBytes(v->Original, v->Stored, v->Size);
+    }
+  }
+  *out = v;
+  return v->ReadStatus;
+}
+
+// Submits (copies the working cache into the walk's copy of the store) or
 // discards (copies the store into the working cache) one control's value.
-EFI_STATUS SyncControlValue(CONTROL_RECORD *control, BOOLEAN submit) {
+EFI_STATUS SyncControlValue(FORM_WALK *walk, CONTROL_RECORD *control) {
   const UINT8 *op = OpcodeOf(control);
   const UINTN width = QuestionWidth(control, op);
   if (width == 0) return EFI_SUCCESS;  // a statement: no value of its own
   if (gVariableCache == nullptr) return EFI_NOT_READY;
   const UINT32 index = control->VariableIndex;
-  VARIABLE_RECORD *record = GetVariableRecord(index);
+  const VARIABLE_RECORD *record = GetVariableRecord(index);
   if (record == nullptr) return EFI_NOT_FOUND;
-  const UINTN offset = GetIfrVarOffset(op);
-  UINTN size = 0;
-  UINT8 *stored = static_cast<UINT8 *>(GetVariableByIndex(index, &size));
-  if (stored == nullptr) return EFI_NOT_FOUND;
+  // The control's own variable tells a name/value question (its value starts
+  // at 0) without a search of every variable.
+  const UINTN offset = (record->Flags & VARIABLE_FLAG_NAME_VALUE) != 0 ? 0 : IfrU16(op, 10);
+  WALK_VARIABLE *v = nullptr;
+  EFI_STATUS status = WalkVariable(walk, index, &v);
+  if (EFI_ERROR(status)) return status;
   // The question's place must lie inside the variable as stored.
-  if (offset > size || width > size - offset) {
-    FreeAndClear(&stored);
-    return EFI_BAD_BUFFER_SIZE;
-  }
-  EFI_STATUS status;
-  if (!submit) {
-    status = AccessCacheSlot(CACHE_SLOT_WRITE, gVariableCache, index, offset, width, stored + offset);
-  } else {
-    // The raw bytes of the cache: they are in the variable's own form.
-    status = AccessCacheSlot(CACHE_SLOT_READ, gVariableCache, index, offset, width, stored + offset);
-    if (!EFI_ERROR(status) && (record->Flags & VARIABLE_FLAG_NEVER_WRITTEN) == 0) {
-      if (IsEfiVariable(index, record)) {
-        CHAR16 name[VARIABLE_NAME_CHARS + 1] = {};
-        CopyBytes(name, record->Name, NameLength(record) * sizeof(CHAR16));
-        EFI_GUID vendor;
-        CopyBytes(&vendor, &record->VendorGuid, sizeof(vendor));
-        const UINT32 attributes = record->Attributes == 0 ? VARIABLE_DEFAULT_ATTRIBUTES : record->Attributes;
-        status = gEngineRT == nullptr ? EFI_NOT_READY : gEngineRT->SetVariable(name, &vendor, attributes, size, stored);
-      } else {
-        status = WriteHiiVarStore(index, 0, size, stored);
-      }
-    }
-  }
-  FreeAndClear(&stored);
-  return status;
+  if (offset > v->Size || width > v->Size - offset) return EFI_BAD_BUFFER_SIZE;
+  // The raw bytes of the cache: they are in the variable's own form.
+  return AccessCacheSlot(walk->Submit ? CACHE_SLOT_READ : CACHE_SLOT_WRITE, gVariableCache, index, offset, width, v->Stored + offset);
 }
 
-EFI_STATUS WalkFormValues(UINT16 pageIndex, BOOLEAN submit) {
+// Writes one variable of a submit when its bytes changed.
+EFI_STATUS WriteWalkVariable(UINT32 index, const WALK_VARIABLE *v) {
+  VARIABLE_RECORD *record = GetVariableRecord(index);
+  if (record == nullptr || (record->Flags & VARIABLE_FLAG_NEVER_WRITTEN) != 0) return EFI_SUCCESS;
+  if (MemCompare(v->Stored, v->Original, v->Size) == 0) return EFI_SUCCESS;
+  if (!IsEfiVariable(index, record)) return WriteHiiVarStoreChanges(index, v->Stored, v->Original, v->Size);
+  CHAR16 name[VARIABLE_NAME_CHARS + 1] = {};
+  CopyBytes(name, record->Name, NameLength(record) * sizeof(CHAR16));
+  EFI_GUID vendor;
+  CopyBytes(&vendor, &record->VendorGuid, sizeof(vendor));
+  const UINT32 attributes = record->Attributes == 0 ? VARIABLE_DEFAULT_ATTRIBUTES : record->Attributes;
+  return gEngineRT == nullptr ? EFI_NOT_READY : gEngineRT->SetVariable(name, &vendor, attributes, v->Size, v->Stored);
+}
+
+EFI_STATUS WalkPageValues(FORM_WALK *walk, UINT16 pageIndex) {
   EFI_STATUS status = MarkVisited(pageIndex);
   if (EFI_ERROR(status)) return status;
   UINTN count = 0;
@@ -280,11 +309,34 @@ EFI_STATUS WalkFormValues(UINT16 pageIndex, BOOLEAN submit) {
     if (EFI_ERROR(GetPageControl(pageIndex, i, &control)) || OpcodeOf(control) == nullptr) continue;
     if (control->Type == CONTROL_TYPE_REF || control->Type == CONTROL_TYPE_REF_ALIAS) {
       const UINT16 target = control->TargetPageIndex;
-      if (target != CONTROL_NO_TARGET_PAGE && !IsFormVisited(target)) status = WalkFormValues(target, submit);
-      if (submit) continue;
+      if (target != CONTROL_NO_TARGET_PAGE && !IsFormVisited(target)) status = WalkPageValues(walk, target);
+      if (walk->Submit) continue;
     }
-    status = SyncControlValue(control, submit);
+    status = SyncControlValue(walk, control);
   }
+  return status;
+}
+
+EFI_STATUS WalkFormValues(UINT16 pageIndex, BOOLEAN submit) {
+  FORM_WALK walk = {submit, nullptr, GetVariableCount()};
+  if (walk.Count != 0) {
+    walk.Variables = static_cast<WALK_VARIABLE *>(AllocZeroPool(walk.Count * sizeof(WALK_VARIABLE)));
+    if (walk.Variables == nullptr) return EFI_OUT_OF_RESOURCES;
+  }
+  EFI_STATUS status = WalkPageValues(&walk, pageIndex);
+  for (UINT32 i = 0; i < walk.Count; ++i) {
+    WALK_VARIABLE *v = &walk.Variables[i];
+    if (v->Stored != nullptr && v->Original != nullptr) {
+      const EFI_STATUS written = WriteWalkVariable(i, v);
+      if (EFI_ERROR(written)) status = written;
+    }
+    // Stored values may hold secrets (password questions).
+    if (v->Stored != nullptr) ZeroBytes(v->Stored, v->Size);
+    if (v->Original != nullptr) ZeroBytes(v->Original, v->Size);
+    FreeAndClear(&v->Stored);
+    FreeAndClear(&v->Original);
+  }
+  FreeAndClear(&walk.Variables);
   return status;
 }
 
@@ -533,6 +585,33 @@ EFI_STATUS ReadHiiVarStore(UINT32 Index, UINTN Offset, UINTN Size, VOID *Buffer)
   return status;
 }
 
+namespace {
+
+// "&OFFSET=o&WIDTH=w&VALUE=..." of one block of a buffer varstore.
+VOID AddConfigBlock(TEXT *config, UINTN offset, const UINT8 *bytes, UINTN size) {
+  config->Add(u"&OFFSET=");
+  config->AddNumber(offset);
+  config->Add(u"&WIDTH=");
+  config->AddNumber(size);
+  config->Add(u"&VALUE=");
+  config->AddBlockValue(bytes, size);
+}
+
+// Routes a configuration string to its driver and releases it.
+EFI_STATUS RouteConfigText(TEXT *config) {
+  if (config->Failed) return EFI_OUT_OF_RESOURCES;
+  EFI_STATUS status = EFI_NOT_FOUND;
+  if (gHiiConfigRouting != nullptr) {
+    DRIVER_CALL_SCOPE call;
+    EFI_STRING progress = nullptr;
+    status = gHiiConfigRouting->RouteConfig(gHiiConfigRouting, config->Text, &progress);
+  }
+  config->Release();
+  return status;
+}
+
+}  // namespace
+
 EFI_STATUS WriteHiiVarStore(UINT32 Index, UINTN Offset, UINTN Size, const VOID *Buffer) {
   const VARIABLE_RECORD *record = GetVariableRecord(Index);
   if (record == nullptr || Buffer == nullptr || Size == 0) return EFI_INVALID_PARAMETER;
@@ -552,23 +631,36 @@ EFI_STATUS WriteHiiVarStore(UINT32 Index, UINTN Offset, UINTN Size, const VOID *
     config.AddNameValue(bytes, Size);
     config.AddChar(u'&');
   } else {
-    config.Add(u"&OFFSET=");
-    config.AddNumber(Offset);
-    config.Add(u"&WIDTH=");
-    config.AddNumber(Size);
-    config.Add(u"&VALUE=");
-    config.AddBlockValue(bytes, Size);
+    AddConfigBlock(&config, Offset, bytes, Size);
   }
-  if (config.Failed) return EFI_OUT_OF_RESOURCES;
-  if (gHiiConfigRouting == nullptr) {
-    status = EFI_NOT_FOUND;
-  } else {
-    DRIVER_CALL_SCOPE call;
-    EFI_STRING progress = nullptr;
-    status = gHiiConfigRouting->RouteConfig(gHiiConfigRouting, config.Text, &progress);
+  return RouteConfigText(&config);
+}
+
+EFI_STATUS WriteHiiVarStoreChanges(UINT32 Index, const UINT8 *Buffer, const UINT8 *Original, UINTN Size) {
+  const VARIABLE_RECORD *record = GetVariableRecord(Index);
+  if (record == nullptr || Buffer == nullptr || Original == nullptr || Size == 0) return EFI_INVALID_PARAMETER;
+  // A name/value store holds one value: it is written whole.
+  if ((record->Flags & VARIABLE_FLAG_NAME_VALUE) != 0 || IsUndiNvData(record)) return WriteHiiVarStore(Index, 0, Size, Buffer);
+  TEXT config;
+  EFI_STATUS status = StartConfig(record, &config);
+  if (EFI_ERROR(status)) return status;
+  UINTN blocks = 0;
+  for (UINTN at = 0; at < Size;) {
+    if (Buffer[at] == Original[at]) {
+      ++at;
+      continue;
+    }
+    UINTN end = at;
+    while (end < Size && Buffer[end] != Original[end]) ++end;
+    AddConfigBlock(&config, at, Buffer + at, end - at);
+    ++blocks;
+    at = end;
   }
-  config.Release();
-  return status;
+  if (blocks == 0) {
+    config.Release();
+    return EFI_SUCCESS;
+  }
+  return RouteConfigText(&config);
 }
 
 // ---- Callback context ----

@@ -72,6 +72,10 @@ EFI_STATUS ReadHiiVarStore(UINT32 Index, UINTN Offset, UINTN Size, VOID *Buffer)
 // Writes Size bytes of Buffer at Offset (the variable cache always writes a
 // whole varstore from offset 0) through HII configuration routing.
 EFI_STATUS WriteHiiVarStore(UINT32 Index, UINTN Offset, UINTN Size, const VOID *Buffer);
+// Writes the bytes of Buffer that differ from Original (both Size bytes) in
+// one configuration string, a block per changed run; nothing is routed when
+// nothing changed. A name/value varstore is written whole.
+EFI_STATUS WriteHiiVarStoreChanges(UINT32 Index, const UINT8 *Buffer, const UINT8 *Original, UINTN Size);
 
 // ---- Callback context ----
 

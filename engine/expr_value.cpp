@@ -1,5 +1,8 @@
 #include "engine/expr_value.h"
 
+#include "engine/conditions.h"
+#include "engine/expression.h"
+
 #include "support/pool.h"
 
 EXPRESSION_STACK gScopeStack = {nullptr, nullptr, nullptr};
@@ -23,6 +26,8 @@ VOID ExprSetBool(EXPRESSION_VALUE *Value, BOOLEAN Flag) { ExprSetU64(Value, EFI_
 VOID ExprSetNone(EXPRESSION_VALUE *Value, UINT8 Type) { ExprSetU64(Value, Type, 0); }
 
 VOID FreeExpressionStacks() {
+  ReleaseEvaluationCaches();
+  ReleaseConditionIndex();
   EXPRESSION_STACK *stacks[] = {&gScopeStack, &gValueStack};
   for (EXPRESSION_STACK *stack : stacks) {
     FreeAndClear(&stack->Base);

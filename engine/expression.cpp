@@ -129,9 +129,77 @@ EFI_STATUS FetchString(EFI_HII_HANDLE handle, UINT16 token, CHAR16 **text) {
 }
 
 // The text as a new string of the package in every language.
+// Strings made by evaluations live in scratch tokens of the package they are
+// made in. Each top-level evaluation starts with every scratch token free and
+// takes them again in turn, so repeated evaluations reuse the same strings
+// instead of adding new ones to the package. A string that is the result of a
+// top-level evaluation leaves the set: its caller keeps it.
+struct SCRATCH_STRING {
+  EFI_HII_HANDLE Handle;
+  UINT16 Token;
+  BOOLEAN InUse;
+};
+SCRATCH_STRING *gScratchStrings = nullptr;
+UINTN gScratchCount = 0;
+UINTN gScratchCapacity = 0;
+
+VOID FreeScratchStrings() {
+  for (UINTN i = 0; i < gScratchCount; ++i) gScratchStrings[i].InUse = FALSE;
+}
+
+VOID RememberScratchString(EFI_HII_HANDLE handle, UINT16 token) {
+  if (gScratchCount == gScratchCapacity) {
+    const UINTN capacity = gScratchCapacity == 0 ? 8 : 2 * gScratchCapacity;
+    auto *grown = static_cast<SCRATCH_STRING *>(AllocZeroPool(capacity * sizeof(SCRATCH_STRING)));
+    // Without room the string is simply not reused.
+    if (grown == nullptr) return;
+    for (UINTN i = 0; i < gScratchCount; ++i) grown[i] = gScratchStrings[i];
+    FreeAndClear(&gScratchStrings);
+    gScratchStrings = grown;
+    gScratchCapacity = capacity;
+  }
+  gScratchStrings[gScratchCount++] = {handle, token, TRUE};
+}
+
+// The result of a top-level evaluation is no longer scratch.
+VOID KeepScratchResult(const EXPRESSION_VALUE *result) {
+  if (result->Type != EFI_IFR_TYPE_STRING) return;
+  const UINT16 token = ExprU16(result);
+  for (UINTN i = 0; i < gScratchCount; ++i) {
+    if (!gScratchStrings[i].InUse || gScratchStrings[i].Token != token) continue;
+    gScratchStrings[i] = gScratchStrings[--gScratchCount];
+    return;
+  }
+}
+
 EFI_STATUS MakeString(EFI_HII_HANDLE handle, const CHAR16 *text, EXPRESSION_VALUE *value) {
+  // Outside an evaluation the string is the caller's to keep.
+  const BOOLEAN scratchable = gNesting > 0 ? TRUE : FALSE;
+  for (UINTN i = 0; scratchable && i < gScratchCount; ++i) {
+    SCRATCH_STRING &scratch = gScratchStrings[i];
+    if (scratch.InUse || scratch.Handle != handle) continue;
+    UINT16 token = scratch.Token;
+    BOOLEAN set = FALSE;
+    for (UINTN k = 0; LanguageList != nullptr && k < LanguageCount; ++k) {
+      const UINT16 result = SetHiiString(handle, token, LanguageList[k].UnicodeCode, text);
+      if (result == INVALID_STRING_TOKEN || result == 0) continue;
+      token = result;
+      set = TRUE;
+    }
+    if (!set) {
+      // The package no longer takes it: forget the token.
+      scratch = gScratchStrings[--gScratchCount];
+      --i;
+      continue;
+    }
+    scratch.Token = token;
+    scratch.InUse = TRUE;
+    ExprSetU64(value, EFI_IFR_TYPE_STRING, token);
+    return EFI_SUCCESS;
+  }
   const UINT16 token = NewStringAllLanguages(handle, text);
   if (token == INVALID_STRING_TOKEN || token == 0) return EFI_OUT_OF_RESOURCES;
+  if (scratchable) RememberScratchString(handle, token);
   ExprSetU64(value, EFI_IFR_TYPE_STRING, token);
   return EFI_SUCCESS;
 }
@@ -171,7 +239,74 @@ CONTROL_RECORD *FindCheckRecord(PAGE_RECORD *page, UINT16 id, UINTN *position) {
   return first;
 }
 
+// The questions of the page last searched, by question id: many controls of
+// one page refer to its questions, and each evaluation finds them without a
+// scan of the page. Positions are sorted by question id, and by position
+// among equal ids (the first control of an id is the one taken).
+struct QUESTION_INDEX {
+  const PAGE_RECORD *Page;
+  const UINT8 *Area;
+  const UINT32 *Offsets;
+  UINT32 Count;
+  UINT32 *Positions;
+  UINT32 Size;
+};
+QUESTION_INDEX gQuestionIndex = {};
+
+VOID FreeQuestionIndex() {
+  FreeAndClear(&gQuestionIndex.Positions);
+  gQuestionIndex = {};
+}
+
+UINT16 QuestionIdAt(PAGE_RECORD *page, UINT32 position) { return PageControl(page, position)->QuestionId; }
+
+BOOLEAN BuildQuestionIndex(PAGE_RECORD *page) {
+  FreeQuestionIndex();
+  const UINT32 count = page->ControlCount;
+  UINT32 *positions = static_cast<UINT32 *>(AllocPool((count == 0 ? 1 : count) * sizeof(UINT32)));
+  UINT32 *merged = static_cast<UINT32 *>(AllocPool((count == 0 ? 1 : count) * sizeof(UINT32)));
+  if (positions == nullptr || merged == nullptr) {
+    FreeAndClear(&positions);
+    FreeAndClear(&merged);
+    return FALSE;
+  }
+  UINT32 size = 0;
+  for (UINT32 i = 0; i < count; ++i) {
+    CONTROL_RECORD *c = PageControl(page, i);
+    if (c != nullptr && !IsCheckRecord(c)) positions[size++] = i;
+  }
+  // A bottom-up merge sort keeps equal ids in position order.
+  for (UINT32 width = 1; width < size; width *= 2) {
+    for (UINT32 left = 0; left < size; left += 2 * width) {
+      const UINT32 mid = left + width < size ? left + width : size;
+      const UINT32 right = left + 2 * width < size ? left + 2 * width : size;
+      UINT32 a = left, b = mid, o = left;
+      while (a < mid && b < right) merged[o++] = QuestionIdAt(page, positions[b]) < QuestionIdAt(page, positions[a]) ? positions[b++] : positions[a++];
+      while (a < mid) merged[o++] = positions[a++];
+      while (b < right) merged[o++] = positions[b++];
+    }
+    UINT32 *t = positions;
+    positions = merged;
+    merged = t;
+  }
+  FreeAndClear(&merged);
+  gQuestionIndex = {page, gControlArea, PageControlOffsets(page), count, positions, size};
+  return TRUE;
+}
+
 CONTROL_RECORD *FindQuestionOnPage(PAGE_RECORD *page, UINT16 id) {
+  const BOOLEAN current = gQuestionIndex.Page == page && gQuestionIndex.Area == gControlArea &&
+                          gQuestionIndex.Offsets == PageControlOffsets(page) && gQuestionIndex.Count == page->ControlCount;
+  if (gControlArea != nullptr && (current || BuildQuestionIndex(page))) {
+    UINT32 low = 0, high = gQuestionIndex.Size;
+    while (low < high) {
+      const UINT32 mid = low + (high - low) / 2;
+      if (QuestionIdAt(page, gQuestionIndex.Positions[mid]) < id) low = mid + 1;
+      else high = mid;
+    }
+    if (low < gQuestionIndex.Size && QuestionIdAt(page, gQuestionIndex.Positions[low]) == id) return PageControl(page, gQuestionIndex.Positions[low]);
+    return nullptr;
+  }
   for (UINTN i = 0; i < page->ControlCount; ++i) {
     CONTROL_RECORD *c = PageControl(page, i);
     if (c != nullptr && !IsCheckRecord(c) && c->QuestionId == id) return c;
@@ -368,7 +503,8 @@ VOID FormatNumber(UINT64 n, UINT8 format, CHAR16 *out) {
   UINTN count = 0;
   BOOLEAN negative = FALSE;
   const UINT64 base = format >= 2 ? 16 : 10;
-  if (format == 1 && static_cast<INT64>(n) < 0) {
+  // Both decimal formats print the value signed.
+  if (format <= 1 && static_cast<INT64>(n) < 0) {
     negative = TRUE;
     n = ~n + 1;
   }
@@ -1003,7 +1139,10 @@ EFI_STATUS EvaluateIn(CONTROL_RECORD *control, const UINT8 *start, EXPRESSION_VA
   if (start == nullptr || !IsStartOpcode(start[0])) return EFI_SUCCESS;
   const UINT8 *limit = FindIfrLimit(start);
   if (!IfrOpcodeFits(start, limit)) return EFI_INVALID_PARAMETER;
-  if (gNesting == 0) gValueStack.Top = gValueStack.Base;
+  if (gNesting == 0) {
+    gValueStack.Top = gValueStack.Base;
+    FreeScratchStrings();
+  }
   const Frame f = {control, ExpressionStackDepth(&gValueStack)};
   const UINTN scopeBase = ExpressionStackDepth(&gScopeStack);
   const UINT8 *savedCheck = gCheckOpcode;
@@ -1048,11 +1187,18 @@ EFI_STATUS EvaluateIn(CONTROL_RECORD *control, const UINT8 *start, EXPRESSION_VA
   if (EFI_ERROR(status)) ExprSetNone(result, EXPR_TYPE_NONE);
   gValueStack.Top = gValueStack.Base == nullptr ? nullptr : gValueStack.Base + f.base;
   --gNesting;
+  if (gNesting == 0) KeepScratchResult(result);
   gCheckOpcode = savedCheck;
   return status;
 }
 
 }  // namespace
+
+VOID ReleaseEvaluationCaches() {
+  FreeQuestionIndex();
+  FreeAndClear(&gScratchStrings);
+  gScratchCount = gScratchCapacity = 0;
+}
 
 EFI_STATUS EvaluateExpression(CONTROL_RECORD *Control, EXPRESSION_VALUE *Result, UINTN *Consumed) {
   const UINT8 *start = ConditionOf(Control);
@@ -1154,7 +1300,10 @@ EFI_STATUS EvaluateFormMapExpression(const UINT8 *FirstOpcode, CONTROL_RECORD *C
   ExprSetNone(Result, EXPR_TYPE_UNDEFINED);
   const UINT8 *limit = FindIfrLimit(FirstOpcode);
   if (!IfrOpcodeFits(FirstOpcode, limit)) return EFI_INVALID_PARAMETER;
-  if (gNesting == 0) gValueStack.Top = gValueStack.Base;
+  if (gNesting == 0) {
+    gValueStack.Top = gValueStack.Base;
+    FreeScratchStrings();
+  }
   const Frame f = {Control, ExpressionStackDepth(&gValueStack)};
   ++gNesting;
   // GET does not type its value; the working value starts as a BOOLEAN.
@@ -1254,5 +1403,6 @@ EFI_STATUS EvaluateFormMapExpression(const UINT8 *FirstOpcode, CONTROL_RECORD *C
   if (!EFI_ERROR(status) && !undefined && ExpressionStackDepth(&gValueStack) > f.base) PopExpressionValue(Result);
   gValueStack.Top = gValueStack.Base == nullptr ? nullptr : gValueStack.Base + f.base;
   --gNesting;
+  if (gNesting == 0) KeepScratchResult(Result);
   return status;
 }

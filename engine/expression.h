@@ -43,6 +43,10 @@ UINTN IfrScopeLength(const UINT8 *Opcode, const UINT8 *Limit, BOOLEAN IncludeEnd
 // END that ends the expression. A failed step, two values left, a malformed
 // opcode or a walk past the package end give an error status.
 EFI_STATUS EvaluateExpression(CONTROL_RECORD *Control, EXPRESSION_VALUE *Result, UINTN *Consumed);
+// Forgets the scratch strings evaluations made (their tokens stay in their
+// packages) and the question index of the last page searched; run when the
+// page model goes.
+VOID ReleaseEvaluationCaches();
 
 // Evaluates a READ or WRITE opcode's expression (FirstOpcode is the READ or
 // WRITE itself). The result has type EXPR_TYPE_UNDEFINED when nothing is

@@ -528,10 +528,13 @@ UINT8 ReadQuestionDetails(EFI_HII_HANDLE HiiHandle, const UINT8 *Question, const
 }
 
 UINTN ParseFormControls(EFI_HII_HANDLE HiiHandle, const UINT8 *Opcodes, UINTN Length, UINT8 **PageBuffer, UINTN *PageCapacity,
-                        UINTN *PageUsed) {
+                        UINTN *PageUsed, BOOLEAN *OutOfMemory) {
+  if (OutOfMemory != nullptr) *OutOfMemory = FALSE;
   if (Opcodes == nullptr || PageBuffer == nullptr || *PageBuffer == nullptr) return Length;
   PASS pass = {HiiHandle, FALSE, FALSE, 0, nullptr, 0, FALSE};
-  return ParseControls(&pass, Opcodes, Length, PageBuffer, PageCapacity, PageUsed);
+  const UINTN consumed = ParseControls(&pass, Opcodes, Length, PageBuffer, PageCapacity, PageUsed);
+  if (OutOfMemory != nullptr) *OutOfMemory = pass.Failed;
+  return consumed;
 }
 
 VOID ReleaseFormTree() {
@@ -1056,7 +1059,14 @@ EFI_STATUS ParseFormSetWalk(FORMSET_ENTRY *Entry) {
       }
       const UINT8 *body = next;
       UINTN consumed = 0;
-      if (body != nullptr) consumed = ParseFormControls(handle, body, static_cast<UINTN>(end - body), &buffer, &capacity, &used);
+      BOOLEAN outOfMemory = FALSE;
+      if (body != nullptr)
+        consumed = ParseFormControls(handle, body, static_cast<UINTN>(end - body), &buffer, &capacity, &used, &outOfMemory);
+      if (outOfMemory) {
+        FreeAndClear(&buffer);
+        result = EFI_OUT_OF_RESOURCES;
+        break;
+      }
       const PAGE_RECORD *built = reinterpret_cast<const PAGE_RECORD *>(buffer);
       const UINT32 controls = built->ControlCount;
       const UINTN size = sizeof(PAGE_RECORD) + 4u * (controls == 0 ? 1 : controls);

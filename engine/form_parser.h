@@ -35,8 +35,11 @@ extern EFI_GUID RefreshGroupSlot;
 constexpr UINT16 MAX_SUPPORTED_CONTROLS = 0xFFFE;
 
 EFI_STATUS ParseFormSet(FORMSET_ENTRY *Entry);
+// Parses the controls of one form into the page buffer; returns the bytes
+// consumed. *OutOfMemory (may be null) tells whether a record could not be
+// allocated, which leaves the page incomplete.
 UINTN ParseFormControls(EFI_HII_HANDLE HiiHandle, const UINT8 *Opcodes, UINTN Length, UINT8 **PageBuffer, UINTN *PageCapacity,
-                        UINTN *PageUsed);
+                        UINTN *PageUsed, BOOLEAN *OutOfMemory);
 // Reads the question's opcode and scope (which ends before End): its data
 // size, defaults (buffers of at least the data size, from 8 bytes), default
 // entries, flags and variable. ExtraPasses (null in nested passes) receives

@@ -3,6 +3,7 @@
 #include "engine/conditions.h"
 #include "engine/config_strings.h"
 #include "engine/engine_globals.h"
+#include "engine/expression.h"
 #include "engine/form_parser.h"
 #include "engine/hii_strings.h"
 #include "engine/ifr_access.h"
@@ -213,7 +214,13 @@ EFI_STATUS CopyStoredPage(UINT32 j, const PAGE_RECORD *stored, UINTN entryIndex,
     } else if (page->HiiHandle != 0) {
       c->HiiHandle = page->HiiHandle;
       if (opcodeOffset != 0 && opcodeOffset < packageLength) c->Opcode = reinterpret_cast<UINTN>(package + opcodeOffset);
-      if (conditionOffset != 0 && conditionOffset < packageLength) c->Condition = reinterpret_cast<UINTN>(package + conditionOffset);
+      // A stored condition is relative to the control's opcode (it wraps
+      // round for a condition before the opcode); without an opcode it is an
+      // offset into the form package. Either way it must land inside it.
+      if (conditionOffset != 0) {
+        const UINT64 at = opcodeOffset != 0 ? opcodeOffset + conditionOffset : conditionOffset;
+        if ((opcodeOffset == 0 || c->Opcode != 0) && at < packageLength) c->Condition = reinterpret_cast<UINTN>(package + at);
+      }
       const UINT8 *op = AsPtr(c->Opcode);
       if ((c->Flags & CONTROL_FLAG_REFRESH_GROUP) != 0 && FindRefreshGroup(op, &RefreshGroupSlot)) CreateRefreshEvent(c);
       if (op != nullptr && op[0] == EFI_IFR_CHECKBOX_OP) c->Type = GetCheckboxControlType(c);
@@ -375,9 +382,12 @@ EFI_HII_HANDLE *ListHiiHandles(UINTN *Count) {
 namespace {
 
 // ExportFormPackage, telling a copy that could not be allocated
-// (*OutOfMemory TRUE) from a list without a form set.
-UINT8 *ExportFormPackageCopy(EFI_HII_HANDLE HiiHandle, UINT64 *Size, BOOLEAN *OutOfMemory) {
+// (*OutOfMemory TRUE) from a list without a form set. Which picks the form
+// package (0 = the first) of a list that holds several; *Count (may be null)
+// receives how many form packages with a form set the list holds.
+UINT8 *ExportFormPackageCopy(EFI_HII_HANDLE HiiHandle, UINT64 *Size, BOOLEAN *OutOfMemory, UINTN Which = 0, UINTN *Count = nullptr) {
   *OutOfMemory = FALSE;
+  if (Count != nullptr) *Count = 0;
   if (gHiiDatabase == nullptr) return nullptr;
   UINTN size = Size != nullptr ? static_cast<UINTN>(*Size) : EXPORT_FIRST_SIZE;
   UINT8 *list = size != 0 ? static_cast<UINT8 *>(AllocZeroPool(size)) : nullptr;
@@ -397,6 +407,7 @@ UINT8 *ExportFormPackageCopy(EFI_HII_HANDLE HiiHandle, UINT64 *Size, BOOLEAN *Ou
   }
   UINT8 *copy = nullptr;
   UINTN listLength = 0;
+  UINTN found = 0;
   if (!EFI_ERROR(status) && list != nullptr && size >= PACKAGE_LIST_HEADER_SIZE) {
     CopyBytes(&listLength, list + 16, 4);
     listLength &= 0xFFFFFFFFu;
@@ -408,21 +419,23 @@ UINT8 *ExportFormPackageCopy(EFI_HII_HANDLE HiiHandle, UINT64 *Size, BOOLEAN *Ou
       if (type == EFI_HII_PACKAGE_END || length < sizeof(EFI_HII_PACKAGE_HEADER) || length > limit - at) break;
       if (type == EFI_HII_PACKAGE_FORMS) {
         const UINT8 *first = list + at + sizeof(EFI_HII_PACKAGE_HEADER);
-        if (IfrOpcodeFits(first, list + at + length) && first[0] == EFI_IFR_FORM_SET_OP) {
+        // A form package that does not start with a form set ends the walk.
+        if (!IfrOpcodeFits(first, list + at + length) || first[0] != EFI_IFR_FORM_SET_OP) break;
+        if (found == Which) {
           copy = static_cast<UINT8 *>(AllocPool(length));
           if (copy != nullptr)
             CopyBytes(copy, list + at, length);
           else
             *OutOfMemory = TRUE;
-        } else {
-          listLength = 0;
         }
-        break;
+        ++found;
+        if (Count == nullptr && found > Which) break;
       }
       at += length;
     }
   }
   FreeAndClear(&list);
+  if (Count != nullptr) *Count = found;
   if (Size != nullptr) *Size = copy != nullptr ? listLength : 0;
   return copy;
 }
@@ -450,21 +463,31 @@ EFI_STATUS CollectFormSetHandles() {
   }
   if (handles == nullptr) return EFI_OUT_OF_RESOURCES;
   FreeAndClear(&KeptHiiHandles);
-  KeptHiiHandles = static_cast<EFI_HII_HANDLE *>(AllocZeroPool(sizeof(EFI_HII_HANDLE) * (count + 1)));
-  if (KeptHiiHandles == nullptr) {
+  // One kept handle per form set: a list with several form packages is kept
+  // once for each (its entries follow one another). A list without a form
+  // set is passed over; one whose copy could not be allocated fails the
+  // collection rather than go missing from the model.
+  UINTN *perList = static_cast<UINTN *>(AllocZeroPool(sizeof(UINTN) * (count + 1)));
+  if (perList == nullptr) {
     if (owned) FreeAndClear(&handles);
     return EFI_OUT_OF_RESOURCES;
   }
-  // A list without a form set is passed over; one whose copy could not be
-  // allocated fails the collection rather than go missing from the model.
-  UINTN kept = 0;
+  UINTN total = 0;
   BOOLEAN outOfMemory = FALSE;
   for (UINTN i = 0; i < count && !outOfMemory; ++i) {
-    UINT8 *package = ExportFormPackageCopy(handles[i], nullptr, &outOfMemory);
-    if (package == nullptr) continue;
+    UINT8 *package = ExportFormPackageCopy(handles[i], nullptr, &outOfMemory, 0, &perList[i]);
+    if (package == nullptr) perList[i] = 0;
     FreeAndClear(&package);
-    KeptHiiHandles[kept++] = handles[i];
+    total += perList[i];
   }
+  UINTN kept = 0;
+  if (!outOfMemory) {
+    KeptHiiHandles = static_cast<EFI_HII_HANDLE *>(AllocZeroPool(sizeof(EFI_HII_HANDLE) * (total + 1)));
+    if (KeptHiiHandles == nullptr) outOfMemory = TRUE;
+    for (UINTN i = 0; i < count && !outOfMemory; ++i)
+      for (UINTN k = 0; k < perList[i]; ++k) KeptHiiHandles[kept++] = handles[i];
+  }
+  FreeAndClear(&perList);
   if (owned) FreeAndClear(&handles);
   FormSetEntryCount = kept + 1;
   return outOfMemory ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
@@ -580,6 +603,8 @@ EFI_STATUS AssemblePageTable() {
 
 VOID ResetPageModel() {
   if (!ModelBuilt) return;
+  ReleaseEvaluationCaches();
+  ReleaseConditionIndex();
   CloseRefreshEvents();
   if (gHiiDatabase != nullptr)
     for (EFI_HANDLE &h : NotifyHandles)
@@ -640,10 +665,13 @@ EFI_STATUS BuildModelSteps() {
   // 4. The entries with their package copies.
   FormSetEntries = static_cast<FORMSET_ENTRY *>(AllocZeroPool(sizeof(FORMSET_ENTRY) * FormSetEntryCount));
   if (FormSetEntries == nullptr) return EFI_OUT_OF_RESOURCES;
+  UINTN which = 0;
   for (UINTN i = 0; i + 1 < FormSetEntryCount; ++i) {
     FORMSET_ENTRY *e = &FormSetEntries[i];
     BOOLEAN outOfMemory = FALSE;
-    UINT8 *package = ExportFormPackageCopy(KeptHiiHandles[i], &e->PackageListSize, &outOfMemory);
+    // The entries of one list take its form packages in order.
+    which = i > 0 && KeptHiiHandles[i - 1] == KeptHiiHandles[i] ? which + 1 : 0;
+    UINT8 *package = ExportFormPackageCopy(KeptHiiHandles[i], &e->PackageListSize, &outOfMemory, which);
     if (package == nullptr) {
       e->PackageListSize = 0;
       if (outOfMemory) return EFI_OUT_OF_RESOURCES;

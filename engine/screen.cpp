@@ -32,14 +32,16 @@ VOID MarkAllRowsDirty() {
 // the cursor position the console is known to have.
 class RunWriter {
  public:
-  RunWriter(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out, CHAR16 *line) : out_(out), line_(line) {}
+  // The console's own attribute is the one in force before the first run.
+  RunWriter(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out, CHAR16 *line)
+      : out_(out), line_(line), attribute_(out->Mode != nullptr ? static_cast<UINT8>(out->Mode->Attribute) : 0),
+        attributeKnown_(out->Mode != nullptr) {}
 
+  // A changed row hides the cursor (unless the console says it is hidden);
+  // the first run written places it.
   VOID BeginRow(UINTN row) {
-    out_->EnableCursor(out_, FALSE);
-    out_->SetCursorPosition(out_, 0, row);
-    known_ = TRUE;
-    column_ = 0;
-    row_ = row;
+    (VOID)row;
+    if (out_->Mode == nullptr || out_->Mode->CursorVisible) out_->EnableCursor(out_, FALSE);
   }
 
   // Writes cells [from, to) of the row; a wide character that does not fit
@@ -61,9 +63,10 @@ class RunWriter {
       cell += step;
     }
     line_[n] = 0;
-    if (attribute != attribute_) {
+    if (!attributeKnown_ || attribute != attribute_) {
       out_->SetAttribute(out_, attribute);
       attribute_ = attribute;
+      attributeKnown_ = TRUE;
     }
     if (!known_ || column_ != from || row_ != row) {
       out_->SetCursorPosition(out_, from, row);
@@ -81,7 +84,8 @@ class RunWriter {
  private:
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out_;
   CHAR16 *line_;
-  UINT8 attribute_ = 0;
+  UINT8 attribute_;
+  BOOLEAN attributeKnown_;
   BOOLEAN known_ = FALSE;
   UINTN column_ = 0;
   UINTN row_ = 0;

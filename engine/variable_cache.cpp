@@ -182,7 +182,8 @@ static VOID *ReadStoredVariable(UINT32 Index, UINTN *Size, EFI_STATUS *Status) {
   if (IsEfiVariable(Index, record)) {
     if (record->Attributes == 0) record->Attributes = VARIABLE_DEFAULT_ATTRIBUTES;
     const CHAR16 *name = RecordName(record);
-    if (name == nullptr) return nullptr;
+    // A record without a name (an unused index) names no variable.
+    if (name == nullptr || name[0] == 0) return nullptr;
     EFI_GUID vendor = record->VendorGuid;
     UINTN size = 0;
     VOID *buffer = nullptr;

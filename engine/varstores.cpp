@@ -26,12 +26,15 @@ constexpr UINTN CONTROL_ALIGNMENT = 8;
 
 // Makes room for Size more bytes: the table grows by Step (from First when it
 // has no buffer yet) whenever used + size reaches the capacity.
+// Makes room for size more bytes. A table grows by at least step bytes and at
+// least doubles, so that a table built by many appends is copied a bounded
+// number of times per byte.
 EFI_STATUS Reserve(GROWABLE_TABLE *t, UINTN size, UINTN first, UINTN step) {
   UINTN capacity = t->Capacity;
   if (t->Buffer == nullptr) capacity = first;
   while (t->Used + size >= capacity) {
-    if (capacity > (~static_cast<UINTN>(0) >> 1)) return EFI_OUT_OF_RESOURCES;
-    capacity += step;
+    if (capacity > (~static_cast<UINTN>(0) >> 2)) return EFI_OUT_OF_RESOURCES;
+    capacity += capacity > step ? capacity : step;
   }
   if (t->Buffer != nullptr && capacity == t->Capacity) return EFI_SUCCESS;
   UINT8 *grown = static_cast<UINT8 *>(AllocZeroPool(capacity));
@@ -259,8 +262,12 @@ EFI_STATUS AppendToPageBuffer(UINT8 **Buffer, UINTN *Capacity, UINTN *Used, cons
     return EFI_SUCCESS;
   }
   if (*Used + Size >= *Capacity) {
+    // Doubling keeps a page of many controls linear to build.
     UINTN capacity = *Capacity;
-    while (*Used + Size >= capacity) capacity += PAGE_BUFFER_GROWTH;
+    while (*Used + Size >= capacity) {
+      if (capacity > (~static_cast<UINTN>(0) >> 2)) return EFI_OUT_OF_RESOURCES;
+      capacity += capacity > PAGE_BUFFER_GROWTH ? capacity : PAGE_BUFFER_GROWTH;
+    }
     UINT8 *grown = static_cast<UINT8 *>(AllocZeroPool(capacity));
     if (grown == nullptr) return EFI_OUT_OF_RESOURCES;
     CopyBytes(grown, *Buffer, *Used);

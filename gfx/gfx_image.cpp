@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include "support/bmp_core.h"
+
 UINTN GfxMemoryStream::Read(VOID *Buffer, UINTN Size) {
   UINTN left = Size_ - Position_;
   if (Size > left) Size = left;
@@ -84,77 +86,42 @@ BOOLEAN PngDecoder::Decode(GfxStream *Stream, GfxBitmap *Bitmap) {
 
 // ---- BMP ----
 
-UINT32 Le32(const UINT8 *P) { return (UINT32)P[0] | ((UINT32)P[1] << 8) | ((UINT32)P[2] << 16) | ((UINT32)P[3] << 24); }
-UINT16 Le16(const UINT8 *P) { return (UINT16)(P[0] | (P[1] << 8)); }
-
 class BmpDecoder : public GfxImageDecoder {
  public:
   BOOLEAN Decode(GfxStream *Stream, GfxBitmap *Bitmap) override;
 };
 
-// Uncompressed BMP files with a 40-byte (or larger) information header: 1,
-// 4 and 8 bits through the palette, 24 and 32 bits (the fourth byte is
-// alpha only when some pixel has a non-zero one), bottom-up or top-down.
+// The fourth byte of a 32-bit file is alpha only when some pixel has a
+// non-zero one.
 BOOLEAN BmpDecoder::Decode(GfxStream *Stream, GfxBitmap *Bitmap) {
   UINTN length = Stream->Length();
-  if (length < 54 || length > 0x10000000) return FALSE;
-  UINT8 *file = static_cast<UINT8 *>(GfxAlloc(length));
+  if (length > 0x10000000) return FALSE;
+  UINT8 *file = static_cast<UINT8 *>(GfxAlloc(length != 0 ? length : 1));
   if (file == nullptr) return FALSE;
   BOOLEAN ok = FALSE;
+  BMP_LAYOUT layout{};
   do {
     if (Stream->Read(file, length) != length) break;
-    if (file[0] != 'B' || file[1] != 'M') break;
-    UINT32 offset = Le32(file + 10), header = Le32(file + 14);
-    if (header < 40 || header > length - 14) break;
-    INT32 width = (INT32)Le32(file + 18), height = (INT32)Le32(file + 22);
-    UINT16 bits = Le16(file + 28);
-    UINT32 compression = Le32(file + 30), colours = Le32(file + 46);
-    BOOLEAN topDown = height < 0;
-    if (height == INT32_MIN) break;
-    if (topDown) height = -height;
-    if (width <= 0 || height <= 0 || width > GFX_IMAGE_MAX_SIDE || height > GFX_IMAGE_MAX_SIDE) break;
-    if (compression != 0) break;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) break;
-    UINT64 rowBytes = (((UINT64)width * bits + 31) / 32) * 4;
-    if (offset > length || rowBytes * (UINT64)height > length - offset) break;
-    const UINT8 *palette = file + 14 + header;
-    UINT32 paletteCount = 0;
-    if (bits <= 8) {
-      paletteCount = colours == 0 ? (1u << bits) : colours;
-      if (paletteCount > (1u << bits) || (UINT64)(palette - file) + (UINT64)paletteCount * 4 > offset) break;
-    }
+    if (!ReadBmpLayout(file, length, UINT64(GFX_IMAGE_MAX_SIDE) * GFX_IMAGE_MAX_SIDE + 1, &layout)) break;
+    if (layout.Width > GFX_IMAGE_MAX_SIDE || layout.Height > GFX_IMAGE_MAX_SIDE) break;
+    const INT32 width = static_cast<INT32>(layout.Width), height = static_cast<INT32>(layout.Height);
     if (!Bitmap->Allocate(width, height)) break;
     BOOLEAN anyAlpha = FALSE;
-    if (bits == 32) {
-      for (INT32 y = 0; y < height && !anyAlpha; ++y) {
-        const UINT8 *row = file + offset + (UINTN)y * rowBytes;
-        for (INT32 x = 0; x < width; ++x)
-          if (row[x * 4 + 3] != 0) {
-            anyAlpha = TRUE;
-            break;
-          }
-      }
-    }
-    for (INT32 y = 0; y < height; ++y) {
-      const UINT8 *row = file + offset + (UINTN)y * rowBytes;
-      UINT32 *out = Bitmap->Row(topDown ? y : height - 1 - y);
-      for (INT32 x = 0; x < width; ++x) {
-        UINT32 argb;
-        if (bits <= 8) {
-          UINT32 index = bits == 8 ? row[x] : bits == 4 ? (row[x / 2] >> ((1 - x % 2) * 4)) & 0xF : (row[x / 8] >> (7 - x % 8)) & 1;
-          const UINT8 *p = index < paletteCount ? palette + index * 4 : palette;  // out-of-range: the first entry
-          argb = GfxArgb(0xFF, p[2], p[1], p[0]);
-        } else if (bits == 24) {
-          const UINT8 *p = row + x * 3;
-          argb = GfxArgb(0xFF, p[2], p[1], p[0]);
-        } else {
-          const UINT8 *p = row + x * 4;
-          argb = GfxArgb(anyAlpha ? p[3] : 0xFF, p[2], p[1], p[0]);
-        }
-        out[x] = GfxPremultiply(argb);
-      }
-    }
+    UINT8 bgra[4];
+    for (INT32 y = 0; layout.Bits == 32 && y < height && !anyAlpha; ++y)
+      for (INT32 x = 0; x < width && !anyAlpha; ++x)
+        if (ReadBmpPixel(file, layout, (UINT64)y, (UINT64)x, bgra) && bgra[3] != 0) anyAlpha = TRUE;
     ok = TRUE;
+    for (INT32 y = 0; y < height && ok; ++y) {
+      UINT32 *out = Bitmap->Row(layout.TopDown ? y : height - 1 - y);
+      for (INT32 x = 0; x < width; ++x) {
+        if (!ReadBmpPixel(file, layout, (UINT64)y, (UINT64)x, bgra)) {
+          ok = FALSE;
+          break;
+        }
+        out[x] = GfxPremultiply(GfxArgb(layout.Bits == 32 && !anyAlpha ? 0xFF : bgra[3], bgra[2], bgra[1], bgra[0]));
+      }
+    }
   } while (FALSE);
   GfxFree(file);
   if (!ok) Bitmap->Release();

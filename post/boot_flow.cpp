@@ -90,7 +90,8 @@ VOID DrainKeyboardForHandOver() {
 // variable is written as 10 seconds.
 UINT32 PostWaitTenths() {
   UINTN size = 0;
-  VOID *value = GetVariableByIndex(VAR_INDEX_POST_TIMEOUT, &size);
+  // The variable cache was read from the store earlier in this boot.
+  VOID *value = GetVariableCachedFirst(VAR_INDEX_POST_TIMEOUT, &size);
   UINT16 seconds = DEFAULT_POST_TIMEOUT;
   if (value != nullptr && size >= sizeof(UINT16)) {
     seconds = ReadU16(static_cast<const UINT8 *>(value));

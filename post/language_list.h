@@ -5,3 +5,6 @@
 #include "uefi/base.h"
 
 VOID BuildLanguageList();
+
+// Frees the list BuildLanguageList made (a list set by other code is left).
+VOID FreeLanguageList();

@@ -4,6 +4,7 @@
 #include "engine/hii_strings.h"
 #include "engine/screen.h"
 #include "post/boot_logo.h"
+#include "post/post_manager.h"
 #include "post/post_screen.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
@@ -150,7 +151,9 @@ BOOLEAN IsKeyOptionName(EFI_UNICODE_COLLATION_PROTOCOL *collation, const CHAR16 
 VOID ShowBootMenuMessage() {
   if (BootMenuMessageShown) return;
   CHAR16 *text = GetHiiString(ENGINE_STRING_HANDLE, BOOT_MENU_MESSAGE_TOKEN, nullptr);
-  if (text != nullptr) PrintPostMessage(text, POST_MESSAGE_SCROLL);
+  // The post manager's own refusals hold (post output off, no console);
+  // the message counts as shown either way.
+  if (text != nullptr) static_cast<VOID>(ShowPostMessage(text));
   FreeAndClear(&text);
   BootMenuMessageShown = 1;
 }

@@ -9,8 +9,10 @@
 #include "engine/variable_cache.h"
 #include "post/boot_graphics.h"
 #include "post/boot_logo.h"
+#include "post/language_list.h"
 #include "post/post_keys.h"
 #include "post/post_manager.h"
+#include "post/progress_bar.h"
 #include "support/base_lib.h"
 #include "support/pool.h"
 #include "uefi/device_path.h"
@@ -112,6 +114,7 @@ UINT64 DrawTextScreenLogo() {
 
 VOID InitPostScreen() {
   ConsoleControl = static_cast<EFI_CONSOLE_CONTROL_PROTOCOL *>(ConsoleControlNotify.Interface);
+  BuildLanguageList();
   QuietBootActive = ReadQuietBootByte();
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out = ConOut();
   if (out != nullptr) {
@@ -130,6 +133,8 @@ VOID InitPostScreen() {
     PostStatus = POST_STATUS_QUIET_LOGO;
     SetConsoleMode(EfiConsoleControlScreenGraphics);
     RunDrawPostLogoHook();
+    // The logo is up: a bar started before it may be drawn now.
+    AllowProgressBarDrawing();
   }
   if (out != nullptr) {
     if (!QuietBootActive || !GraphicsPresent()) {

@@ -601,7 +601,10 @@ std::optional<std::vector<uint8_t>> DevicePathOfText(std::u16string_view text) {
       for (auto node_text : SplitTop(instances[i], u'/')) {
         if (node_text.empty()) continue;
         auto node = DeviceNodeOfText(node_text);
-        if (!node) return std::nullopt;
+        // An end node written as a node would cut the path short where it
+        // stands (instances are separated by ',' and the end is implied), and
+        // no path has a node of type 0: walkers of paths stop at either.
+        if (!node || node->empty() || ((*node)[0] & 0x7F) == END_DEVICE_PATH_TYPE || (*node)[0] == 0) return std::nullopt;
         path.insert(path.end(), node->begin(), node->end());
       }
       if (i + 1 < instances.size()) path.insert(path.end(), {END_DEVICE_PATH_TYPE, END_INSTANCE_DEVICE_PATH_SUBTYPE, 4, 0});

@@ -117,7 +117,8 @@ std::vector<FormSetDef> MakeFormSets() {
   std::vector<FormSetDef> sets;
 
   FormSetDef main{kMainFormSetGuid, u"Main", u"System information, date, time and language", 1, 0, {}};
-  main.forms.push_back({1, u"Main",
+  // The main page has the form id the boot flow opens setup on.
+  main.forms.push_back({0x2714, u"Main",
                         {Subtitle(u"System Information"),
                          Text(u"BIOS Version", u"SIM-DESK 1.00"),
                          Text(u"Board Model", u"Simulated Desktop Board"),

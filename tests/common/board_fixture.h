@@ -62,6 +62,19 @@ inline setupdata::SetupDataDesc BoardWithOrders(const EFI_GUID &vendor, const EF
   return spec;
 }
 
+// BoardWithOrders with one stored page (HII handle 0x1000, form 1, title
+// token 100) of its one form set.
+inline setupdata::SetupDataDesc BoardWithOnePage(const EFI_GUID &vendor, const EFI_GUID &formSet) {
+  setupdata::SetupDataDesc spec = BoardWithOrders(vendor, formSet);
+  setupdata::PageDesc page;
+  page.HiiHandle = 0x1000;
+  page.FormId = 1;
+  page.TitleToken = 100;
+  spec.Pages.push_back(page);
+  spec.FormSets = {{formSet, 1, 0, 0}};
+  return spec;
+}
+
 // The numeric control of Timeout: question 0x20, two bytes, manufacturing
 // default 5 and standard default 3.
 inline setupdata::ControlDesc TimeoutControl() {

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/conditions.h"
 #include "engine/expr_value.h"
+#include "engine/expression.h"
 #include "engine/hii_strings.h"
 #include "engine/setup_data.h"
 #include "engine/variable_cache.h"
@@ -32,8 +34,10 @@ inline void ReleaseEngineState() {
   FreeSetupData();
 }
 
-// The evaluator's stacks live in the test's pool.
+// The evaluator's stacks and scratch strings live in the test's pool.
 inline void FreeEvaluatorStacks() {
+  ReleaseEvaluationCaches();
+  ReleaseConditionIndex();
   FreeAndClear(&gScopeStack.Base);
   FreeAndClear(&gValueStack.Base);
   gScopeStack = gValueStack = {nullptr, nullptr, nullptr};

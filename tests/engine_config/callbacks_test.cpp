@@ -270,6 +270,13 @@ TEST_F(ConfigTest, WithoutAPageModelTheDriversAnswerStands) {
 
 class FormWalkTest : public ConfigTest {
  protected:
+  // The configuration strings routed to the driver so far.
+  std::vector<std::u16string> Routes() {
+    std::vector<std::u16string> out;
+    for (const auto &c : driver.Calls())
+      if (c.kind == host::TestConfigDriver::CallKind::Route && c.text) out.push_back(*c.text);
+    return out;
+  }
   // Form 1 links to form 2 and form 2 back to form 1; each has a check box
   // (form 2's after its link, so that its status is the walk's last).
   void BuildCycle(UINT16 secondOffset = 1) {
@@ -298,11 +305,53 @@ TEST_F(FormWalkTest, SubmitWritesLinkedFormsOnce) {
   EXPECT_EQ(store->buffer[0], 1);
   EXPECT_EQ(store->buffer[1], 1);
   EXPECT_EQ(VisitedFormCount, 2u);
-  size_t routes = 0;
-  for (const auto &c : driver.Calls()) routes += c.kind == host::TestConfigDriver::CallKind::Route;
-  EXPECT_EQ(routes, 2u);  // one write per question, none for the references
+  // One write for the varstore of both questions, none for the references.
+  std::vector<std::u16string> routed = Routes();
+  ASSERT_EQ(routed.size(), 1u);
+  EXPECT_NE(routed[0].find(u"&OFFSET=0&WIDTH=2&VALUE="), std::u16string::npos);
   ResetVisitedForms();
   EXPECT_EQ(VisitedFormCount, 0u);
+}
+
+// A submit writes each varstore once per walk with only the bytes that
+// changed, and nothing when nothing changed.
+TEST_F(FormWalkTest, SubmitRoutesOnlyTheChangedRanges) {
+  const struct Case {
+    const char *name;
+    std::vector<uint8_t> first, second;  // the two check boxes' cached bytes
+    std::vector<std::u16string> blocks;  // the OFFSET/WIDTH parts routed
+  } cases[] = {
+      {"nothing changed", {0}, {0}, {}},
+      {"one question", {0}, {1}, {u"&OFFSET=5&WIDTH=1&VALUE="}},
+      {"two apart", {1}, {1}, {u"&OFFSET=0&WIDTH=1&VALUE=", u"&OFFSET=5&WIDTH=1&VALUE="}},
+  };
+  BuildCycle(5);
+  const UINT32 index = StoreIndex();
+  std::vector<UINT16> pages = PagesOfFormSet();
+  ASSERT_EQ(pages.size(), 2u);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::fill(store->buffer.begin(), store->buffer.end(), 0);
+    ASSERT_EQ(WriteCachedValueQuiet(index, 0, 1, c.first.data()), EFI_SUCCESS);
+    ASSERT_EQ(WriteCachedValueQuiet(index, 5, 1, c.second.data()), EFI_SUCCESS);
+    driver.ClearCalls();
+    ResetVisitedForms();
+    EXPECT_EQ(SubmitFormValues(pages[0]), EFI_SUCCESS);
+    std::vector<std::u16string> routed = Routes();
+    if (c.blocks.empty()) {
+      EXPECT_TRUE(routed.empty());
+      continue;
+    }
+    ASSERT_EQ(routed.size(), 1u);
+    size_t at = 0;
+    for (const std::u16string &block : c.blocks) {
+      at = routed[0].find(block, at);
+      EXPECT_NE(at, std::u16string::npos);
+    }
+    EXPECT_EQ(routed[0].find(u"&OFFSET=", routed[0].find(c.blocks.back()) + 1), std::u16string::npos);
+    EXPECT_EQ(store->buffer[0], c.first[0]);
+    EXPECT_EQ(store->buffer[5], c.second[0]);
+  }
 }
 
 TEST_F(FormWalkTest, DiscardPutsTheStoredValuesBack) {

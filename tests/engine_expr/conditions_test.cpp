@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/screen.h"
 #include "tests/engine_expr/expr_fixture.h"
 
 namespace expr_test {
@@ -254,6 +255,99 @@ TEST_F(ConditionTest, DefaultByExpression) {
   EXPECT_EQ(out[0] | (out[1] << 8), 305);
   // No DEFAULT in the question's scope: nothing, even with one further on.
   EXPECT_EQ(EvaluateDefaultValue(Control(1, 2), out), 0);
+}
+
+// A SUPPRESS_IF that makes strings (TO_UPPER, CATENATE) and compares them:
+// asked for its state over and over, it keeps its answer and the package
+// does not fill with the strings of earlier evaluations.
+TEST_F(ConditionTest, StringsOfAnEvaluationDoNotAccumulate) {
+  CONTROL_RECORD *control = Build([&] {
+    b->SuppressIf([&] {
+      b->StringRef1(b->Str(u"ab"));
+      b->StringRef1(b->Str(u"c"));
+      b->Expr(EFI_IFR_CATENATE_OP);
+      b->Expr(EFI_IFR_TO_UPPER_OP);
+      b->StringRef1(b->Str(u"ABC"));
+      b->Expr(EFI_IFR_EQUAL_OP);
+      Q(0x10);
+    });
+  });
+  auto nextToken = [&] {
+    const UINT16 token = NewStringAllLanguages(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(Hii())), u"probe");
+    EXPECT_NE(token, INVALID_STRING_TOKEN);
+    return token;
+  };
+  ASSERT_EQ(GetControlConditionState(control), COND_SUPPRESS);
+  const UINT16 before = nextToken();
+  for (int i = 0; i < 2000; ++i) ASSERT_EQ(GetControlConditionState(control), COND_SUPPRESS) << i;
+  // Only the probe itself was added since.
+  EXPECT_EQ(nextToken(), before + 1);
+}
+
+// A string that cannot be made fails the evaluation; the conditions that
+// hide or lock a control then keep it hidden or locked.
+TEST_F(ConditionTest, AStringThatCannotBeMadeNeverShowsAControl) {
+  const struct Case {
+    char kind;
+    UINT8 state;
+  } cases[] = {{'S', COND_SUPPRESS}, {'D', COND_SUPPRESS}, {'G', COND_GRAYOUT}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.kind);
+    CONTROL_RECORD *control = Build([&] {
+      auto body = [&] {
+        b->StringRef1(b->Str(u"abc"));
+        b->Expr(EFI_IFR_TO_UPPER_OP);
+        b->StringRef1(b->Str(u"XYZ"));
+        b->Expr(EFI_IFR_EQUAL_OP);
+        Q(0x10);
+      };
+      if (c.kind == 'S') b->SuppressIf(body);
+      if (c.kind == 'D') b->DisableIf(body);
+      if (c.kind == 'G') b->GrayOutIf(body);
+    });
+    // With strings the comparison is false and the control shows.
+    EXPECT_EQ(GetControlConditionState(control), COND_NONE);
+    // Without a language no string can be made.
+    LanguageList = nullptr;
+    LanguageCount = 0;
+    EXPECT_EQ(GetControlConditionState(control), c.state);
+    LanguageList = &language;
+    LanguageCount = 1;
+    ResetModel();
+  }
+}
+
+// Controls that share one outer condition, with conditions of their own
+// among them: each gets the state of the scopes that hold it, whatever its
+// earlier siblings hold.
+TEST_F(ConditionTest, ControlsUnderASharedConditionTakeTheirOwnScopes) {
+  for (bool outer : {true, false}) {
+    SCOPED_TRACE(outer);
+    size_t cond = 0;
+    Load([&](ifr::Builder &bb) {
+      bb.Form(1, bb.Str(u"One"), [&] {
+        cond = bb.Mark();
+        Cond('G', outer, [&] {
+          Cond('S', true, [&] { Q(0x11); });
+          Q(0x12);
+          Cond('S', false, [&] { Q(0x13); });
+          Cond('S', false, [&] { Cond('G', true, [&] { Q(0x14); }); });
+          Q(0x10);
+        });
+      });
+    });
+    Model({{0, 1, {0x11, 0x12, 0x13, 0x14, 0x10}}});
+    const UINT8 g = outer ? COND_GRAYOUT : COND_NONE;
+    const UINT8 expected[] = {COND_SUPPRESS, g, g, COND_GRAYOUT, g};
+    // Twice: the second round uses what the first one indexed.
+    for (int round = 0; round < 2; ++round)
+      for (size_t i = 0; i < std::size(expected); ++i) {
+        CONTROL_RECORD *c = Control(1, i);
+        c->Condition = reinterpret_cast<UINTN>(At(cond));
+        EXPECT_EQ(GetControlConditionState(c), expected[i]) << "control " << i << " round " << round;
+      }
+    ResetModel();
+  }
 }
 
 }  // namespace

@@ -58,6 +58,10 @@ TEST_F(ModelTest, EveryAllocationOfABuildMayFail) {
       EXPECT_EQ(status, EFI_OUT_OF_RESOURCES);
       EXPECT_FALSE(PageModelExists());
       EXPECT_EQ(gPageTable, gStoredPageTable);
+    } else {
+      // Coping with a failed allocation never drops a form set or a page.
+      ASSERT_NE(gPageTable, nullptr);
+      EXPECT_EQ(gPageTable->Count, pages);
     }
     clean();
     ASSERT_EQ(fw.LiveAllocations(), live) << pool.LeakReport();

@@ -230,6 +230,68 @@ TEST_F(ModelTest, OutdatedStoredPagesAreDroppedAndParsedOnceWithoutCounting) {
   EXPECT_EQ(StoredDynamicPageCount(fw), 0u);
 }
 
+// Stored pages of a form set whose package is unchanged are kept; their
+// controls' conditions are stored relative to the opcode (or, without an
+// opcode, as package offsets) and come back as pointers into the package.
+TEST_F(ModelTest, StoredConditionsPointIntoTheFormPackage) {
+  size_t condition = 0, question = 0;
+  ifr::Builder b;
+  b.FormSet(kKnown, b.Str(u"Known"), b.Str(u"Help"), {EFI_HII_PLATFORM_SETUP_FORMSET_GUID}, [&] {
+    b.VarStore(kKnown, 1, 4, "Setup");
+    b.Form(1, b.Str(u"Main"), [&] {
+      condition = b.Mark();
+      b.SuppressIf([&] {
+        b.Expr(EFI_IFR_TRUE_OP);
+        question = b.Mark();
+        b.CheckBox({.id = 1, .varStore = 1});
+      });
+      b.Text(b.Str(u"T"));
+    });
+  });
+  const hiipack::Bytes formPackage = b.FormPackage();
+  setupdata::SetupDataDesc spec = StaticData(false);
+  spec.FormSets.push_back({kKnown, 0, 0, static_cast<uint32_t>(formPackage.size())});
+  setupdata::PageDesc main;
+  main.FormSetIndex = 1;
+  main.FormId = 1;
+  const struct Case {
+    const char *name;
+    uint64_t opcode, condition;
+    size_t expected;  // package offset of the condition, 0 for none
+  } cases[] = {
+      {"a condition before its opcode", 4 + question, 4 + condition, 4 + condition},
+      {"no condition", 4 + question, 0, 0},
+      {"a condition without an opcode", 0, 4 + condition, 4 + condition},
+      {"a condition past the package", 4 + question, formPackage.size() + 8, 0},
+  };
+  for (const Case &c : cases) {
+    setupdata::ControlDesc control;
+    control.Type = CONTROL_TYPE_TEXT;
+    control.OpcodeOffset = c.opcode;
+    control.ConditionOffset = c.condition;
+    main.Controls.push_back(control);
+  }
+  spec.Pages.push_back(main);
+  MapStatic(spec);
+  EFI_HII_HANDLE h = Add(b.PackageList());
+
+  ASSERT_EQ(BuildPageModel(), EFI_SUCCESS);
+  std::vector<PAGE_RECORD *> pages = PagesOf(h);
+  ASSERT_EQ(pages.size(), 1u);
+  std::vector<CONTROL_RECORD *> controls = ControlsOf(pages[0]);
+  ASSERT_EQ(controls.size(), std::size(cases));
+  const UINT8 *package = FormSetEntries[0].FormPackage;
+  for (size_t i = 0; i < controls.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    if (cases[i].expected == 0) {
+      EXPECT_EQ(controls[i]->Condition, 0u);
+      continue;
+    }
+    ASSERT_EQ(controls[i]->Condition, reinterpret_cast<UINTN>(package + cases[i].expected));
+    EXPECT_EQ(*reinterpret_cast<const UINT8 *>(static_cast<UINTN>(controls[i]->Condition)), EFI_IFR_SUPPRESS_IF_OP);
+  }
+}
+
 TEST_F(ModelTest, NoFormSetsKeepsTheStoredPagesWithoutHandle) {
   MapStatic(StaticData(true));
   ASSERT_EQ(BuildPageModel(), EFI_SUCCESS);
@@ -252,6 +314,46 @@ TEST_F(ModelTest, ForeignClassGuidGivesNoPages) {
   ASSERT_EQ(BuildPageModel(), EFI_SUCCESS);
   EXPECT_TRUE(PagesOf(h).empty());
   EXPECT_EQ(DynamicPageCount, 0u);
+}
+
+TEST_F(ModelTest, EveryFormPackageOfAListIsParsed) {
+  // One list with three form packages: two setup form sets and one of a
+  // foreign class between them, which stays out.
+  auto forms = [](ifr::Builder &b) {
+    b.Form(1, b.Str(u"Main"), [&] { b.Text(b.Str(u"T")); });
+    b.Form(2, b.Str(u"Child"), [&] { b.Text(b.Str(u"U")); });
+  };
+  ifr::Builder first;
+  first.FormSet(kOther, first.Str(u"First"), first.Str(u"Help"), {EFI_HII_PLATFORM_SETUP_FORMSET_GUID}, [&] { forms(first); });
+  ifr::Builder foreign;
+  foreign.FormSet(kShared, foreign.Str(u"Foreign"), foreign.Str(u"Help"), {EFI_HII_REST_STYLE_FORMSET_GUID}, [&] { forms(foreign); });
+  ifr::Builder second;
+  second.FormSet(kThird, second.Str(u"Second"), second.Str(u"Help"), {EFI_HII_PLATFORM_SETUP_FORMSET_GUID}, [&] { forms(second); });
+  hiipack::PackageList decoded = hiipack::DecodePackageList(first.PackageList());
+  std::vector<hiipack::Bytes> packages;
+  for (const hiipack::Package &p : decoded.packages) packages.push_back(p.bytes);
+  packages.push_back(foreign.FormPackage());
+  packages.push_back(second.FormPackage());
+  EFI_HII_HANDLE h = Add(hiipack::EncodePackageList(decoded.guid, packages));
+
+  ASSERT_EQ(BuildPageModel(), EFI_SUCCESS);
+  std::vector<PAGE_RECORD *> pages = PagesOf(h);
+  ASSERT_EQ(pages.size(), 4u);
+  std::vector<EFI_GUID> guids;
+  for (PAGE_RECORD *p : pages) {
+    ASSERT_NE(gFormSetHandleRecords, nullptr);
+    ASSERT_LT(p->FormSetIndex, gFormSetHandleTable->Count);
+    const FORMSET_HANDLE_RECORD *r = &gFormSetHandleRecords[p->FormSetIndex];
+    EFI_GUID g;
+    std::memcpy(&g, &r->FormSetGuid, sizeof(g));
+    guids.push_back(g);
+  }
+  EXPECT_EQ(std::memcmp(&guids[0], &kOther, sizeof(EFI_GUID)), 0);
+  EXPECT_EQ(std::memcmp(&guids[1], &kOther, sizeof(EFI_GUID)), 0);
+  EXPECT_EQ(std::memcmp(&guids[2], &kThird, sizeof(EFI_GUID)), 0);
+  EXPECT_EQ(std::memcmp(&guids[3], &kThird, sizeof(EFI_GUID)), 0);
+  EXPECT_EQ(pages[3]->ParentPageIndex, pages[2]->PageIndex);
+  EXPECT_EQ(DynamicPageCount, 2u);
 }
 
 TEST_F(ModelTest, ReferenceTargets) {

@@ -111,11 +111,42 @@ TEST_F(ScreenTest, AttributeAndCursorCallsOnlyOnChange) {
   SetCell(0, 5, u'z', 0x1E);
   MarkScreenRowsDirty(4, 5);
   FlushScreenBuffer();
+  // The cursor is hidden already; the console's attribute is not 0x1E.
   const std::vector<std::string> expected = {
-      "cursor off", "pos 0,4", "attr 30", "pos 20,4", "out", "pos 40,4", "out",
-      "cursor off", "pos 0,5", "out",
+      "attr 30", "pos 20,4", "out", "pos 40,4", "out", "pos 0,5", "out",
   };
   EXPECT_EQ(CallWords(), expected);
+}
+
+// The console calls of one flush against what the console already shows: a
+// changed character in the console's colour is a position and a string.
+TEST_F(ScreenTest, ASmallChangeTakesFewConsoleCalls) {
+  const struct Case {
+    const char *name;
+    bool cursorShown;
+    UINT8 consoleAttribute, cellAttribute;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"one character", false, 0x07, 0x07, {"pos 20,4", "out"}},
+      {"one character in another colour", false, 0x07, 0x1E, {"attr 30", "pos 20,5", "out"}},
+      {"attribute 0 on a console of another colour", false, 0x07, 0x00, {"attr 0", "pos 20,6", "out"}},
+      {"a shown cursor is hidden first", true, 0x07, 0x07, {"cursor off", "pos 20,7", "out"}},
+  };
+  UINTN row = 4;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FlushAll();
+    EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out = gEngineST->ConOut;
+    out->SetAttribute(out, c.consoleAttribute);
+    out->EnableCursor(out, c.cursorShown ? TRUE : FALSE);
+    console.ClearCalls();
+    SetCell(20, row, u'q', c.cellAttribute);
+    MarkScreenRowsDirty(row, row);
+    FlushScreenBuffer();
+    EXPECT_EQ(CallWords(), c.calls);
+    EXPECT_EQ(console.CharAt(20, row), u'q');
+    ++row;
+  }
 }
 
 TEST_F(ScreenTest, TheConsoleShowsTheImageAfterRandomDrawing) {

@@ -337,6 +337,24 @@ TEST_F(VariableCacheTest, NvramCopyIsReusedOnlyWhileTheFrontEndRuns) {
   EXPECT_EQ(TimeoutInFreshCopy(), 1);
 }
 
+// Indices without a variable name are not looked up in NVRAM.
+TEST_F(VariableCacheTest, TheBuildReadsOnlyNamedVariables) {
+  setupdata::SetupDataDesc desc = testfw::SmallBoard();
+  // Records with no name where plain NVRAM variables live.
+  for (UINT32 index : {3u, 12u, 48u}) {
+    desc.Variable(index).Name.clear();
+    desc.Variable(index).VendorGuid = kVendor;
+  }
+  Map(desc);
+  fw.Variables().ClearCalls();
+  Build();
+  size_t named = 0, unnamed = 0;
+  for (const host::VariableCall &call : fw.Variables().Calls())
+    if (call.op == host::VariableCall::kGet) ++(call.name.empty() ? unnamed : named);
+  EXPECT_GT(named, 0u);
+  EXPECT_EQ(unnamed, 0u);
+}
+
 TEST_F(VariableCacheTest, PageCountOfTheWorkingCacheWins) {
   fw.PutVariable(u"DynamicPageCount", kVendor, {3, 0});
   Map();

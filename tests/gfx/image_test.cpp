@@ -75,7 +75,8 @@ TEST_F(ImageTest, DamagedBmpFilesAreRefused) {
     const char *name;
     Bytes file;
   } cases[] = {
-      {"truncated pixels", Bytes(good.begin(), good.end() - 1)},
+      // The last row may lack its two bytes of padding, not a pixel byte.
+      {"truncated pixels", Bytes(good.begin(), good.end() - 3)},
       {"truncated header", Bytes(good.begin(), good.begin() + 30)},
       {"huge width", [&] { Bytes b = good; Put32(b, 18, 0x7FFFFFFF); return b; }()},
       {"negative width", [&] { Bytes b = good; Put32(b, 18, 0xFFFFFFFE); return b; }()},

@@ -120,7 +120,11 @@ TEST(DevicePathText, NodesHaveTheirUefiLayouts) {
 TEST(DevicePathText, BadTextAndBadPathsGiveNothing) {
   for (const char16_t *bad : {u"Pci(0x1F)", u"Pci(0x100,0x0)", u"Pci(0x1F,zz)", u"HD(1,GPT,zz,0x0,0x0)", u"Sata(1,2)", u"MAC(0011223,0x1)",
                               u"MAC(5254AAAAAA3456,0x0)", u"MAC(0011223344,0x1)", u"MAC(001122334455,0x6)",
-                              u"Acpi(PNPXYZW,0x0)", u"NVMe(0x1,00-11)", u"Path(300,1)", u"UsbClass(1,2,3)", u"PciRoot(0x0)/Pci(0x1)"})
+                              u"Acpi(PNPXYZW,0x0)", u"NVMe(0x1,00-11)", u"Path(300,1)", u"UsbClass(1,2,3)", u"PciRoot(0x0)/Pci(0x1)",
+                              // An end node inside the text would cut the path where it stands;
+                              // type 0 is no node type.
+                              u"PciRoot(0x0)/Path(127,255)/Pci(0x1,0x0)", u"Path(127,1)", u"Path(255,255)", u"Path(0,0)",
+                              u"PciRoot(0x0)/Path(0,1,00)"})
     EXPECT_FALSE(host::DevicePathOfText(bad).has_value()) << Utf8(bad);
   Bytes short_node = {1, 1, 2, 0, 0x7F, 0xFF, 4, 0};
   EXPECT_FALSE(host::TextOfDevicePath(Dp(short_node)).has_value());

@@ -33,16 +33,7 @@ using testcommon::VendorPath;
 constexpr EFI_GUID kVendor = {0x7d31c0e4, 0x2f3a, 0x4d7e, {0x8a, 0x55, 0x90, 0x1c, 0x2e, 0x6f, 0x7b, 0x24}};
 constexpr EFI_GUID kFormSet = {0x7d31c0e5, 0x2f3a, 0x4d7e, {0x8a, 0x55, 0x90, 0x1c, 0x2e, 0x6f, 0x7b, 0x25}};
 
-inline setupdata::SetupDataDesc Board() {
-  setupdata::SetupDataDesc spec = testcommon::BoardWithOrders(kVendor, kFormSet);
-  setupdata::PageDesc page;
-  page.HiiHandle = 0x1000;
-  page.FormId = 1;
-  page.TitleToken = 100;
-  spec.Pages.push_back(page);
-  spec.FormSets = {{kFormSet, 1, 0, 0}};
-  return spec;
-}
+inline setupdata::SetupDataDesc Board() { return testcommon::BoardWithOnePage(kVendor, kFormSet); }
 
 class BootOptionsTest : public ::testing::Test {
  protected:

@@ -79,6 +79,17 @@ TEST_F(PostTest, TheBootMenuMessageIsShownOnlyOnce) {
   EXPECT_EQ(ScreenCount(u"Entering Boot Menu..."), 1u);
 }
 
+TEST_F(PostTest, TheBootMenuMessageKeepsThePostManagersRefusals) {
+  // With post output switched off the message is not written, but F8 still
+  // asks for the boot menu.
+  PostOutputEnabled = 0;
+  keyboard->PushKey(SCAN_F8, 0);
+  PollPostKeysStatus();
+  EXPECT_EQ(BootFlowCopy, 6u);
+  EXPECT_EQ(ScreenCount(u"Entering Boot Menu..."), 0u);
+  EXPECT_EQ(machine->text_output()->ScreenText().find("Entering Boot Menu..."), std::string::npos);
+}
+
 TEST_F(PostTest, APendingDecisionLeavesTheKeysWaiting) {
   EnterSetupRequest = 1;
   keyboard->PushKey(SCAN_F8, 0);

@@ -3,7 +3,9 @@
 #include <ostream>
 
 #include "engine/hii_strings.h"
+#include "engine/variable_cache.h"
 #include "platform/devices/platform_version/platform_version.h"
+#include "post/progress_bar.h"
 #include "tests/post_keys/post_fixture.h"
 #include "uefi/protocols/graphics_output.h"
 
@@ -222,6 +224,60 @@ TEST_F(VersionLine, AShortRecordOrLineOrNoRecordChangesNothing) {
   PatchVersionString();
   EXPECT_EQ(Line(), u"Version 0.00.0000. Copyright (C) 00");
 }
+
+// --- Progress bar ----------------------------------------------------------
+
+namespace progress {
+
+// Turns quiet boot on or off in the engine's setup record (stored and cached).
+void SetQuietBoot(UINT8 on) {
+  std::vector<uint8_t> record(ENGINE_SETUP_RECORD_SIZE, 0);
+  UINTN size = 0;
+  VOID *old = GetVariableByIndex(VAR_INDEX_ENGINE_SETUP, &size);
+  if (old != nullptr && size == record.size()) std::memcpy(record.data(), old, size);
+  FreeAndClear(&old);
+  record[ENGINE_SETUP_QUIET_BOOT_OFFSET] = on;
+  ASSERT_EQ(SetVariableByIndex(VAR_INDEX_ENGINE_SETUP, record.data(), record.size()), EFI_SUCCESS);
+  if (gVariableCache != nullptr && gVariableCacheCount > VAR_INDEX_ENGINE_SETUP) {
+    VARIABLE_CACHE_ENTRY &entry = gVariableCache[VAR_INDEX_ENGINE_SETUP];
+    if (entry.Buffer != nullptr && entry.Size == ENGINE_SETUP_RECORD_SIZE)
+      static_cast<UINT8 *>(entry.Buffer)[ENGINE_SETUP_QUIET_BOOT_OFFSET] = on;
+  }
+}
+
+struct BarCase {
+  const char *name;
+  UINT8 quiet;
+  bool painted;
+};
+const BarCase kBars[] = {{"QuietBootPaintsTheFirstStep", 1, true}, {"TheTextScreenLeavesTheBarUndrawn", 0, false}};
+
+class ProgressBarAtPostStart : public PostTest, public ::testing::WithParamInterface<BarCase> {};
+
+TEST_P(ProgressBarAtPostStart, ABarStartedBeforeThePostScreen) {
+  host::GraphicsOutput &gop = *machine->graphics_output();
+  SetQuietBoot(GetParam().quiet);
+  // Four steps of 100 pixels; the first is drawn when the screen allows it.
+  ASSERT_EQ(StartPostProgressBar(100, 200, 400, 20, 4), EFI_SUCCESS);
+  InitPostScreen();
+  ASSERT_EQ(QuietBootActive, GetParam().quiet);
+  const EFI_GRAPHICS_OUTPUT_BLT_PIXEL filled = gop.BltPixelAt(150, 210), empty = gop.BltPixelAt(350, 210),
+                                      border = gop.BltPixelAt(101, 201);
+  if (GetParam().painted) {
+    EXPECT_EQ(PostProgressBar()->FilledWidth, 100u);
+    EXPECT_EQ(filled.Green, 0xC0);
+    EXPECT_EQ(border.Green, 0xC0);
+    EXPECT_EQ(empty.Green, 0x00);
+  } else {
+    EXPECT_EQ(PostProgressBar()->DrawingAllowed, 0);
+    EXPECT_NE(filled.Green, 0xC0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Post, ProgressBarAtPostStart, ::testing::ValuesIn(kBars),
+                         [](const ::testing::TestParamInfo<BarCase> &p) { return std::string(p.param.name); });
+
+}  // namespace progress
 
 }  // namespace
 }  // namespace post_test

@@ -2,6 +2,7 @@
 // a person presses during the post wait, NVRAM that asks for one boot, and a
 // board with a disk taken out, each read from boardsim's event lines.
 #include <cstdint>
+#include <sstream>
 #include <string>
 
 #include "tests/sim/boardsim_run.h"
@@ -73,6 +74,24 @@ TEST_F(BootScenarios, SetupKeysEnterSetupAndTheBoardBootsAfterTheStay) {
     EXPECT_FALSE(r.HasEvent("boot-menu")) << key << r.out;
     EXPECT_TRUE(r.HasEvent("end 0 operating system started from Boot0001")) << key << r.out;
   }
+}
+
+// An operating system's request to boot to setup (OsIndications bit 0) opens
+// setup at once on the board's main page (the page the boot flow selects),
+// and the request is consumed.
+TEST_F(BootScenarios, AnOsRequestToBootToSetupOpensTheMainPage) {
+  Defaults();
+  // The defaults hold OsIndications already: its line is replaced.
+  std::istringstream lines(Slurp(dir / "nvram.txt"));
+  std::string kept;
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("\"OsIndications\" ") == std::string::npos) kept += line + "\n";
+  WriteFile("nvram.txt", kept);
+  AddVariable("OsIndications", Le(1, 8));
+  SimRun r = Run("wait 1000\n");
+  EXPECT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_NE(r.out.find("@0.002 setup entered"), std::string::npos) << r.out;
+  EXPECT_EQ(NvramData("OsIndications"), Le(0, 8));
 }
 
 TEST_F(BootScenarios, F8OpensTheBootMenu) {

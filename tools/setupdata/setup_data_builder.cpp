@@ -134,7 +134,10 @@ std::vector<uint8_t> BuildSetupData(const SetupDataDesc &desc) {
       r.HelpToken = control.HelpToken;
       r.PositionKey = control.PositionKey;
       r.Opcode = control.OpcodeOffset;
-      r.Condition = control.ConditionOffset;
+      // The engine reads a condition relative to the control's opcode (the
+      // difference wraps round for a condition before it).
+      r.Condition = control.ConditionOffset == 0 || control.OpcodeOffset == 0 ? control.ConditionOffset
+                                                                              : control.ConditionOffset - control.OpcodeOffset;
       r.DataSizeCopy = control.DataSize;
       r.DataSize = control.DataSize;
       r.PromptToken = control.PromptToken;

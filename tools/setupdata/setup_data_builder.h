@@ -30,7 +30,7 @@ struct ControlDesc {
   uint16_t HelpToken = 0;
   uint16_t PositionKey = 0;
   uint64_t OpcodeOffset = 0;
-  uint64_t ConditionOffset = 0;
+  uint64_t ConditionOffset = 0;  // in the form package, 0 for none (stored relative to the opcode)
   uint16_t DataSize = 0;
   uint16_t PromptToken = 0;
   std::vector<uint8_t> MfgDefault;  // DataSize bytes (padded or cut)
