@@ -8,9 +8,10 @@ VOID HideSetupPrompt() {}
 VOID RunPendingReset() {}
 VOID SignalConsoleInputReady() {}
 
-BOOLEAN WatchHddSecurity() { return FALSE; }
 
-VOID InstallPostKeyServices() {}
+// The post key services; a missing boot-password policy is no failure here:
+// the boot password check then runs (fail closed).
+VOID InstallPostKeyServices() { (VOID)InstallPostKeyServicesStatus(); }
 
 // Loads the given defaults cache, asking first when a prompt record is given.
 VOID LoadDefaultsHook(VOID *Defaults, VOID *Prompt) {

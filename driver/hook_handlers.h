@@ -5,6 +5,7 @@
 #include "engine/hooks.h"
 #include "post/boot_graphics.h"
 #include "post/boot_flow_table.h"
+#include "post/hdd_security.h"
 #include "post/passwords.h"
 #include "post/post_keys.h"
 #include "post/secure_boot.h"
@@ -13,9 +14,6 @@
 VOID HideSetupPrompt();
 VOID RunPendingReset();
 VOID SignalConsoleInputReady();
-
-// Passwords and drive security.
-BOOLEAN WatchHddSecurity();
 
 // Post keys and the key-action map (the rest in post/post_keys.h).
 VOID InstallPostKeyServices();

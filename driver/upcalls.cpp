@@ -3,6 +3,7 @@
 
 #include "post/boot_logo.h"
 #include "post/boot_options.h"
+#include "post/hdd_security.h"
 #include "post/option_order_save.h"
 #include "post/post_manager.h"
 #include "post/post_screen.h"
@@ -11,6 +12,7 @@ VOID UpcallInitPostScreen() { InitPostScreen(); }
 VOID UpcallPreparePostInput() { PreparePostInput(); }
 EFI_EVENT_NOTIFY UpcallGopWatchNotify() { return OnGopInstalled; }
 VOID UpcallPatchVersionString() { PatchVersionString(); }
+VOID UpcallUndoEngineEntryHook() { UninstallPostKeyServices(); }
 
 VOID *UpcallPostManagerInterface() { return &PostManagerProtocol; }
 VOID *UpcallBootLogoInterface() { return &BootLogoProtocol; }

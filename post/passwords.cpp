@@ -90,14 +90,6 @@ VOID WaitForEnter() {
   }
 }
 
-// The display width of an engine string in cells.
-UINTN StringCells(UINT16 Token) {
-  CHAR16 *text = GetHiiString(ENGINE_STRING_HANDLE, Token, nullptr);
-  UINTN cells = text == nullptr ? 0 : GetStringDisplayWidth(text) / 19;
-  FreeAndClear(&text);
-  return cells;
-}
-
 VOID ShowCursor(UINTN Column, UINTN Row) {
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out = gEngineST->ConOut;
   if (out == nullptr) return;
@@ -137,6 +129,13 @@ UINT32 MatchTypedPassword(const CHAR16 *Typed) {
     // The key only ends the wait for it; nothing but a reset leaves here.
     (VOID)in->ReadKeyStroke(in, &key);
   }
+}
+
+UINTN EngineStringCells(UINT16 Token) {
+  CHAR16 *text = GetHiiString(ENGINE_STRING_HANDLE, Token, nullptr);
+  UINTN cells = text == nullptr ? 0 : GetStringDisplayWidth(text) / 19;
+  FreeAndClear(&text);
+  return cells;
 }
 
 EFI_STATUS LocateBootPasswordPolicy() {
@@ -279,7 +278,7 @@ UINT32 PasswordPrompt(VOID *Unused, UINT32 *Attempts) {
   RunPollPostKeysHook(nullptr, nullptr);
   ResetConIn();
   SCREEN_BUFFER *saved = SaveScreen();
-  UINTN width = StringCells(STR_INVALID_PASSWORD);
+  UINTN width = EngineStringCells(STR_INVALID_PASSWORD);
   if (width <= PASSWORD_INPUT_CHARS) width = PASSWORD_INPUT_CHARS;
   UINTN column = 0;
   UINTN row = 0;
@@ -336,8 +335,9 @@ BOOLEAN CheckUserPasswordPolicy() {
   EFI_STATUS status = gEngineRT->GetVariable(const_cast<CHAR16 *>(CHECK_USER_PASSWORD_NAME), const_cast<EFI_GUID *>(&CHECK_USER_PASSWORD_GUID),
                                              nullptr, &size, &check);
   if (EFI_ERROR(status)) check = 0;
-  if (BootPasswordPolicy == nullptr) TraceFailure("locating the boot-password policy", LocateBootPasswordPolicy());
-  // Without the platform's policy the check runs: a set password is never skipped.
+  // A board without the platform's policy is no fault: the check then runs,
+  // so that a set password is never skipped.
+  if (BootPasswordPolicy == nullptr) (VOID)LocateBootPasswordPolicy();
   BOOLEAN ask = BootPasswordPolicy == nullptr || BootPasswordPolicy[0] == 0 || BootPasswordPolicy[69] == 1 || check != 0;
   return ask ? CheckBootPassword() : FALSE;
 }

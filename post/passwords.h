@@ -45,6 +45,9 @@ UINT32 GetInstalledPasswords();
 // status; level 0 writes nothing.
 EFI_STATUS SetSystemAccess(UINT32 Level);
 
+// The display width of an engine string in cells.
+UINTN EngineStringCells(UINT16 Token);
+
 // The prompt: up to *Attempts tries (Esc does not count one). 0 failed, 1
 // user, 2 administrator.
 UINT32 PasswordPrompt(VOID *Unused, UINT32 *Attempts);

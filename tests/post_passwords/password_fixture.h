@@ -53,19 +53,6 @@ class PasswordTest : public post_test::PostTest {
   }
   void PlantPasswords(std::u16string_view user, std::u16string_view admin) { PlantRecord(Record(Field(user), Field(admin))); }
 
-  // Keys typed one after another, 50 ms apart.
-  void Type(const std::vector<std::u16string> &lines) {
-    uint64_t at = machine->platform().clock().Now();
-    for (const std::u16string &line : lines) {
-      for (char16_t c : line) {
-        at += 50'000'000;
-        if (c == u'\x1b')
-          keyboard->PushKey(0x17, 0, at);
-        else
-          keyboard->PushKey(0, c, at);
-      }
-    }
-  }
 
   std::optional<std::vector<uint8_t>> SystemAccess() { return Read(u"SystemAccess", SYSTEM_ACCESS_GUID); }
 };

@@ -50,7 +50,7 @@ TEST_P(SignIn, LeavesTheAccessLevelAndSystemAccess) {
   const SignInCase &c = GetParam();
   PlantPasswords(c.user, c.admin);
   AccessLevel = ACCESS_LEVEL_NONE;
-  Type(c.typed);
+  TypeLines(c.typed);
   bool halted = false;
   try {
     if (c.gate == Gate::kBoot) {
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SignIn, ::testing::ValuesIn(kSignIns), SignInNam
 TEST_F(PasswordTest, ThePromptShowsOnlyStarsAndTheErrorLine) {
   PlantPasswords(u"Walk", u"");
   // Two characters, then nothing more arrives: the prompt waits for ever.
-  Type({u"wa"});
+  TypeLines({u"wa"});
   try {
     CheckBootPassword();
     FAIL() << "the prompt returned";
@@ -98,7 +98,7 @@ TEST_F(PasswordTest, ThePromptShowsOnlyStarsAndTheErrorLine) {
 
 TEST_F(PasswordTest, AWrongPasswordShowsInvalidPasswordUntilEnter) {
   PlantPasswords(u"Walk", u"");
-  Type({u"nope\r"});
+  TypeLines({u"nope\r"});
   try {
     CheckBootPassword();
     FAIL() << "the prompt returned";
@@ -128,7 +128,7 @@ TEST_F(PasswordTest, ThePolicyAndCheckUserPswDecideWhenAPolicyIsInstalled) {
   EXPECT_EQ(CheckUserPasswordPolicy(), FALSE);
   EXPECT_EQ(AccessLevel, ACCESS_LEVEL_NONE);
   Plant(u"CheckUserPSW", CHECK_USER_PASSWORD_GUID, 7, {1});
-  Type({u"walk\r"});
+  TypeLines({u"walk\r"});
   EXPECT_EQ(CheckUserPasswordPolicy(), TRUE);
   EXPECT_EQ(AccessLevel, ACCESS_LEVEL_ADMINISTRATOR);
 }
