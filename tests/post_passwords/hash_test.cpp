@@ -68,7 +68,13 @@ const RefusedCase kRefused[] = {
     {"KeyByteChanged", [] { return Flipped(PASSWORD_FIELD_SIZE - 1); }, u"OPEN"},
     {"SaltByteChanged", [] { return Flipped(PASSWORD_HASH_SALT_OFFSET); }, u"OPEN"},
     {"MarkerChanged", [] { return Flipped(1); }, u"OPEN"},
-    {"ShortField", [] { return std::vector<uint8_t>(Field(u"OPEN").begin(), Field(u"OPEN").begin() + 39); }, u"OPEN"},
+    {"ShortField",
+     [] {
+       std::vector<uint8_t> f = Field(u"OPEN");
+       f.pop_back();
+       return f;
+     },
+     u"OPEN"},
     {"AllOnes", [] { return std::vector<uint8_t>(PASSWORD_FIELD_SIZE, 0xFF); }, u"OPEN"},
 };
 
