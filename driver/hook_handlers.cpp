@@ -4,11 +4,6 @@
 
 #include "engine/save_changes.h"
 
-VOID HideSetupPrompt() {}
-VOID RunPendingReset() {}
-VOID SignalConsoleInputReady() {}
-
-
 // The post key services; a missing boot-password policy is no failure here:
 // the boot password check then runs (fail closed).
 VOID InstallPostKeyServices() { (VOID)InstallPostKeyServicesStatus(); }
@@ -24,22 +19,6 @@ VOID ShowTextBootMenu() {}
 VOID BootSelectedMenuItem() {}
 VOID OpenBootPopup() { BootSelectedMenuItem(); }
 
-
 VOID PatchDateTimeNumericClasses() {}
-
-VOID PlatformBeforeSetup() {}
-VOID PlatformPostPoll(VOID *A, VOID *B) {}
-VOID ClearLegacyRsdpCopy() {}
-VOID CopyBootTablesToLegacyRegion() {}
-VOID PlatformBeforeEfiBoot() {}
-VOID StartVendorBootManager() {}
-VOID PlatformAfterEfiBoot() {}
-VOID CountSetupUpdates() {}
-VOID SyncTpmSetup() {}
-VOID ClearCmosResetFlag() {}
-VOID SnapshotCpuVariableA() {}
-VOID SnapshotCpuVariableB() {}
-VOID CsmPolicySetup() {}
-VOID InstallSetupServices() {}
 
 UINTN ReturnZero(VOID *A) { return 0; }

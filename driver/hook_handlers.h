@@ -7,13 +7,10 @@
 #include "post/boot_flow_table.h"
 #include "post/hdd_security.h"
 #include "post/passwords.h"
+#include "post/platform_hooks.h"
 #include "post/post_keys.h"
 #include "post/secure_boot.h"
-
-// Post screen and logo.
-VOID HideSetupPrompt();
-VOID RunPendingReset();
-VOID SignalConsoleInputReady();
+#include "post/setup_services.h"
 
 // Post keys and the key-action map (the rest in post/post_keys.h).
 VOID InstallPostKeyServices();
@@ -26,25 +23,8 @@ VOID ShowTextBootMenu();
 VOID BootSelectedMenuItem();
 VOID OpenBootPopup();
 
-
 // Control classes.
 VOID PatchDateTimeNumericClasses();
-
-// Platform code.
-VOID PlatformBeforeSetup();
-VOID PlatformPostPoll(VOID *A, VOID *B);
-VOID ClearLegacyRsdpCopy();
-VOID CopyBootTablesToLegacyRegion();
-VOID PlatformBeforeEfiBoot();
-VOID StartVendorBootManager();
-VOID PlatformAfterEfiBoot();
-VOID CountSetupUpdates();
-VOID SyncTpmSetup();
-VOID ClearCmosResetFlag();
-VOID SnapshotCpuVariableA();
-VOID SnapshotCpuVariableB();
-VOID CsmPolicySetup();
-VOID InstallSetupServices();
 
 // The spare hooks' routine.
 UINTN ReturnZero(VOID *A);

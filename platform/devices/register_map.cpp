@@ -1,5 +1,6 @@
 #include "platform/devices/register_map.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/run_end.h"
@@ -103,7 +104,11 @@ EFI_STATUS SimulatedHardware::IoRead(uint8_t width, uint16_t port, uint32_t *val
     return EFI_SUCCESS;
   }
   uint32_t v = 0;
-  for (uint8_t i = 0; i < width; ++i) v |= static_cast<uint32_t>(Port(static_cast<uint16_t>(port + i))) << (8 * i);
+  for (uint8_t i = 0; i < width; ++i) {
+    const uint16_t at = static_cast<uint16_t>(port + i);
+    const uint8_t byte = at == kCmosDataPort ? cmos_[cmos_index_] : Port(at);
+    v |= static_cast<uint32_t>(byte) << (8 * i);
+  }
   *value = v;
   return EFI_SUCCESS;
 }
@@ -117,7 +122,16 @@ EFI_STATUS SimulatedHardware::IoWrite(uint8_t width, uint16_t port, uint32_t val
     hook->second(port, width, value);
     return EFI_SUCCESS;
   }
-  for (uint8_t i = 0; i < width; ++i) ports_[static_cast<uint16_t>(port + i)] = static_cast<uint8_t>(value >> (8 * i));
+  for (uint8_t i = 0; i < width; ++i) {
+    const uint16_t at = static_cast<uint16_t>(port + i);
+    const uint8_t byte = static_cast<uint8_t>(value >> (8 * i));
+    if (at == kCmosIndexPort) cmos_index_ = byte;
+    if (at == kCmosDataPort) {
+      cmos_[cmos_index_] = byte;
+    } else {
+      ports_[at] = byte;
+    }
+  }
   if (port == kResetControlPort && width == 1 && (value & 0x04) != 0) {
     ports_[port] = static_cast<uint8_t>(value & ~0x04u);  // the reset bit clears itself
     reset_requests_.push_back(static_cast<uint8_t>(value));
@@ -141,14 +155,42 @@ uint64_t SimulatedHardware::Mmio(uint64_t address, uint8_t width) const {
   return v;
 }
 
+void SimulatedHardware::LoadCmosBank(const std::vector<uint8_t> &bytes) {
+  if (bytes.size() != sizeof(cmos_)) throw std::invalid_argument("the CMOS bank holds 256 bytes");
+  std::copy(bytes.begin(), bytes.end(), cmos_);
+}
+
+uint8_t SimulatedHardware::TpmByte(uint64_t address) const {
+  if (!tpm_present_) return 0xFF;
+  switch (address - kTpmBase) {
+    case kTpmAccess: return static_cast<uint8_t>(0x81 | (tpm_active_ ? 0x20 : 0));
+    case kTpmStatus: return static_cast<uint8_t>(0x80 | (tpm_active_ ? 0x40 : 0));
+    default: return 0;
+  }
+}
+
 EFI_STATUS SimulatedHardware::MmioRead(uint8_t width, uint64_t address, uint64_t *value) {
   if (value == nullptr || !MemoryWidth(width)) return EFI_INVALID_PARAMETER;
-  *value = Mmio(address, width);
+  uint64_t v = 0;
+  for (uint8_t i = 0; i < width; ++i) {
+    const uint64_t at = address + i;
+    const uint64_t byte = InTpmBlock(at) ? TpmByte(at) : Mmio(at, 1);
+    v |= byte << (8 * i);
+  }
+  *value = v;
   return EFI_SUCCESS;
 }
 
 EFI_STATUS SimulatedHardware::MmioWrite(uint8_t width, uint64_t address, uint64_t value) {
   if (!MemoryWidth(width)) return EFI_INVALID_PARAMETER;
+  if (InTpmBlock(address)) {
+    tpm_writes_.push_back({address, width, value});
+    if (tpm_present_ && address == kTpmBase + kTpmAccess) {
+      if ((value & 0x02) != 0) tpm_active_ = true;
+      if ((value & 0x20) != 0) tpm_active_ = false;
+    }
+    return EFI_SUCCESS;
+  }
   SetMmio(address, value, width);
   return EFI_SUCCESS;
 }
@@ -166,6 +208,7 @@ EFI_STATUS SimulatedHardware::ReadMsr(uint32_t index, uint64_t *value) {
 }
 
 EFI_STATUS SimulatedHardware::WriteMsr(uint32_t index, uint64_t value) {
+  msr_writes_.push_back({index, value});
   msrs_[index] = value;
   return EFI_SUCCESS;
 }

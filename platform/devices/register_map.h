@@ -8,9 +8,20 @@
 //   Port 0xCF9 is the reset control register: a byte write with bit 2 set
 //   resets the machine (bit 1 set: cold, else warm), which ends the run by
 //   throwing host::RunEnded, unless a test hooked the port.
-// - Memory-mapped registers are a sparse byte map, 0 where nothing was set.
+// - Ports 0x72 and 0x73 are the extended CMOS bank: 0x72 selects one of its
+//   256 bytes, 0x73 reads and writes it. The bank keeps its bytes when the
+//   run ends with a reset (the object outlives the run), and a board program
+//   can carry it across its own restart (CmosBank, LoadCmosBank).
+// - Memory-mapped registers are a sparse byte map, 0 where nothing was set,
+//   except the TPM's register block at 0xFED40000 (locality 0, 0x1000 bytes):
+//   without a TPM every byte of it reads 0xFF, as on a board without one;
+//   with one, the access register (0x00) reads 0x81 (valid, established)
+//   plus 0x20 while locality 0 is active (a write of 0x02 requests it, of
+//   0x20 gives it up), and the status register (0x18) reads 0x80 (valid)
+//   plus 0x40 (command ready) while the locality is active. Every write
+//   into the block is logged.
 // - MSRs hold what was set or written; reading one never set gives 0 and is
-//   recorded (a real processor would fault).
+//   recorded (a real processor would fault). Every write is logged.
 // - CPUID answers the leaves a test set, zeros for the rest.
 // - The time-stamp counter follows the virtual clock at a stated frequency.
 #pragma once
@@ -46,6 +57,12 @@ class SimulatedHardware : public InstallableObject {
 
   static constexpr uint64_t kDefaultTscHz = 3000000000ULL;
   static constexpr uint16_t kResetControlPort = 0xCF9;
+  static constexpr uint16_t kCmosIndexPort = 0x72;
+  static constexpr uint16_t kCmosDataPort = 0x73;
+  static constexpr uint64_t kTpmBase = 0xFED40000;
+  static constexpr uint64_t kTpmBlockSize = 0x1000;
+  static constexpr uint8_t kTpmAccess = 0x00;
+  static constexpr uint8_t kTpmStatus = 0x18;
 
   explicit SimulatedHardware(VirtualClock &clock, uint64_t tsc_hz = kDefaultTscHz);
   SimulatedHardware(const SimulatedHardware &) = delete;
@@ -67,6 +84,23 @@ class SimulatedHardware : public InstallableObject {
   // The resets requested through port 0xCF9 (each also threw RunEnded).
   const std::vector<uint8_t> &ResetRequests() const { return reset_requests_; }
 
+  // The extended CMOS bank.
+  uint8_t Cmos(uint8_t index) const { return cmos_[index]; }
+  void SetCmos(uint8_t index, uint8_t value) { cmos_[index] = value; }
+  std::vector<uint8_t> CmosBank() const { return std::vector<uint8_t>(cmos_, cmos_ + sizeof(cmos_)); }
+  void LoadCmosBank(const std::vector<uint8_t> &bytes);
+
+  // The TPM register block.
+  void SetTpmPresent(bool present) { tpm_present_ = present; }
+  bool TpmPresent() const { return tpm_present_; }
+  bool TpmLocalityActive() const { return tpm_active_; }
+  struct MmioWriteRecord {
+    uint64_t address;
+    uint8_t width;
+    uint64_t value;
+  };
+  const std::vector<MmioWriteRecord> &TpmWrites() const { return tpm_writes_; }
+
   // Memory-mapped registers, little-endian.
   void SetMmio(uint64_t address, uint64_t value, uint8_t width);
   uint64_t Mmio(uint64_t address, uint8_t width) const;
@@ -76,6 +110,7 @@ class SimulatedHardware : public InstallableObject {
   uint64_t Msr(uint32_t index) const;
   bool HasMsr(uint32_t index) const { return msrs_.count(index) != 0; }
   const std::vector<uint32_t> &UnknownMsrReads() const { return unknown_msr_reads_; }
+  const std::vector<std::pair<uint32_t, uint64_t>> &MsrWrites() const { return msr_writes_; }
 
   // CPUID: a leaf for every sub-leaf, or one sub-leaf of it (which wins).
   void SetCpuid(uint32_t leaf, CpuidRegisters regs);
@@ -115,6 +150,14 @@ class SimulatedHardware : public InstallableObject {
   std::map<uint64_t, uint8_t> mmio_;
   std::map<uint32_t, uint64_t> msrs_;
   std::vector<uint32_t> unknown_msr_reads_;
+  std::vector<std::pair<uint32_t, uint64_t>> msr_writes_;
+  uint8_t cmos_[256] = {};
+  uint8_t cmos_index_ = 0;
+  bool tpm_present_ = false;
+  bool tpm_active_ = false;
+  std::vector<MmioWriteRecord> tpm_writes_;
+  bool InTpmBlock(uint64_t address) const { return address >= kTpmBase && address < kTpmBase + kTpmBlockSize; }
+  uint8_t TpmByte(uint64_t address) const;
   std::map<uint32_t, CpuidRegisters> cpuid_leaves_;
   std::map<std::pair<uint32_t, uint32_t>, CpuidRegisters> cpuid_sub_leaves_;
   uint64_t tsc_hz_;

@@ -30,6 +30,26 @@ namespace boardsim {
 
 namespace {
 
+// The CMOS bank a reset hands over; a missing or malformed file leaves the
+// bank as the board starts it.
+void LoadCmosFile(const std::filesystem::path &path, host::SimulatedHardware &hardware) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return;
+  std::vector<uint8_t> bank((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bank.size() != 256) {
+    std::fprintf(stderr, "boardsim: the CMOS file %s is not 256 bytes; the bank starts empty\n", path.c_str());
+    return;
+  }
+  hardware.LoadCmosBank(bank);
+}
+
+void SaveCmosFile(const std::filesystem::path &path, const host::SimulatedHardware &hardware) {
+  const std::vector<uint8_t> bank = hardware.CmosBank();
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char *>(bank.data()), static_cast<std::streamsize>(bank.size()));
+  if (!out) std::fprintf(stderr, "boardsim: the CMOS bank could not be written to %s\n", path.c_str());
+}
+
 constexpr uint64_t kNsPerMs = 1'000'000;
 
 std::filesystem::path ProgramFolder() {
@@ -512,6 +532,11 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
     log.Emit("nvram-corrupt", options.nvram.string());
   }
 
+  // The extended CMOS bank is battery-backed: it is kept in a file beside
+  // the NVRAM file, read at power-on and written at a reset.
+  const std::filesystem::path cmos_file = options.nvram.string() + ".cmos";
+  if (machine.hardware() != nullptr) LoadCmosFile(cmos_file, *machine.hardware());
+
   sim::Board board(machine, {options.drives, options.removed_drives});
   board.Install();
   // The console's call log is for tests; a board that runs for hours keeps
@@ -648,6 +673,7 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
       finish(0, "--max-boots " + std::to_string(options.max_boots) + " reached");
     } else {
       if (terminal) terminal->Final(machine);
+      if (machine.hardware() != nullptr) SaveCmosFile(cmos_file, *machine.hardware());
       result.kind = PowerOnResult::kReset;
       result.resume_line = script.ResumeLine(clock.Now());
       if (!options.script.empty() && result.resume_line == 0) result.resume_line = SIZE_MAX;

@@ -2,6 +2,8 @@
 // protocol into the simulated register map.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "platform/devices/register_map.h"
 #include "platform/platform.h"
 #include "platform/run_end.h"
@@ -40,15 +42,15 @@ TEST_F(HardwareSeam, PortWritesReachTheLogAndReadsTheLatchOrHook) {
   hw_.SetPortWriteHook(0x73, [&](uint16_t, uint8_t, uint32_t v) { seen.push_back(v); });
   IoWrite8(0x73, 0x02);
   EXPECT_EQ(seen, std::vector<uint32_t>{0x02});
-  EXPECT_EQ(hw_.Port(0x73), 0x12) << "a write hook replaces the latch";
+  EXPECT_EQ(hw_.Cmos(0x84), 0x12) << "a write hook replaces the CMOS byte";
 }
 
 TEST_F(HardwareSeam, MemoryMsrCpuidAndTheCounter) {
   hw_.SetMmio(0xFED81676, 0x81, 1);
   EXPECT_EQ(MmioRead8(0xFED81676), 0x81);
-  MmioWrite32(0xFED40000, 0xA1B2C3D4);
-  EXPECT_EQ(MmioRead8(0xFED40000), 0xD4);
-  EXPECT_EQ(MmioRead64(0xFED40000), 0xA1B2C3D4ULL);
+  MmioWrite32(0xFED50000, 0xA1B2C3D4);
+  EXPECT_EQ(MmioRead8(0xFED50000), 0xD4);
+  EXPECT_EQ(MmioRead64(0xFED50000), 0xA1B2C3D4ULL);
 
   hw_.SetMsr(0xC0010010, 0x1000);
   WriteMsr(0x26C, 0x1818181818181818ULL);
@@ -85,6 +87,51 @@ TEST_F(HardwareSeam, TheResetControlPortEndsTheRun) {
   EXPECT_EQ(hw_.PortWritesTo(0xCF9), std::vector<uint32_t>{0x0E});
   IoWrite8(0xCF9, 0x02);  // no reset bit: only latched
   EXPECT_EQ(hw_.ResetRequests().size(), 1u);
+}
+
+TEST_F(HardwareSeam, TheExtendedCmosBankKeepsItsBytesAcrossAReset) {
+  IoWrite8(0x72, 0x84);
+  IoWrite8(0x73, 0x5A);
+  IoWrite8(0x72, 0x85);
+  IoWrite8(0x73, 0xA5);
+  IoWrite8(0x72, 0x84);
+  EXPECT_EQ(IoRead8(0x73), 0x5A) << "the index selects the byte";
+  EXPECT_EQ(hw_.Cmos(0x85), 0xA5);
+  EXPECT_THROW(IoWrite8(0xCF9, 0x06), host::RunEnded);
+  EXPECT_EQ(hw_.Cmos(0x84), 0x5A) << "a reset keeps the bank";
+  std::vector<uint8_t> bank = hw_.CmosBank();
+  ASSERT_EQ(bank.size(), 256u);
+  host::SimulatedHardware next{clock_};
+  next.LoadCmosBank(bank);
+  EXPECT_EQ(next.Cmos(0x85), 0xA5) << "a restarted board takes the bank along";
+  EXPECT_THROW(next.LoadCmosBank({1, 2}), std::invalid_argument);
+}
+
+TEST_F(HardwareSeam, TheTpmBlockReadsAllOnesWithoutATpmAndAnswersWithOne) {
+  EXPECT_EQ(MmioRead8(0xFED40000), 0xFF);
+  EXPECT_EQ(MmioRead32(0xFED40018), 0xFFFFFFFFu);
+  MmioWrite8(0xFED40000, 0x02);
+  EXPECT_EQ(MmioRead8(0xFED40000), 0xFF) << "nothing answers the write";
+  hw_.SetTpmPresent(true);
+  EXPECT_EQ(MmioRead8(0xFED40000), 0x81);
+  EXPECT_EQ(MmioRead8(0xFED40018), 0x80);
+  MmioWrite8(0xFED40000, 0x02);  // request locality 0
+  EXPECT_EQ(MmioRead8(0xFED40000), 0xA1);
+  EXPECT_EQ(MmioRead8(0xFED40018), 0xC0) << "ready for a command while active";
+  MmioWrite8(0xFED40000, 0x20);  // give it up
+  EXPECT_FALSE(hw_.TpmLocalityActive());
+  ASSERT_EQ(hw_.TpmWrites().size(), 3u);
+  EXPECT_EQ(hw_.TpmWrites()[2].value, 0x20u);
+  EXPECT_EQ(MmioRead8(0xFED41000), 0x00) << "past the block is plain memory";
+}
+
+TEST_F(HardwareSeam, MsrWritesAreLoggedInOrder) {
+  WriteMsr(0xC0010010, 0xC0000);
+  WriteMsr(0x26E, 1);
+  WriteMsr(0xC0010010, 0);
+  const std::vector<std::pair<uint32_t, uint64_t>> writes = {{0xC0010010, 0xC0000}, {0x26E, 1}, {0xC0010010, 0}};
+  EXPECT_EQ(hw_.MsrWrites(), writes);
+  EXPECT_EQ(ReadMsr(0xC0010010), 0u);
 }
 
 TEST(HardwareSeamWithoutProtocol, ReadsAreAllOnesAndWritesGoNowhere) {
