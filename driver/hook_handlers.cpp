@@ -13,11 +13,6 @@ VOID LoadDefaultsHook(VOID *Defaults, VOID *Prompt) {
   LoadDefaults(static_cast<VARIABLE_CACHE_ENTRY *>(Defaults), static_cast<const MESSAGE_TEXT *>(Prompt));
 }
 
-VOID DecorateBootOptionNames() {}
-VOID RetryLegacyBootGroup() {}
-VOID ShowTextBootMenu() {}
-VOID BootSelectedMenuItem() {}
-VOID OpenBootPopup() { BootSelectedMenuItem(); }
 
 VOID PatchDateTimeNumericClasses() {}
 

@@ -16,12 +16,11 @@
 VOID InstallPostKeyServices();
 VOID LoadDefaultsHook(VOID *Defaults, VOID *Prompt);
 
-// Boot options and the boot menu.
-VOID DecorateBootOptionNames();
-VOID RetryLegacyBootGroup();
-VOID ShowTextBootMenu();
-VOID BootSelectedMenuItem();
-VOID OpenBootPopup();
+// Boot options and the boot menu: DecorateBootOptionNames, RetryLegacyBootGroup,
+// ShowTextBootMenu, BootSelectedMenuItem and OpenBootPopup.
+#include "post/boot_menu.h"
+#include "post/drive_names.h"
+#include "post/legacy_boot.h"
 
 // Control classes.
 VOID PatchDateTimeNumericClasses();

@@ -1,7 +1,11 @@
 // The engine's upward calls (engine/upcalls.h), each passed on to its owner.
 #include "engine/upcalls.h"
 
+#include "engine/setup_data.h"
 #include "post/boot_logo.h"
+#include "post/boot_menu.h"
+#include "post/legacy_boot.h"
+#include "post/order_controls.h"
 #include "post/boot_options.h"
 #include "post/hdd_security.h"
 #include "post/option_order_save.h"
@@ -28,6 +32,24 @@ BOOLEAN UpcallLoadOptionAttributes(BOOLEAN Driver, UINTN Number, UINT32 *Attribu
   return TRUE;
 }
 
+VOID UpcallRunBootMenuFlow() { RunTextBootMenuFlow(); }
+
+EFI_STATUS UpcallEditOrder(UINT32 Index, const UINT16 *Value, UINT32 *Offset, UINTN *Size, VOID **NewBuffer) {
+  switch (Index) {
+    case VAR_INDEX_BOOT_ORDER:
+      return EditBootOrder(Value, Offset, *Size, NewBuffer);
+    case VAR_INDEX_DRIVER_ORDER:
+      return EditDriverOrder(Value, Offset, *Size, NewBuffer);
+    case VAR_INDEX_LEGACY_DEV_ORDER:
+      return EditLegacyDevOrder(Value, Offset, Size, NewBuffer);
+    default:
+      return EFI_INVALID_PARAMETER;
+  }
+}
+
 EFI_STATUS UpcallSaveLoadOptionOrder(BOOLEAN Driver, const UINT8 *Order, UINTN Size, UINTN *Written) {
   return SaveLoadOptionOrder(Driver, Order, Size, Written);
 }
+
+VOID UpcallSaveLegacyDevOrder(VARIABLE_CACHE_ENTRY *Slot) { SaveLegacyDevOrder(Slot); }
+VOID *UpcallArrangeDefaultLegacyDevOrder(const VOID *Default, UINTN Size) { return ArrangeDefaultLegacyDevOrder(Default, Size); }

@@ -8,6 +8,7 @@
 #include "engine/setup_data.h"
 #include "engine/setup_data_model.h"
 #include "support/base_lib.h"
+#include "engine/upcalls.h"
 #include "engine/variable_cache.h"
 #include "engine/engine_globals.h"
 #include "uefi/protocols/legacy_bios.h"
@@ -87,23 +88,6 @@ VOID *ReadDefaultOrder(const CHAR16 *name, const EFI_GUID &vendor, UINTN *size) 
     *size = 0;
   }
   return buffer;
-}
-
-// The default LegacyDevOrder as the stored groups need it. Legacy groups
-// exist only with the Legacy BIOS and a stored LegacyDevOrder of the same
-// size; the default buffer is then taken as it is.
-VOID *ArrangeDefaultLegacyDevOrder(VOID *defaults, UINTN size) {
-  if (defaults == nullptr || size == 0 || gEngineBS == nullptr) return nullptr;
-  VOID *legacyBios = nullptr;
-  EFI_GUID legacyBiosGuid = EFI_LEGACY_BIOS_PROTOCOL_GUID;
-  if (EFI_ERROR(gEngineBS->LocateProtocol(&legacyBiosGuid, nullptr, &legacyBios))) return nullptr;  // no legacy groups without it
-  UINTN storedSize = 0;
-  VOID *stored = GetVariableByIndex(VAR_INDEX_LEGACY_DEV_ORDER, &storedSize);
-  FreeAndClear(&stored);
-  if (storedSize != size) return nullptr;
-  VOID *copy = AllocPool(size);
-  if (copy != nullptr) CopyBytes(copy, defaults, size);
-  return copy;
 }
 
 VOID SetStandardEntry(UINT32 index, VOID *buffer, UINTN size) {
@@ -227,7 +211,7 @@ EFI_STATUS PrepareDefaults() {
   if (order != nullptr) SetStandardEntry(VAR_INDEX_DRIVER_ORDER, order, size);
   order = ReadDefaultOrder(u"DefaultLegacyDevOrder", DEFAULT_LEGACY_DEV_ORDER_GUID, &size);
   if (order != nullptr) {
-    VOID *arranged = ArrangeDefaultLegacyDevOrder(order, size);
+    VOID *arranged = UpcallArrangeDefaultLegacyDevOrder(order, size);
     FreeAndClear(&order);
     SetStandardEntry(VAR_INDEX_LEGACY_DEV_ORDER, arranged, size);
   }

@@ -45,6 +45,8 @@ VOID ReportPageModel() {
 // The stay in setup while the driver has no graphical front end: setup is
 // prepared as the front end prepares it, and the stay ends at once.
 EFI_STATUS RunSetupStay() {
+  // The boot menu asked for at power-on comes first, as the front end shows it.
+  if (PostStatus == POST_STATUS_BOOT_MENU) UpcallRunBootMenuFlow();
   PrepareSetupEntry();
   const BOOLEAN hadCache = gVariableCache != nullptr;
   EFI_STATUS status = BuildPageModel();

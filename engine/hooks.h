@@ -4,6 +4,8 @@
 // otherwise the default runs.
 #pragma once
 
+#include <type_traits>
+
 #include "uefi/base.h"
 
 enum HOOK_ID : UINT32 {
@@ -106,9 +108,11 @@ struct HOOK_HANDLER {
   // notification and an argument handler are one type there; such a routine
   // is then kept as an argument handler (the union member holds the same
   // pointer).
-#if !defined(_WIN64)
-  constexpr HOOK_HANDLER(HOOK_NOTIFY_FN f) : Kind(HOOK_HANDLER_NOTIFY), Notify(f) {}
-#endif
+  // (Decided by the types, not by the target's macros, which the builds of
+  // the front end's folders undefine.)
+  template <typename F>
+    requires(std::is_same_v<F, HOOK_NOTIFY_FN> && !std::is_same_v<HOOK_NOTIFY_FN, HOOK_ARGS_FN>)
+  constexpr HOOK_HANDLER(F f) : Kind(HOOK_HANDLER_NOTIFY), Notify(f) {}
 };
 
 // One record of the table. A hook is one HOOK_RECORD_ENTRY record carrying
@@ -201,5 +205,3 @@ VOID RunSpareHook27();
 // The last handler of HOOK_BEFORE_RESET: turns off software settings
 // preservation on every SATA drive that offers it, before the reset.
 EFI_STATUS DisableSataSettingsPreservation();
-// The handler of HOOK_BOOT_MENU.
-VOID ShowBootMenuPopup();

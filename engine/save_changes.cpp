@@ -77,8 +77,9 @@ EFI_STATUS WriteWorkingCache() {
         break;
       }
       case VAR_INDEX_LEGACY_DEV_ORDER:
-        // Legacy groups are saved with the legacy order controls; the cached
-        // order holds Disabled markers that must not reach the store as they are.
+        // The cached order holds Disabled markers: the post manager writes
+        // the groups back with their disabled devices and DisabledDevs.
+        if (entry.Buffer != nullptr && entry.Size != 0) UpcallSaveLegacyDevOrder(&gVariableCache[i]);
         break;
       default:
         if (entry.Buffer == nullptr || entry.Size == 0) break;  // nothing cached: the store keeps what it has

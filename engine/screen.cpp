@@ -236,6 +236,24 @@ VOID ClearScreen() {
     out->SetAttribute(out, DEFAULT_ATTRIBUTE);
     out->ClearScreen(out);
   }
+  // The console now shows blanks: the shadow says so, so that the next flush
+  // writes every cell that is not blank (also one that held the same text
+  // before the clear).
+  if (ShadowScreenBuffer != nullptr && out != nullptr) {
+    for (UINTN i = 0; i < SCREEN_CELLS; ++i) {
+      ShadowScreenBuffer->Attributes[i] = DEFAULT_ATTRIBUTE;
+      ShadowScreenBuffer->Characters[i] = u' ';
+    }
+  }
+  MarkAllRowsDirty();
+}
+
+VOID InvalidateScreenShadow() {
+  if (ShadowScreenBuffer != nullptr)
+    for (UINTN i = 0; i < SCREEN_CELLS; ++i) {
+      ShadowScreenBuffer->Attributes[i] = 0;
+      ShadowScreenBuffer->Characters[i] = 0;
+    }
   MarkAllRowsDirty();
 }
 

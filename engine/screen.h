@@ -73,6 +73,9 @@ VOID ClearScreenBuffer();
 // ClearScreenBuffer, clears the console (cursor off, attribute 7) when there is
 // one and marks every row dirty.
 VOID ClearScreen();
+// The console's contents are unknown (its mode changed): the next flush
+// writes every cell of the image.
+VOID InvalidateScreenShadow();
 // Widens the dirty range to take in rows First..Last (in either order).
 VOID MarkScreenRowsDirty(UINTN First, UINTN Last);
 // Writes the changed parts of the dirty rows to the console and copies them

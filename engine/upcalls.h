@@ -30,7 +30,21 @@ UINT16 UpcallLoadOptionDisabledMarker(BOOLEAN Driver);
 // The attributes of the option numbered Number; FALSE when the list has none.
 BOOLEAN UpcallLoadOptionAttributes(BOOLEAN Driver, UINTN Number, UINT32 *Attributes);
 
+// The boot menu while the graphical front end is not there to show it.
+VOID UpcallRunBootMenuFlow();
+
+// The order edits of the boot, driver and legacy order controls (Index 7,
+// 23 or 8): the order that results from one edited position.
+EFI_STATUS UpcallEditOrder(UINT32 Index, const UINT16 *Value, UINT32 *Offset, UINTN *Size, VOID **NewBuffer);
+
 // The post manager's save of an edited boot (Driver FALSE) or driver order
 // with its options' active bits; the first failing write, the successful
 // writes counted in *Written.
 EFI_STATUS UpcallSaveLoadOptionOrder(BOOLEAN Driver, const UINT8 *Order, UINTN Size, UINTN *Written);
+
+// The legacy groups of the post manager: the cache slot of LegacyDevOrder
+// written back with DisabledDevs, and the default LegacyDevOrder arranged in
+// the order of the stored groups (a new buffer, or null).
+struct VARIABLE_CACHE_ENTRY;
+VOID UpcallSaveLegacyDevOrder(VARIABLE_CACHE_ENTRY *Slot);
+VOID *UpcallArrangeDefaultLegacyDevOrder(const VOID *Default, UINTN Size);

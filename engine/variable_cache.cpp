@@ -1,4 +1,5 @@
 #include "engine/variable_cache.h"
+#include "engine/legacy_dev_order.h"
 
 #include "engine/engine_globals.h"
 #include "engine/hooks.h"
@@ -66,21 +67,16 @@ VOID MarkInactiveOptions(VARIABLE_CACHE_ENTRY &entry, BOOLEAN driver) {
   }
 }
 
-// LegacyDevOrder: groups of {u32 device type; u16 length = 2 + 2 x count;
-// u16 BBS index x count}. Indices with a non-zero high byte become the boot
-// Disabled marker. A group whose length is odd, below 2 or runs past the
-// buffer ends the walk, so no byte outside the buffer is touched.
+// LegacyDevOrder: disabled indices (a non-zero high byte) become the boot
+// Disabled marker. The walk ends at the last whole group, so no byte outside
+// the buffer is touched.
 VOID MarkDisabledLegacyDevices(VARIABLE_CACHE_ENTRY &entry) {
   UINT8 *bytes = static_cast<UINT8 *>(entry.Buffer);
-  UINT64 size = entry.Size;
-  UINT64 at = 0;
-  while (at + 6 <= size) {
-    UINT64 length = ReadU16(bytes + at + 4);
-    if (length < 2 || length % 2 != 0 || length >= size || length > size - at - 4) break;
-    for (UINT64 p = at + 6; p + 2 <= at + 4 + length; p += 2)
-      if ((ReadU16(bytes + p) >> 8) != 0) WriteU16(bytes + p, UpcallLoadOptionDisabledMarker(FALSE));
-    at += 4 + length;
-  }
+  UINTN size = static_cast<UINTN>(entry.Size);
+  LEGACY_GROUP_VIEW group;
+  for (UINTN at = 0; ReadLegacyGroup(bytes, size, at, &group); at = NextLegacyGroup(group))
+    for (UINTN i = 0; i < group.Count; ++i)
+      if ((LegacyGroupIndex(bytes, group, i) >> 8) != 0) SetLegacyGroupIndex(bytes, group, i, UpcallLoadOptionDisabledMarker(FALSE));
 }
 
 VOID CleanUpOrders(VARIABLE_CACHE_ENTRY *cache, UINT32 count) {
@@ -412,13 +408,9 @@ EFI_STATUS ConvertControlValue(UINT32 Index, UINTN *Offset, UINTN *Size, const V
   const UINT16 *value = static_cast<const UINT16 *>(Value);
   switch (Index) {
     case VAR_INDEX_BOOT_ORDER:
-      status = EditBootOrder(value, &offset, *Size, Converted);
-      break;
     case VAR_INDEX_DRIVER_ORDER:
-      status = EditDriverOrder(value, &offset, *Size, Converted);
-      break;
     case VAR_INDEX_LEGACY_DEV_ORDER:
-      status = EditLegacyDevOrder(value, &offset, Size, Converted);
+      status = UpcallEditOrder(Index, value, &offset, Size, Converted);
       break;
     default:
       return EFI_INVALID_PARAMETER;

@@ -20,10 +20,8 @@ BOOLEAN IsEfiVariable(UINT32 Index, const VARIABLE_RECORD *Record);
 // from the post manager.
 #include "engine/upcalls.h"
 
-// Build the order that results from one edited position of an order control.
-EFI_STATUS EditBootOrder(const UINT16 *Value, UINT32 *Offset, UINTN Size, VOID **NewBuffer);
-EFI_STATUS EditDriverOrder(const UINT16 *Value, UINT32 *Offset, UINTN Size, VOID **NewBuffer);
-EFI_STATUS EditLegacyDevOrder(const UINT16 *Value, UINT32 *Offset, UINTN *Size, VOID **NewBuffer);
+// The order edits of the order controls come from the post manager through
+// UpcallEditOrder (engine/upcalls.h, above).
 
 // The engine's language list (LanguageList, LanguageCount).
 #include "engine/hii_strings.h"

@@ -89,6 +89,36 @@ void BootOrders() {
   Seed("boot_order", JoinParts(parts));
 }
 
+// LegacyDevOrder, DisabledDevs, BootOrder and an edit: whole groups with a
+// disabled slot, a DisabledDevs path of the fuzz target's controller, and the
+// malformed shapes the group walk must stop at.
+void LegacyDevOrders() {
+  auto group = [](uint32_t type, std::initializer_list<uint16_t> indices) {
+    Bytes g = {uint8_t(type), 0, 0, 0, uint8_t(2 + 2 * indices.size()), 0};
+    Bytes ids = U16s(indices);
+    g.insert(g.end(), ids.begin(), ids.end());
+    return g;
+  };
+  auto concat = [](std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes &p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  host::DevicePath disk;
+  disk.Acpi(0x0A0341D0, 0).Pci(0x11, 0);
+  uint8_t atapi[4] = {1, 0, 0, 0};
+  disk.Node(MESSAGING_DEVICE_PATH, MSG_ATAPI_DP, atapi, sizeof(atapi));
+  const Bytes devs = disk.bytes();
+  const Bytes order = U16s({1, 2});
+  const Bytes edit = U16s({6, 0xFFFF});
+  Seed("legacy_dev_order", JoinParts({concat({group(2, {0xFF01, 3, 2}), group(1, {0})}), devs, order, edit}));
+  Seed("legacy_dev_order", JoinParts({concat({group(1, {0}), group(2, {5, 0xFF03})}), {}, order, U16s({14, 1})}));
+  Seed("legacy_dev_order", JoinParts({concat({group(1, {0}), {2, 0, 0, 0, 5, 0, 1, 0, 2}}), devs, order, edit}));  // odd length
+  Seed("legacy_dev_order", JoinParts({concat({group(1, {0}), {2, 0, 0, 0, 40, 0, 1, 0}}), devs, order, edit}));  // past the end
+  Seed("legacy_dev_order", JoinParts({concat({{2, 0, 0, 0, 0, 0}, group(1, {0})}), devs, order, edit}));  // length 0
+  Seed("legacy_dev_order", JoinParts({group(2, {1, 3}), {2, 1, 0xF0, 0, 0, 0}, order, edit}));  // a path past the end
+}
+
 const EFI_GUID kSeedFormSet = {0x6f2e0040, 0x3c4d, 0x4e5f, {0x80, 0x91, 0xa2, 0xb3, 0xc4, 0xd5, 0xe6, 0x40}};
 const EFI_GUID kSeedStore = {0x6f2e0041, 0x3c4d, 0x4e5f, {0x80, 0x91, 0xa2, 0xb3, 0xc4, 0xd5, 0xe6, 0x41}};
 
@@ -265,6 +295,7 @@ int main(int argc, char **argv) {
   LoadOptions();
   KeyOptions();
   BootOrders();
+  LegacyDevOrders();
   PageModels();
   Expressions();
   ConfigResponses();

@@ -141,8 +141,8 @@ GfxImageDecoder *GfxCreateImageDecoder(GfxStream *Stream) {
   return nullptr;
 }
 
-GfxBitmap *GfxDecodeImage(GfxStream *Stream) {
-  GfxImageDecoder *decoder = GfxCreateImageDecoder(Stream);
+GfxBitmap *GfxDecodeImage(GfxStream *Stream, GFX_DECODER_FACTORY Factory) {
+  GfxImageDecoder *decoder = Factory(Stream);
   if (decoder == nullptr) return nullptr;
   GfxBitmap *bitmap = new GfxBitmap();
   BOOLEAN ok = bitmap != nullptr && decoder->Decode(Stream, bitmap);

@@ -47,5 +47,7 @@ class GfxImageDecoder : public GfxHeapObject {
 // no decoder knows it.
 GfxImageDecoder *GfxCreateImageDecoder(GfxStream *Stream);
 
-// Decodes a whole stream into a new bitmap (null on failure).
-GfxBitmap *GfxDecodeImage(GfxStream *Stream);
+typedef GfxImageDecoder *(*GFX_DECODER_FACTORY)(GfxStream *Stream);
+// Decodes a whole stream into a new bitmap (null on failure) with the
+// decoder the factory picks.
+GfxBitmap *GfxDecodeImage(GfxStream *Stream, GFX_DECODER_FACTORY Factory = GfxCreateImageDecoder);

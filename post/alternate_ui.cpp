@@ -32,3 +32,11 @@ EFI_STATUS ShareEngineDataWithAltUi() {
   ui->AltInitialize(gEngineImageHandle, gEngineST);
   return status;
 }
+
+BOOLEAN AltUiCheckPassword(UINT8 PromptType, UINT32 *Attempts, UINT32 *Level) {
+  if (EFI_ERROR(ShareEngineDataWithAltUi()) || AlternateUi->AltCheckPassword == nullptr) return FALSE;
+  UINT32 level = AlternateUi->AltCheckPassword(PromptType, Attempts, 0);
+  // A level the engine does not know must not sign anybody in.
+  *Level = level <= 2 ? level : 0;
+  return TRUE;
+}

@@ -5,6 +5,7 @@
 #include "engine/entry.h"
 #include "engine/hii_strings.h"
 #include "engine/hooks.h"
+#include "engine/legacy_dev_order.h"
 #include "engine/setup_data.h"
 #include "engine/variable_cache.h"
 #include "post/boot_flow_links.h"
@@ -55,11 +56,6 @@ constexpr UINTN SETUP_REQUEST_ENABLE = 4;
 constexpr UINTN SETUP_REQUEST_MODE = 5;
 constexpr UINTN SETUP_REQUEST_CODE = 353;
 constexpr UINTN SETUP_REQUEST_ARMED = 354;
-
-// A LegacyDevOrder group: a 32-bit device type, a 16-bit length (of itself
-// and the indices), then 16-bit BBS indices.
-constexpr UINTN LEGACY_GROUP_LENGTH_OFFSET = 4;
-constexpr UINTN LEGACY_GROUP_FIRST_INDEX_OFFSET = 6;
 
 // What the boot path leaves for the loop of the flow.
 enum BOOT_PATH_RESULT { BOOT_PATH_TO_SETUP_DECISION, BOOT_PATH_END_CALL };
@@ -216,18 +212,14 @@ BOOLEAN DecideSetup(UINT8 Decision, EFI_STATUS *Status) {
   return TRUE;
 }
 
-// A BBS option is bootable when its group in the cached LegacyDevOrder lies
-// inside the variable and its first device is not disabled.
+// A BBS option is bootable when its group in the cached LegacyDevOrder is
+// whole and its first device is not disabled.
 BOOLEAN LegacyGroupBootable(const BOOT_OPTION *Option) {
   UINTN size = 0;
   UINT8 *order = static_cast<UINT8 *>(GetCachedVariable(VAR_INDEX_LEGACY_DEV_ORDER, &size));
-  UINTN group = Option->LegacyGroupOffset;
-  BOOLEAN bootable = FALSE;
-  if (order != nullptr && group + LEGACY_GROUP_FIRST_INDEX_OFFSET + sizeof(UINT16) <= size) {
-    UINT16 length = ReadU16(order + group + LEGACY_GROUP_LENGTH_OFFSET);
-    UINT16 first = ReadU16(order + group + LEGACY_GROUP_FIRST_INDEX_OFFSET);
-    bootable = length != 0 && length < size && (first >> 8) == 0;
-  }
+  LEGACY_GROUP_VIEW group;
+  BOOLEAN bootable = ReadLegacyGroup(order, size, Option->LegacyGroupOffset, &group) && group.Count > 0 &&
+                     (LegacyGroupIndex(order, group, 0) >> 8) == 0;
   FreeAndClear(&order);
   return bootable;
 }

@@ -107,33 +107,6 @@ UINT16 ChooseMarker(const BOOT_OPTION *list, UINTN count) {
   return marker;
 }
 
-// " (%ldMB)" of the disk the path leads to, written into text (16
-// characters); FALSE when the path names no disk with media.
-BOOLEAN DiskSizeText(const EFI_DEVICE_PATH_PROTOCOL *path, CHAR16 *text, UINTN textSize) {
-  BOOLEAN onDisk = FALSE;
-  for (const EFI_DEVICE_PATH_PROTOCOL *node = path; !IsEndNode(node); node = NextNode(node)) {
-    if (node->Type == MESSAGING_DEVICE_PATH &&
-        (node->SubType == MSG_ATAPI_DP || node->SubType == MSG_USB_DP || node->SubType == MSG_SATA_DP || node->SubType == MSG_NVME_NAMESPACE_DP))
-      onDisk = TRUE;
-    if (node->Type == BBS_DEVICE_PATH && node->SubType == 9) onDisk = TRUE;
-  }
-  if (!onDisk) return FALSE;
-  EFI_DEVICE_PATH_PROTOCOL *remaining = const_cast<EFI_DEVICE_PATH_PROTOCOL *>(path);
-  EFI_HANDLE device = nullptr;
-  if (EFI_ERROR(gEngineBS->LocateDevicePath(&EFI_BLOCK_IO_PROTOCOL_GUID, &remaining, &device))) return FALSE;
-  device = GetWholeDiskHandle(device);
-  EFI_BLOCK_IO_PROTOCOL *blockIo = nullptr;
-  if (EFI_ERROR(gEngineBS->HandleProtocol(device, &EFI_BLOCK_IO_PROTOCOL_GUID, reinterpret_cast<VOID **>(&blockIo))) || blockIo == nullptr ||
-      blockIo->Media == nullptr)
-    return FALSE;
-  const EFI_BLOCK_IO_MEDIA *media = blockIo->Media;
-  if (!media->MediaPresent || media->BlockSize == 0xFFFF) return FALSE;
-  UINT64 bytes = 0;
-  if (media->LastBlock == ~UINT64(0) || __builtin_mul_overflow(media->LastBlock + 1, static_cast<UINT64>(media->BlockSize), &bytes)) return FALSE;
-  FormatText(text, textSize, u" (%ldMB)", static_cast<INT64>(bytes >> 20));
-  return TRUE;
-}
-
 // The description with trailing spaces removed and the size text appended;
 // null when the allocation fails.
 CHAR16 *AppendSizeText(const CHAR16 *description, UINTN length, const CHAR16 *text) {
@@ -171,7 +144,7 @@ BOOLEAN AddOption(OptionList *list, const CHAR16 *name, UINT16 number, BOOLEAN i
   option.OptionNumber = number;
   option.Attributes = view.Attributes;
   CHAR16 sizeText[24];
-  if (isBoot && DiskSizeText(view.FilePathList, sizeText, sizeof(sizeText) / sizeof(CHAR16))) {
+  if (isBoot && GetDiskSizeText(view.FilePathList, sizeText, sizeof(sizeText) / sizeof(CHAR16))) {
     option.Description = AppendSizeText(view.Description, view.DescriptionLength, sizeText);
   } else {
     option.Description = static_cast<CHAR16 *>(AllocPool((view.DescriptionLength + 1) * sizeof(CHAR16)));
@@ -280,6 +253,31 @@ UINT16 *EffectiveBootOrder(UINTN *entries) {
 }
 
 }  // namespace
+
+BOOLEAN GetDiskSizeText(const EFI_DEVICE_PATH_PROTOCOL *path, CHAR16 *text, UINTN textSize) {
+  BOOLEAN onDisk = FALSE;
+  for (const EFI_DEVICE_PATH_PROTOCOL *node = path; !IsEndNode(node); node = NextNode(node)) {
+    if (node->Type == MESSAGING_DEVICE_PATH &&
+        (node->SubType == MSG_ATAPI_DP || node->SubType == MSG_USB_DP || node->SubType == MSG_SATA_DP || node->SubType == MSG_NVME_NAMESPACE_DP))
+      onDisk = TRUE;
+    if (node->Type == BBS_DEVICE_PATH && node->SubType == 9) onDisk = TRUE;
+  }
+  if (!onDisk) return FALSE;
+  EFI_DEVICE_PATH_PROTOCOL *remaining = const_cast<EFI_DEVICE_PATH_PROTOCOL *>(path);
+  EFI_HANDLE device = nullptr;
+  if (EFI_ERROR(gEngineBS->LocateDevicePath(&EFI_BLOCK_IO_PROTOCOL_GUID, &remaining, &device))) return FALSE;
+  device = GetWholeDiskHandle(device);
+  EFI_BLOCK_IO_PROTOCOL *blockIo = nullptr;
+  if (EFI_ERROR(gEngineBS->HandleProtocol(device, &EFI_BLOCK_IO_PROTOCOL_GUID, reinterpret_cast<VOID **>(&blockIo))) || blockIo == nullptr ||
+      blockIo->Media == nullptr)
+    return FALSE;
+  const EFI_BLOCK_IO_MEDIA *media = blockIo->Media;
+  if (!media->MediaPresent || media->BlockSize == 0xFFFF) return FALSE;
+  UINT64 bytes = 0;
+  if (media->LastBlock == ~UINT64(0) || __builtin_mul_overflow(media->LastBlock + 1, static_cast<UINT64>(media->BlockSize), &bytes)) return FALSE;
+  FormatText(text, textSize, u" (%ldMB)", static_cast<INT64>(bytes >> 20));
+  return TRUE;
+}
 
 EFI_STATUS ParseLoadOption(const VOID *Data, UINTN Size, LOAD_OPTION_VIEW *View) {
   if (Data == nullptr || View == nullptr || Size < kLoadOptionHeaderSize + sizeof(CHAR16)) return EFI_INVALID_PARAMETER;

@@ -65,6 +65,11 @@ struct LOAD_OPTION_VIEW {
 // EFI_INVALID_PARAMETER and nothing is to be read from the data.
 EFI_STATUS ParseLoadOption(const VOID *Data, UINTN Size, LOAD_OPTION_VIEW *View);
 
+// " (%ldMB)" of the disk a path leads to (a path through an ATAPI, USB,
+// SATA or NVMe node, or a BBS node of subtype 9), written into Text of
+// TextSize characters; FALSE when it names no disk with media.
+BOOLEAN GetDiskSizeText(const EFI_DEVICE_PATH_PROTOCOL *Path, CHAR16 *Text, UINTN TextSize);
+
 // TRUE for a BBS device path (first node type 5, bit 7 ignored, subtype 1).
 BOOLEAN IsBbsDevicePath(const EFI_DEVICE_PATH_PROTOCOL *Path);
 

@@ -42,6 +42,7 @@ struct JPEG_STATE {
   UINTN HuffmanCount;
   UINTN ScanStart;
   UINT32 RestartInterval;
+  BOOLEAN Jfif;
   UINT8 LumaQuant[64];
   UINT8 ChromaQuant[64];
   HUFFMAN Tables[JPEG_TABLES];
@@ -108,6 +109,7 @@ BOOLEAN ParseJpegMarkers() {
   Jpeg.QuantCount = Jpeg.HuffmanCount = 0;
   Jpeg.ScanStart = 0;
   Jpeg.RestartInterval = 0;
+  Jpeg.Jfif = FALSE;
   if (size < 4 || file[0] != 0xFF || file[1] != 0xD8) return FALSE;
   UINTN at = 2;
   for (;;) {
@@ -142,6 +144,8 @@ BOOLEAN ParseJpegMarkers() {
         Jpeg.Quant[Jpeg.QuantCount++] = data + used;
         used += tableSize;
       }
+    } else if (marker == 0xE0) {
+      if (dataSize >= 5 && data[0] == 'J' && data[1] == 'F' && data[2] == 'I' && data[3] == 'F' && data[4] == 0) Jpeg.Jfif = TRUE;
     } else if (marker == 0xDD) {
       if (dataSize < 2) return FALSE;
       Jpeg.RestartInterval = Be16(data);
@@ -358,6 +362,24 @@ BOOLEAN DecodeJpegScan(EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Buffer, UINTN Width, UINTN
 }
 
 }  // namespace
+
+EFI_STATUS ReadJpegImageInfo(const VOID *File, UINTN FileSize, JPEG_IMAGE_INFO *Info) {
+  if (File == nullptr || Info == nullptr) return EFI_INVALID_PARAMETER;
+  Jpeg.File = static_cast<const UINT8 *>(File);
+  Jpeg.Size = FileSize;
+  if (!ParseJpegMarkers()) return EFI_UNSUPPORTED;
+  Info->Height = Be16(Jpeg.Frame + 3);
+  Info->Width = Be16(Jpeg.Frame + 5);
+  Info->Sampling[0] = Jpeg.Frame[9];
+  Info->Sampling[1] = Jpeg.Frame[12];
+  Info->Sampling[2] = Jpeg.Frame[15];
+  Info->RestartInterval = static_cast<UINT16>(Jpeg.RestartInterval);
+  Info->Jfif = Jpeg.Jfif;
+  Info->EndMarker = FALSE;
+  for (UINTN at = Jpeg.ScanStart; at + 1 < FileSize && !Info->EndMarker; ++at)
+    Info->EndMarker = Jpeg.File[at] == 0xFF && Jpeg.File[at + 1] == 0xD9;
+  return EFI_SUCCESS;
+}
 
 EFI_STATUS DecodeJpegImage(const VOID *File, UINTN FileSize, EFI_GRAPHICS_OUTPUT_BLT_PIXEL **Buffer, UINTN *BufferSize, UINTN *Height,
                            UINTN *ImageWidth, UINTN *Width) {

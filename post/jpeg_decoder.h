@@ -17,3 +17,18 @@
 // *BufferSize), EFI_OUT_OF_RESOURCES, EFI_SUCCESS.
 EFI_STATUS DecodeJpegImage(const VOID *File, UINTN FileSize, EFI_GRAPHICS_OUTPUT_BLT_PIXEL **Buffer, UINTN *BufferSize, UINTN *Height,
                            UINTN *ImageWidth, UINTN *Width);
+
+// What the marker segments of a JPEG file say, for a caller that takes only
+// some of the pictures DecodeJpegImage takes.
+struct JPEG_IMAGE_INFO {
+  UINT16 Width;
+  UINT16 Height;
+  UINT8 Sampling[3];  // per component: horizontal in the high nibble, vertical in the low
+  UINT16 RestartInterval;
+  BOOLEAN Jfif;       // an APP0 segment names JFIF
+  BOOLEAN EndMarker;  // an end-of-image marker follows the scan
+};
+
+// Walks the segments as DecodeJpegImage does. EFI_UNSUPPORTED when the
+// decoder could not take the file.
+EFI_STATUS ReadJpegImageInfo(const VOID *File, UINTN FileSize, JPEG_IMAGE_INFO *Info);

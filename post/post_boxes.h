@@ -2,7 +2,14 @@
 // and text-entry form, and the message box of a boot-flow row.
 #pragma once
 
+#include "engine/popup_window.h"
 #include "post/post_manager.h"
+
+// The one open information box (null when none) and the timer that closes it.
+extern MESSAGE_BOX *InfoBox;
+extern EFI_EVENT InfoBoxTimer;
+// How many pop-up menus are open (a menu can open inside an item's callback).
+extern UINTN PopupMenuNesting;
 
 EFI_STATUS RunMessageBox(CHAR16 *Title, CHAR16 *Message, UINT8 Type, UINT8 *Result);
 EFI_STATUS RunInfoBox(CHAR16 *Title, CHAR16 *Message, UINTN TimeoutSeconds, EFI_EVENT *Box);

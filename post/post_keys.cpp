@@ -227,20 +227,6 @@ HOOK_KEY_RECORD EncodeKeyRecord(const POST_KEY &Key) {
   return r;
 }
 
-BOOLEAN MatchShiftState(UINT32 Actual, UINT32 Wanted) {
-  Actual &= ~SHIFT_VALID;
-  Wanted &= ~SHIFT_VALID;
-  if (Actual == Wanted) return TRUE;
-  static const UINT32 kPairs[] = {0x03, 0x0C, 0x30, 0xC0};
-  for (UINT32 pair : kPairs) {
-    if ((Wanted & pair) != pair) continue;
-    if ((Actual & pair) == 0) return FALSE;
-    Actual &= ~pair;
-    Wanted &= ~pair;
-  }
-  return Actual == Wanted;
-}
-
 UINT32 MapKeyToAction(HOOK_KEY_RECORD *Key) {
   if (Key == nullptr) return KEY_ACTION_NONE;
   POST_KEY key = DecodeKeyRecord(Key);

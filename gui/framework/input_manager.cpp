@@ -1,6 +1,15 @@
 #include "gui/framework/input_manager.h"
 
+#include "engine/hooks.h"
+#include "gui/framework/animation.h"
+#include "gui/framework/pointer_dispatcher.h"
+#include "gui/framework/screen.h"
 #include "gui/framework/timer.h"
+#include "gui/framework/widget.h"
+#include "support/tables.h"
+
+UINT8 ModalSinglePass = 0;
+UINT8 PageReshowRequest = 0;
 
 namespace {
 CInputManager *gInputManager = nullptr;
@@ -9,6 +18,240 @@ CInputManager *gInputManager = nullptr;
 CInputManager::CInputManager() {
   for (INPUT_TIMER &t : Timers) t = {nullptr, 0, 0};
   for (PERIODIC_CALLBACK &p : Periodic) p = {nullptr, 0, 0};
+  // The key-code protocol when the console driver offers it, else Simple
+  // Text Input Ex; without either no key is ever read.
+  if (gSupportST != nullptr && gSupportBS != nullptr && gSupportST->ConsoleInHandle != nullptr) {
+    EFI_GUID keyCode = KEY_CODE_PROTOCOL_GUID;
+    EFI_GUID inputEx = EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL_GUID;
+    VOID *found = nullptr;
+    if (gSupportBS->HandleProtocol(gSupportST->ConsoleInHandle, &keyCode, &found) == EFI_SUCCESS && found != nullptr) {
+      KeyCode = static_cast<KEY_CODE_PROTOCOL *>(found);
+    } else if (gSupportBS->HandleProtocol(gSupportST->ConsoleInHandle, &inputEx, &found) == EFI_SUCCESS) {
+      TextInputEx = static_cast<EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL *>(found);
+    }
+  }
+}
+
+// ---- pointer device ------------------------------------------------------------
+
+EFI_STATUS CBoardPointerDevice::ReadState(POINTER_STATE *State) {
+  if (Protocol == nullptr || Protocol->GetPosition == nullptr || Protocol->GetButtons == nullptr) return EFI_NOT_READY;
+  INT32 x = 0, y = 0, z = 0, code = 0;
+  EFI_STATUS status = Protocol->GetPosition(Protocol, &x, &y, &z);
+  if (EFI_ERROR(status)) return status;
+  status = Protocol->GetButtons(Protocol, &code);
+  if (EFI_ERROR(status)) return status;
+  POINTER_STATE now = {x, y, 0, 0, 0, 0, 0};
+  now.Left = code == BOARD_POINTER_BUTTON_LEFT;
+  now.Right = code == BOARD_POINTER_BUTTON_RIGHT;
+  now.Third = code == BOARD_POINTER_BUTTON_THIRD;
+  now.WheelUp = code == BOARD_POINTER_WHEEL_UP;
+  now.WheelDown = code == BOARD_POINTER_WHEEL_DOWN;
+  const BOOLEAN same = Read && now.X == Last.X && now.Y == Last.Y && now.Left == Last.Left && now.Right == Last.Right &&
+                       now.Third == Last.Third && !now.WheelUp && !now.WheelDown;
+  Last = now;
+  Read = TRUE;
+  if (same) return EFI_NOT_READY;
+  *State = now;
+  return EFI_SUCCESS;
+}
+
+// ---- listeners -------------------------------------------------------------------
+
+INT32 CInputManager::AddKeyListener(CKeyListener *Listener) {
+  for (INT32 i = 0; i < POINTER_LISTENER_FIRST; ++i)
+    if (KeyListeners[i] == nullptr) {
+      KeyListeners[i] = Listener;
+      return i;
+    }
+  return -1;
+}
+
+INT32 CInputManager::AddPointerListener(CPointerListener *Listener) {
+  for (INT32 i = 0; i < INPUT_LISTENER_COUNT - POINTER_LISTENER_FIRST; ++i)
+    if (PointerListeners[i] == nullptr) {
+      PointerListeners[i] = Listener;
+      return POINTER_LISTENER_FIRST + i;
+    }
+  return -1;
+}
+
+VOID CInputManager::RemoveListener(INT32 Position) {
+  if (Position >= 0 && Position < POINTER_LISTENER_FIRST)
+    KeyListeners[Position] = nullptr;
+  else if (Position >= POINTER_LISTENER_FIRST && Position < INPUT_LISTENER_COUNT)
+    PointerListeners[Position - POINTER_LISTENER_FIRST] = nullptr;
+}
+
+VOID CInputManager::AddFocusableToLists(CWidget *Widget, BOOLEAN Enabled) {
+  for (CKeyListener *l : KeyListeners)
+    if (l != nullptr) l->AddFocusable(Widget, Enabled);
+}
+
+VOID CInputManager::FocusFirstInLists() {
+  for (CKeyListener *l : KeyListeners)
+    if (l != nullptr) l->FocusFirst();
+}
+
+VOID CInputManager::ClearFocusLists() {
+  for (CKeyListener *l : KeyListeners)
+    if (l != nullptr) l->ClearEntries();
+}
+
+VOID CInputManager::SetFocusInLists(CWidget *Widget) {
+  for (CKeyListener *l : KeyListeners)
+    if (l != nullptr) l->SetFocus(Widget);
+}
+
+VOID CInputManager::ForgetPointerHover() {
+  for (CPointerListener *l : PointerListeners)
+    if (l != nullptr) l->ForgetHover();
+}
+
+VOID CInputManager::CancelPointerTracking() {
+  CPointerDispatcher *dispatcher = FindPointerDispatcher();
+  INT32 savedX = 0, savedY = 0;
+  if (dispatcher != nullptr) {
+    savedX = dispatcher->PressX;
+    savedY = dispatcher->PressY;
+    dispatcher->PressX = dispatcher->PressY = 100;
+  }
+  if (PointerListeners[0] != nullptr) PointerListeners[0]->OnLeftRelease(0, 0, 0);
+  for (INT32 i = 1; i < INPUT_LISTENER_COUNT - POINTER_LISTENER_FIRST; ++i) {
+    CPointerListener *l = PointerListeners[i];
+    if (l == nullptr) continue;
+    if (dispatcher != nullptr) dispatcher->PressX = dispatcher->PressY = 100;
+    PointerListeners[i] = nullptr;
+    l->OnLeftRelease(0, 0, 0);
+  }
+  if (dispatcher != nullptr) {
+    dispatcher->PressX = savedX;
+    dispatcher->PressY = savedY;
+  }
+}
+
+// ---- keys --------------------------------------------------------------------------
+
+namespace {
+// A key-code read that the driver exposes as a bare state change is no key.
+BOOLEAN ReadKeyCode(KEY_CODE_PROTOCOL *Protocol, KEY_CODE_RECORD *Key) {
+  if (Protocol->ReadKeyCode(Protocol, Key) != EFI_SUCCESS) return FALSE;
+  return !((Key->ToggleState & KEY_CODE_PARTIAL_KEY) != 0 && Key->ScanCode == 0 && Key->UnicodeChar == 0);
+}
+}  // namespace
+
+VOID CInputManager::PollKeyboard() {
+  if (KeyCode != nullptr) {
+    if (!ReadKeyCode(KeyCode, &KeyData)) return;
+    // Keys that piled up behind it are dropped: a held key queues no work.
+    KEY_CODE_RECORD extra;
+    while (ReadKeyCode(KeyCode, &extra)) {
+    }
+  } else if (TextInputEx != nullptr) {
+    EFI_KEY_DATA key = {};
+    if (TextInputEx->ReadKeyStrokeEx(TextInputEx, &key) != EFI_SUCCESS) return;
+    KeyData.ScanCode = key.Key.ScanCode;
+    KeyData.UnicodeChar = key.Key.UnicodeChar;
+    KeyData.ShiftState = key.KeyState.KeyShiftState;
+    KeyData.ToggleState = key.KeyState.KeyToggleState;
+  } else {
+    return;
+  }
+  DispatchKey();
+}
+
+VOID CInputManager::DispatchKey() {
+  HOOK_KEY_RECORD record;
+  static_assert(sizeof(record.Bytes) == sizeof(KeyData));
+  __builtin_memcpy(record.Bytes, &KeyData, sizeof(KeyData));
+  const UINT32 action = RunMapKeyHook(&record);
+  for (CKeyListener *l : KeyListeners)
+    if (l != nullptr) l->OnKeyAction(action);
+}
+
+// ---- pointer -------------------------------------------------------------------------
+
+VOID CInputManager::SendPointer(VOID (CPointerListener::*Event)(INT32, INT32, UINT32)) {
+  for (CPointerListener *l : PointerListeners)
+    if (l != nullptr) (l->*Event)(PointerX, PointerY, 0);
+}
+
+VOID CInputManager::PollPointer() {
+  if (PointerDevice == nullptr || EFI_ERROR(PointerDevice->ReadState(&PointerState))) return;
+  if (PointerState.WheelUp || PointerState.WheelDown) {
+    KeyData.ScanCode = PointerState.WheelUp ? SCAN_UP : SCAN_DOWN;
+    KeyData.UnicodeChar = 0;
+    DispatchKey();
+    return;
+  }
+  PointerX = PointerState.X;
+  PointerY = PointerState.Y;
+  if (PointerState.Left) {
+    SendPointer(LeftHeld ? &CPointerListener::OnPointerMove : &CPointerListener::OnLeftPress);
+    if (RightHeld) SendPointer(&CPointerListener::OnRightRelease);
+    LeftHeld = 1;
+    RightHeld = ThirdHeld = 0;
+  } else if (PointerState.Right) {
+    SendPointer(RightHeld ? &CPointerListener::OnPointerMove : &CPointerListener::OnRightPress);
+    if (LeftHeld) SendPointer(&CPointerListener::OnLeftRelease);
+    RightHeld = 1;
+    LeftHeld = ThirdHeld = 0;
+  } else if (PointerState.Third) {
+    SendPointer(&CPointerListener::OnThirdButton);
+    if (RightHeld) SendPointer(&CPointerListener::OnRightRelease);
+    ThirdHeld = 1;
+    LeftHeld = RightHeld = 0;
+  } else {
+    if (LeftHeld) SendPointer(&CPointerListener::OnLeftRelease);
+    if (RightHeld) SendPointer(&CPointerListener::OnRightRelease);
+    LeftHeld = RightHeld = ThirdHeld = 0;
+    SendPointer(&CPointerListener::OnPointerMove);
+  }
+  CScreen *screen = FindScreen();
+  if (screen != nullptr && screen->Cursor != nullptr) {
+    screen->Cursor->SetX(PointerX);
+    screen->Cursor->SetY(PointerY);
+  }
+}
+
+// ---- loops ---------------------------------------------------------------------------
+
+VOID CInputManager::ModalLoopIteration() {
+  RunRequestedCallbacks();
+  PollKeyboard();
+  PollPointer();
+  RunTimers();
+  RunDeferredCalls(GetDeferredCallList());
+}
+
+VOID CInputManager::MainLoopIteration() {
+  RunRequestedCallbacks();
+  PollKeyboard();
+  PollPointer();
+  RunTimers();
+  if (PageReshowRequest) {
+    if (PageReshowStep != nullptr) PageReshowStep();
+    PageReshowRequest = 0;
+  }
+  if (PackageChangeStep != nullptr) PackageChangeStep();
+  RunDeferredCalls(GetDeferredCallList());
+  if (PointerDevice != nullptr && PointerDevice->Protocol != nullptr && PointerDevice->Protocol->LoopTick != nullptr)
+    (VOID)PointerDevice->Protocol->LoopTick(PointerDevice);  // the provider's; its result means nothing here
+}
+
+VOID CInputManager::RunMainLoop() {
+  QuitMainLoop = 0;
+  do {
+    MainLoopIteration();
+  } while (!QuitMainLoop);
+}
+
+VOID CInputManager::RunModalLoop() {
+  QuitModalLoop = 0;
+  do {
+    ModalLoopIteration();
+    if (ModalSinglePass == 1) QuitModalLoop = 1;
+  } while (!QuitModalLoop);
 }
 
 INT32 CInputManager::AddPeriodicCallback(CPeriodicObject *Object, UINT32 Kind, UINT32 Argument) {

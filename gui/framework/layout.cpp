@@ -20,6 +20,7 @@ VOID CListLayout::Release() {
 }
 
 BOOLEAN CListLayout::AppendItem(VOID *Item) {
+  if (Item == nullptr) return FALSE;
   if (ItemCount >= ItemCapacity || Items == nullptr) {
     if (ItemCapacity + LAYOUT_ITEMS_GROWTH > 0xFFFF) return FALSE;  // the count is 16-bit
     VOID **grown = static_cast<VOID **>(HeapAllocArray((UINTN)ItemCapacity + LAYOUT_ITEMS_GROWTH + 1, sizeof(VOID *)));
@@ -34,3 +35,36 @@ BOOLEAN CListLayout::AppendItem(VOID *Item) {
 }
 
 CListLayout::~CListLayout() { HeapFree(Items); }
+
+VOID CListLayout::OnChildAdded(CWidget *Widget, CWidget *Child) {
+  (VOID)AppendItem(Child);  // a full array keeps the child out of the items only
+  Arrange(Widget);
+}
+
+VOID CListLayout::OnChildRemoved(CWidget *Widget, CWidget *Child) {
+  RemoveItem(Child);
+  Arrange(Widget);
+}
+
+VOID CListLayout::RemoveItem(VOID *Item) {
+  UINT16 kept = 0;
+  for (UINT16 i = 0; i < ItemCount; ++i)
+    if (Items[i] != Item) Items[kept++] = Items[i];
+  for (UINT16 i = kept; i < ItemCount; ++i) Items[i] = nullptr;
+  ItemCount = kept;
+}
+
+VOID CListLayout::RelinkChildren(CWidget *Widget) {
+  if (Widget == nullptr || ItemCount == 0) return;
+  CWidget **items = reinterpret_cast<CWidget **>(Items);
+  // Only the widget's own children are chained: anything else stays put.
+  for (UINT16 i = 0; i < ItemCount; ++i)
+    if (items[i]->GetParent() != Widget) return;
+  Widget->SetFirstChild(items[0]);
+  for (UINT16 i = 0; i < ItemCount; ++i) {
+    items[i]->SetPrevSibling(i > 0 ? items[i - 1] : nullptr);
+    items[i]->SetNextSibling(i + 1 < ItemCount ? items[i + 1] : nullptr);
+  }
+  Widget->SetLastChild(items[ItemCount - 1]);
+  Arrange(Widget);
+}

@@ -2,6 +2,7 @@
 
 #include "gfx/gfx_canvas.h"
 #include "gfx/gfx_effects.h"
+#include "gui/framework/image_cache.h"
 #include "gui/framework/screen.h"
 
 namespace {
@@ -72,6 +73,7 @@ CWidget::~CWidget() {
   while (FirstChild != nullptr) RemoveChild(FirstChild);
   FreeSurface();
   if (CachedBitmap != nullptr) GfxUnref(&CachedBitmap);
+  GfxUnref(&Image);
   // A widget whose last reference went while it was still linked: unlinked
   // without dropping a reference again.
   if (Parent != nullptr) Parent->Unlink(this);
@@ -128,6 +130,14 @@ VOID CWidget::SetOwner(CElement *Element) {
 
 CWidget *CWidget::AddChild(CWidget *Child) {
   if (Child == nullptr) return nullptr;
+  // A child that still has a parent leaves that parent's list first, or both
+  // lists would share its links; the reference moves with it.
+  BOOLEAN moved = FALSE;
+  if (Child->Parent != nullptr) {
+    Child->AddRef();
+    Child->Parent->RemoveChild(Child);
+    moved = TRUE;
+  }
   Child->Prev = LastChild;
   Child->Next = nullptr;
   if (LastChild != nullptr)
@@ -136,7 +146,7 @@ CWidget *CWidget::AddChild(CWidget *Child) {
     FirstChild = Child;
   LastChild = Child;
   Child->SetParent(this);
-  Child->AddRef();
+  if (!moved) Child->AddRef();
   return Child;
 }
 
@@ -527,24 +537,37 @@ VOID CWidget::SetColorMatrix(const float *Matrix) {
   for (INT32 i = 0; i < 20; ++i) ColorMatrix[i] = Matrix[i];
 }
 
-// The image cache serves the images; until it is present a widget asked for
-// one is left without an image (size 0 x 0), as for a failed load.
-VOID CWidget::SetImageFromPackage(const EFI_GUID *Package, UINT16 ImageId) {
-  Image = nullptr;
-  ImageWidth = ImageHeight = 0;
+// The widget holds its own reference of the image it shows: the cache may
+// replace its entry while the widget still shows the old bitmap.
+VOID CWidget::ShowImage(GfxBitmap *Bitmap) {
+  if (Bitmap != nullptr) Bitmap->Ref();
+  GfxUnref(&Image);
+  Image = Bitmap;
+  ImageWidth = Image != nullptr ? Image->Width() : 0;
+  ImageHeight = Image != nullptr ? Image->Height() : 0;
   MarkForRender();
+}
+
+VOID CWidget::SetImageFromPackage(const EFI_GUID *Package, UINT16 ImageId) {
+  CImageCache *cache = GetImageCache();
+  ShowImage(cache != nullptr ? cache->GetImageById(Package, 1, ImageId) : nullptr);
 }
 
 VOID CWidget::SetImageFromPixels(const UINT32 *Pixels, UINTN Length, const EFI_GUID *Key) {
-  Image = nullptr;
-  ImageWidth = ImageHeight = 0;
-  MarkForRender();
+  CImageCache *cache = GetImageCache();
+  ShowImage(cache != nullptr ? cache->GetImageFromPixels(Pixels, Length, Width, Height, Key) : nullptr);
 }
 
 VOID CWidget::SetImageFromUrl(const CHAR16 *Url) {
-  Image = nullptr;
-  ImageWidth = ImageHeight = 0;
-  MarkForRender();
+  // The cache takes 8-bit names shorter than IMAGE_NAME_MAX + 1; a longer
+  // one is passed on at that length + 1 so that the cache refuses it.
+  CHAR8 name[IMAGE_NAME_MAX + 2];
+  UINTN n = 0;
+  if (Url != nullptr)
+    for (; n < IMAGE_NAME_MAX + 1 && Url[n] != 0; ++n) name[n] = Url[n] < 0x80 ? (CHAR8)Url[n] : '?';
+  name[n] = 0;
+  CImageCache *cache = GetImageCache();
+  ShowImage(cache != nullptr && Url != nullptr ? cache->GetImageByUrl(name) : nullptr);
 }
 
 // ---- rendering and composing -------------------------------------------------------

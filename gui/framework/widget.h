@@ -15,6 +15,7 @@
 #include "gui/framework/observer.h"
 
 class CWidget;
+class CControl;
 class CSurface;
 class GfxBitmap;
 class GfxCanvas;
@@ -67,6 +68,8 @@ class CElement : public HeapObject {
   virtual ~CElement() = default;
   virtual VOID SetClassTag(CLASS_TAG *Tag) { ClassTag = Tag; }
   virtual CLASS_TAG *GetClassTag() { return ClassTag; }
+  // The element as a control, or null when it is none.
+  virtual CControl *AsControl() { return nullptr; }
 
   VOID AddRef() { ++RefCount; }
   // Drops one reference; the last one deletes the element.
@@ -402,6 +405,8 @@ class CWidget : public HeapObject {
   INT32 RefCount = 1;
 
  private:
+  // Shows Bitmap (a reference is taken), dropping the previous image's.
+  VOID ShowImage(GfxBitmap *Bitmap);
   VOID Unlink(CWidget *Child);
   VOID UpdateDescendantPositions();
   VOID FreeSurface();

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/devices/board_pointer/board_pointer.h"
+#include "platform/devices/image_resource/image_resource.h"
 #include "platform/console/graphics_console.h"
 #include "platform/machine.h"
 #include "platform/run_end.h"
@@ -21,6 +22,7 @@
 #include "post/post_keys.h"
 #include "post/post_manager.h"
 #include "sim/board/board.h"
+#include "sim/simulator/box_tool.h"
 #include "sim/simulator/script.h"
 #include "sim/simulator/setup_actions.h"
 #include "sim/simulator/terminal.h"
@@ -299,6 +301,9 @@ class Watcher {
     bool in_setup = PostStatus == POST_STATUS_SETUP || PostStatus == POST_STATUS_FRONT_END;
     if (in_setup && !in_setup_) log_.Emit("setup", "entered");
     in_setup_ = in_setup;
+    // The boot menu waits for keys: it is seen while it is shown.
+    if (PostStatus == POST_STATUS_BOOT_MENU && !in_menu_) log_.Emit("boot-menu", "entered");
+    in_menu_ = in_menu_ || PostStatus == POST_STATUS_BOOT_MENU;
   }
 
  private:
@@ -310,11 +315,13 @@ class Watcher {
     self->stays_at_now_ = now == self->last_stay_ns_ ? self->stays_at_now_ + 1 : 1;
     self->last_stay_ns_ = now;
     if (self->stays_at_now_ > kMaxStaysAtOneMoment) throw BootLoop{};
-    if (PostStatus == POST_STATUS_BOOT_MENU)
-      self->log_.Emit("boot-menu", "entered");
-    else if (!self->in_setup_)
+    if (PostStatus == POST_STATUS_BOOT_MENU) {
+      if (!self->in_menu_) self->log_.Emit("boot-menu", "entered");
+    } else if (!self->in_setup_) {
       self->log_.Emit("setup", "entered");
+    }
     self->in_setup_ = false;
+    self->in_menu_ = false;
   }
 
   static VOID EFIAPI OnPostWaitStart(EFI_EVENT, VOID *context) { static_cast<Watcher *>(context)->in_post_wait_ = true; }
@@ -327,6 +334,7 @@ class Watcher {
   EventLog &log_;
   size_t seen_ = 0;
   bool in_setup_ = false;
+  bool in_menu_ = false;
   uint64_t last_stay_ns_ = UINT64_MAX;
   int stays_at_now_ = 0;
   EFI_EVENT setup_returned_ = nullptr;
@@ -419,6 +427,8 @@ std::string Usage() {
          "  --remove-drive D   power on without drive D (nvme, sata or usb); may repeat\n"
          "  --max-boots N      end the run instead of restarting after the Nth power-on (N >= 1)\n"
          "  --run-for MS       end the run after MS virtual milliseconds of a power-on (MS >= 1)\n"
+         "  --box-tool LIST    when the first boot loader starts, show these post-manager boxes in turn\n"
+         "                     (comma-separated: message, yesno, messageex, info, progress, popup, entry)\n"
          "  --help             show this text\n"
          "In a terminal, Ctrl+C ends the run; in a window, close the window.\n";
 }
@@ -465,6 +475,8 @@ Options ParseOptions(int argc, char **argv) {
       o.boot_number = ParseCount(a, value(), 1);
     } else if (a == "--script-from") {
       o.script_from_line = ParseCount(a, value());
+    } else if (a == "--box-tool") {
+      o.box_tools = ParseBoxTools(value());
     } else if (a == "--help" || a == "-h") {
       std::fputs(Usage().c_str(), stdout);
       std::exit(0);
@@ -569,6 +581,12 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
                            [&](int button, bool down) { pointer.SetButton(static_cast<host::BoardPointer::Button>(button), down); },
                            [&](int32_t notches) { pointer.Wheel(notches); }});
 
+  // The platform's pictures for the front end: its cursor pair.
+  host::ImageResource images;
+  host::AddCursorPictures(images);
+  EFI_HANDLE images_handle = nullptr;
+  if (images.Install(machine.BootServices(), &images_handle) != EFI_SUCCESS) throw std::runtime_error("cannot install the image resources");
+
   Watcher watcher(machine, log);
   ScriptRunner script(std::move(commands), machine, pointer, log);
   host::Platform &platform = machine.platform();
@@ -619,10 +637,18 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
     if (script.AdvanceIdle(std::min(timer, key))) return true;
     return keyboard.AdvanceToNextKey(timer);
   });
+  bool boxes_shown = false;
   board.SetBootListener([&](const sim::BootEvent &e) {
     char number[8];
     std::snprintf(number, sizeof number, "%04X", e.option);
     log.Emit("boot", std::string(number) + " " + Quote(e.description) + " " + host::Utf16ToUtf8(e.device_path));
+    if (!options.box_tools.empty() && !boxes_shown) {
+      boxes_shown = true;
+      POST_MANAGER_PROTOCOL *pm = nullptr;
+      EFI_GUID guid = POST_MANAGER_PROTOCOL_GUID;
+      if (!EFI_ERROR(machine.BootServices()->LocateProtocol(&guid, nullptr, reinterpret_cast<VOID **>(&pm))) && pm != nullptr)
+        RunBoxTools(*pm, options.box_tools, [&](const std::string &kind, const std::string &details) { log.Emit(kind, details); });
+    }
   });
 
   PowerOnResult result;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "post/boot_menu.h"
 #include "post/boot_flow.h"
 #include "post/boot_options.h"
 #include "post/post_keys.h"
@@ -192,11 +193,28 @@ INSTANTIATE_TEST_SUITE_P(BootRoad, SetupKeys,
 TEST_F(BootRoad, F8GivesBootFlowSixAndTheBootMenu) {
   PowerOn();
   PressAt(500, {SCAN_F8, 0});
+  // The text boot menu: the second item is chosen.
+  PressAt(1500, {SCAN_DOWN, 0});
+  PressAt(1600, {0, CHAR_CARRIAGE_RETURN});
   RunBootFlow();
-  ASSERT_EQ(setup_stays_.size(), 1u);
-  EXPECT_EQ(setup_stays_[0], POST_STATUS_BOOT_MENU);
+  EXPECT_TRUE(ScreenShows(u"BBS MENU"));
+  // The chosen item boots from inside the boot menu, before any stay ends.
+  EXPECT_TRUE(setup_stays_.empty());
+  ASSERT_EQ(os_started_, std::optional<uint16_t>(2));
+  EXPECT_EQ(boots_, std::vector<uint16_t>{2});
   ASSERT_FALSE(boot_flow_at_boot_.empty());
   EXPECT_EQ(boot_flow_at_boot_[0], BOOT_FLOW_BOOT_MENU);
+  EXPECT_EQ(Store().Data(u"BbsPopupCalled", BBS_POPUP_CALLED_VARIABLE_GUID), std::optional<std::vector<uint8_t>>({0xAA, 0x55, 0xAA, 0x55}));
+}
+
+TEST_F(BootRoad, EscapeInTheBootMenuBootsTheFirstItem) {
+  PowerOn();
+  PressAt(500, {SCAN_F8, 0});
+  PressAt(1500, {SCAN_DOWN, 0});
+  PressAt(1600, {SCAN_ESC, 0});
+  RunBootFlow();
+  ASSERT_EQ(os_started_, std::optional<uint16_t>(1));
+  EXPECT_EQ(boots_, std::vector<uint16_t>{1});
 }
 
 TEST_F(BootRoad, AKeyOptionHotkeyBootsItsOption) {

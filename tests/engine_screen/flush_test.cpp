@@ -325,3 +325,29 @@ TEST_F(ScreenTest, AllocationFailureIsReported) {
 }
 
 }  // namespace
+
+namespace screen_test {
+namespace {
+
+// The console is cleared under the image: what is drawn again afterwards, even
+// the same text in the same cells, reaches the console; and a console whose
+// contents are unknown gets every cell again.
+TEST_F(ScreenTest, AfterAClearTheSameTextIsWrittenAgain) {
+  DrawString(10, 3, u"Keep the new settings?", 0x1F);
+  MarkScreenRowsDirty(3, 3);
+  FlushScreenBuffer();
+  ASSERT_EQ(console.RowText(3, true), std::string(10, ' ') + "Keep the new settings?");
+  ClearScreen();
+  DrawString(10, 3, u"Keep the new settings?", 0x1F);
+  FlushScreenBuffer();
+  EXPECT_EQ(console.RowText(3, true), std::string(10, ' ') + "Keep the new settings?");
+  EXPECT_EQ(console.AttributeAt(10, 3), 0x1F);
+
+  console.ClearScreen();  // behind the engine's back
+  InvalidateScreenShadow();
+  FlushScreenBuffer();
+  EXPECT_EQ(console.RowText(3, true), std::string(10, ' ') + "Keep the new settings?");
+}
+
+}  // namespace
+}  // namespace screen_test

@@ -255,7 +255,8 @@ TEST_F(VariableCacheTest, OrderControlWritesConvertToTheWholeOrder) {
   Build();
   UINT16 value = 3;
   ASSERT_EQ(WriteCachedValue(VAR_INDEX_BOOT_ORDER, 2, 2, &value), EFI_SUCCESS);
-  EXPECT_EQ(Entry(VAR_INDEX_BOOT_ORDER), U16s({1, 3, 3}));
+  // Entry 1 takes option 3, and the entry that held 3 takes 2.
+  EXPECT_EQ(Entry(VAR_INDEX_BOOT_ORDER), U16s({1, 3, 2}));
   EXPECT_EQ(changedHooks, 1);
   // Without legacy groups the legacy order takes the value as written.
   value = 0x0505;

@@ -9,7 +9,10 @@
 
 #include "gfx/gfx_text.h"
 #include "gui/framework/animation.h"
+#include "gui/framework/gfx_file.h"
+#include "gui/framework/image_cache.h"
 #include "gui/framework/input_manager.h"
+#include "gui/framework/pointer_dispatcher.h"
 #include "gui/framework/screen.h"
 #include "gui/framework/timer.h"
 #include "gui/framework/widget.h"
@@ -34,7 +37,10 @@ class FrameworkTest : public ::testing::Test {
     AdvanceMs(1000);
   }
   void TearDown() override {
+    FreePointerDispatcher();
     FreeDesktop();
+    FreeImageCache();
+    GfxReleaseHandleLists();
     FreeScreen();
     FreeScreenBuffer();
     FreeAnimationManager();

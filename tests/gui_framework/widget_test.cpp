@@ -135,6 +135,30 @@ TEST_F(FrameworkTest, ReferenceCountsAcrossAddRemoveAndReparent) {
   root->Release();
 }
 
+TEST_F(FrameworkTest, AddingAChildThatHasAParentMovesIt) {
+  CWidget *root = new CWidget(nullptr);
+  CWidget *a = new CWidget(root);
+  CWidget *b = new CWidget(root);
+  CWidget *first = new CWidget(a);
+  CWidget *child = new CWidget(a);
+  CWidget *last = new CWidget(a);
+  b->AddChild(child);
+  EXPECT_EQ(child->GetParent(), b);
+  EXPECT_EQ(child->RefCount, 1);  // the new parent's only
+  EXPECT_EQ(b->GetFirstChild(), child);
+  // The old parent's list closed over the gap and holds no cycle.
+  int count = 0;
+  for (CWidget *w = a->GetFirstChild(); w != nullptr && count < 10; w = w->GetNextSibling()) ++count;
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(first->GetNextSibling(), last);
+  // Adding it again to its own parent keeps one link and one reference.
+  b->AddChild(child);
+  EXPECT_EQ(b->GetFirstChild(), child);
+  EXPECT_EQ(child->GetNextSibling(), nullptr);
+  EXPECT_EQ(child->RefCount, 1);
+  root->Release();
+}
+
 // A layout that checks, when told of a removed child, that the child lives.
 struct WatchingLayout : CLayout, HeapObject {
   VOID Arrange(CWidget *) override {}

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "bootflow_fixture.h"
+#include "platform/devices/legacy_bios/legacy_bios.h"
 #include "platform/devices/platform_protocols/platform_protocols.h"
 #include "engine/enter_setup.h"
 #include "post/passwords.h"
@@ -24,6 +25,8 @@ struct Scenario {
   bool first_is_bbs = false;
   Bytes legacy_dev_order;
   std::optional<uint64_t> setup_key_ms;
+  // Enter in the text boot menu at this time.
+  std::optional<uint64_t> menu_enter_ms;
   // Where the run ends with a reset (empty: the call returns).
   const char *stop_on = "setup";
   int stop_occurrence = 1;
@@ -75,8 +78,10 @@ const Scenario kScenarios[] = {
     {.name = "BootFlow5RetriesEveryOption", .timeout = 5, .boot_flow = 5, .inactive = 1u << 2, .stop_on = "boot:1",
      .stop_occurrence = 2, .expected = Then(kWait, {"boot:1", "first-returned", "boot:3", "boot:1"}), .wait_ms = 0,
      .post_status = POST_STATUS_BOOTING, .setup_request = 0},
-    {.name = "BootFlow6RequestsTheBootMenu", .timeout = 5, .boot_flow = 6, .expected = Then(kWait, {"setup"}), .wait_ms = 0,
-     .post_status = POST_STATUS_BOOT_MENU},
+    // The boot menu boots its first item and then the other active ones in
+    // list order (option 2 is inactive), before the stay ends.
+    {.name = "BootFlow6RequestsTheBootMenu", .timeout = 5, .boot_flow = 6, .inactive = 1u << 2, .menu_enter_ms = 1000,
+     .expected = Then(kWait, {"boot:1", "boot:3", "setup"}), .wait_ms = 0, .post_status = POST_STATUS_BOOT_MENU, .setup_request = 0},
     {.name = "BootFlow7TriesOnlyTheLeadingActiveRun", .timeout = 5, .boot_flow = 7, .inactive = 1u << 2, .stop_on = "",
      .expected = Then(kWait, {"first-returned"}), .wait_ms = 0, .returns = EFI_LOAD_ERROR, .post_status = POST_STATUS_BOOTING,
      .setup_request = 0, .handoff = EFI_LOAD_ERROR},
@@ -106,6 +111,7 @@ TEST_P(BootFlowScenario, NamedEventsAndBootsInOrder) {
   recorder.stop_on = s.stop_on;
   recorder.stop_occurrence = s.stop_occurrence;
   if (s.setup_key_ms) recorder.setup_key_at_ns = *s.setup_key_ms * 1'000'000;
+  if (s.menu_enter_ms) machine->text_input()->PushKey(0, CHAR_CARRIAGE_RETURN, *s.menu_enter_ms * 1'000'000);
   std::optional<host::BootFlowHandoff> handoff;
   if (s.handoff) {
     handoff.emplace();

@@ -276,6 +276,8 @@ class BootMenuTest : public BootOptionsTest {
     list[3] = {4, 0, descriptions[3], uefiPath.get()};
     BootOptionList = list;
     BootOptionCount = 4;
+    // The BBS option's group: devices 0, 1 and 2 at offset 0.
+    Put(u"LegacyDevOrder", {2, 0, 0, 0, 8, 0, 0, 0, 1, 0, 2, 0}, kLegacyDevOrderGuid);
   }
   void TearDown() override {
     BootOptionList = nullptr;
@@ -313,7 +315,8 @@ TEST_F(BootMenuTest, ItemsCountGroupMembersAndMapToTheirOptions) {
     }
     EXPECT_EQ(Name(GetBootMenuItemName(c.index, 0, 0)), c.name);
   }
-  EXPECT_EQ(Name(GetBootOptionName(&list[0])), u"Group");
+  // A BBS option is named by the first device of its group.
+  EXPECT_EQ(Name(GetBootOptionName(&list[0])), u"Legacy A");
   // A hidden option has no name but still answers by its active bit.
   EXPECT_FALSE(IsBootMenuItemDisabled(4, 0, 0, 0));
   EXPECT_TRUE(IsBootMenuItemDisabled(5, 0, 0, 0));

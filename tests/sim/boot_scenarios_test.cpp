@@ -95,11 +95,17 @@ TEST_F(BootScenarios, AnOsRequestToBootToSetupOpensTheMainPage) {
 }
 
 TEST_F(BootScenarios, F8OpensTheBootMenu) {
-  SimRun r = Run("wait 500\npress F8\nwait 5000\n");
+  // The text boot menu lists the drives' options; Down and Enter choose the
+  // second, which boots.
+  SimRun r = Run("wait 500\npress F8\nwait 1500\nexpect BBS MENU\nexpect UEFI OS (SATA HDD)\npress Down\npress Enter\nwait 5000\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("@0.502 boot-menu entered"), std::string::npos) << r.out;
+  EXPECT_TRUE(r.HasEvent("boot-menu entered")) << r.out;
   EXPECT_FALSE(r.HasEvent("setup entered")) << r.out;
   EXPECT_TRUE(r.HasEvent("variable \"BootFlow\" EF152FB4-7B2F-427D-BDB4-7E0A05826E64 4")) << r.out;
+  EXPECT_TRUE(r.HasEvent("variable \"BbsPopupCalled\" B540A530-6978-4DA7-91CB-7207D764D262 4")) << r.out;
+  EXPECT_NE(r.out.find("boot 0002 \"UEFI OS (SATA HDD)\""), std::string::npos) << r.out;
+  EXPECT_TRUE(r.HasEvent("end 0 operating system started from Boot0002")) << r.out;
+  EXPECT_EQ(r.out.find("boot 0001"), std::string::npos) << r.out;
 }
 
 TEST_F(BootScenarios, AKeyOptionHotkeyBootsItsOption) {

@@ -49,29 +49,30 @@ TEST_F(WindowRun, TheFramebufferShowsTheTextScreenInTheConsoleFont) {
   EXPECT_TRUE(r.HasEvent("screenshot shot.png")) << r.out;
 
   // Where the text screen has a character the framebuffer has a lit glyph
-  // (80 x 25 cells of 8 x 19 pixels in the middle of 1024 x 768); blank
-  // cells stay black.
+  // (the boot menu's 100 x 31 cells of 8 x 19 pixels in the middle of
+  // 1024 x 768); blank cells stay black.
   std::string screen = Slurp(dir / "screen.txt");
   png_uint_32 w = 0, h = 0;
   std::vector<uint32_t> pixels = ReadPng(dir / "shot.png", w, h);
   ASSERT_EQ(w, 1024u);
   ASSERT_EQ(h, 768u);
-  // Before an EFI boot the screen is put in its boot mode and cleared, so the
-  // loader's line is the one on the framebuffer.
-  size_t line_start = screen.find("Simulated OS loader");
+  size_t line_start = screen.find("BBS MENU");
   ASSERT_NE(line_start, std::string::npos) << screen;
   size_t row = std::count(screen.begin(), screen.begin() + static_cast<std::ptrdiff_t>(line_start), '\n');
-  size_t col = line_start - (screen.rfind('\n', line_start) == std::string::npos ? 0 : screen.rfind('\n', line_start) + 1);
+  size_t from = screen.rfind('\n', line_start) == std::string::npos ? 0 : screen.rfind('\n', line_start) + 1;
+  // Columns count characters (the frame's are several UTF-8 bytes).
+  size_t col = 0;
+  for (size_t i = from; i < line_start; ++i) col += (static_cast<unsigned char>(screen[i]) & 0xC0) != 0x80;
   auto lit = [&](size_t c, size_t r_) {
     int n = 0;
     for (size_t y = 0; y < 19; ++y)
-      for (size_t x = 0; x < 8; ++x) n += pixels[(146 + r_ * 19 + y) * w + 192 + c * 8 + x] == 0xAAAAAAu;
+      for (size_t x = 0; x < 8; ++x) n += pixels[(89 + r_ * 19 + y) * w + 112 + c * 8 + x] != 0u;
     return n;
   };
-  EXPECT_GT(lit(col, row), 10);          // S
-  EXPECT_GT(lit(col + 10, row), 10);     // O
-  EXPECT_EQ(lit(col + 9, row), 0);       // the space between the words
-  EXPECT_EQ(lit(79, 24), 0);
+  EXPECT_GT(lit(col, row), 10);      // B
+  EXPECT_GT(lit(col + 4, row), 10);  // M
+  EXPECT_EQ(lit(col + 3, row), 0);   // the space between the words
+  EXPECT_EQ(lit(99, 30), 0);
   EXPECT_EQ(pixels[0], 0u);
 }
 

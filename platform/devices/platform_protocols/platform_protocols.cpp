@@ -10,7 +10,6 @@ PlatformSetupRequest *gRequest = nullptr;
 PlatformSetupCheck *gCheck = nullptr;
 BootFlowHandoff *gHandoff = nullptr;
 BootFlowBitmap *gBitmap = nullptr;
-LegacyBios *gLegacy = nullptr;
 AlternateUi *gAltUi = nullptr;
 
 template <typename T>
@@ -26,19 +25,6 @@ EFI_STATUS InstallOne(EFI_BOOT_SERVICES *bs, EFI_HANDLE *handle, const EFI_GUID 
   return bs->InstallProtocolInterface(handle, &g, EFI_NATIVE_INTERFACE, interface);
 }
 
-std::vector<uint8_t> PathBytes(const EFI_DEVICE_PATH_PROTOCOL *path) {
-  std::vector<uint8_t> out;
-  if (path == nullptr) return out;
-  const uint8_t *p = reinterpret_cast<const uint8_t *>(path);
-  for (;;) {
-    size_t length = size_t(p[2]) | (size_t(p[3]) << 8);
-    if (length < 4) break;
-    out.insert(out.end(), p, p + length);
-    if (p[0] == 0x7F && p[1] == 0xFF) break;
-    p += length;
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -110,29 +96,6 @@ EFI_STATUS EFIAPI BootFlowBitmap::GetBitmap(UINTN *X, UINTN *Y, VOID **Image) {
   return gBitmap->get_status;
 }
 
-LegacyBios::LegacyBios() {
-  Claim(gLegacy, this, "Legacy BIOS");
-  proto_.LegacyBoot = LegacyBoot;
-  proto_.GetBbsInfo = GetBbsInfo;
-}
-LegacyBios::~LegacyBios() { gLegacy = nullptr; }
-EFI_STATUS LegacyBios::Install(EFI_BOOT_SERVICES *bs) { return InstallOne(bs, &handle_, EFI_LEGACY_BIOS_PROTOCOL_GUID, &proto_); }
-EFI_STATUS EFIAPI LegacyBios::LegacyBoot(EFI_LEGACY_BIOS_PROTOCOL *This, EFI_DEVICE_PATH_PROTOCOL *BootOption, UINT32 LoadOptionsSize,
-                                         VOID *LoadOptions) {
-  Log("legacy.boot");
-  gLegacy->boots.push_back({PathBytes(BootOption), LoadOptionsSize});
-  return gLegacy->boot_status;
-}
-EFI_STATUS EFIAPI LegacyBios::GetBbsInfo(EFI_LEGACY_BIOS_PROTOCOL *This, UINT16 *HddCount, HDD_INFO **HddInfo, UINT16 *BbsCount,
-                                         BBS_TABLE **BbsTable) {
-  Log("legacy.bbsinfo");
-  if (HddCount != nullptr) *HddCount = 0;
-  if (HddInfo != nullptr) *HddInfo = nullptr;
-  if (BbsCount != nullptr) *BbsCount = 0;
-  if (BbsTable != nullptr) *BbsTable = nullptr;
-  return EFI_SUCCESS;
-}
-
 AlternateUi::AlternateUi() {
   Claim(gAltUi, this, "alternate UI");
   proto_.AltShowMessageBox = [](CHAR16 *, CHAR16 *, UINT8, UINT8 *) EFIAPI -> EFI_STATUS {
@@ -175,6 +138,10 @@ AlternateUi::AlternateUi() {
   proto_.AltInitialize = [](EFI_HANDLE, EFI_SYSTEM_TABLE *) EFIAPI -> EFI_STATUS {
     Log("altui.initialize");
     return EFI_SUCCESS;
+  };
+  proto_.AltCheckPassword = [](UINT8, UINT32 *, UINTN) EFIAPI -> UINT32 {
+    Log("altui.checkpassword");
+    return gAltUi->access_level;
   };
   proto_.AltShareEngineData = [](UINT32 Id, UINT8, VOID *, VOID *Output) EFIAPI -> EFI_STATUS {
     gAltUi->shared_ids.push_back(Id);

@@ -88,27 +88,7 @@ class BootFlowBitmap {
   EFI_HANDLE handle_ = nullptr;
 };
 
-struct LegacyBootCall {
-  std::vector<uint8_t> device_path;  // empty for a null path
-  UINT32 load_options_size;
-};
-
-class LegacyBios {
- public:
-  LegacyBios();
-  ~LegacyBios();
-  EFI_STATUS Install(EFI_BOOT_SERVICES *bs);
-  EFI_STATUS boot_status = EFI_SUCCESS;
-  std::vector<LegacyBootCall> boots;
-
- private:
-  static EFI_STATUS EFIAPI LegacyBoot(EFI_LEGACY_BIOS_PROTOCOL *This, EFI_DEVICE_PATH_PROTOCOL *BootOption, UINT32 LoadOptionsSize,
-                                      VOID *LoadOptions);
-  static EFI_STATUS EFIAPI GetBbsInfo(EFI_LEGACY_BIOS_PROTOCOL *This, UINT16 *HddCount, HDD_INFO **HddInfo, UINT16 *BbsCount,
-                                      BBS_TABLE **BbsTable);
-  EFI_LEGACY_BIOS_PROTOCOL proto_{};
-  EFI_HANDLE handle_ = nullptr;
-};
+// The Legacy BIOS: platform/devices/legacy_bios/legacy_bios.h.
 
 // An alternate UI: every member records itself and answers `status`
 // (AltShareEngineData answers share_status for the last id, 13).
@@ -120,6 +100,7 @@ class AlternateUi {
   EFI_STATUS status = EFI_SUCCESS;
   EFI_STATUS share_status = EFI_SUCCESS;
   UINT32 post_status = 0;
+  UINT32 access_level = 0;  // AltCheckPassword's answer
   // The ids shared, in order, and the address given for ENGINE_FLAGS.
   std::vector<UINT32> shared_ids;
   uint8_t *engine_flags = nullptr;

@@ -1,0 +1,431 @@
+#include "gui/framework/controls/control.h"
+
+#include "gui/framework/bound_value.h"
+#include "gui/framework/label.h"
+#include "gui/framework/pointer_dispatcher.h"
+#include "gui/framework/screen.h"
+
+CWidget *LastFocusedWidget = nullptr;
+
+namespace {
+
+// A property's value as an unsigned number of at most four bytes; shorter
+// values read only what they hold.
+UINT32 PropertyNumber(const LayoutPropertyNode *Node) {
+  UINT32 v = 0;
+  const UINT8 *bytes = static_cast<const UINT8 *>(Node->Value);
+  if (bytes == nullptr) return 0;
+  UINT32 n = Node->Length < 4 ? Node->Length : 4;
+  if (Node->Type == PROPERTY_TYPE_BYTE && n > 1) n = 1;
+  if (Node->Type == PROPERTY_TYPE_WORD && n > 2) n = 2;
+  for (UINT32 i = 0; i < n; ++i) v |= (UINT32)bytes[i] << (8 * i);
+  return v;
+}
+
+BOOLEAN PropertyFlag(const LayoutPropertyNode *Node) { return PropertyNumber(Node) != 0; }
+
+// A new cleared 16-byte copy of at most 16 bytes of Data; null when out of
+// pool.
+UINT8 *CopyGuidBytes(const VOID *Data, UINT16 Length) {
+  UINT8 *copy = static_cast<UINT8 *>(HeapAllocZero(CONTROL_GUID_SIZE));
+  if (copy == nullptr || Data == nullptr) return copy;
+  UINT32 n = Length < CONTROL_GUID_SIZE ? Length : CONTROL_GUID_SIZE;
+  for (UINT32 i = 0; i < n; ++i) copy[i] = static_cast<const UINT8 *>(Data)[i];
+  return copy;
+}
+
+// Overwrites the 16-byte buffer with at most 16 bytes of Data.
+VOID OverwriteGuidBytes(UINT8 *Buffer, const VOID *Data, UINT16 Length) {
+  if (Buffer == nullptr || Data == nullptr) return;
+  UINT32 n = Length < CONTROL_GUID_SIZE ? Length : CONTROL_GUID_SIZE;
+  for (UINT32 i = 0; i < n; ++i) Buffer[i] = static_cast<const UINT8 *>(Data)[i];
+}
+
+VOID FreeAndClear(UINT8 **P) {
+  HeapFree(*P);
+  *P = nullptr;
+}
+
+// Slot of the name properties 313, 324, 326, 327; -1 for others.
+INT32 NameSlot(UINT32 Id) {
+  switch (Id) {
+    case 313: return 0;
+    case 324: return 1;
+    case 326: return 3;
+    case 327: return 4;
+    default: return -1;
+  }
+}
+
+// Slot of the package GUID properties 367-381 and the id properties
+// 372-386 (369 and 374, slot 2, are not taken).
+INT32 GuidSlot(UINT32 Id) {
+  if (Id == 367 || Id == 368 || Id == 370 || Id == 371) return (INT32)(Id - 367);
+  if (Id >= 377 && Id <= 381) return (INT32)(Id - 377 + 5);
+  return -1;
+}
+
+INT32 IdSlot(UINT32 Id) {
+  if (Id == 372 || Id == 373 || Id == 375 || Id == 376) return (INT32)(Id - 372);
+  if (Id >= 382 && Id <= 386) return (INT32)(Id - 382 + 5);
+  return -1;
+}
+
+}  // namespace
+
+CElement *OwnerWithTag(CWidget *Widget, CLASS_TAG *Tag) {
+  if (Widget == nullptr || Widget->GetOwner() == nullptr) return nullptr;
+  return Widget->GetOwner()->IsClassTag(Tag) ? Widget->GetOwner() : nullptr;
+}
+
+CControl::CControl(CWidget *ParentWidget) : CView(ParentWidget) {
+  InsetX = 0;
+  InsetY = 0;
+  FillColour = 0;
+  FrameColour = 0;
+  CornerRadius = 0;
+  Margin = 3;
+  if (Content != nullptr) {
+    Content->SetMarginX(0);
+    Content->SetMarginY(0);
+    Content->SetX(0);
+    Content->SetY(0);
+  }
+  if (Widget != nullptr) {
+    Widget->SetAcceptsPointer(1);
+    Widget->SetFill(0);
+    Widget->SetFrame(0);
+    Widget->SetShadow(0);
+  }
+  for (CONTROL_IMAGE_REFERENCE &image : Images)
+    image.Package = CopyGuidBytes(&FRONT_END_IMAGE_PACKAGE, CONTROL_GUID_SIZE);
+  MoveAnimation = new CAnimation(100, EaseInCubic, this, 0);
+}
+
+CControl::~CControl() {
+  HeapFree(ValueData);
+  ValueData = nullptr;
+  if (BoundValue != nullptr) FreeBoundData(BoundValue, (UINT32)SubStyle);
+  BoundValue = nullptr;
+  FreePropertyTexts();
+  for (CONTROL_IMAGE_REFERENCE &image : Images) FreeAndClear(&image.Package);
+  delete MoveAnimation;  // gives up its manager slot
+  MoveAnimation = nullptr;
+  if (LastFocusedWidget != nullptr && LastFocusedWidget == Widget) LastFocusedWidget = nullptr;
+}
+
+VOID CControl::FreePropertyTexts() {
+  for (UINT8 *&name : ImageNames) FreeAndClear(&name);
+  FreeAndClear(&Font);
+}
+
+VOID CControl::SetSlotImage(UINT32 Slot, UINT16 Length, const VOID *Data, UINT16 ImageId) {
+  if (ImageId != 0) {
+    OverwriteGuidBytes(Images[Slot].Package, Data, Length);
+    Images[Slot].Id = ImageId;
+  } else if (Slot < CONTROL_NAMED_SLOTS) {
+    FreeAndClear(&ImageNames[Slot]);
+    ImageNames[Slot] = CopyGuidBytes(Data, Length);
+  }
+}
+
+VOID CControl::SetFontProperty(UINT16 Length, const VOID *Data) {
+  FreeAndClear(&Font);
+  Font = CopyGuidBytes(Data, Length);
+}
+
+VOID CControl::ShowSlotImage(UINT32 Slot) {
+  if (Widget != nullptr && Images[Slot].Package != nullptr && Images[Slot].Id != 0)
+    Widget->SetImageFromPackage(reinterpret_cast<const EFI_GUID *>(Images[Slot].Package), Images[Slot].Id);
+}
+
+VOID CControl::ApplyProperties(LayoutPropertyNode *List) {
+  FreePropertyTexts();
+  Properties = List;
+  CWidget *w = Widget;
+  if (w == nullptr) return;
+  for (LayoutPropertyNode *node = List; node != nullptr; node = node->Next) {
+    UINT32 id = node->Id;
+    INT32 value = (INT32)PropertyNumber(node);
+    INT32 slot = NameSlot(id);
+    if (slot >= 0) {
+      FreeAndClear(&ImageNames[slot]);
+      ImageNames[slot] = CopyGuidBytes(node->Value, node->Length);
+      if (ImageNames[slot] != nullptr) w->SetImageFromPackage(reinterpret_cast<const EFI_GUID *>(ImageNames[slot]), 0);
+      continue;
+    }
+    if ((slot = GuidSlot(id)) >= 0) {
+      OverwriteGuidBytes(Images[slot].Package, node->Value, node->Length);
+      if (slot < CONTROL_NAMED_SLOTS) ShowSlotImage((UINT32)slot);
+      continue;
+    }
+    if ((slot = IdSlot(id)) >= 0) {
+      Images[slot].Id = (UINT16)value;
+      if (slot < CONTROL_NAMED_SLOTS) ShowSlotImage((UINT32)slot);
+      continue;
+    }
+    if (id >= 340 && id <= 347) {
+      LayoutParameters[id - 340] = value;
+      continue;
+    }
+    if (id >= 1000 && id <= 1004) {
+      FrameColours[id - 1000] = (UINT32)value;
+      continue;
+    }
+    if (id >= 1005 && id <= 1009) {
+      FillColours[id - 1005] = (UINT32)value;
+      continue;
+    }
+    switch (id) {
+      case 301: w->SetX(value); break;
+      case 302: w->SetY(value); break;
+      case 303: w->SetWidth(value); break;
+      case 304: w->SetHeight(value); break;
+      case 305:
+        TextColours[STATE_NORMAL] = (UINT32)value;
+        w->SetForegroundColor((UINT32)value);
+        break;
+      case 306:
+        BackgroundColours[STATE_NORMAL] = (UINT32)value;
+        w->SetBackgroundColor((UINT32)value);
+        break;
+      case 309: SetFontProperty(node->Length, node->Value); break;
+      case 310: FontSize = value; break;
+      case 314: TextColours[STATE_FOCUSED] = (UINT32)value; break;
+      case 315: TextColours[STATE_DISABLED] = (UINT32)value; break;
+      case 316: TextColours[STATE_HOVER] = (UINT32)value; break;
+      case 317: TextColours[STATE_HOVER_FOCUSED] = (UINT32)value; break;
+      case 322:
+        w->SetMarginX(value);
+        if (Content != nullptr) {
+          Content->SetMarginX(value);
+          Content->SetX(value);
+        }
+        break;
+      case 323:
+        w->SetMarginY(value);
+        if (Content != nullptr) {
+          Content->SetMarginY(value);
+          Content->SetY(value);
+        }
+        break;
+      case 329: w->SetAlpha((UINT32)value & 0xFF); break;
+      case 330: w->SetFitHeight(PropertyFlag(node)); break;
+      case 331: w->SetFitWidth(PropertyFlag(node)); break;
+      case 332: w->SetFitToChildren(PropertyFlag(node)); break;
+      case 335: w->SetInteractive(PropertyFlag(node)); break;
+      case 336: BackgroundColours[STATE_FOCUSED] = (UINT32)value; break;
+      case 337: BackgroundColours[STATE_HOVER] = (UINT32)value; break;
+      case 338: BackgroundColours[STATE_HOVER_FOCUSED] = (UINT32)value; break;
+      case 339: BackgroundColours[STATE_DISABLED] = (UINT32)value; break;
+      case 366: w->SetHighlightTracking(PropertyFlag(node)); break;
+      case 393: w->SetFill(PropertyFlag(node)); break;
+      case 394: w->SetFrame(PropertyFlag(node)); break;
+      case 395: w->SetShadow(PropertyFlag(node)); break;
+      case 409: w->SetKeyRedirect(PropertyFlag(node)); break;
+      case 1024: Property1024 = (UINT32)value; break;
+      default: break;  // the class's own, or none
+    }
+  }
+}
+
+VOID CControl::SetBoundData(VOID *Data, UINT32 Length) {
+  if (ValueData != Data) HeapFree(ValueData);
+  ValueData = Data;
+}
+
+VOID CControl::SetBoundValue(VOID *Buffer) {
+  if (BoundValue != nullptr && BoundValue != Buffer) FreeBoundData(BoundValue, (UINT32)SubStyle);
+  BoundValue = Buffer;
+}
+
+VOID CControl::SetControlState(INT32 NewState) {
+  State = NewState;
+  if (Widget == nullptr) return;
+  Widget->SetVisible(NewState != CONTROL_HIDDEN);
+  Widget->SetFocusable(NewState == CONTROL_NORMAL);
+}
+
+VOID CControl::SetControlInteractive(BOOLEAN On) {
+  if (Widget != nullptr) Widget->SetInteractive(On ? 1 : 0);
+}
+
+VOID CControl::RegisterFocusable() {
+  if (Widget != nullptr && Widget->IsInteractive())
+    GetInputManager()->AddFocusableToLists(Widget, State == CONTROL_NORMAL);
+}
+
+UINT16 CControl::GetKeyChar() { return GetInputManager()->KeyData.UnicodeChar; }
+UINT16 CControl::GetKeyScanCode() { return GetInputManager()->KeyData.ScanCode; }
+
+VOID *CControl::GetKeyData(BOOLEAN Extended) {
+  CInputManager *input = GetInputManager();
+  if (Extended && input->TextInputEx == nullptr) return nullptr;
+  return &input->KeyData;
+}
+
+VOID CControl::NavigateFocusLists(UINT8 Code, CWidget **Out) {
+  CInputManager *input = GetInputManager();
+  for (CKeyListener *listener : input->KeyListeners)
+    if (listener != nullptr) listener->Navigate(Code, Out);
+}
+
+VOID CControl::MoveFocusRun(CWidget **Widgets, UINT32 Count) {
+  for (CKeyListener *listener : GetInputManager()->KeyListeners)
+    if (listener != nullptr) listener->ReorderEntries(Widgets, Count);
+}
+
+VOID CControl::InsertFocusRun(CWidget *After, CWidget **Widgets, UINT32 Count) {
+  if (Count > 20) Count = 20;
+  for (CKeyListener *listener : GetInputManager()->KeyListeners)
+    if (listener != nullptr) listener->InsertEntries(After, Widgets, Count);
+}
+
+VOID CControl::RemoveFocusRun(CWidget *After, CWidget **Widgets, UINT32 Count) {
+  for (CKeyListener *listener : GetInputManager()->KeyListeners)
+    if (listener != nullptr) listener->RemoveEntries(After, Widgets, Count);
+}
+
+VOID CControl::UpdateStateColours() {
+  UINT32 slot;
+  if (State == CONTROL_DISABLED)
+    slot = STATE_DISABLED;
+  else if (Hover == 1 && Focused)
+    slot = STATE_HOVER_FOCUSED;
+  else if (Hover == 1)
+    slot = STATE_HOVER;
+  else if (Focused)
+    slot = STATE_FOCUSED;
+  else
+    slot = STATE_NORMAL;
+  if (FrameColours[slot] != 0 && FrameColours[slot] != FrameColour) {
+    FrameColour = FrameColours[slot];
+    if (Widget != nullptr) Widget->MarkForRender();
+  }
+  if (FillColours[slot] != 0 && FillColours[slot] != FillColour) {
+    FillColour = FillColours[slot];
+    if (Widget != nullptr) Widget->MarkForRender();
+  }
+}
+
+VOID CControl::SendToAncestorControl(UINT32 Code) {
+  AncestorControl = nullptr;
+  for (CWidget *a = Widget != nullptr ? Widget->GetParent() : nullptr; a != nullptr; a = a->GetParent()) {
+    if (a->GetOwner() != nullptr) {
+      AncestorControl = a;
+      break;
+    }
+  }
+  if (AncestorControl != nullptr) AncestorControl->SendCommand(Code);
+}
+
+VOID CControl::OnPointerEnterControl() {
+  if (Hover == 1) return;
+  Hover = 1;
+  SendToAncestorControl(EVT_CHILD_POINTER_ENTER);
+  CScreen *screen = FindScreen();
+  if (HasItem() && Widget != nullptr && Widget->IsInteractive() && screen != nullptr && screen->Cursor != nullptr)
+    screen->Cursor->SetImageFromPackage(&FRONT_END_IMAGE_PACKAGE, CURSOR_IMAGE_HAND);
+}
+
+VOID CControl::OnPointerLeaveControl() {
+  Hover = 0;
+  SendToAncestorControl(EVT_CHILD_POINTER_LEAVE);
+  CScreen *screen = FindScreen();
+  if (HasItem() && Widget != nullptr && Widget->IsInteractive() && screen != nullptr && screen->Cursor != nullptr)
+    screen->Cursor->SetImageFromPackage(&FRONT_END_IMAGE_PACKAGE, CURSOR_IMAGE_ARROW);
+}
+
+VOID CControl::OnFocusGainedControl() {
+  Focused = 1;
+  LastFocusedWidget = Widget;
+  SendToAncestorControl(EVT_CHILD_FOCUSED);
+}
+
+VOID CControl::OnFocusLostControl() {
+  Focused = 0;
+  SendToAncestorControl(EVT_CHILD_UNFOCUSED);
+}
+
+BOOLEAN CControl::MapNavigationKey(UINT32 Action) {
+  UINT32 command;
+  switch (Action) {
+    case KEY_ACTION_LEFT: command = CMD_LEFT; break;
+    case KEY_ACTION_RIGHT: command = CMD_RIGHT; break;
+    case KEY_ACTION_UP: command = CMD_UP; break;
+    case KEY_ACTION_DOWN: command = CMD_DOWN; break;
+    case KEY_ACTION_PAGE_UP: command = CMD_PAGE_UP; break;
+    case KEY_ACTION_PAGE_DOWN: command = CMD_PAGE_DOWN; break;
+    case KEY_ACTION_TAB: command = CMD_TAB; break;
+    case KEY_ACTION_HOME: command = CMD_HOME; break;
+    case KEY_ACTION_END: command = CMD_END; break;
+    default: return FALSE;
+  }
+  if (Widget != nullptr) Widget->PostCommandToParentControl(command);
+  return TRUE;
+}
+
+VOID CControl::ForwardChildEvent(UINT32 Code) {
+  if (Code != CMD_ENSURE_VISIBLE && Code != EVT_CHILD_FOCUSED && Code != EVT_CHILD_UNFOCUSED) return;
+  if (Widget != nullptr) Widget->PostCommandToParentControl(Code);
+}
+
+VOID CControl::OnHighlightChanged() {
+  if (Widget != nullptr) Highlighted = Widget->IsHighlighted();
+}
+
+BOOLEAN CControl::CallItem(UINT32 Event, VOID *Argument) {
+  if (Callback_ == nullptr) return FALSE;
+  UINT32 event = Event;
+  Callback_(ActionCookie, &event, Argument);
+  return TRUE;
+}
+
+VOID CControl::ScrollToChildAnimated(CWidget *Target, CWidget *Child, CWidget *Viewport, INT32 MarginPixels, INT32 Axis,
+                                     INT32 Mode) {
+  if (Target == nullptr || Child == nullptr || Viewport == nullptr) return;
+  MoveTarget = Target;
+  BOOLEAN vertical = Axis == 0;
+  MoveStartX = Target->GetX();
+  MoveStartY = Target->GetY();
+  MoveEndX = MoveStartX;
+  MoveEndY = MoveStartY;
+  INT32 current = vertical ? MoveStartY : MoveStartX;
+  INT32 childStart = vertical ? Child->GetScreenY() : Child->GetScreenX();
+  INT32 childLength = vertical ? Child->GetHeight() : Child->GetWidth();
+  INT32 viewStart = vertical ? Viewport->GetScreenY() : Viewport->GetScreenX();
+  INT32 viewLength = vertical ? Viewport->GetHeight() : Viewport->GetWidth();
+  INT32 end = current;
+  if (Mode == 1)
+    end = current + MarginPixels - childStart + viewStart;
+  else if (Mode == 2)
+    end = current - MarginPixels - childStart - childLength + viewLength + viewStart;
+  if (vertical)
+    MoveEndY = end;
+  else
+    MoveEndX = end;
+  StartAnimation(MoveAnimation);
+}
+
+VOID CControl::ScrollToChild(CWidget *Target, CWidget *Child, CWidget *Viewport, INT32 MarginPixels, INT32 Axis,
+                             INT32 Mode) {
+  if (Target == nullptr || Child == nullptr || Viewport == nullptr) return;
+  if (Mode != 1 && Mode != 2) return;
+  MoveTarget = Target;
+  INT32 current = Target->GetY();
+  MoveStartY = current;
+  INT32 end;
+  if (Mode == 1)
+    end = current + MarginPixels - Child->GetScreenY() + Viewport->GetScreenY();
+  else
+    end = current - MarginPixels - Child->GetScreenY() - Child->GetHeight() + Viewport->GetHeight() +
+          Viewport->GetScreenY();
+  MoveEndY = end;
+  Target->SetY(end);
+}
+
+VOID CControl::StepMoveAnimation(double Progress) {
+  if (MoveTarget == nullptr) return;
+  MoveTarget->SetX((INT32)((MoveEndX - MoveStartX) * Progress + MoveStartX));
+  MoveTarget->SetY((INT32)((MoveEndY - MoveStartY) * Progress + MoveStartY));
+}
