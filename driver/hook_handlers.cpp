@@ -4,14 +4,9 @@
 
 #include "engine/save_changes.h"
 
-// No password is set: nothing was drawn on the screen.
-BOOLEAN CheckBootPassword() { return FALSE; }
-BOOLEAN CheckUserPasswordPolicy() { return FALSE; }
-BOOLEAN WatchHddSecurity() { return FALSE; }
-VOID CheckSetupPassword() {}
-VOID EncodePassword(VOID *Password, VOID *Size) {}
-
-VOID InstallPostKeyServices() {}
+// The post key services; a missing boot-password policy is no failure here:
+// the boot password check then runs (fail closed).
+VOID InstallPostKeyServices() { (VOID)InstallPostKeyServicesStatus(); }
 
 // Loads the given defaults cache, asking first when a prompt record is given.
 VOID LoadDefaultsHook(VOID *Defaults, VOID *Prompt) {
@@ -19,6 +14,5 @@ VOID LoadDefaultsHook(VOID *Defaults, VOID *Prompt) {
 }
 
 
-VOID UpdateSecureVarPresent() {}
 
 UINTN ReturnZero(VOID *A) { return 0; }

@@ -6,16 +6,12 @@
 #include "engine/value_controls.h"
 #include "post/boot_graphics.h"
 #include "post/boot_flow_table.h"
+#include "post/hdd_security.h"
+#include "post/passwords.h"
 #include "post/platform_hooks.h"
 #include "post/post_keys.h"
+#include "post/secure_boot.h"
 #include "post/setup_services.h"
-
-// Passwords and drive security.
-BOOLEAN CheckBootPassword();
-BOOLEAN CheckUserPasswordPolicy();
-BOOLEAN WatchHddSecurity();
-VOID CheckSetupPassword();
-VOID EncodePassword(VOID *Password, VOID *Size);
 
 // Post keys and the key-action map (the rest in post/post_keys.h).
 VOID InstallPostKeyServices();
@@ -27,8 +23,6 @@ VOID LoadDefaultsHook(VOID *Defaults, VOID *Prompt);
 #include "post/drive_names.h"
 #include "post/legacy_boot.h"
 
-// Secure boot.
-VOID UpdateSecureVarPresent();
 
 // The spare hooks' routine.
 UINTN ReturnZero(VOID *A);

@@ -7,6 +7,7 @@
 #include "post/legacy_boot.h"
 #include "post/order_controls.h"
 #include "post/boot_options.h"
+#include "post/hdd_security.h"
 #include "post/option_order_save.h"
 #include "post/post_manager.h"
 #include "post/post_keys.h"
@@ -17,6 +18,7 @@ VOID UpcallInitPostScreen() { InitPostScreen(); }
 VOID UpcallPreparePostInput() { PreparePostInput(); }
 EFI_EVENT_NOTIFY UpcallGopWatchNotify() { return OnGopInstalled; }
 VOID UpcallPatchVersionString() { PatchVersionString(); }
+VOID UpcallUndoEngineEntryHook() { UninstallPostKeyServices(); }
 
 VOID *UpcallPostManagerInterface() { return &PostManagerProtocol; }
 VOID *UpcallBootLogoInterface() { return &BootLogoProtocol; }

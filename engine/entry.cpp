@@ -130,6 +130,7 @@ VOID UninstallEngineProtocols() {
 // package list. The image is unloaded after an error, so nothing may remain
 // that points into it.
 EFI_STATUS FailEntry(EFI_STATUS Status) {
+  UpcallUndoEngineEntryHook();
   UninstallEngineProtocols();
   FreeNvramCopy();
   FreeVariableCache();

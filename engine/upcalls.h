@@ -10,6 +10,9 @@
 VOID UpcallInitPostScreen();
 VOID UpcallPreparePostInput();
 EFI_EVENT_NOTIFY UpcallGopWatchNotify();
+// Takes back what the post manager installed at the engine's entry, when the
+// entry fails after it.
+VOID UpcallUndoEngineEntryHook();
 
 // The post manager's patch of the version line before a stay in setup.
 VOID UpcallPatchVersionString();

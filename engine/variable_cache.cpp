@@ -6,6 +6,7 @@
 #include "engine/setup_data.h"
 #include "engine/variable_cache_links.h"
 #include "support/base_lib.h"
+#include "support/debug_trace.h"
 #include "support/variable.h"
 #include "uefi/load_option.h"
 
@@ -224,7 +225,19 @@ EFI_STATUS SetVariableByIndex(UINT32 Index, const VOID *Buffer, UINTN Size) {
       const CHAR16 *name = RecordName(record);
       if (name == nullptr || gEngineRT == nullptr) return EFI_INVALID_PARAMETER;
       EFI_GUID vendor = record->VendorGuid;
-      status = gEngineRT->SetVariable(name, &vendor, RecordAttributes(record), Size, Buffer);
+      UINT32 attributes = RecordAttributes(record);
+      if (Index == VAR_INDEX_ENGINE_SETUP) {
+        // The password record never reaches the running OS: boot-service access
+        // only, whatever the board's table says. A copy stored with runtime
+        // access before is deleted first, as its attributes cannot change.
+        attributes &= ~EFI_VARIABLE_RUNTIME_ACCESS;
+        UINT32 stored = 0;
+        UINTN storedSize = 0;
+        EFI_STATUS probe = gEngineRT->GetVariable(const_cast<CHAR16 *>(name), &vendor, &stored, &storedSize, nullptr);
+        if (probe == EFI_BUFFER_TOO_SMALL && (stored & EFI_VARIABLE_RUNTIME_ACCESS) != 0)
+          TraceFailure("deleting KELLUMSetup with runtime access", gEngineRT->SetVariable(name, &vendor, stored, 0, nullptr));
+      }
+      status = gEngineRT->SetVariable(name, &vendor, attributes, Size, Buffer);
     } else {
       status = WriteHiiVarStore(Index, 0, Size, Buffer);
     }

@@ -99,3 +99,16 @@ UINT64 TimeStampCounterFrequency() {
   if (gHardware == nullptr || EFI_ERROR(gHardware->TimeStampCounterFrequency(gHardware, &Hz))) return 0;
   return Hz;
 }
+
+BOOLEAN ReadRandomNumber(UINT64 *Value) {
+  *Value = 0;
+  // The protocol's earlier revision has no such member.
+  if (gHardware == nullptr || gHardware->Revision < 0x00010001 || gHardware->ReadRandom == nullptr) return FALSE;
+  for (UINTN Try = 0; Try < 10; ++Try) {
+    EFI_STATUS Status = gHardware->ReadRandom(gHardware, Value);
+    if (!EFI_ERROR(Status)) return TRUE;
+    if (Status != EFI_NOT_READY) break;
+  }
+  *Value = 0;
+  return FALSE;
+}

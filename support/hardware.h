@@ -1,5 +1,6 @@
 // The driver's only way to the hardware it touches directly: port I/O,
-// memory-mapped registers, MSRs, CPUID and the time-stamp counter.
+// memory-mapped registers, MSRs, CPUID, the time-stamp counter and the
+// random-number instruction.
 //
 // HardwareAccessInit is called once at the driver's entry. On the host it
 // looks up HARDWARE_ACCESS_PROTOCOL through the boot services and every access
@@ -40,3 +41,8 @@ VOID Cpuid(UINT32 Leaf, UINT32 SubLeaf, UINT32 *Eax, UINT32 *Ebx, UINT32 *Ecx, U
 UINT64 ReadTimeStampCounter();
 // Ticks of the time-stamp counter per second (0 when unknown).
 UINT64 TimeStampCounterFrequency();
+
+// One value of the processor's random-number instruction (RDRAND, tried a few
+// times as the processor's guide advises). FALSE when the processor has none
+// or it gives none; *Value is then 0.
+BOOLEAN ReadRandomNumber(UINT64 *Value);

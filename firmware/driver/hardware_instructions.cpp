@@ -111,3 +111,20 @@ UINT64 TimeStampCounterFrequency() {
   if (gTscHz == 0) gTscHz = FrequencyFromStall();
   return gTscHz;
 }
+
+BOOLEAN ReadRandomNumber(UINT64 *Value) {
+  *Value = 0;
+  UINT32 ecx = 0;
+  Cpuid(1, 0, nullptr, nullptr, &ecx, nullptr);
+  if ((ecx & (1U << 30)) == 0) return FALSE;
+  for (UINTN Try = 0; Try < 10; ++Try) {
+    UINT64 v = 0;
+    UINT8 ok = 0;
+    __asm__ volatile("rdrand %0\n\tsetc %1" : "=r"(v), "=qm"(ok) : : "cc");
+    if (ok != 0) {
+      *Value = v;
+      return TRUE;
+    }
+  }
+  return FALSE;
+}

@@ -225,7 +225,8 @@ set(FW_PE_LIBRARY_INCLUDE_FLAGS ${include_flags})
 
 # The entry points the driver calls: font loading and rendering, stroking,
 # PNG decoding, compositing, raw inflate and its checksum, .xz and .lzma
-# decoding, hashes, PBKDF2, signature checks and the DRBG.
+# decoding, signature checks and the DRBG (the password hash calls PBKDF2 and
+# SHA-256 itself).
 set(FW_PE_LIBRARY_ENTRY_POINTS
   FT_Init_FreeType FT_New_Memory_Face FT_Open_Face FT_Set_Pixel_Sizes FT_Load_Glyph FT_Render_Glyph FT_Get_Kerning
   FT_Outline_Render FT_Outline_New FT_Stroker_New FT_Glyph_Stroke FT_Done_Face FT_Done_FreeType
@@ -234,6 +235,5 @@ set(FW_PE_LIBRARY_ENTRY_POINTS
   pixman_image_set_transform pixman_image_set_filter pixman_image_set_clip_region32 pixman_image_unref
   inflateInit2_ inflate inflateEnd crc32
   lzma_stream_decoder lzma_alone_decoder lzma_code lzma_end
-  mbedtls_md_info_from_type mbedtls_md mbedtls_pkcs5_pbkdf2_hmac mbedtls_sha256_ret mbedtls_pk_parse_public_key
-  mbedtls_pk_verify mbedtls_ctr_drbg_seed mbedtls_ctr_drbg_random
+  mbedtls_md mbedtls_pk_parse_public_key mbedtls_pk_verify mbedtls_ctr_drbg_seed mbedtls_ctr_drbg_random
  )

@@ -1,5 +1,6 @@
 // HARDWARE_ACCESS_PROTOCOL: the driver's private way to port I/O, memory-mapped
-// registers, model-specific registers, CPUID and the time-stamp counter. The
+// registers, model-specific registers, CPUID, the time-stamp counter and the
+// processor's random-number instruction. The
 // driver reaches it only through support/hardware.h; a host platform produces
 // it over a simulated register map, while a firmware build of the driver
 // executes the instructions itself and never looks the protocol up.
@@ -11,7 +12,7 @@
 constexpr EFI_GUID HARDWARE_ACCESS_PROTOCOL_GUID = {
     0x1fed17e0, 0x31aa, 0x4c61, {0xaa, 0x9c, 0x61, 0x1b, 0x35, 0x34, 0xfe, 0x72}};
 
-constexpr UINT32 HARDWARE_ACCESS_PROTOCOL_REVISION = 0x00010000;
+constexpr UINT32 HARDWARE_ACCESS_PROTOCOL_REVISION = 0x00010001;
 
 // Width of a port or memory access in bytes: 1, 2, 4 (ports) or 1, 2, 4, 8 (memory).
 using HARDWARE_ACCESS_WIDTH = UINT8;
@@ -34,4 +35,8 @@ struct HARDWARE_ACCESS_PROTOCOL {
   EFI_STATUS(EFIAPI *ReadTimeStampCounter)(HARDWARE_ACCESS_PROTOCOL *This, UINT64 *Value);
   // Ticks of the time-stamp counter per second.
   EFI_STATUS(EFIAPI *TimeStampCounterFrequency)(HARDWARE_ACCESS_PROTOCOL *This, UINT64 *TicksPerSecond);
+  // One 64-bit value of the random-number instruction; EFI_NOT_READY when the
+  // instruction gives none (as RDRAND clearing the carry flag), EFI_UNSUPPORTED
+  // when the processor has none.
+  EFI_STATUS(EFIAPI *ReadRandom)(HARDWARE_ACCESS_PROTOCOL *This, UINT64 *Value);
 };

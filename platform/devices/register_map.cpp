@@ -44,6 +44,10 @@ EFI_STATUS EFIAPI TscFrequencyFn(P *This, UINT64 *hz) {
   *hz = Self::From(This).TscFrequency();
   return EFI_SUCCESS;
 }
+EFI_STATUS EFIAPI ReadRandomFn(P *This, UINT64 *v) {
+  if (v == nullptr) return EFI_INVALID_PARAMETER;
+  return Self::From(This).ReadRandom(v);
+}
 
 bool PortWidth(uint8_t w) { return w == 1 || w == 2 || w == 4; }
 bool MemoryWidth(uint8_t w) { return w == 1 || w == 2 || w == 4 || w == 8; }
@@ -54,7 +58,9 @@ SimulatedHardware::SimulatedHardware(VirtualClock &clock, uint64_t tsc_hz) : clo
   SetTscFrequency(tsc_hz);
   bound_.owner = this;
   bound_.proto = {HARDWARE_ACCESS_PROTOCOL_REVISION, IoReadFn, IoWriteFn, MmioReadFn, MmioWriteFn, ReadMsrFn,
-                  WriteMsrFn, CpuidFn, ReadTscFn, TscFrequencyFn};
+                  WriteMsrFn, CpuidFn, ReadTscFn, TscFrequencyFn, ReadRandomFn};
+  std::random_device device;
+  random_.seed((uint64_t(device()) << 32) | device());
 }
 
 EFI_STATUS SimulatedHardware::Install(EFI_BOOT_SERVICES *bs, EFI_HANDLE *handle) {
@@ -227,6 +233,16 @@ void SimulatedHardware::SetTscFrequency(uint64_t hz) {
 
 uint64_t SimulatedHardware::Tsc() const {
   return static_cast<uint64_t>(static_cast<unsigned __int128>(clock_.Now()) * tsc_hz_ / 1000000000u);
+}
+
+void SimulatedHardware::SetRandomSeed(uint64_t seed) { random_.seed(seed); }
+
+EFI_STATUS SimulatedHardware::ReadRandom(uint64_t *value) {
+  ++random_reads_;
+  if (random_mode_ == RandomMode::kAbsent) return EFI_UNSUPPORTED;
+  if (random_mode_ == RandomMode::kNotReady) return EFI_NOT_READY;
+  *value = random_();
+  return EFI_SUCCESS;
 }
 
 }  // namespace host

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -121,6 +122,15 @@ class SimulatedHardware : public InstallableObject {
   void SetTscFrequency(uint64_t hz);
   uint64_t Tsc() const;
 
+  // The random-number instruction: a generator seeded from the host's random
+  // device, or from SetRandomSeed for repeatable runs. kAbsent answers as a
+  // processor without the instruction, kNotReady as one that gives no value.
+  enum class RandomMode { kWorking, kAbsent, kNotReady };
+  void SetRandomSeed(uint64_t seed);
+  void SetRandomMode(RandomMode mode) { random_mode_ = mode; }
+  uint64_t RandomReads() const { return random_reads_; }
+  EFI_STATUS ReadRandom(uint64_t *value);
+
   // The services.
   EFI_STATUS IoRead(uint8_t width, uint16_t port, uint32_t *value);
   EFI_STATUS IoWrite(uint8_t width, uint16_t port, uint32_t value);
@@ -151,6 +161,9 @@ class SimulatedHardware : public InstallableObject {
   std::map<uint32_t, CpuidRegisters> cpuid_leaves_;
   std::map<std::pair<uint32_t, uint32_t>, CpuidRegisters> cpuid_sub_leaves_;
   uint64_t tsc_hz_;
+  std::mt19937_64 random_;
+  RandomMode random_mode_ = RandomMode::kWorking;
+  uint64_t random_reads_ = 0;
 };
 
 }  // namespace host

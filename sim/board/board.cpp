@@ -13,6 +13,7 @@
 #include "platform/devices/key_code/key_code.h"
 #include "platform/storage/drive.h"
 #include "sim/board/board_layout.h"
+#include "sim/board/secure_boot_keys.h"
 #include "tools/nvarimage/nvar_image.h"
 #include "uefi/protocols/loaded_image.h"
 
@@ -21,6 +22,7 @@ namespace sim {
 namespace {
 
 constexpr uint32_t kNvBsRt = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
+constexpr uint32_t kNvBs = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS;
 constexpr uint32_t kBsRt = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 constexpr uint32_t kLoadOptionActive = 0x00000001;
 
@@ -202,7 +204,7 @@ setupdata::SetupDataDesc BoardSetupData(const std::vector<BuiltFormSet> &form_se
   variable(var::kLanguage, EFI_GLOBAL_VARIABLE, u"PlatformLang", 6, kNvBsRt, 0, 2);
   variable(var::kTimeout, EFI_GLOBAL_VARIABLE, u"Timeout", 2, kNvBsRt, 0, 3);
   variable(var::kUserDefaults, kBoardVariableGuid, u"UserDefaults", 0, kNvBsRt);
-  variable(var::kEngineRecord, kEngineRecordGuid, u"KELLUMSetup", kEngineRecordSize, kNvBsRt, 0, 4);
+  variable(var::kEngineRecord, kEngineRecordGuid, u"KELLUMSetup", kEngineRecordSize, kNvBs, 0, 4);
   variable(var::kHddSecurity, kHddSecurityGuid, u"IDESecDev", kHddSecuritySize, EFI_VARIABLE_BOOTSERVICE_ACCESS);
   variable(var::kBootOrder, EFI_GLOBAL_VARIABLE, u"BootOrder", 0, kNvBsRt);
   variable(var::kLegacyDevOrder, kLegacyDevOrderGuid, u"LegacyDevOrder", 0, kNvBsRt);
@@ -335,13 +337,14 @@ void Board::Install() {
   }
   InstallDrives();
   logos_ = InstallBoardLogos(bs);
+  if (EFI_ERROR(InstallBoardHash(bs))) throw std::runtime_error("cannot install the board's hash service");
 }
 
 std::vector<host::Variable> Board::DefaultVariables() const {
   std::vector<host::Variable> v;
   v.push_back({u"Setup", kSetupGuid, kNvBsRt, SetupDefaults(false)});
   std::vector<uint8_t> record(kEngineRecordSize, 0);
-  v.push_back({u"KELLUMSetup", kEngineRecordGuid, kNvBsRt, record});
+  v.push_back({u"KELLUMSetup", kEngineRecordGuid, kNvBs, record});
   v.push_back({u"SecureBootSetup", kSecureBootSetupGuid, kNvBsRt, {0}});
   v.push_back({u"Timeout", EFI_GLOBAL_VARIABLE, kNvBsRt, ValueBytes(3, 2)});
   v.push_back({u"PlatformLang", EFI_GLOBAL_VARIABLE, kNvBsRt, Ascii("en-US")});
@@ -357,6 +360,7 @@ std::vector<host::Variable> Board::DefaultVariables() const {
   v.push_back({u"BootOrder", EFI_GLOBAL_VARIABLE, kNvBsRt, order});
   v.push_back({u"StdDefaults", DEFAULTS_VARIABLE_GUID, kNvBsRt, DefaultsImage(false)});
   v.push_back({u"MfgDefaults", DEFAULTS_VARIABLE_GUID, kNvBsRt, DefaultsImage(true)});
+  AddSecureBootKeys(v);
   return v;
 }
 

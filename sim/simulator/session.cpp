@@ -631,7 +631,9 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
     uint64_t timer = platform.events().NextTimerDue();
     if (terminal) return terminal->Idle(machine, timer);
     if (window) return window->Idle(machine, timer);
-    uint64_t key = keyboard.NextArrival();
+    // A key that has arrived and is not read yet holds the script where it
+    // is: the driver reads it before any later command runs.
+    uint64_t key = keyboard.Buffered() != 0 ? clock.Now() : keyboard.NextArrival();
     if (script.AdvanceIdle(std::min(timer, key))) return true;
     return keyboard.AdvanceToNextKey(timer);
   });

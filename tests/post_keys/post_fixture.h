@@ -76,6 +76,20 @@ class PostTest : public entry_test::EntryTest {
     return n;
   }
 
+  // Lines of keys typed one after another, 50 ms apart; '\x1b' is Esc.
+  void TypeLines(const std::vector<std::u16string> &lines) {
+    uint64_t at = machine->platform().clock().Now();
+    for (const std::u16string &line : lines) {
+      for (char16_t c : line) {
+        at += 50'000'000;
+        if (c == u'\x1b')
+          keyboard->PushKey(0x17, 0, at);
+        else
+          keyboard->PushKey(0, c, at);
+      }
+    }
+  }
+
   host::TextInput *keyboard = nullptr;
   host::KeyCodeOnConsole keys;
   EFI_UNICODE_COLLATION_PROTOCOL collation{};

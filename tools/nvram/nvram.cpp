@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/runtime/nvram_file.h"
 #include "platform/runtime/text_codec.h"
 #include "platform/runtime/variable_store.h"
+#include "support/password_hash.h"
 
 namespace {
 
@@ -17,6 +20,7 @@ const char kUsage[] =
     "       nvram get FILE NAME [GUID]\n"
     "       nvram set FILE NAME [GUID] HEXDATA [--attributes HEX]\n"
     "       nvram delete FILE NAME [GUID]\n"
+    "       nvram password FILE user|admin   (the password is read from stdin)\n"
     "\n"
     "GUID defaults to the UEFI global variable GUID 8BE4DF61-93CA-11D2-AA0D-00E098032B8C.\n"
     "set writes HEXDATA (hex digit pairs) with the attributes given (default 00000007:\n"
@@ -24,6 +28,9 @@ const char kUsage[] =
     "apply; set makes FILE when it does not exist yet. A corrupt file is reported with\n"
     "its line and never changed. Exit status: 0 done, 1 not found or not changed,\n"
     "2 a bad command line or a FILE that cannot be used.\n"
+    "password reads one line (at most 20 characters of printable ASCII; empty clears)\n"
+    "and stores it in the setup's password record KELLUMSetup as the driver does:\n"
+    "upper-cased, salted and hashed, with boot-service access only.\n"
     "\n"
     "The file:\n";
 
@@ -60,6 +67,60 @@ const char *StatusName(EFI_STATUS s) {
     case EFI_UNSUPPORTED: return "unsupported attributes";
     default: return "failed";
   }
+}
+
+constexpr EFI_GUID kPasswordRecordGuid = {0xC811FA38, 0x42C8, 0x4579, {0xA9, 0xBB, 0x60, 0xE9, 0x4E, 0xDD, 0xFB, 0x34}};
+constexpr size_t kPasswordRecordSize = 81;
+
+// Stores the password of stdin in the user's (offset 0) or administrator's
+// (offset 40) field of KELLUMSetup.
+int SetPassword(host::VariableStore &store, const std::string &who) {
+  if (who != "user" && who != "admin") return -1;
+  std::string line;
+  std::getline(std::cin, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > PASSWORD_MAX_CHARS) {
+    std::fprintf(stderr, "nvram: a password has at most %zu characters\n", size_t(PASSWORD_MAX_CHARS));
+    return 2;
+  }
+  std::u16string text;
+  for (char c : line) {
+    if (c < 0x20 || c > 0x7E) {
+      std::fprintf(stderr, "nvram: a password is printable ASCII\n");
+      return 2;
+    }
+    text += static_cast<char16_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  }
+  std::fill(line.begin(), line.end(), '\0');
+  std::vector<uint8_t> record(kPasswordRecordSize, 0);
+  if (const host::Variable *old = store.Find(u"KELLUMSetup", kPasswordRecordGuid)) {
+    if (old->data.size() != kPasswordRecordSize) {
+      std::fprintf(stderr, "nvram: KELLUMSetup is %zu bytes, not %zu\n", old->data.size(), kPasswordRecordSize);
+      return 1;
+    }
+    record = old->data;
+  }
+  UINT8 field[PASSWORD_FIELD_SIZE] = {};
+  if (!text.empty()) {
+    std::random_device device;
+    UINT8 salt[PASSWORD_HASH_SALT_SIZE];
+    for (UINT8 &b : salt) b = static_cast<UINT8>(device());
+    if (EFI_ERROR(HashPasswordFieldWithSalt(text.c_str(), text.size(), salt, field))) {
+      std::fprintf(stderr, "nvram: the password could not be hashed\n");
+      return 1;
+    }
+  }
+  std::fill(text.begin(), text.end(), u'\0');
+  std::copy(field, field + PASSWORD_FIELD_SIZE, record.begin() + (who == "user" ? 0 : PASSWORD_FIELD_SIZE));
+  EFI_GUID guid = kPasswordRecordGuid;
+  if (store.Find(u"KELLUMSetup", guid) != nullptr) store.SetVariable(u"KELLUMSetup", &guid, 0, 0, nullptr);
+  EFI_STATUS s = store.SetVariable(u"KELLUMSetup", &guid, EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS, record.size(),
+                                   record.data());
+  if (EFI_ERROR(s)) {
+    std::fprintf(stderr, "nvram: password: %s\n", StatusName(s));
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -113,6 +174,10 @@ int main(int argc, char **argv) {
   if (cmd == "dump" && args.size() == 2) {
     for (const auto &v : store.All()) Print(v);
     return 0;
+  }
+  if (cmd == "password" && args.size() == 3) {
+    int code = SetPassword(store, args[2]);
+    if (code >= 0) return code;
   }
   if (args.size() < 3) return Usage(stderr, 2);
   const std::u16string name = host::Utf8ToUtf16(args[2]);

@@ -1,0 +1,166 @@
+// Hard-disk security at post with simulated ATA drives: the drive list, the
+// unlock prompts with the user and master passwords, the expired attempt
+// counter, IDESecDev, and setting and clearing drive passwords.
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/devices/hdd_security/ata_security.h"
+#include "post/hdd_security.h"
+#include "post/post_keys.h"
+#include "tests/post_keys/post_fixture.h"
+#include "uefi/device_path.h"
+
+namespace {
+
+using host::AtaSecurityDrive;
+
+// A device path with a PCI node, as a drive behind a SATA controller has.
+const uint8_t kDrivePath[] = {0x01, 0x01, 0x06, 0x00, 0x00, 0x1F, 0x7F, 0xFF, 0x04, 0x00};
+
+class Hdd : public post_test::PostTest {
+ protected:
+  void SetUp() override {
+    PostTest::SetUp();
+    StopPostKeyTimer();
+  }
+
+  AtaSecurityDrive &AddDrive(const std::string &user, bool master_high = true, const char *model = "SIMDISK 2000") {
+    drives.push_back(std::make_unique<AtaSecurityDrive>("MASTER", master_high));
+    AtaSecurityDrive &d = *drives.back();
+    models.push_back(std::string(model) + std::string(40 - std::strlen(model), ' '));
+    d.Protocol()->DeviceRecord = models.back().data();
+    if (!user.empty()) d.SetUserPassword(user);
+    d.PowerOn();
+    EFI_HANDLE handle = nullptr;
+    EXPECT_EQ(d.Install(machine->BootServices(), &handle), EFI_SUCCESS);
+    EXPECT_EQ(machine->BootServices()->InstallProtocolInterface(&handle, const_cast<EFI_GUID *>(&EFI_DEVICE_PATH_PROTOCOL_GUID),
+                                                                EFI_NATIVE_INTERFACE, const_cast<uint8_t *>(kDrivePath)),
+              EFI_SUCCESS);
+    return d;
+  }
+
+
+  std::vector<uint8_t> SecurityRecord() {
+    auto v = Read(u"IDESecDev", IDE_SECURITY_CONFIG_GUID);
+    return v ? *v : std::vector<uint8_t>{};
+  }
+
+  std::vector<std::unique_ptr<AtaSecurityDrive>> drives;
+  std::vector<std::string> models;
+};
+
+TEST_F(Hdd, ALockedDriveIsUnlockedByItsUserPassword) {
+  AtaSecurityDrive &d = AddDrive("DISK");
+  TypeLines({u"disk\r"});
+  UnlockHddsAtPost();
+  EXPECT_FALSE(d.Locked());
+  ASSERT_EQ(HddDriveCount, 1u);
+  EXPECT_EQ(HddDrives[0].Locked, 0);
+  EXPECT_EQ(HddDrives[0].MasterUnlocked, 0);
+  EXPECT_EQ(HddDrives[0].Prompted, 1);
+  std::vector<uint8_t> record = SecurityRecord();
+  ASSERT_EQ(record.size(), IDE_SECURITY_CONFIG_SIZE);
+  EXPECT_EQ(record[0], 1);
+  // The record carries no password.
+  EXPECT_EQ(std::vector<uint8_t>(record.begin() + 2, record.end()), std::vector<uint8_t>(IDE_SECURITY_CONFIG_SIZE - 2, 0));
+  // A drive is asked once per boot.
+  UnlockHddsAtPost();
+  EXPECT_EQ(keyboard->Scheduled(), 0u);
+}
+
+TEST_F(Hdd, EscAtTheUserPromptGivesTheMasterPassword) {
+  AtaSecurityDrive &d = AddDrive("DISK");
+  TypeLines({u"\x1b", u"nope\r", u"\r", u"master\r"});
+  UnlockHddsAtPost();
+  EXPECT_FALSE(d.Locked());
+  EXPECT_EQ(HddDrives[0].MasterUnlocked, 1);
+  EXPECT_EQ(ScreenCount(u"Enter Master password:"), 1u);
+  EXPECT_EQ(keyboard->Scheduled(), 0u);
+}
+
+TEST_F(Hdd, ThreeWrongUserAndTwoWrongMasterPasswordsLeaveItLocked) {
+  AtaSecurityDrive &d = AddDrive("DISK");
+  TypeLines({u"a\r", u"\r", u"b\r", u"\r", u"c\r", u"\r", u"d\r", u"\r", u"e\r", u"\r"});
+  UnlockHddsAtPost();
+  EXPECT_TRUE(d.Locked());
+  EXPECT_EQ(d.FailedAttempts(), 5u);
+  EXPECT_EQ(HddDrives[0].Locked, 1);
+  EXPECT_EQ(keyboard->Scheduled(), 0u);
+  // The boot goes on: the record is written all the same.
+  EXPECT_EQ(SecurityRecord().size(), IDE_SECURITY_CONFIG_SIZE);
+}
+
+TEST_F(Hdd, AnExpiredAttemptCounterShowsThePowerOffMessageAndTakesNoInput) {
+  AtaSecurityDrive &d = AddDrive("DISK");
+  UINT8 wrong[HDD_PASSWORD_BUFFER] = {'X'};
+  for (int i = 0; i < 5; ++i) d.Protocol()->Unlock(d.Protocol(), FALSE, wrong);
+  TypeLines({u"\r"});
+  UnlockHddsAtPost();
+  EXPECT_TRUE(d.Locked());
+  EXPECT_EQ(keyboard->Scheduled(), 0u);
+}
+
+TEST_F(Hdd, WithoutMasterCapabilityEscEndsThePrompt) {
+  AtaSecurityDrive &d = AddDrive("DISK", false);
+  TypeLines({u"\x1b"});
+  UnlockHddsAtPost();
+  EXPECT_TRUE(d.Locked());
+  EXPECT_EQ(keyboard->Scheduled(), 0u);
+}
+
+TEST_F(Hdd, TheRecordShowsAFrozenDrive) {
+  AtaSecurityDrive &d = AddDrive("");
+  d.FreezeLock();
+  ASSERT_EQ(ListHddSecurityDrives(), 1u);
+  UINT8 record[IDE_SECURITY_CONFIG_SIZE] = {};
+  FillHddSecurityRecord(record, 0);
+  EXPECT_EQ(record[2], 1);  // supported
+  EXPECT_EQ(record[4], 0);  // not enabled
+  EXPECT_EQ(record[6], 0);  // not locked
+  EXPECT_EQ(record[8], 1);  // frozen
+  EXPECT_EQ(record[12], 1); // the master password may be used
+  // A frozen drive takes no new password.
+  EXPECT_FALSE(SetOrClearHddPassword(0, u"new", TRUE));
+}
+
+TEST_F(Hdd, ClearingTheUserPasswordUsesTheOneThatUnlockedTheDrive) {
+  AtaSecurityDrive &d = AddDrive("DISK");
+  TypeLines({u"disk\r"});
+  UnlockHddsAtPost();
+  ASSERT_FALSE(d.Locked());
+  EXPECT_TRUE(SetOrClearHddPassword(0, u"", TRUE));
+  EXPECT_FALSE(d.HasUserPassword());
+  EXPECT_TRUE(SetOrClearHddPassword(0, u"again", TRUE));
+  d.PowerOn();
+  UINT8 upper[HDD_PASSWORD_BUFFER] = {'A', 'G', 'A', 'I', 'N'};
+  EXPECT_EQ(d.Protocol()->Unlock(d.Protocol(), FALSE, upper), EFI_SUCCESS);
+  EXPECT_FALSE(SetOrClearHddPassword(3, u"x", TRUE));
+}
+
+// The drive notification: IDESecDev of the wrong size is rebuilt whole, and a
+// board with no locked drive asks nothing.
+TEST_F(Hdd, TheNotificationRebuildsAnIdeSecDevOfTheWrongSize) {
+  AddDrive("");
+  for (size_t size : {10u, 200u}) {
+    Plant(u"IDESecDev", IDE_SECURITY_CONFIG_GUID, EFI_VARIABLE_BOOTSERVICE_ACCESS, std::vector<uint8_t>(size, 0xAB));
+    WatchHddSecurity();
+    std::vector<uint8_t> record = SecurityRecord();
+    ASSERT_EQ(record.size(), IDE_SECURITY_CONFIG_SIZE) << size;
+    EXPECT_EQ(record[0], 1);
+    EXPECT_EQ(record[5], 0);
+  }
+}
+
+TEST_F(Hdd, TheSkipQueryOfAnyDriveSkipsThePrompts) {
+  AtaSecurityDrive &d = AddDrive("DISK");
+  AtaSecurityDrive::SetPromptNotNeeded(true);
+  CheckHddSecuritySkip();
+  AtaSecurityDrive::SetPromptNotNeeded(false);
+  EXPECT_EQ(HddPromptSkip, 1);
+  UnlockHddsAtPost();
+  EXPECT_TRUE(d.Locked());
+}
+
+}  // namespace
