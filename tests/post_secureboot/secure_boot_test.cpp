@@ -188,7 +188,8 @@ TEST_F(KeyStates, SecureVarPresentHoldsOneStatePerKeyInItsOrder) {
   Plant(u"KEKDefault", EFI_GLOBAL_VARIABLE, 7, Known(EFI_CERT_X509_GUID));
   // PK absent: setup mode. dbt empty.
   Plant(u"dbt", kDb, 0x27, {});
-  EXPECT_EQ(UpdateSecureVarPresentStatus(), EFI_UNSUPPORTED);  // the form browser takes no data yet
+  // Outside a stay in setup the form browser holds no copy of the variable.
+  EXPECT_EQ(UpdateSecureVarPresentStatus(), EFI_NOT_FOUND);
   auto states = Read(u"SecureVarPresent", SECURE_VAR_PRESENT_GUID);
   ASSERT_TRUE(states.has_value());
   EXPECT_EQ(*states, (Bytes{SECURE_KEY_PRESENT, SECURE_KEY_ABSENT, SECURE_KEY_ABSENT, SECURE_KEY_DEFAULT_EXTENDED,
