@@ -1,5 +1,5 @@
 // Signature databases of UEFI secure boot: the signature list record, the
-// signature types and the variable GUIDs (UEFI specification, chapter 32).
+// signature types and the variable GUIDs (as UEFI defines them for authenticated variables).
 #pragma once
 
 #include "uefi/base.h"
