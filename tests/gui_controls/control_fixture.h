@@ -82,6 +82,7 @@ class ControlTest : public fwtest::InputTest {
   }
   ~ControlTest() override { gEngineBS = nullptr; }
 
+ public:
   // The keyboard (with the key-code protocol) and the pointer over the
   // desktop; images 1 to 60 of the front end's package, each id pixels wide.
   CWidget *Scene() {
@@ -117,11 +118,13 @@ class ControlTest : public fwtest::InputTest {
     keyboard_.PushKey(scan, ch);
     GetInputManager()->PollKeyboard();
   }
-  static void Focus(CControl *control) {
+  void Focus(CControl *control) {
     GetInputManager()->AddFocusableToLists(control->GetWidget(), TRUE);
     GetInputManager()->SetFocusInLists(control->GetWidget());
   }
 
+
+ protected:
   host::ImageResource resources_;
 };
 
