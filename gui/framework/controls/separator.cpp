@@ -24,9 +24,8 @@ VOID CSeparatorControl::OnYChanged() {
 VOID CSeparatorControl::OnWidthChanged() { SizeRowWidth(this, LineWidget()); }
 
 VOID CSeparatorControl::OnHeightChanged() {
-  if (Widget == nullptr || Content == nullptr) return;
-  Content->SetHeight(Widget->GetHeight() - 2 * InsetY);
-  if (LineWidget() == nullptr) return;
+  SizeRowHeight(this, nullptr);
+  if (LineWidget() == nullptr || Content == nullptr) return;
   LineWidget()->SetHeight(SEPARATOR_LINE_HEIGHT);
   // The line stays in the middle whatever the order in which the control
   // was placed and sized.
