@@ -387,8 +387,7 @@ EFI_STATUS AddFormSetPages(EFI_HII_HANDLE HiiHandle, UINT8 *FormPackage) {
   if (listSize == 0) listSize = 1;  // the entry owns the copy
   auto *entries = static_cast<FORMSET_ENTRY *>(AllocZeroPool(sizeof(FORMSET_ENTRY) * (FormSetEntryCount + 1)));
   auto *kept = static_cast<EFI_HII_HANDLE *>(AllocZeroPool(sizeof(EFI_HII_HANDLE) * (FormSetEntryCount + 2)));
-  const UINT32 length = static_cast<UINT32>(FormPackage[0]) | static_cast<UINT32>(FormPackage[1]) << 8 |
-                        static_cast<UINT32>(FormPackage[2]) << 16;
+  const UINT32 length = ReadU24(FormPackage);
   if (entries == nullptr || kept == nullptr || EFI_ERROR(RegisterIfrRegion(FormPackage, length, HiiHandle))) {
     FreeAndClear(&entries);
     FreeAndClear(&kept);
@@ -452,9 +451,7 @@ VOID ApplyQueuedPackageChanges() {
         continue;
       }
       if (package == nullptr) package = ExportFormPackage(handle, nullptr, &listSize);
-      const UINT32 length = package == nullptr ? 0
-                                               : static_cast<UINT32>(package[0]) | static_cast<UINT32>(package[1]) << 8 |
-                                                     static_cast<UINT32>(package[2]) << 16;
+      const UINT32 length = package == nullptr ? 0 : ReadU24(package);
       if (package == nullptr || EFI_ERROR(RegisterIfrRegion(package, length, handle))) {
         FreeAndClear(&package);
         ReparseActive = FALSE;

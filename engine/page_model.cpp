@@ -72,7 +72,6 @@ const PROMOTED_PAGE PromotedPages[PROMOTED_REF_SLOTS] = {
 
 constexpr UINTN AlignUp8(UINTN n) { return (n + 7) & ~static_cast<UINTN>(7); }
 BOOLEAN ZeroGuid(const EFI_GUID &g) { return SameGuid(g, EFI_GUID{}); }
-UINT32 Package24(const UINT8 *p) { return static_cast<UINT32>(p[0]) | static_cast<UINT32>(p[1]) << 8 | static_cast<UINT32>(p[2]) << 16; }
 EFI_HII_HANDLE AsHandle(UINT64 v) { return reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(v)); }
 UINT64 AsU64(EFI_HII_HANDLE h) { return reinterpret_cast<UINTN>(h); }
 const UINT8 *AsPtr(UINT64 v) { return reinterpret_cast<const UINT8 *>(static_cast<UINTN>(v)); }
@@ -285,7 +284,7 @@ EFI_STATUS CopyStoredPage(UINT32 j, const PAGE_RECORD *stored, UINTN entryIndex,
 BOOLEAN StoredPagesOutdated(const FORMSET_ENTRY *entry) {
   EFI_GUID guid;
   if (!FormSetGuidOf(entry, &guid)) return FALSE;
-  const UINT32 length = Package24(entry->FormPackage);
+  const UINT32 length = ReadU24(entry->FormPackage);
   for (UINT32 k = 1; k < StoredFormSetHandleCount(); ++k) {
     const FORMSET_HANDLE_RECORD *r = StoredFormSetHandle(k);
     EFI_GUID rg;
@@ -369,7 +368,7 @@ BOOLEAN PageModelExists() { return ModelBuilt; }
 
 const UINT8 *FormPackageEnd(const FORMSET_ENTRY *Entry) {
   if (Entry == nullptr || Entry->FormPackage == nullptr) return nullptr;
-  const UINT32 length = Package24(Entry->FormPackage);
+  const UINT32 length = ReadU24(Entry->FormPackage);
   return Entry->FormPackage + (length < sizeof(EFI_HII_PACKAGE_HEADER) ? sizeof(EFI_HII_PACKAGE_HEADER) : length);
 }
 
@@ -431,7 +430,7 @@ UINT8 *ExportFormPackageCopy(EFI_HII_HANDLE HiiHandle, UINT64 *Size, BOOLEAN *Ou
     // The walk stays inside what was exported.
     const UINTN limit = listLength < size ? listLength : size;
     for (UINTN at = PACKAGE_LIST_HEADER_SIZE; at + sizeof(EFI_HII_PACKAGE_HEADER) <= limit;) {
-      const UINT32 length = Package24(list + at);
+      const UINT32 length = ReadU24(list + at);
       const UINT8 type = list[at + 3];
       if (type == EFI_HII_PACKAGE_END || length < sizeof(EFI_HII_PACKAGE_HEADER) || length > limit - at) break;
       if (type == EFI_HII_PACKAGE_FORMS) {
@@ -551,7 +550,7 @@ UINTN FindFormSetEntryForPage(const FORMSET_HANDLE_RECORD *Record, UINT16 Class,
   for (UINTN i = 0; i + 1 < FormSetEntryCount; ++i) {
     const FORMSET_ENTRY *e = &FormSetEntries[i];
     EFI_GUID guid;
-    if (Record == nullptr || e->FormPackage == nullptr || Package24(e->FormPackage) <= sizeof(EFI_HII_PACKAGE_HEADER)) continue;
+    if (Record == nullptr || e->FormPackage == nullptr || ReadU24(e->FormPackage) <= sizeof(EFI_HII_PACKAGE_HEADER)) continue;
     if (!FormSetGuidOf(e, &guid) || !SameGuid(guid, want) || e->Class != Class || e->SubClass != SubClass) continue;
     if (FormSetHasForm(e, FormId)) return i;
   }
@@ -792,7 +791,7 @@ EFI_STATUS BuildModelSteps() {
       if (outOfMemory) return EFI_OUT_OF_RESOURCES;
       continue;
     }
-    if (EFI_ERROR(RegisterIfrRegion(package, Package24(package), KeptHiiHandles[i]))) {
+    if (EFI_ERROR(RegisterIfrRegion(package, ReadU24(package), KeptHiiHandles[i]))) {
       FreeAndClear(&package);
       return EFI_OUT_OF_RESOURCES;
     }
