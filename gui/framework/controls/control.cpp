@@ -7,10 +7,6 @@
 
 CWidget *LastFocusedWidget = nullptr;
 
-namespace {
-
-// A property's value as an unsigned number of at most four bytes; shorter
-// values read only what they hold.
 UINT32 PropertyNumber(const LayoutPropertyNode *Node) {
   UINT32 v = 0;
   const UINT8 *bytes = static_cast<const UINT8 *>(Node->Value);
@@ -22,10 +18,6 @@ UINT32 PropertyNumber(const LayoutPropertyNode *Node) {
   return v;
 }
 
-BOOLEAN PropertyFlag(const LayoutPropertyNode *Node) { return PropertyNumber(Node) != 0; }
-
-// A new cleared 16-byte copy of at most 16 bytes of Data; null when out of
-// pool.
 UINT8 *CopyGuidBytes(const VOID *Data, UINT16 Length) {
   UINT8 *copy = static_cast<UINT8 *>(HeapAllocZero(CONTROL_GUID_SIZE));
   if (copy == nullptr || Data == nullptr) return copy;
@@ -34,12 +26,15 @@ UINT8 *CopyGuidBytes(const VOID *Data, UINT16 Length) {
   return copy;
 }
 
-// Overwrites the 16-byte buffer with at most 16 bytes of Data.
 VOID OverwriteGuidBytes(UINT8 *Buffer, const VOID *Data, UINT16 Length) {
   if (Buffer == nullptr || Data == nullptr) return;
   UINT32 n = Length < CONTROL_GUID_SIZE ? Length : CONTROL_GUID_SIZE;
   for (UINT32 i = 0; i < n; ++i) Buffer[i] = static_cast<const UINT8 *>(Data)[i];
 }
+
+namespace {
+
+BOOLEAN PropertyFlag(const LayoutPropertyNode *Node) { return PropertyNumber(Node) != 0; }
 
 VOID FreeAndClear(UINT8 **P) {
   HeapFree(*P);

@@ -1,0 +1,47 @@
+// Picture controls. CImagePairControl holds what the image control and the
+// image button share: an image widget and an overlay widget above it in the
+// content widget, both as large as the content widget, and the image
+// properties. CImageControl (layout type 1005) shows slot 0, slot 2 while
+// disabled, and slot 3 on the overlay while the pointer is over it.
+#pragma once
+
+#include "gui/framework/controls/control.h"
+
+// Shows image slot Slot of Control on Target: its name (a firmware file,
+// image id 0) when it has one and ByName is set, else its package image when
+// the id is not 0. FALSE when nothing was shown.
+BOOLEAN ShowSlotImageOn(CControl *Control, UINT32 Slot, CWidget *Target, BOOLEAN ByName);
+// Slot's package image with the id of IdSlot (the image button names every
+// image by slot 0's package).
+VOID ShowPackageImageOn(CControl *Control, UINT32 IdSlot, CWidget *Target);
+// TRUE when slot Slot has a name or a non-zero id.
+BOOLEAN SlotHasImage(const CControl *Control, UINT32 Slot);
+
+class CImagePairControl : public CControl {
+ public:
+  explicit CImagePairControl(CWidget *ParentWidget);
+  ~CImagePairControl() override = default;
+
+  VOID OnWidthChanged() override;
+  VOID OnHeightChanged() override;
+  VOID ApplyProperties(LayoutPropertyNode *List) override;
+  VOID SetControlState(INT32 NewState) override;
+  CWidget *GetInnerWidget() override { return ImageWidget; }
+
+  // Pointer entry outside the disabled and hidden states: hover and the
+  // state's look.
+  VOID EnterImage();
+
+  CWidget *ImageWidget = nullptr;
+  CWidget *OverlayWidget = nullptr;
+};
+
+class CImageControl : public CImagePairControl {
+ public:
+  explicit CImageControl(CWidget *ParentWidget) : CImagePairControl(ParentWidget) {}
+  ~CImageControl() override = default;
+
+  VOID OnPointerEnter(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) override { EnterImage(); }
+  VOID OnPointerLeave(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) override;
+  VOID UpdateStateColours() override;
+};
