@@ -124,7 +124,10 @@ VOID CSwitchControl::SetBoundData(VOID *Data, UINT32 Length) {
   CControl::SetBoundData(Data, Length);
   if (Data == nullptr) return;
   Value = *static_cast<const UINT8 *>(Data) != 0 ? 1 : 0;
-  if (TextStyle != 0) ShowTexts(TRUE);
+  if (TextStyle == 0) return;
+  ShowTexts(TRUE);
+  // A label fits itself to its text again: back over its half.
+  LayoutSwitch();
 }
 
 VOID CSwitchControl::SetControlState(INT32 NewState) {
@@ -240,29 +243,37 @@ VOID CSwitchControl::SetTextColour(UINT32 Colour) {
   }
 }
 
+VOID CSwitchControl::ShowNormalPicture() {
+  if (Value && SwitchImages[SWITCH_ON].Name != nullptr)
+    ShowByName(SWITCH_ON);
+  else if (SwitchImages[SWITCH_OFF].Name != nullptr)
+    ShowByName(SWITCH_OFF);
+  else
+    ShowByPackage(Value ? SWITCH_ON : SWITCH_OFF);
+}
+
+// A state without pictures of its own shows the normal picture of the value,
+// so that a new value shows while the pointer is over the switch.
 VOID CSwitchControl::UpdateStateColours() {
   UINT32 colour;
+  BOOLEAN shown = TRUE;
   if (State == CONTROL_DISABLED || Selected) {
-    if (HasDisabledImage) ShowPair(SWITCH_ON_DISABLED, SWITCH_OFF_DISABLED, FALSE);
+    shown = HasDisabledImage && ShowPair(SWITCH_ON_DISABLED, SWITCH_OFF_DISABLED, FALSE);
     colour = TextColours[STATE_DISABLED];
   } else if (Hover == 1 && Focused && SwitchImages[SWITCH_ON_HOVER_FOCUSED].Package != nullptr &&
              SwitchImages[SWITCH_OFF_HOVER_FOCUSED].Package != nullptr) {
-    ShowPair(SWITCH_ON_HOVER_FOCUSED, SWITCH_OFF_HOVER_FOCUSED, TRUE);
+    shown = ShowPair(SWITCH_ON_HOVER_FOCUSED, SWITCH_OFF_HOVER_FOCUSED, TRUE);
     colour = TextColours[STATE_HOVER_FOCUSED];
   } else if (Hover == 1 && !Focused) {
-    if (HasHoverImage) ShowPair(SWITCH_ON_HOVER, SWITCH_OFF_HOVER, FALSE);
+    shown = HasHoverImage && ShowPair(SWITCH_ON_HOVER, SWITCH_OFF_HOVER, FALSE);
     colour = TextColours[STATE_HOVER];
   } else if (Focused) {
     ShowPair(SWITCH_ON_FOCUSED, SWITCH_OFF_FOCUSED, FALSE);
     colour = TextColours[STATE_FOCUSED];
   } else {
-    if (Value && SwitchImages[SWITCH_ON].Name != nullptr)
-      ShowByName(SWITCH_ON);
-    else if (SwitchImages[SWITCH_OFF].Name != nullptr)
-      ShowByName(SWITCH_OFF);
-    else
-      ShowByPackage(Value ? SWITCH_ON : SWITCH_OFF);
+    ShowNormalPicture();
     colour = TextColours[STATE_NORMAL];
   }
+  if (!shown) ShowNormalPicture();
   SetTextColour(colour);
 }

@@ -77,6 +77,8 @@ class CSwitchControl : public CControl {
   // The on or off slot of a pair, by name when both have one, else by
   // package and id (with RequireIds, only when both ids are set).
   BOOLEAN ShowPair(UINT32 OnSlot, UINT32 OffSlot, BOOLEAN RequireIds);
+  // Slot 0 (on) or 2 (off), by name when there is one.
+  VOID ShowNormalPicture();
   VOID ShowByName(UINT32 Slot);
   VOID ShowByPackage(UINT32 Slot);
   VOID SetTextColour(UINT32 Colour);
