@@ -201,12 +201,8 @@ TEST_F(ImageControlsTest, ImageButtonPicturesFollowStateFocusHoverAndToggle) {
       {0, 1, 1, 1, 1, 23, 0},  {0, 1, 0, 0, 0, 20, 0},  // selected
   };
   for (const Case &k : cases) {
-    b->State = k.state;
-    b->Selected = k.selected;
-    b->Focused = k.focused;
     b->Toggled = k.toggled;
-    b->Hover = k.hover;
-    b->UpdateStateColours();
+    pictest::SetLook(b, k.state, k.selected, k.focused, k.hover);
     EXPECT_EQ(PaintedId(b->ImageWidget), k.image) << k.state << k.selected << k.focused << k.toggled << k.hover;
     EXPECT_EQ(PaintedId(b->OverlayWidget), k.overlay) << k.state << k.selected << k.focused << k.toggled << k.hover;
   }

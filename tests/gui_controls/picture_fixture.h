@@ -80,6 +80,15 @@ inline void Place(CControl *c, INT32 x, INT32 y, INT32 w, INT32 h) {
   c->GetWidget()->SetHeight(h);
 }
 
+// A state, selection, focus and hover, and the look that goes with them.
+inline void SetLook(CControl *c, INT32 state, UINT8 selected, UINT8 focused, INT32 hover) {
+  c->State = state;
+  c->Selected = selected;
+  c->Focused = focused;
+  c->Hover = hover;
+  c->UpdateStateColours();
+}
+
 class PictureTest : public fwtest::InputTest {
  protected:
   PictureTest() {

@@ -141,11 +141,7 @@ TEST_F(SwitchProgressTest, SwitchPictureAndTextColourFollowValueAndState) {
   };
   for (const Case &k : cases) {
     s->Value = k.value;
-    s->State = k.state;
-    s->Selected = k.selected;
-    s->Focused = k.focused;
-    s->Hover = k.hover;
-    s->UpdateStateColours();
+    pictest::SetLook(s, k.state, k.selected, k.focused, k.hover);
     const std::string what = std::to_string(k.value) + std::to_string(k.state) + std::to_string(k.selected) +
                              std::to_string(k.focused) + std::to_string(k.hover);
     EXPECT_EQ(PaintedId(s->SwitchWidget), k.image) << what;

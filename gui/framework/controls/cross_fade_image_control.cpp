@@ -25,34 +25,6 @@ VOID CCrossFadeImageControl::OnClick(INT32 X, INT32 Y, UINT32 Buttons, CWidget *
   if (HasItem()) CallItem(9, nullptr);
 }
 
-VOID CCrossFadeImageControl::OnPointerEnter(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) {
-  if (State == CONTROL_DISABLED || State == CONTROL_HIDDEN || Hover == 1) return;
-  OnPointerEnterControl();
-  Hover = 1;
-  UpdateStateColours();
-}
-
-// Hover ends with the pointer's leaving.
-VOID CCrossFadeImageControl::OnPointerLeave(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) {
-  if (State == CONTROL_DISABLED || State == CONTROL_HIDDEN) return;
-  OnPointerLeaveControl();
-  UpdateStateColours();
-}
-
-VOID CCrossFadeImageControl::OnWidthChanged() {
-  if (Widget == nullptr || Content == nullptr) return;
-  Content->SetWidth(Widget->GetWidth() - 2 * InsetX);
-  if (FrontWidget != nullptr) FrontWidget->SetWidth(Content->GetWidth());
-  if (BackWidget != nullptr) BackWidget->SetWidth(Content->GetWidth());
-}
-
-VOID CCrossFadeImageControl::OnHeightChanged() {
-  if (Widget == nullptr || Content == nullptr) return;
-  Content->SetHeight(Widget->GetHeight() - 2 * InsetY);
-  if (FrontWidget != nullptr) FrontWidget->SetHeight(Content->GetHeight());
-  if (BackWidget != nullptr) BackWidget->SetHeight(Content->GetHeight());
-}
-
 VOID CCrossFadeImageControl::ApplyProperties(LayoutPropertyNode *List) {
   CControl::ApplyProperties(List);
   if (Widget != nullptr) Widget->SetImageShown(0);

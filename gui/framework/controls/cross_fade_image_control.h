@@ -5,7 +5,7 @@
 // reports event 9.
 #pragma once
 
-#include "gui/framework/controls/control.h"
+#include "gui/framework/controls/image_control.h"
 
 class CCrossFadeImageControl : public CControl {
  public:
@@ -14,10 +14,10 @@ class CCrossFadeImageControl : public CControl {
 
   VOID OnPaint(GfxCanvas *Canvas) override { PaintControlBackground(Canvas); }
   VOID OnClick(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) override;
-  VOID OnPointerEnter(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) override;
-  VOID OnPointerLeave(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) override;
-  VOID OnWidthChanged() override;
-  VOID OnHeightChanged() override;
+  VOID OnPointerEnter(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) override { EnterPicture(this); }
+  VOID OnPointerLeave(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) override { LeavePicture(this); }
+  VOID OnWidthChanged() override { SizeContentAndPair(this, FrontWidget, BackWidget, TRUE); }
+  VOID OnHeightChanged() override { SizeContentAndPair(this, FrontWidget, BackWidget, FALSE); }
   VOID ApplyProperties(LayoutPropertyNode *List) override;
   VOID SetControlState(INT32 NewState) override;
   CWidget *GetInnerWidget() override { return Widget; }

@@ -24,13 +24,6 @@ VOID CImageButtonControl::OnClick(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit
   ActivateImageButton();
 }
 
-VOID CImageButtonControl::OnPointerLeave(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) {
-  if (State == CONTROL_DISABLED || State == CONTROL_HIDDEN) return;
-  OnPointerLeaveControl();
-  Hover = 0;
-  UpdateStateColours();
-}
-
 BOOLEAN CImageButtonControl::OnKey(UINT32 Action) {
   if (Action != KEY_ACTION_ENTER) return MapNavigationKey(Action);
   ActivateImageButton();

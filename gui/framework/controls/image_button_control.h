@@ -13,8 +13,8 @@ class CImageButtonControl : public CImagePairControl {
   ~CImageButtonControl() override;
 
   VOID OnClick(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) override;
-  VOID OnPointerEnter(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) override { EnterImage(); }
-  VOID OnPointerLeave(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) override;
+  VOID OnPointerEnter(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) override { EnterPicture(this); }
+  VOID OnPointerLeave(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) override { LeavePicture(this); }
   BOOLEAN OnKey(UINT32 Action) override;
   VOID OnFocusGained() override;
   VOID OnFocusLost() override;

@@ -18,6 +18,36 @@ VOID ShowPackageImageOn(CControl *Control, UINT32 IdSlot, CWidget *Target) {
   Target->SetImageFromPackage(reinterpret_cast<const EFI_GUID *>(Control->Images[0].Package), Control->Images[IdSlot].Id);
 }
 
+VOID SizeContentAndPair(CView *View, CWidget *First, CWidget *Second, BOOLEAN Width) {
+  CWidget *view = View->GetWidget(), *content = View->Content;
+  if (view == nullptr || content == nullptr) return;
+  if (Width)
+    content->SetWidth(view->GetWidth() - 2 * View->InsetX);
+  else
+    content->SetHeight(view->GetHeight() - 2 * View->InsetY);
+  CWidget *pair[2] = {First, Second};
+  for (CWidget *w : pair) {
+    if (w == nullptr) continue;
+    if (Width)
+      w->SetWidth(content->GetWidth());
+    else
+      w->SetHeight(content->GetHeight());
+  }
+}
+
+VOID EnterPicture(CControl *Control) {
+  if (Control->State == CONTROL_DISABLED || Control->State == CONTROL_HIDDEN || Control->Hover == 1) return;
+  Control->OnPointerEnterControl();
+  Control->Hover = 1;
+  Control->UpdateStateColours();
+}
+
+VOID LeavePicture(CControl *Control) {
+  if (Control->State == CONTROL_DISABLED || Control->State == CONTROL_HIDDEN) return;
+  Control->OnPointerLeaveControl();  // hover 0
+  Control->UpdateStateColours();
+}
+
 BOOLEAN SlotHasImage(const CControl *Control, UINT32 Slot) {
   if (Slot >= CONTROL_IMAGE_SLOTS) return FALSE;
   if (Slot < CONTROL_NAMED_SLOTS && Control->ImageNames[Slot] != nullptr) return TRUE;
@@ -29,20 +59,6 @@ CImagePairControl::CImagePairControl(CWidget *ParentWidget) : CControl(ParentWid
   ImageWidget = new CWidget(Content);
   OverlayWidget = new CWidget(Content);
   if (ImageWidget != nullptr) ImageWidget->SetImageShown(1);
-}
-
-VOID CImagePairControl::OnWidthChanged() {
-  if (Widget == nullptr || Content == nullptr) return;
-  Content->SetWidth(Widget->GetWidth() - 2 * InsetX);
-  if (ImageWidget != nullptr) ImageWidget->SetWidth(Content->GetWidth());
-  if (OverlayWidget != nullptr) OverlayWidget->SetWidth(Content->GetWidth());
-}
-
-VOID CImagePairControl::OnHeightChanged() {
-  if (Widget == nullptr || Content == nullptr) return;
-  Content->SetHeight(Widget->GetHeight() - 2 * InsetY);
-  if (ImageWidget != nullptr) ImageWidget->SetHeight(Content->GetHeight());
-  if (OverlayWidget != nullptr) OverlayWidget->SetHeight(Content->GetHeight());
 }
 
 VOID CImagePairControl::ApplyProperties(LayoutPropertyNode *List) {
@@ -57,20 +73,6 @@ VOID CImagePairControl::ApplyProperties(LayoutPropertyNode *List) {
 VOID CImagePairControl::SetControlState(INT32 NewState) {
   CControl::SetControlState(NewState);
   if (NewState != CONTROL_HIDDEN) UpdateStateColours();
-}
-
-VOID CImagePairControl::EnterImage() {
-  if (State == CONTROL_DISABLED || State == CONTROL_HIDDEN || Hover == 1) return;
-  OnPointerEnterControl();
-  Hover = 1;
-  UpdateStateColours();
-}
-
-// Hover ends with the pointer's leaving, and the overlay goes with it.
-VOID CImageControl::OnPointerLeave(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) {
-  if (State == CONTROL_DISABLED || State == CONTROL_HIDDEN) return;
-  OnPointerLeaveControl();
-  UpdateStateColours();
 }
 
 VOID CImageControl::UpdateStateColours() {

@@ -14,6 +14,14 @@ BOOLEAN ShowSlotImageOn(CControl *Control, UINT32 Slot, CWidget *Target, BOOLEAN
 // Slot's package image with the id of IdSlot (the image button names every
 // image by slot 0's package).
 VOID ShowPackageImageOn(CControl *Control, UINT32 IdSlot, CWidget *Target);
+// The content widget takes the view's width (Width set) or height less
+// twice the inset, and the two widgets the content widget's.
+VOID SizeContentAndPair(CView *View, CWidget *First, CWidget *Second, BOOLEAN Width);
+// The picture controls' pointer entry and exit: nothing while disabled or
+// hidden (nor an entry while hovered); otherwise hover follows the pointer
+// (it ends when the pointer leaves) and the state's look is shown.
+VOID EnterPicture(CControl *Control);
+VOID LeavePicture(CControl *Control);
 // TRUE when slot Slot has a name or a non-zero id.
 BOOLEAN SlotHasImage(const CControl *Control, UINT32 Slot);
 
@@ -22,15 +30,11 @@ class CImagePairControl : public CControl {
   explicit CImagePairControl(CWidget *ParentWidget);
   ~CImagePairControl() override = default;
 
-  VOID OnWidthChanged() override;
-  VOID OnHeightChanged() override;
+  VOID OnWidthChanged() override { SizeContentAndPair(this, ImageWidget, OverlayWidget, TRUE); }
+  VOID OnHeightChanged() override { SizeContentAndPair(this, ImageWidget, OverlayWidget, FALSE); }
   VOID ApplyProperties(LayoutPropertyNode *List) override;
   VOID SetControlState(INT32 NewState) override;
   CWidget *GetInnerWidget() override { return ImageWidget; }
-
-  // Pointer entry outside the disabled and hidden states: hover and the
-  // state's look.
-  VOID EnterImage();
 
   CWidget *ImageWidget = nullptr;
   CWidget *OverlayWidget = nullptr;
@@ -41,7 +45,7 @@ class CImageControl : public CImagePairControl {
   explicit CImageControl(CWidget *ParentWidget) : CImagePairControl(ParentWidget) {}
   ~CImageControl() override = default;
 
-  VOID OnPointerEnter(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) override { EnterImage(); }
-  VOID OnPointerLeave(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) override;
+  VOID OnPointerEnter(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) override { EnterPicture(this); }
+  VOID OnPointerLeave(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) override { LeavePicture(this); }
   VOID UpdateStateColours() override;
 };
