@@ -101,6 +101,12 @@ TEST_F(SwitchProgressTest, SwitchLaysItsTextsOverTheHalves) {
   EXPECT_EQ(right->GetX(), 3 * 120 / 4 - 60 / 2);
   EXPECT_EQ(left->GetY(), 40 / 2 - left->GetHeight() / 2);
   EXPECT_GT(left->GetHeight(), 0);
+  // The normal text colour by default; a state without a text colour of its
+  // own (0) keeps the colour the texts have.
+  EXPECT_EQ(left->GetForegroundColor(), 0xFF404040u);
+  pictest::SetLook(s, CONTROL_NORMAL, 0, 1, 0);
+  EXPECT_EQ(left->GetForegroundColor(), 0xFF404040u);
+  EXPECT_EQ(right->GetForegroundColor(), 0xFF404040u);
   // However narrow the view, no size goes below 0.
   for (INT32 width : {1, 0, -3}) {
     s->GetWidget()->SetWidth(width);
