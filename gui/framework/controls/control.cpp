@@ -21,10 +21,6 @@ UINT32 PropertyNumber(const LayoutPropertyNode *Node) {
 
 BOOLEAN PropertyFlag(const LayoutPropertyNode *Node) { return PropertyNumber(Node) != 0; }
 
-namespace {
-
-// A new cleared 16-byte copy of at most 16 bytes of Data; null when out of
-// pool.
 UINT8 *CopyGuidBytes(const VOID *Data, UINT16 Length) {
   UINT8 *copy = static_cast<UINT8 *>(HeapAllocZero(CONTROL_GUID_SIZE));
   if (copy == nullptr || Data == nullptr) return copy;
@@ -33,12 +29,13 @@ UINT8 *CopyGuidBytes(const VOID *Data, UINT16 Length) {
   return copy;
 }
 
-// Overwrites the 16-byte buffer with at most 16 bytes of Data.
 VOID OverwriteGuidBytes(UINT8 *Buffer, const VOID *Data, UINT16 Length) {
   if (Buffer == nullptr || Data == nullptr) return;
   UINT32 n = Length < CONTROL_GUID_SIZE ? Length : CONTROL_GUID_SIZE;
   for (UINT32 i = 0; i < n; ++i) Buffer[i] = static_cast<const UINT8 *>(Data)[i];
 }
+
+namespace {
 
 VOID FreeAndClear(UINT8 **P) {
   HeapFree(*P);
