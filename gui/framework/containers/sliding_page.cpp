@@ -8,8 +8,11 @@ VOID CSlidingPageContainer::SlidingPageCommand(UINT32 Code) {
     case CMD_RIGHT:
     case CMD_DOWN:
     case CMD_TAB: {
+      // The page that holds the focus child (a control deep inside a page
+      // that is no container records itself here).
       CWidget *focus = Widget->GetFocusChild();
-      if (focus == nullptr || focus->GetParent() != Widget) return;
+      while (focus != nullptr && focus->GetParent() != Widget) focus = focus->GetParent();
+      if (focus == nullptr) return;
       // One round at most: a ring without a focusable page keeps the focus.
       (VOID)MoveFocusAmongChildren(Widget, focus, Code == CMD_LEFT || Code == CMD_UP, TRUE);
       return;
