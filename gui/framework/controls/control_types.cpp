@@ -6,10 +6,12 @@
 #include "gui/framework/containers/sliding_page.h"
 #include "gui/framework/containers/tree_node.h"
 #include "gui/framework/containers/vertical_list.h"
+#include "gui/framework/controls/input_box.h"
 
 namespace {
 
 const CONTROL_TYPE ControlTypes[] = {
+    {LAYOUT_INPUT_BOX, ConstructControl<CInputBoxControl>},
     {LAYOUT_PAGE_CONTAINER, ConstructControl<CPageContainer>},
     {LAYOUT_VERTICAL_LIST, ConstructControl<CVerticalListContainer>},
     {LAYOUT_FLOW_CONTAINER, ConstructControl<CFlowContainer>},
