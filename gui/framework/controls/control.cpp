@@ -415,3 +415,35 @@ VOID CControl::StepMoveAnimation(double Progress) {
   MoveTarget->SetX((INT32)((MoveEndX - MoveStartX) * Progress + MoveStartX));
   MoveTarget->SetY((INT32)((MoveEndY - MoveStartY) * Progress + MoveStartY));
 }
+
+namespace {
+
+// The first focusable widget inside C (C itself, or within its children).
+CWidget *FocusableInside(CWidget *C, BOOLEAN Backwards) {
+  if (C->GetOwner() != nullptr && C->IsInteractive() && C->IsFocusable()) return C;
+  if (Backwards) return C->GetLastChild() != nullptr ? C->FindPrevFocusable(C->GetLastChild()) : nullptr;
+  return C->GetFirstChild() != nullptr ? C->FindNextFocusable(C->GetFirstChild()) : nullptr;
+}
+
+BOOLEAN FocusFirstInside(CWidget *C, BOOLEAN Backwards) {
+  CWidget *target = C->IsVisible() ? FocusableInside(C, Backwards) : nullptr;
+  if (target == nullptr) return FALSE;
+  GetInputManager()->SetFocusInLists(target);
+  return TRUE;
+}
+
+}  // namespace
+
+BOOLEAN MoveFocusAmongChildren(CWidget *Parent, CWidget *Focus, BOOLEAN Backwards, BOOLEAN Wrap) {
+  if (Parent == nullptr) return FALSE;
+  if (Focus != nullptr && Focus->GetParent() != Parent) Focus = nullptr;
+  CWidget *start = Focus == nullptr ? nullptr : Backwards ? Focus->GetPrevSibling() : Focus->GetNextSibling();
+  for (CWidget *c = start; c != nullptr; c = Backwards ? c->GetPrevSibling() : c->GetNextSibling())
+    if (FocusFirstInside(c, Backwards)) return TRUE;
+  if (!Wrap && Focus != nullptr) return FALSE;
+  // From the other end up to the focus child: one round, then not found.
+  for (CWidget *c = Backwards ? Parent->GetLastChild() : Parent->GetFirstChild(); c != nullptr && c != Focus;
+       c = Backwards ? c->GetPrevSibling() : c->GetNextSibling())
+    if (FocusFirstInside(c, Backwards)) return TRUE;
+  return FALSE;
+}

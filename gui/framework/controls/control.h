@@ -163,3 +163,9 @@ extern CWidget *LastFocusedWidget;
 
 // A control's owner test by class tag: Widget's owner when it carries Tag.
 CElement *OwnerWithTag(CWidget *Widget, CLASS_TAG *Tag);
+
+// Gives the focus to the first focusable widget inside the nearest visible
+// child of Parent before (Backwards) or after Focus; with Wrap the search goes
+// on from the other end, once round (a null Focus searches every child).
+// FALSE when nothing was found: the focus stays where it is.
+BOOLEAN MoveFocusAmongChildren(CWidget *Parent, CWidget *Focus, BOOLEAN Backwards, BOOLEAN Wrap);
