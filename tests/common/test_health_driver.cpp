@@ -46,6 +46,7 @@ TestHealthDriver::TestHealthDriver(EFI_BOOT_SERVICES *bs, Options options) : bs_
 }
 
 EFI_STATUS TestHealthDriver::Install() {
+  handle_ = options_.on_handle;
   EFI_STATUS status = bs_->InstallProtocolInterface(&handle_, &EFI_DRIVER_HEALTH_PROTOCOL_GUID, EFI_NATIVE_INTERFACE, &health_.protocol);
   if (EFI_ERROR(status)) return status;
   if (options_.component_name) {
@@ -53,7 +54,7 @@ EFI_STATUS TestHealthDriver::Install() {
     status = bs_->InstallProtocolInterface(&handle_, &EFI_COMPONENT_NAME2_PROTOCOL_GUID, EFI_NATIVE_INTERFACE, &name_.protocol);
     if (EFI_ERROR(status)) return status;
   }
-  if (options_.device_path) {
+  if (options_.device_path && options_.on_handle == nullptr) {
     DevicePath path;
     path.Vendor(TaggedGuid(options_.tag, 0));
     own_path_ = path.bytes();
@@ -147,6 +148,7 @@ EFI_STATUS TestHealthDriver::Repair(EFI_HANDLE controller, EFI_HANDLE child) {
   if (c == nullptr) return EFI_UNSUPPORTED;
   if (EFI_ERROR(c->repair_status)) return c->repair_status;
   c->status = c->status_after_repair;
+  if (c->on_repair) c->on_repair();
   return EFI_SUCCESS;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ class TestHealthDriver {
     // The repair: its status, and the state it leaves on success.
     EFI_STATUS repair_status = EFI_SUCCESS;
     UINT32 status_after_repair = EfiDriverHealthStatusHealthy;
+    std::function<void()> on_repair;  // runs inside a successful repair
   };
   struct Call {
     enum Kind { Query, Repair } kind;
@@ -46,6 +48,9 @@ class TestHealthDriver {
     UINT32 driver_status = EfiDriverHealthStatusHealthy;
     EFI_STATUS driver_query_status = EFI_SUCCESS;
     uint32_t tag = 0;            // makes the device paths of two drivers differ
+    // Installs on this handle (a device's own) instead of a new one; the
+    // handle keeps its own device path.
+    EFI_HANDLE on_handle = nullptr;
   };
 
   TestHealthDriver(EFI_BOOT_SERVICES *bs, Options options);

@@ -145,6 +145,13 @@ TEST_F(SpecialTest, BootNowWithChangesPendingAsksToSave) {
   EXPECT_EQ(HandleSpecialControl(&boot), 1);
   EXPECT_FALSE(Shown({"Save configuration"}));
   EXPECT_EQ(PostStatus, POST_STATUS_RUNNING);
+
+  // Otherwise the console is cleared for the boot (the board has no boot
+  // menu item 0 to start) and the action still counts as done.
+  EngineFlags.BootFlowForcesSetup = 0;
+  const size_t clears = ClearScreens();
+  EXPECT_EQ(HandleSpecialControl(&boot), 1);
+  EXPECT_EQ(ClearScreens(), clears + 1);
 }
 
 // Setup actions answer 1 whatever the code; other kinds and controls without
