@@ -263,11 +263,21 @@ VOID LeadToConfigurationForm(CONTROL_RECORD *Control, EFI_HII_HANDLE Form) {
   }
 }
 
-VOID RepairEntry(const DRIVER_HEALTH_ENTRY *Entry, EFI_STATUS *Status) {
-  *Status = HealthDriverProtocol->Repair == nullptr
-                ? EFI_UNSUPPORTED
-                : HealthDriverProtocol->Repair(HealthDriverProtocol, Entry->ControllerHandle, Entry->ChildHandle, nullptr);
-  if (EFI_ERROR(*Status)) TraceFailure("Driver health: a repair", *Status);
+EFI_STATUS RepairEntry(const DRIVER_HEALTH_ENTRY *Entry) {
+  const EFI_STATUS status = HealthDriverProtocol->Repair == nullptr
+                                ? EFI_UNSUPPORTED
+                                : HealthDriverProtocol->Repair(HealthDriverProtocol, Entry->ControllerHandle, Entry->ChildHandle, nullptr);
+  return TraceFailure("Driver health: a repair", status);
+}
+
+// TRUE when the user answers Ok to the engine's question Token in a
+// "Driver Health" box.
+BOOLEAN ConfirmHealthAction(POST_MANAGER_PROTOCOL *Post, UINT16 Token) {
+  CHAR16 *text = GetHiiString(ENGINE_STRING_HANDLE, Token, nullptr);
+  UINT8 answer = 1;
+  const EFI_STATUS box = ShowHealthBox(Post, text, MESSAGE_BOX_OK_CANCEL, &answer);
+  FreeAndClear(&text);
+  return !EFI_ERROR(box) && answer == 0 ? TRUE : FALSE;
 }
 
 // --- The controllers of a device's drivers ---------------------------------
@@ -431,38 +441,22 @@ VOID ProcessDriverHealthEntry(CONTROL_RECORD *Control, UINT16 N) {
     case EfiDriverHealthStatusFailed:
       if (!EFI_ERROR(query.Ask(entry))) ShowHealthMessages(post, query.Messages);
       break;
-    case EfiDriverHealthStatusRepairRequired: {
-      EFI_STATUS repaired = EFI_SUCCESS;
-      RepairEntry(entry, &repaired);
-      if (!EFI_ERROR(repaired) && !EFI_ERROR(query.Ask(entry))) ShowHealthMessages(post, query.Messages);
+    case EfiDriverHealthStatusRepairRequired:
+      if (!EFI_ERROR(RepairEntry(entry)) && !EFI_ERROR(query.Ask(entry))) ShowHealthMessages(post, query.Messages);
       break;
-    }
-    case EfiDriverHealthStatusReconnectRequired: {
-      CHAR16 *text = GetHiiString(ENGINE_STRING_HANDLE, STR_RECONNECT_CONTROLLER, nullptr);
-      UINT8 answer = 1;
-      const EFI_STATUS box = ShowHealthBox(post, text, MESSAGE_BOX_OK_CANCEL, &answer);
-      FreeAndClear(&text);
-      if (EFI_ERROR(box) || answer != 0) return;
+    case EfiDriverHealthStatusReconnectRequired:
+      if (!ConfirmHealthAction(post, STR_RECONNECT_CONTROLLER)) return;
       (VOID)gEngineBS->DisconnectController(entry->ControllerHandle, nullptr, nullptr);  // results ignored: the driver reports the new state
       (VOID)gEngineBS->ConnectController(entry->ControllerHandle, nullptr, nullptr, TRUE);
       return;
-    }
-    case EfiDriverHealthStatusRebootRequired: {
-      CHAR16 *text = GetHiiString(ENGINE_STRING_HANDLE, STR_REBOOT_SYSTEM, nullptr);
-      UINT8 answer = 1;
-      const EFI_STATUS box = ShowHealthBox(post, text, MESSAGE_BOX_OK_CANCEL, &answer);
-      FreeAndClear(&text);
-      if (EFI_ERROR(box) || answer != 0) return;
-      for (DRIVER_HEALTH_ENTRY *e = DriverHealthEntries; e != nullptr; e = e->Next) {
-        if (e->HealthStatus != EfiDriverHealthStatusRepairRequired) continue;
-        EFI_STATUS repaired = EFI_SUCCESS;
-        RepairEntry(e, &repaired);  // traced; the reset follows whatever the repairs gave
-      }
+    case EfiDriverHealthStatusRebootRequired:
+      if (!ConfirmHealthAction(post, STR_REBOOT_SYSTEM)) return;
+      for (DRIVER_HEALTH_ENTRY *e = DriverHealthEntries; e != nullptr; e = e->Next)
+        if (e->HealthStatus == EfiDriverHealthStatusRepairRequired) (VOID)RepairEntry(e);  // traced; the reset follows whatever the repairs gave
       FreeDriverHealthList();
       FreeAndClear(&query.Messages);
       gEngineRT->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);
       return;
-    }
     default:
       break;
   }

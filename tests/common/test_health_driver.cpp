@@ -80,27 +80,26 @@ EFI_HANDLE TestHealthDriver::NewDeviceHandle() {
   return handle;
 }
 
-TestHealthDriver::Controller &TestHealthDriver::AddController(std::u16string name, UINT32 status) {
+TestHealthDriver::Controller &TestHealthDriver::Add(EFI_HANDLE controller, EFI_HANDLE child, std::u16string name, UINT32 status) {
   Controller c;
-  c.handle = NewDeviceHandle();
+  c.handle = controller;
+  c.child = child;
   c.name = std::move(name);
   c.status = status;
+  // The driver's open: by driver for its controller, for the child as its parent.
   VOID *iface = nullptr;
-  (VOID)bs_->OpenProtocol(c.handle, &EFI_DEVICE_PATH_PROTOCOL_GUID, &iface, handle_, c.handle, EFI_OPEN_PROTOCOL_BY_DRIVER);
+  (VOID)bs_->OpenProtocol(controller, &EFI_DEVICE_PATH_PROTOCOL_GUID, &iface, handle_, child != nullptr ? child : controller,
+                          child != nullptr ? EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER : EFI_OPEN_PROTOCOL_BY_DRIVER);
   controllers_.push_back(std::move(c));
   return controllers_.back();
 }
 
+TestHealthDriver::Controller &TestHealthDriver::AddController(std::u16string name, UINT32 status) {
+  return Add(NewDeviceHandle(), nullptr, std::move(name), status);
+}
+
 TestHealthDriver::Controller &TestHealthDriver::AddChild(const Controller &parent, std::u16string name, UINT32 status) {
-  Controller c;
-  c.handle = parent.handle;
-  c.child = NewDeviceHandle();
-  c.name = std::move(name);
-  c.status = status;
-  VOID *iface = nullptr;
-  (VOID)bs_->OpenProtocol(parent.handle, &EFI_DEVICE_PATH_PROTOCOL_GUID, &iface, handle_, c.child, EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER);
-  controllers_.push_back(std::move(c));
-  return controllers_.back();
+  return Add(parent.handle, NewDeviceHandle(), std::move(name), status);
 }
 
 TestHealthDriver::Controller *TestHealthDriver::Find(EFI_HANDLE controller, EFI_HANDLE child) {

@@ -94,6 +94,7 @@ class TestHealthDriver {
                              EFI_DRIVER_HEALTH_HII_MESSAGE **messages, EFI_HII_HANDLE *form);
   EFI_STATUS Repair(EFI_HANDLE controller, EFI_HANDLE child);
   EFI_HANDLE NewDeviceHandle();
+  Controller &Add(EFI_HANDLE controller, EFI_HANDLE child, std::u16string name, UINT32 status);
 
   EFI_BOOT_SERVICES *bs_;
   Options options_;
