@@ -10,6 +10,8 @@
 #include "engine/save_changes.h"
 #include "engine/setup_data.h"
 #include "engine/variable_cache.h"
+#include "post/boot_options.h"
+#include "post/legacy_boot.h"
 #include "post/post_manager.h"
 #include "post/special_controls.h"
 #include "tests/engine_health/health_fixture.h"
@@ -39,8 +41,9 @@ const std::vector<Special> kSpecials = {
     {SPECIAL_FLAG_KIND, SPECIAL_KIND_HDD_SECURITY, u"Drives"},
     {SPECIAL_FLAG_FV_FILE, 0, u"Shell"},
     {SPECIAL_FLAG_FILE_PATHS, 0, u"\\a.efi|\\b.efi"},
+    {SPECIAL_FLAG_KIND, SPECIAL_KIND_LEGACY_GROUP, u"LegacyGroups"},
 };
-constexpr uint32_t kFirstSpecialVariable = 8;
+constexpr uint32_t kFirstSpecialVariable = 16;
 constexpr uint16_t kFirstQuestion = 0x60;
 
 class SpecialTest : public HealthTest {
@@ -49,6 +52,11 @@ class SpecialTest : public HealthTest {
   // variable of the record's GUID.
   setupdata::SetupDataDesc Spec() override {
     setupdata::SetupDataDesc spec = entry_test::Board();
+    for (uint32_t i = 8; i < kFirstSpecialVariable; ++i) {
+      spec.Variable(i).VendorGuid = entry_test::kVendor;
+      spec.Variable(i).Name = u"Var" + std::u16string(1, static_cast<char16_t>(u'A' + i));
+      spec.Variable(i).Size = 2;
+    }
     for (size_t i = 0; i < kSpecials.size(); ++i) {
       setupdata::VariableDesc &v = spec.Variable(static_cast<uint32_t>(kFirstSpecialVariable + i));
       v.VendorGuid = SpecialGuid(static_cast<uint32_t>(i));
@@ -208,6 +216,45 @@ TEST_F(SpecialTest, AShortHardDiskRecordIsLeftAlone) {
   CONTROL_RECORD drives = Control(5, 0);
   EXPECT_EQ(HandleSpecialControl(&drives), 0);
   EXPECT_EQ(std::vector<uint8_t>(static_cast<const uint8_t *>(slot.Buffer), static_cast<const uint8_t *>(slot.Buffer) + slot.Size), before);
+}
+
+// The legacy-group kind makes the value's visible BBS option the group shown
+// and writes its device count into engine variable 15.
+TEST_F(SpecialTest, TheLegacyGroupKindChoosesTheGroup) {
+  host::DevicePath uefi;
+  uefi.Vendor(SpecialGuid(100));
+  const uint8_t bbsBody[] = {2, 0, 0, 0, 'H', 'D', 0};
+  host::DevicePath bbs;
+  bbs.Node(5, 1, bbsBody, sizeof(bbsBody));
+  BOOT_OPTION options[4] = {};
+  options[0].DevicePath = uefi.get();
+  options[1].DevicePath = bbs.get();
+  options[1].LegacyDeviceCount = 3;
+  options[2].DevicePath = bbs.get();
+  options[2].Attributes = LOAD_OPTION_HIDDEN;
+  options[2].LegacyDeviceCount = 4;
+  options[3].DevicePath = bbs.get();
+  options[3].LegacyDeviceCount = 2;
+  BOOT_OPTION *const savedList = BootOptionList;
+  const UINTN savedCount = BootOptionCount;
+  BootOptionList = options;
+  BootOptionCount = 4;
+  VARIABLE_CACHE_ENTRY &slot = gVariableCache[VAR_INDEX_LEGACY_GROUP_COUNT];
+  FreeAndClear(&slot.Buffer);
+  slot.Buffer = AllocZeroPool(2);
+  slot.Size = 2;
+
+  CONTROL_RECORD group = Control(8, 1);
+  EXPECT_EQ(HandleSpecialControl(&group), 0);
+  EXPECT_EQ(CurrentLegacyGroup, &options[3]);
+  EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t *>(slot.Buffer), static_cast<uint8_t *>(slot.Buffer) + 2), (std::vector<uint8_t>{2, 0}));
+  CONTROL_RECORD first = Control(8, 0);
+  EXPECT_EQ(HandleSpecialControl(&first), 0);
+  EXPECT_EQ(CurrentLegacyGroup, &options[1]);
+  EXPECT_EQ(static_cast<uint8_t *>(slot.Buffer)[0], 3);
+  CurrentLegacyGroup = nullptr;
+  BootOptionList = savedList;
+  BootOptionCount = savedCount;
 }
 
 // A firmware-volume file or file paths that start nothing restore the
