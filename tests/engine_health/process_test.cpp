@@ -6,6 +6,7 @@
 #include "engine/driver_health.h"
 #include "engine/setup_data.h"
 #include "platform/run_end.h"
+#include "post/post_manager.h"
 #include "tests/engine_health/health_fixture.h"
 
 namespace health_test {
@@ -55,6 +56,31 @@ TEST_F(ProcessTest, HealthyAndFailedShowTheirMessages) {
     EXPECT_EQ(CallKinds(), std::vector<Call::Kind>{Call::Query});
     EXPECT_EQ(LivePool(), live);
   }
+}
+
+EFI_STATUS EFIAPI RefusingBox(CHAR16 *, CHAR16 *, UINT8, UINT8 *) { return EFI_DEVICE_ERROR; }
+
+// A box that cannot be shown leaves neither the message text nor the
+// driver's list behind, and a refused question acts on nothing.
+TEST_F(ProcessTest, ARefusedBoxLeavesNothingBehind) {
+  auto &c = OneController(kHealthy, {30, 31});
+  Keys({kEnter});
+  ProcessDriverHealthEntry(&control, 0);  // the engine's lasting state made once
+  const auto saved = PostManagerProtocol.ShowPostMessageBox;
+  PostManagerProtocol.ShowPostMessageBox = RefusingBox;
+  const size_t live = LivePool();
+  ProcessDriverHealthEntry(&control, 0);
+  EXPECT_EQ(LivePool(), live);
+  const size_t controllerCalls = machine->platform().ControllerCalls().size();
+  for (UINT32 status : {kReconnect, kReboot}) {
+    GetDriverHealthEntry(0)->HealthStatus = status;
+    c.status = status;
+    ProcessDriverHealthEntry(&control, 0);
+  }
+  EXPECT_EQ(machine->platform().ControllerCalls().size(), controllerCalls);
+  EXPECT_TRUE(machine->runtime()->Resets().empty());
+  EXPECT_NE(DriverHealthEntries, nullptr);
+  PostManagerProtocol.ShowPostMessageBox = saved;
 }
 
 // At most 15 messages of a list are joined; a list without a text that can
