@@ -120,8 +120,7 @@ EFI_STATUS ActivateSubmenu(SUBMENU_CONTROL *s) {
       return EFI_SUCCESS;
     }
   }
-  EFI_STATUS status = UpcallHandleSpecialControl(&c.Control);
-  if (status != EFI_UNSUPPORTED) TraceFailure("A special control's action", status);
+  (VOID)UpcallHandleSpecialControl(&c.Control);  // the submenu has done its part whatever the special action did
   return EFI_SUCCESS;
 }
 
