@@ -483,15 +483,13 @@ EFI_STATUS RunBrowserTurn(BROWSER_APPLICATION *Application, INPUT_ACTION *Action
   BROWSER_PAGE *page = BrowserPageAt(Application->CurrentPage);
   if (page == nullptr) return EFI_NOT_FOUND;
   (VOID)BrowserPageMethods.Draw(page);  // frames that cannot draw are left as they are
+  Application->Redraw = 0;
   FlushScreenBuffer();
   if (Action == nullptr || Action->Kind == INPUT_ACTION_NONE) return EFI_SUCCESS;
   EFI_STATUS status = BrowserPageMethods.HandleAction(page, Action);
   if (status != EFI_SUCCESS && Action->Kind != INPUT_ACTION_NONE) status = BrowserApplicationMethods.HandleAction(Application, Action);
-  if (Application->CurrentPage != page->Record.PageIndex || Application->Redraw) {
-    // A new page is drawn whole.
-    ClearScreenBuffer();
-    Application->Redraw = 0;
-  }
+  // A new page is drawn whole.
+  if (Application->CurrentPage != page->Record.PageIndex || Application->Redraw) ClearScreenBuffer();
   return status;
 }
 
