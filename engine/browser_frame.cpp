@@ -82,7 +82,8 @@ VOID BlankRows(BROWSER_FRAME *Frame, UINTN First, UINTN Last) {
 }
 
 // Lays the controls out: the height of each shown control; TRUE when the
-// controls from the first visible one do not all fit.
+// shown controls do not all fit (the scroll bar is needed, and the range
+// stays where it was scrolled to).
 BOOLEAN LayOut(BROWSER_FRAME *Frame) {
   UINTN sum = 0;
   const UINT16 width = Frame->Layout.Width > TEXT_CONTROL_INDENT + 2 ? UINT16(Frame->Layout.Width - TEXT_CONTROL_INDENT - 2) : 1;
@@ -92,7 +93,7 @@ BOOLEAN LayOut(BROWSER_FRAME *Frame) {
     UINT16 h = 1;
     if (MethodsOf(c)->GetHeight(c, Frame, &h) != EFI_SUCCESS || h == 0) h = 1;
     if (Frame->Layout.Type == FRAME_MAIN) MethodsOf(c)->SetDimensions(c, width, h);
-    if (i >= Frame->FirstVisible) sum += h;
+    sum += h;
   }
   return sum > InnerHeight(Frame);
 }

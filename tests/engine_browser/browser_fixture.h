@@ -70,6 +70,8 @@ class BoardBrowser : public ::testing::Test {
     ASSERT_EQ(ScreenColumns, 100);
     ASSERT_EQ(ActiveFrameLayout, FrameLayout100);
     UpdateVersionStrings();
+    BeforeModel();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(BuildPageModel(), EFI_SUCCESS);
     if (gVariableCache == nullptr) {
       ASSERT_EQ(BuildVariableCache(nullptr, nullptr), EFI_SUCCESS);
@@ -88,6 +90,9 @@ class BoardBrowser : public ::testing::Test {
     board_.reset();
     std::filesystem::remove_all(state_);
   }
+
+  // Runs before the page model is built (more form sets may be published).
+  virtual void BeforeModel() {}
 
   // The page index of the board's form with that id.
   UINT32 PageOfForm(UINT16 formId) {
