@@ -2,7 +2,9 @@
 // on the 100 x 31 screen, keys moving the focus, opening a sub-page, editing
 // a setting and going back.
 #include "browser_fixture.h"
+#include "engine/entry.h"
 #include "engine/page_history.h"
+#include "uefi/protocols/form_browser2.h"
 #include "sim/board/board_layout.h"
 
 namespace browser_test {
@@ -97,6 +99,27 @@ TEST_F(BoardBrowser, TheTabStripSwitchesTopPagesAndEmptiesTheHistory) {
   EXPECT_EQ(app->NavigationKind, NAVIGATION_TAB);
   EXPECT_EQ(PageHistoryCount, 0u);
   EXPECT_EQ(PageHistory, nullptr);
+}
+
+TEST_F(BoardBrowser, SendFormIsRefusedWhileATextBrowserRunsAndTheCleanUpEndsIt) {
+  EFI_FORM_BROWSER2_PROTOCOL *browser = nullptr;
+  ASSERT_EQ(machine_.BootServices()->LocateProtocol(const_cast<EFI_GUID *>(&EFI_FORM_BROWSER2_PROTOCOL_GUID), nullptr,
+                                                    reinterpret_cast<VOID **>(&browser)),
+            EFI_SUCCESS);
+  // The refusal box waits for a key.
+  board_->Keyboard().PushKey(0, CHAR_CARRIAGE_RETURN, machine_.platform().clock().Now() + 100 * kMs);
+  std::string box;
+  machine_.platform().events().AddIdleHandler([&] {
+    std::string now = machine_.text_output()->ScreenText();
+    if (now.find("SendForm Unsupported") != std::string::npos) box = now;
+    return false;
+  });
+  EFI_HII_HANDLE handle = reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(app->Pages[PageOfForm(0x10)]->Record.HiiHandle));
+  EXPECT_EQ(browser->SendForm(browser, &handle, 1, nullptr, 0, nullptr, nullptr), EFI_UNSUPPORTED);
+  EXPECT_NE(box.find("SendForm Not suppored Nestedly or from"), std::string::npos) << box;  // wrapped over two lines
+  (VOID)CleanupSetupEngine(EFI_SUCCESS);
+  EXPECT_EQ(BrowserApplication, nullptr);
+  app = nullptr;
 }
 
 }  // namespace
