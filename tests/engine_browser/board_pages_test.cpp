@@ -101,6 +101,43 @@ TEST_F(BoardBrowser, TheTabStripSwitchesTopPagesAndEmptiesTheHistory) {
   EXPECT_EQ(PageHistory, nullptr);
 }
 
+TEST_F(BoardBrowser, ClicksOnTheKeyLegendAndARightClickInTheMainArea) {
+  Show(0x10);
+  const UINT32 advanced = app->CurrentPage;
+  Press(0, CHAR_CARRIAGE_RETURN);
+  ASSERT_EQ(app->CurrentPage, PageOfForm(0x11));
+  // The navigation help starts on row 16: its ninth line (top + 8) goes one
+  // page level back, as Esc does. Event 2 is a click.
+  INPUT_ACTION back = Pointer(16 + 8, 70, 2);
+  EXPECT_EQ(Turn(&back), EFI_SUCCESS);
+  EXPECT_EQ(back.Kind, INPUT_ACTION_NONE);  // used
+  EXPECT_EQ(app->CurrentPage, advanced);
+  // A line without command does nothing.
+  INPUT_ACTION first = Pointer(16, 70, 2);
+  EXPECT_EQ(Turn(&first), EFI_SUCCESS);
+  EXPECT_EQ(app->CurrentPage, advanced);
+  // A right click is Esc to the page first; the main area's hot-click, when
+  // the application gets it, asks the exit question, and No keeps the
+  // browser running.
+  board_->Keyboard().PushKey(SCAN_RIGHT, 0, machine_.platform().clock().Now() + 100 * kMs);
+  board_->Keyboard().PushKey(0, CHAR_CARRIAGE_RETURN, machine_.platform().clock().Now() + 200 * kMs);
+  std::string box;
+  machine_.platform().events().AddIdleHandler([&] {
+    std::string now = machine_.text_output()->ScreenText();
+    if (now.find("Quit without saving?") != std::string::npos) box = now;
+    return false;
+  });
+  INPUT_ACTION right = Pointer(10, 10, 1);
+  EXPECT_EQ(BrowserPageMethods.HandleAction(BrowserPageAt(app->CurrentPage), &right), EFI_SUCCESS);
+  // (The history makes Esc on the top page return to the page it was
+  // reached from: the sub-page, since going back was a move too.)
+  EXPECT_EQ(app->CurrentPage, PageOfForm(0x11));
+  EXPECT_TRUE(box.empty());
+  EXPECT_EQ(BrowserApplicationMethods.HandleAction(app, &right), EFI_SUCCESS);
+  EXPECT_NE(box.find("Exit Without Saving"), std::string::npos) << box;
+  EXPECT_EQ(app->ExitRequest, 0);
+}
+
 TEST_F(BoardBrowser, SendFormIsRefusedWhileATextBrowserRunsAndTheCleanUpEndsIt) {
   EFI_FORM_BROWSER2_PROTOCOL *browser = nullptr;
   ASSERT_EQ(machine_.BootServices()->LocateProtocol(const_cast<EFI_GUID *>(&EFI_FORM_BROWSER2_PROTOCOL_GUID), nullptr,
