@@ -125,6 +125,7 @@ EFI_STATUS AppDestroy(VOID *Object, BOOLEAN Free) {
   if (Object == nullptr) return EFI_SUCCESS;
   BROWSER_APPLICATION *a = App(Object);
   if (a->Input != nullptr) {
+    if (SharedInputAction == a->Input) SharedInputAction = nullptr;
     InputActionMethods.Destroy(a->Input, TRUE);
     a->Input = nullptr;
   }

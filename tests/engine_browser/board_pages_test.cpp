@@ -135,6 +135,8 @@ TEST_F(BoardBrowser, ClicksOnTheKeyLegendAndARightClickInTheMainArea) {
   EXPECT_TRUE(box.empty());
   EXPECT_EQ(BrowserApplicationMethods.HandleAction(app, &right), EFI_SUCCESS);
   EXPECT_NE(box.find("Exit Without Saving"), std::string::npos) << box;
+  // The box read its keys through the application's reader.
+  EXPECT_EQ(SharedInputAction, app->Input);
   EXPECT_EQ(app->ExitRequest, 0);
 }
 
@@ -154,8 +156,10 @@ TEST_F(BoardBrowser, SendFormIsRefusedWhileATextBrowserRunsAndTheCleanUpEndsIt) 
   EFI_HII_HANDLE handle = reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(app->Pages[PageOfForm(0x10)]->Record.HiiHandle));
   EXPECT_EQ(browser->SendForm(browser, &handle, 1, nullptr, 0, nullptr, nullptr), EFI_UNSUPPORTED);
   EXPECT_NE(box.find("SendForm Not suppored Nestedly or from"), std::string::npos) << box;  // wrapped over two lines
+  EXPECT_EQ(SharedInputAction, app->Input);
   (VOID)CleanupSetupEngine(EFI_SUCCESS);
   EXPECT_EQ(BrowserApplication, nullptr);
+  EXPECT_EQ(SharedInputAction, nullptr);
   app = nullptr;
 }
 
