@@ -3,6 +3,7 @@
 // a setting and going back.
 #include "browser_fixture.h"
 #include "engine/entry.h"
+#include "post/boot_flow.h"
 #include "engine/page_history.h"
 #include "uefi/protocols/form_browser2.h"
 #include "sim/board/board_layout.h"
@@ -157,6 +158,14 @@ TEST_F(BoardBrowser, SendFormIsRefusedWhileATextBrowserRunsAndTheCleanUpEndsIt) 
   EXPECT_EQ(browser->SendForm(browser, &handle, 1, nullptr, 0, nullptr, nullptr), EFI_UNSUPPORTED);
   EXPECT_NE(box.find("SendForm Not suppored Nestedly or from"), std::string::npos) << box;  // wrapped over two lines
   EXPECT_EQ(SharedInputAction, app->Input);
+  // Deeper than twice in the boot flow the application stays and only its
+  // exit request is cleared.
+  app->ExitRequest = 1;
+  BootFlowNesting = 3;
+  (VOID)CleanupSetupEngine(EFI_SUCCESS);
+  EXPECT_EQ(BrowserApplication, app);
+  EXPECT_EQ(app->ExitRequest, 0);
+  BootFlowNesting = 0;
   (VOID)CleanupSetupEngine(EFI_SUCCESS);
   EXPECT_EQ(BrowserApplication, nullptr);
   EXPECT_EQ(SharedInputAction, nullptr);
