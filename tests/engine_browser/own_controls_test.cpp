@@ -35,7 +35,8 @@ class OwnControls : public BoardBrowser {
       b.VarStoreEfi(1, kOwn, 7, 64, "Own");
       b.Form(kOwnForm, b.Str(u"Own Page"), [&] {
         b.Text(b.Str(u"Vendor"), b.Str(u"Who made it"), b.Str(u"Simulated"));
-        b.OneOf({.prompt = b.Str(u"Mode"), .help = b.Str(u"The mode"), .id = 0x501, .varStore = 1, .varOffset = 0}, EFI_IFR_NUMERIC_SIZE_1, [&] {
+        b.OneOf({.prompt = b.Str(u"Mode"), .help = b.Str(u"The mode"), .id = 0x501, .varStore = 1, .varOffset = 0, .flags = EFI_IFR_FLAG_RESET_REQUIRED},
+                EFI_IFR_NUMERIC_SIZE_1, [&] {
           b.Option(b.Str(u"Off"), ifr::Value::U8(0));
           b.Option(b.Str(u"On"), ifr::Value::U8(1), EFI_IFR_OPTION_DEFAULT);
           b.Option(b.Str(u"Auto"), ifr::Value::U8(2));
@@ -212,10 +213,14 @@ TEST_F(OwnControls, ALabelDrawsGreyOrABlankAndReportsEnter) {
 
 TEST_F(OwnControls, AnActionMarksChangesPendingAndAResetButtonLoadsThePageDefaults) {
   Show(kOwnForm);
-  // Mode holds 2; '+' makes it 0; the reset button gives the default 1 back.
+  // Mode holds 2; '+' makes it 0 (through the frame's value callback, and
+  // as the question needs a reset, the reset on exit is asked for); the
+  // reset button gives the default 1 back.
   BROWSER_CONTROL *mode = ControlShowing("Mode");
   ASSERT_TRUE(Focus(mode));
+  ResetOnExit = 0;
   Press(0, u'+');
+  EXPECT_EQ(ResetOnExit, 1);
   UINT8 value = 0xEE;
   ASSERT_EQ(ReadCachedValue(mode->Control.VariableIndex, 0, 1, &value, 0), EFI_SUCCESS);
   EXPECT_EQ(value, 0);
