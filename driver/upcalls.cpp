@@ -2,6 +2,7 @@
 #include "engine/upcalls.h"
 
 #include "engine/setup_data.h"
+#include "post/boot_flow.h"
 #include "post/boot_logo.h"
 #include "post/boot_menu.h"
 #include "post/drive_names.h"
@@ -20,6 +21,7 @@ VOID UpcallInitPostScreen() { InitPostScreen(); }
 VOID UpcallPreparePostInput() { PreparePostInput(); }
 EFI_EVENT_NOTIFY UpcallGopWatchNotify() { return OnGopInstalled; }
 VOID UpcallPatchVersionString() { PatchVersionString(); }
+UINT64 UpcallBootFlowNesting() { return BootFlowNesting; }
 VOID UpcallUndoEngineEntryHook() { UninstallPostKeyServices(); }
 
 VOID *UpcallPostManagerInterface() { return &PostManagerProtocol; }

@@ -16,6 +16,8 @@ VOID UpcallUndoEngineEntryHook();
 
 // The post manager's patch of the version line before a stay in setup.
 VOID UpcallPatchVersionString();
+// How deep the boot flow is nested (0 outside it).
+UINT64 UpcallBootFlowNesting();
 
 // The interfaces the engine installs for the post manager: the post-manager
 // protocol's table and the boot-logo protocol.
