@@ -7,10 +7,6 @@
 
 CWidget *LastFocusedWidget = nullptr;
 
-namespace {
-
-// A property's value as an unsigned number of at most four bytes; shorter
-// values read only what they hold.
 UINT32 PropertyNumber(const LayoutPropertyNode *Node) {
   UINT32 v = 0;
   const UINT8 *bytes = static_cast<const UINT8 *>(Node->Value);
@@ -23,6 +19,8 @@ UINT32 PropertyNumber(const LayoutPropertyNode *Node) {
 }
 
 BOOLEAN PropertyFlag(const LayoutPropertyNode *Node) { return PropertyNumber(Node) != 0; }
+
+namespace {
 
 // A new cleared 16-byte copy of at most 16 bytes of Data; null when out of
 // pool.
