@@ -5,7 +5,9 @@
 #include "gui/framework/containers/tree_node.h"
 #include "gui/framework/containers/vertical_list.h"
 #include "gui/framework/controls/button.h"
+#include "gui/framework/controls/combo_box.h"
 #include "gui/framework/controls/link_row.h"
+#include "gui/framework/controls/option_list.h"
 #include "gui/framework/controls/separator.h"
 #include "gui/framework/controls/text_control.h"
 
@@ -14,6 +16,8 @@ namespace {
 const CONTROL_TYPE ControlTypes[] = {
     {LAYOUT_TEXT, ConstructControl<CTextControl>},
     {LAYOUT_BUTTON, ConstructControl<CButtonControl>},
+    {LAYOUT_OPTION_LIST, ConstructControl<COptionListControl>},
+    {LAYOUT_COMBO_BOX, ConstructControl<CComboBoxControl>},
     {LAYOUT_SEPARATOR, ConstructControl<CSeparatorControl>},
     {LAYOUT_LINK_ROW, ConstructControl<CLinkRowControl>},
     {LAYOUT_PAGE_CONTAINER, ConstructControl<CPageContainer>},
