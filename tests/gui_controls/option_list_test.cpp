@@ -1,6 +1,7 @@
 // The option list and its rows: rows built from option vectors, the option
 // markup on rows, the key table, clicks, the reports to the item callback
 // and to a modal dialog, and rows rebuilt and freed.
+#include "gfx/gfx_record.h"
 #include "gui/framework/controls/option_markup.h"
 #include "tests/gui_controls/option_fixture.h"
 
@@ -262,6 +263,183 @@ TEST_F(OptionListTest, AClickElsewhereCancelsWhenAsked) {
     GetPointerDispatcher()->Focus->DropFocus(list->GetWidget());
     desktop_->RemoveChild(list->GetWidget());
   }
+}
+
+}  // namespace
+
+namespace {
+
+struct MarkupRowCase {
+  std::u16string text;
+  std::u16string shown;
+  bool coloured;  // the markup's colours are the row's normal ones
+  UINT32 text_colour;
+  UINT32 background;
+};
+
+TEST_F(OptionListTest, RowsShowTheOptionMarkupsTextInItsColours) {
+  const std::vector<MarkupRowCase> cases = {
+      {u"[:C 05 FFFF0000 FF000000 Hello world", u"Hello", true, 0xFFFF0000, 0xFF000000},
+      {u"[:C 00 FFFF0000 FF000000 Hidden", u"", false, 0, 0},  // length 0: no text
+      // Lower-case digits count as 0: a colour of 0 changes nothing shown.
+      {u"[:C 05 ffff0000 FF000000 Hello", u"Hello", true, 0, 0xFF000000},
+      {u"[:C 7F FF00FF00 FF0000FF short", u"short", true, 0xFF00FF00, 0xFF0000FF},  // cut to the text there is
+      {u"[:C 05 FFFF0000", u"[:C 05 FFFF0000", false, 0, 0},  // too short: plain text
+      {u"[:C", u"[:C", false, 0, 0},
+      {u"Plain", u"Plain", false, 0, 0},
+  };
+  std::vector<std::u16string> texts;
+  for (const MarkupRowCase &c : cases) texts.push_back(c.text);
+  Props props;
+  props.Set(1010, 0xFFAAAAAA).Set(1011, 0xFF111111);
+  COptionListControl *list = MakeList(Vector(texts), 0, props.Head());
+  ASSERT_EQ(list->RowCount, (INT32)cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const MarkupRowCase &c = cases[i];
+    SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+    COptionRow *row = list->RowAt((INT32)i);
+    EXPECT_EQ(LabelText(row->Label), c.shown);
+    EXPECT_EQ(row->TextColours[STATE_NORMAL], c.coloured ? c.text_colour : 0xFFAAAAAA);
+    EXPECT_EQ(row->BackgroundColours[STATE_NORMAL], c.coloured ? c.background : 0xFF111111);
+    // A coloured row shows its colours at once; the others keep the row's
+    // white until they are first lit.
+    UINT32 shown = c.coloured && c.text_colour != 0 ? c.text_colour : OPTION_ROW_LABEL_COLOUR;
+    EXPECT_EQ(row->LabelWidget()->GetForegroundColor(), shown);
+    if (c.coloured) {
+      EXPECT_EQ(row->GetWidget()->GetBackgroundColor(), c.background);
+    }
+  }
+}
+
+TEST_F(OptionListTest, RowsTakeTheListsColoursByStateAndItsOverrides) {
+  Props props;
+  props.Set(1010, 0xFF000010).Set(1011, 0xFF000011).Set(1012, 0xFF000012).Set(1013, 0xFF000013).Set(1014, 0xFF000014)
+      .Set(1015, 0xFF000015).Set(1018, 0xFF000018).Set(1021, 0xFF000021).Set(1022, 0xFF000022).Set(315, 0xFF000315);
+  COptionListControl *list = MakeList(Vector(Numbered(2)), 0, props.Head());
+  COptionRow *row = list->RowAt(1);
+  struct Expect {
+    UINT32 state;
+    UINT32 text;
+    UINT32 background;
+  };
+  const Expect expect[] = {
+      {STATE_NORMAL, 0xFF000010, 0xFF000011},
+      {STATE_FOCUSED, 0xFF000018, 0xFF000013},  // the row override wins
+      {STATE_HOVER, 0xFF000014, 0xFF000021},
+      {STATE_HOVER_FOCUSED, 0xFF000022, 0},
+      {STATE_DISABLED, 0xFF000315, 0},
+  };
+  for (const Expect &e : expect) {
+    EXPECT_EQ(row->TextColours[e.state], e.text) << e.state;
+    EXPECT_EQ(row->BackgroundColours[e.state], e.background) << e.state;
+  }
+  // Lit, the row shows its focused colours; unlit, its normal ones.
+  list->OnFocusGained();
+  list->OnKey(KEY_ACTION_DOWN);
+  EXPECT_EQ(row->LabelWidget()->GetForegroundColor(), 0xFF000018u);
+  EXPECT_EQ(row->GetWidget()->GetBackgroundColor(), 0xFF000013u);
+  list->OnFocusLost();
+  EXPECT_EQ(row->LabelWidget()->GetForegroundColor(), 0xFF000010u);
+  EXPECT_EQ(row->GetWidget()->GetBackgroundColor(), 0xFF000011u);
+}
+
+TEST_F(OptionListTest, TheListPaintsAWhiteFrameOnBlack) {
+  COptionListControl *list = MakeList(Vector(Numbered(2)));
+  GfxRecordingCanvas canvas;
+  list->OnPaint(&canvas);
+  ASSERT_EQ(canvas.Count(), 3u);  // shadow, frame, fill
+  EXPECT_TRUE(canvas.At(0).HasMaskFilter);
+  EXPECT_EQ(canvas.At(1).Color, OPTION_LIST_FRAME_COLOUR);
+  EXPECT_EQ(canvas.At(1).Style, GfxStyleStroke);
+  EXPECT_EQ(canvas.At(2).Color, OPTION_LIST_FILL_COLOUR);
+}
+
+TEST_F(OptionListTest, ANewVectorReusesRowsAndDropsTheSurplus) {
+  COptionListControl *list = MakeList(Vector(Numbered(6)), 5);
+  COptionRow *first = list->RowAt(0);
+  CWidget *old_row = list->RowAt(4)->GetWidget();
+  old_row->AddRef();  // held somewhere else, as the pointer dispatcher may
+  list->SetBoundValue(Vector({u"One", u"[:C 03 FFFF0000 FF000000 Two!", u"Three"}));
+  ASSERT_EQ(list->RowCount, 3);
+  EXPECT_EQ(list->RowAt(0), first);
+  EXPECT_EQ(RowText(list, 0), u"One");
+  EXPECT_EQ(RowText(list, 1), u"Two");
+  INT32 children = 0;
+  for (CWidget *c = list->Column->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) ++children;
+  EXPECT_EQ(children, 3);
+  // The chosen and highlighted rows (5) are gone: back to row 0.
+  EXPECT_EQ(list->ChosenIndex, 0);
+  EXPECT_EQ(list->HighlightedIndex, 0);
+  // A dropped row reports nothing.
+  old_row->GetOwner()->OnClick(1, 1, 1, old_row);
+  EXPECT_EQ(ItemLog(), Events{});
+  old_row->Release();
+  // A reused row takes the list's colours again.
+  list->SetBoundValue(Vector({u"A", u"B"}));
+  EXPECT_EQ(list->RowAt(1)->TextColours[STATE_NORMAL], list->TextColours[STATE_NORMAL]);
+  EXPECT_EQ(RowText(list, 1), u"B");
+  // A row whose new option shows no text shows none.
+  list->SetBoundValue(Vector({u"A", u"[:C 00 FFFF0000 FF000000 gone"}));
+  EXPECT_EQ(RowText(list, 1), u"");
+}
+
+TEST_F(OptionListTest, RowsThatOutliveTheirListReportToNobody) {
+  COptionListControl *list = MakeList(Vector(Numbered(3)));
+  CWidget *row = list->RowAt(1)->GetWidget();
+  row->AddRef();
+  desktop_->RemoveChild(list->GetWidget());  // the list goes
+  row->GetOwner()->OnClick(1, 1, 1, row);
+  EXPECT_EQ(ItemLog(), Events{});
+  row->Release();
+}
+
+TEST_F(OptionListTest, TheRowControlReportsItsActivation) {
+  desktop_ = BuildScene();
+  CWidget *parent = new CWidget(desktop_);
+  parent->SetWidth(420);
+  COptionRowControl *row = CreateOptionRowControl(parent);
+  ASSERT_NE(row, nullptr);
+  row->Release();
+  EXPECT_EQ(row->GetWidget()->GetWidth(), 420);
+  EXPECT_EQ(row->RowIndex, 0);
+  EXPECT_EQ(row->GetWidget()->GetParent(), parent);
+  row->SetActionCookie(7);
+  row->SetItemCallback(RecordItem);
+  row->SetControlInteractive(TRUE);
+  struct Step {
+    UINT32 action;
+    bool handled;
+    Events events;
+  };
+  const Step steps[] = {{KEY_ACTION_ENTER, true, {"9"}}, {KEY_ACTION_TAB, false, {}}, {KEY_ACTION_DOWN, true, {}},
+                        {KEY_ACTION_LETTER, false, {}}};
+  for (const Step &s : steps) {
+    ItemLog().clear();
+    EXPECT_EQ(row->OnKey(s.action) != FALSE, s.handled) << s.action;
+    EXPECT_EQ(ItemLog(), s.events) << s.action;
+  }
+  ItemLog().clear();
+  row->OnClick(1, 1, 1, row->GetWidget());
+  EXPECT_EQ(ItemLog(), (Events{"9"}));
+  // It takes part in the focus path, unlike a list's row.
+  row->OnFocusGained();
+  EXPECT_EQ(LastFocusedWidget, row->GetWidget());
+  // Not interactive, or without a cookie: no report.
+  ItemLog().clear();
+  row->SetControlInteractive(FALSE);
+  row->OnKey(KEY_ACTION_ENTER);
+  row->SetControlInteractive(TRUE);
+  row->SetActionCookie(NO_ITEM_COOKIE);
+  row->OnKey(KEY_ACTION_ENTER);
+  EXPECT_EQ(ItemLog(), Events{});
+}
+
+TEST_F(OptionListTest, AListRowIsLitWithoutTakingTheFocus) {
+  COptionListControl *list = MakeList(Vector(Numbered(2)));
+  LastFocusedWidget = nullptr;
+  list->RowAt(1)->OnFocusGained();
+  EXPECT_EQ(list->RowAt(1)->Focused, 1);
+  EXPECT_EQ(LastFocusedWidget, nullptr);
 }
 
 }  // namespace
