@@ -395,9 +395,11 @@ VOID CComboBoxControl::OpenDropDown() {
   if (CWidget *owner = OwnedAncestor(Widget->GetParent(), 1)) owner->BringToFront();
   if (CWidget *owner = OwnedAncestor(list->GetParent(), 1)) owner->BringToFront();
   CWidget *frame = OwnedAncestor(Widget->GetParent(), 2);
+  // Above the combo box: the list is placed in the combo box's own
+  // widget, so its y counts from the combo box's top.
   if (OpenUpwards && frame != nullptr &&
       Widget->GetScreenY() + height + ScaledY(2) + list->GetHeight() > frame->GetScreenY() + frame->GetHeight())
-    list->SetY(Widget->GetY() - list->GetHeight() - ScaledY(6));
+    list->SetY(-list->GetHeight() - ScaledY(6));
   Open = 1;
   RefreshEnabled = FALSE;
 }
