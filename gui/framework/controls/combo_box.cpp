@@ -137,17 +137,15 @@ VOID CComboBoxControl::OnFocusLost() {
 }
 
 VOID CComboBoxControl::OnWidthChanged() {
-  if (Widget == nullptr || Content == nullptr) return;
-  Content->SetWidth(Widget->GetWidth() - 2 * InsetX);
+  CView::OnWidthChanged();  // the content widget
   CWidget *t = TitleWidget();
-  if (t != nullptr && !t->GetFitWidth()) t->SetWidth(Content->GetWidth());
+  if (t != nullptr && Content != nullptr && !t->GetFitWidth()) t->SetWidth(Content->GetWidth());
 }
 
 VOID CComboBoxControl::OnHeightChanged() {
-  if (Widget == nullptr || Content == nullptr) return;
-  Content->SetHeight(Widget->GetHeight() - 2 * InsetY);
+  CView::OnHeightChanged();
   CWidget *t = TitleWidget();
-  if (t != nullptr && !t->GetFitHeight()) t->SetHeight(Content->GetHeight());
+  if (t != nullptr && Content != nullptr && !t->GetFitHeight()) t->SetHeight(Content->GetHeight());
 }
 
 VOID CComboBoxControl::ApplyProperties(LayoutPropertyNode *Properties) {

@@ -208,16 +208,16 @@ VOID COptionListControl::OnYChanged() {
 }
 
 VOID COptionListControl::OnWidthChanged() {
+  CView::OnWidthChanged();  // the content widget
   if (Widget == nullptr || Content == nullptr) return;
-  Content->SetWidth(Widget->GetWidth() - 2 * InsetX);
   INT32 inner = Content->GetWidth() - 4;
   if (Column != nullptr && !Column->GetFitWidth()) Column->SetWidth(inner);
   if (ScrollBar != nullptr && ScrollBar->GetWidget() != nullptr) ScrollBar->GetWidget()->SetWidth(inner);
 }
 
 VOID COptionListControl::OnHeightChanged() {
+  CView::OnHeightChanged();
   if (Widget == nullptr || Content == nullptr) return;
-  Content->SetHeight(Widget->GetHeight() - 2 * InsetY);
   if (Column != nullptr && !Column->GetFitHeight()) Column->SetHeight(Content->GetHeight());
   if (ScrollBar != nullptr && ScrollBar->GetWidget() != nullptr)
     ScrollBar->GetWidget()->SetHeight(Content->GetHeight() - 2 * Margin);
