@@ -21,19 +21,10 @@ CButtonControl::CButtonControl(CWidget *ParentWidget) : CControl(ParentWidget) {
   TitleWidget = new CWidget(Content);
   if (TitleWidget == nullptr) return;
   TitleAlpha = TitleWidget->GetAlpha();
-  Label = new CLabel(TitleWidget);
+  Label = NewTitleLabel(TitleWidget);
   if (Label == nullptr) return;
-  Label->Release();  // the label's widget keeps the other reference
-  CWidget *label = Label->GetWidget();
-  if (label == nullptr) {
-    Label->Release();  // no widget took it: the last reference
-    Label = nullptr;
-    return;
-  }
-  Label->FontSize = (INT32)(20 * ScreenScaleFactors[1]);
   Label->VerticalAlign = LABEL_ALIGN_CENTRE;
-  label->SetForegroundColor(BUTTON_LABEL_COLOUR);
-  label->SetFitToChildren(1);
+  Label->GetWidget()->SetFitToChildren(1);
 }
 
 CButtonControl::~CButtonControl() {
@@ -49,38 +40,20 @@ BOOLEAN CButtonControl::HasIcon() const {
   return FALSE;
 }
 
-VOID CButtonControl::Report(UINT32 Event, UINT32 Argument) {
-  if (!HasItem() || Widget == nullptr || !Widget->IsInteractive()) return;
-  UINT32 argument = Argument;
-  (VOID)CallItem(Event, &argument);  // the callback is set: HasItem said so
-}
+VOID CButtonControl::Report(UINT32 Event, UINT32 Argument) { ReportInteractiveItem(this, Event, Argument); }
 
 VOID CButtonControl::ApplyProperties(LayoutPropertyNode *List) {
   CControl::ApplyProperties(List);
   CWidget *label = LabelWidget();
+  const TITLE_ROW row = {Widget, label, TitleWidget, IconWidget, &ButtonWidth, &Placement};
   for (LayoutPropertyNode *node = List; node != nullptr; node = node->Next) {
+    if (ApplyTitleRowProperty(row, node)) continue;
     const UINT32 v = PropertyNumber(node);
     switch (node->Id) {
-      case 312: if (label != nullptr) label->SetAlignmentX((INT32)v); break;
-      case 328: if (label != nullptr) label->SetAlignmentY((INT32)v); break;
       case 330:
         if (label != nullptr) label->SetFitToChildren(0);
         if (TitleWidget != nullptr) TitleWidget->SetFitHeight(1);
         break;
-      case 332: if (label != nullptr) label->SetFitToChildren(v != 0); break;
-      case 333: if (label != nullptr) label->SetX((INT32)v); break;
-      case 349: if (TitleWidget != nullptr) TitleWidget->SetFitToChildren(v != 0); break;
-      case 350:
-        if (IconWidget != nullptr) {
-          IconWidget->SetWidth((INT32)v);
-          IconWidget->SetHeight((INT32)v);
-        }
-        break;
-      case 351:
-        if (Widget != nullptr) Widget->SetWidth((INT32)v);
-        ButtonWidth = v;
-        break;
-      case 352: Placement = v; break;
       case 392: ActivateOnFocus = (UINT8)(v != 0); break;
       case 396: LabelBackground = v; break;
       case 397: FocusedLabelBackground = v; break;
@@ -95,10 +68,7 @@ VOID CButtonControl::ApplyProperties(LayoutPropertyNode *List) {
       default: break;
     }
   }
-  HasHoverImage = SlotHasImage(this, 3);
-  HasDisabledImage = SlotHasImage(this, 2);
-  HasFocusedImage = SlotHasImage(this, 1);
-  HasHoverFocusedImage = SlotHasImage(this, 4);
+  SetImageFlags(this);
   if (Label != nullptr) {
     if (Font != nullptr) Label->FontKey = reinterpret_cast<const EFI_GUID *>(Font);
     if (FontSize != 0) Label->FontSize = FontSize;
@@ -289,26 +259,11 @@ VOID CButtonControl::OnHighlightChanged() {
   UpdateStateColours();
 }
 
-VOID CButtonControl::SetControlState(INT32 NewState) {
-  CControl::SetControlState(NewState);
-  if (Widget == nullptr) return;
-  if (NewState == CONTROL_HIDDEN)
-    Widget->SetVisible(0);
-  else
-    UpdateStateColours();
-}
+VOID CButtonControl::SetControlState(INT32 NewState) { ChangeStateShared(this, NewState); }
 
-VOID CButtonControl::OnWidthChanged() {
-  if (Widget == nullptr || Content == nullptr) return;
-  Content->SetWidth(Widget->GetWidth() - 2 * InsetX);
-  if (TitleWidget != nullptr) TitleWidget->SetWidth(Content->GetWidth());
-}
+VOID CButtonControl::OnWidthChanged() { SizeRowWidth(this, TitleWidget); }
 
-VOID CButtonControl::OnHeightChanged() {
-  if (Widget == nullptr || Content == nullptr) return;
-  Content->SetHeight(Widget->GetHeight() - 2 * InsetY);
-  if (TitleWidget != nullptr) TitleWidget->SetHeight(Content->GetHeight());
-}
+VOID CButtonControl::OnHeightChanged() { SizeRowHeight(this, TitleWidget); }
 
 VOID CButtonControl::ShowTitleLook(BOOLEAN HasImage, UINT32 Slot, UINT32 Background) {
   if (HasImage && ShowSlotImageOn(this, TitleWidget, Slot)) return;

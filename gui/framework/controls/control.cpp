@@ -1,6 +1,7 @@
 #include "gui/framework/controls/control.h"
 
 #include "gui/framework/bound_value.h"
+#include "gui/framework/controls/control_look.h"
 #include "gui/framework/label.h"
 #include "gui/framework/pointer_dispatcher.h"
 #include "gui/framework/screen.h"
@@ -285,17 +286,7 @@ VOID CControl::RemoveFocusRun(CWidget *After, CWidget **Widgets, UINT32 Count) {
 }
 
 VOID CControl::UpdateStateColours() {
-  UINT32 slot;
-  if (State == CONTROL_DISABLED)
-    slot = STATE_DISABLED;
-  else if (Hover == 1 && Focused)
-    slot = STATE_HOVER_FOCUSED;
-  else if (Hover == 1)
-    slot = STATE_HOVER;
-  else if (Focused)
-    slot = STATE_FOCUSED;
-  else
-    slot = STATE_NORMAL;
+  const UINT32 slot = StateSlotOf(this);
   if (FrameColours[slot] != 0 && FrameColours[slot] != FrameColour) {
     FrameColour = FrameColours[slot];
     if (Widget != nullptr) Widget->MarkForRender();

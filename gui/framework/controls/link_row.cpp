@@ -25,18 +25,10 @@ CLinkRowControl::CLinkRowControl(CWidget *ParentWidget) : CControl(ParentWidget)
   RowArea = NewChild(Content);
   Indicator = NewChild(Content);
   if (RowArea != nullptr) {
-    Title = new CLabel(RowArea);
+    Title = NewTitleLabel(RowArea);
     if (Title != nullptr) {
-      Title->Release();  // the label's widget keeps the other reference
-      Title->FontSize = (INT32)(20 * ScreenScaleFactors[1]);
-      if (TitleWidget() != nullptr) {
-        TitleWidget()->SetForegroundColor(0xFF404040);
-        TitleWidget()->SetFitToChildren(1);
-        TitleWidget()->SetFitHeight(1);
-      } else {
-        Title->Release();  // no widget took it: the last reference
-        Title = nullptr;
-      }
+      TitleWidget()->SetFitToChildren(1);
+      TitleWidget()->SetFitHeight(1);
     }
     RowAlpha = RowArea->GetAlpha();
   }
@@ -51,35 +43,17 @@ CLinkRowControl::~CLinkRowControl() {
   Action = nullptr;
 }
 
-VOID CLinkRowControl::ReportLinkActivation(UINT32 Value) {
-  if (!HasItem() || Widget == nullptr || !Widget->IsInteractive()) return;
-  UINT32 value = Value;
-  (VOID)CallItem(LINK_EVENT_ACTIVATE, &value);  // the callback is set: HasItem said so
-}
+VOID CLinkRowControl::ReportLinkActivation(UINT32 Value) { ReportInteractiveItem(this, LINK_EVENT_ACTIVATE, Value); }
 
 VOID CLinkRowControl::ApplyProperties(LayoutPropertyNode *List) {
   CControl::ApplyProperties(List);
   CWidget *title = TitleWidget();
+  const TITLE_ROW row = {Widget, title, RowArea, Icon, &RowWidth, &LayoutMode};
   for (LayoutPropertyNode *node = List; node != nullptr; node = node->Next) {
+    if (ApplyTitleRowProperty(row, node)) continue;
     const UINT32 v = PropertyNumber(node);
     switch (node->Id) {
-      case 312: if (title != nullptr) title->SetAlignmentX((INT32)v); break;
-      case 328: if (title != nullptr) title->SetAlignmentY((INT32)v); break;
       case 330: if (title != nullptr) title->SetFitHeight(v != 0); break;
-      case 332: if (title != nullptr) title->SetFitToChildren(v != 0); break;
-      case 333: if (title != nullptr) title->SetX((INT32)v); break;
-      case 349: if (RowArea != nullptr) RowArea->SetFitToChildren(v != 0); break;
-      case 350:
-        if (Icon != nullptr) {
-          Icon->SetWidth((INT32)v);
-          Icon->SetHeight((INT32)v);
-        }
-        break;
-      case 351:
-        if (Widget != nullptr) Widget->SetWidth((INT32)v);
-        RowWidth = v;
-        break;
-      case 352: LayoutMode = v; break;
       case 392: Spare = (UINT8)v; break;
       case 397: FocusedTitleBackground = v; break;
       case 604: IndicatorImageId = (UINT16)v; break;
@@ -94,10 +68,7 @@ VOID CLinkRowControl::ApplyProperties(LayoutPropertyNode *List) {
     }
   }
   IndicatorOn = IndicatorImageId != 0 && IndicatorHoverImageId != 0;
-  HasFocusedImage = SlotHasImage(this, 1);
-  HasDisabledImage = SlotHasImage(this, 2);
-  HasHoverImage = SlotHasImage(this, 3);
-  HasHoverFocusedImage = SlotHasImage(this, 4);
+  SetImageFlags(this);
   if (Title != nullptr) {
     if (Font != nullptr) Title->FontKey = reinterpret_cast<const EFI_GUID *>(Font);
     if (FontSize != 0) {
@@ -163,14 +134,7 @@ VOID CLinkRowControl::SetBoundData(VOID *Data, UINT32 Length) {
   }
 }
 
-VOID CLinkRowControl::SetControlState(INT32 NewState) {
-  CControl::SetControlState(NewState);
-  if (Widget == nullptr) return;
-  if (NewState == CONTROL_HIDDEN)
-    Widget->SetVisible(0);
-  else
-    UpdateStateColours();
-}
+VOID CLinkRowControl::SetControlState(INT32 NewState) { ChangeStateShared(this, NewState); }
 
 VOID CLinkRowControl::ShowRowLook(UINT32 Slot, UINT32 Background) {
   BOOLEAN has = FALSE;
@@ -319,14 +283,6 @@ VOID CLinkRowControl::OnHighlightChanged() {
   UpdateStateColours();
 }
 
-VOID CLinkRowControl::OnWidthChanged() {
-  if (Widget == nullptr || Content == nullptr) return;
-  Content->SetWidth(Widget->GetWidth() - 2 * InsetX);
-  if (RowArea != nullptr) RowArea->SetWidth(Content->GetWidth());
-}
+VOID CLinkRowControl::OnWidthChanged() { SizeRowWidth(this, RowArea); }
 
-VOID CLinkRowControl::OnHeightChanged() {
-  if (Widget == nullptr || Content == nullptr) return;
-  Content->SetHeight(Widget->GetHeight() - 2 * InsetY);
-  if (RowArea != nullptr) RowArea->SetHeight(Content->GetHeight());
-}
+VOID CLinkRowControl::OnHeightChanged() { SizeRowHeight(this, RowArea); }

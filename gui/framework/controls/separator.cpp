@@ -1,5 +1,7 @@
 #include "gui/framework/controls/separator.h"
 
+#include "gui/framework/controls/control_look.h"
+
 CSeparatorControl::CSeparatorControl(CWidget *ParentWidget) : CControl(ParentWidget) {
   if (Content == nullptr) return;
   Line = new CSeparatorLine(Content, SEPARATOR_LINE_SOLID, SEPARATOR_HORIZONTAL);
@@ -19,16 +21,11 @@ VOID CSeparatorControl::OnYChanged() {
   if (LineWidget() != nullptr && Content != nullptr) LineWidget()->SetY(Content->GetHeight() / 2);
 }
 
-VOID CSeparatorControl::OnWidthChanged() {
-  if (Widget == nullptr || Content == nullptr) return;
-  Content->SetWidth(Widget->GetWidth() - 2 * InsetX);
-  if (LineWidget() != nullptr) LineWidget()->SetWidth(Content->GetWidth());
-}
+VOID CSeparatorControl::OnWidthChanged() { SizeRowWidth(this, LineWidget()); }
 
 VOID CSeparatorControl::OnHeightChanged() {
-  if (Widget == nullptr || Content == nullptr) return;
-  Content->SetHeight(Widget->GetHeight() - 2 * InsetY);
-  if (LineWidget() == nullptr) return;
+  SizeRowHeight(this, nullptr);
+  if (LineWidget() == nullptr || Content == nullptr) return;
   LineWidget()->SetHeight(SEPARATOR_LINE_HEIGHT);
   // The line stays in the middle whatever the order in which the control
   // was placed and sized.

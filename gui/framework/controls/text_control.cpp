@@ -5,21 +5,12 @@
 #include "support/base_lib.h"
 
 CTextControl::CTextControl(CWidget *ParentWidget) : CControl(ParentWidget) {
-  if (Content == nullptr) return;
-  Label = new CLabel(Content);
+  Label = NewTitleLabel(Content);
   if (Label == nullptr) return;
-  Label->Release();  // the label's widget keeps the other reference
   CWidget *label = Label->GetWidget();
-  if (label == nullptr) {
-    Label->Release();  // no widget took it: the last reference
-    Label = nullptr;
-    return;
-  }
-  Label->FontSize = (INT32)(20 * ScreenScaleFactors[1]);
   Label->VerticalAlign = LABEL_ALIGN_TOP_LEFT;
   label->SetFitHeight(1);
   label->SetWidth(TEXT_LABEL_WIDTH);
-  label->SetForegroundColor(TEXT_LABEL_COLOUR);
 }
 
 CTextControl::~CTextControl() {
@@ -91,32 +82,19 @@ VOID CTextControl::SetBoundData(VOID *Data, UINT32 Length) {
   if (label->GetFitWidth()) Widget->SetWidth(text ? label->GetWidth() + 2 * InsetX : 0);
 }
 
+// A label that fits its text keeps its own size.
 VOID CTextControl::OnWidthChanged() {
-  if (Widget == nullptr || Content == nullptr) return;
-  Content->SetWidth(Widget->GetWidth() - 2 * InsetX);
   CWidget *label = LabelWidget();
-  if (label != nullptr && !label->GetFitWidth()) label->SetWidth(Content->GetWidth());
+  SizeRowWidth(this, label != nullptr && !label->GetFitWidth() ? label : nullptr);
 }
 
 VOID CTextControl::OnHeightChanged() {
-  if (Widget == nullptr || Content == nullptr) return;
-  Content->SetHeight(Widget->GetHeight() - 2 * InsetY);
   CWidget *label = LabelWidget();
-  if (label != nullptr && !label->GetFitHeight()) label->SetHeight(Content->GetHeight());
+  SizeRowHeight(this, label != nullptr && !label->GetFitHeight() ? label : nullptr);
 }
 
 VOID CTextControl::UpdateStateColours() {
-  UINT32 slot;
-  if (State == CONTROL_DISABLED)
-    slot = STATE_DISABLED;
-  else if (Hover == 1 && Focused)
-    slot = STATE_HOVER_FOCUSED;
-  else if (Hover == 1)
-    slot = STATE_HOVER;
-  else if (Focused)
-    slot = STATE_FOCUSED;
-  else
-    slot = STATE_NORMAL;
+  const UINT32 slot = StateSlotOf(this);
   ApplyForeground(LabelWidget(), TextColours[slot]);
   ApplyBackground(GetViewWidget(), BackgroundColours[slot]);
 }

@@ -9,7 +9,6 @@
 
 #define TEXT_EVENT_CLICKED 32
 #define TEXT_LABEL_WIDTH 300
-#define TEXT_LABEL_COLOUR 0xFF404040u
 
 class CTextControl : public CControl {
  public:
