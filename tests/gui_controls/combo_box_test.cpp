@@ -17,7 +17,7 @@ class ComboBoxTest : public OptionTest {
   // owning ancestor).
   CComboBoxControl *MakeCombo(BOUND_OPTIONS *vector, UINT16 index = 0, Props *extra = nullptr) {
     if (desktop_ == nullptr) {
-      desktop_ = BuildScene();
+      desktop_ = Scene();
       page_ = Probe(desktop_, "page", 0, 0, 1024, 500);
       frame_ = Probe(page_, "frame", 50, 50, 600, 400);
     }
@@ -30,8 +30,7 @@ class ComboBoxTest : public OptionTest {
     w->SetHeight(40);
     Props props;
     props.Set(513, 30).Set(512, 30);
-    if (extra != nullptr) props = *extra;
-    Bind(combo, vector, index, props.Head());
+    Bind(combo, vector, index, (extra != nullptr ? *extra : props).Head());
     return combo;
   }
   static std::u16string Shown(CComboBoxControl *combo) { return LabelText(combo->Title); }
@@ -189,10 +188,10 @@ TEST_F(ComboBoxTest, PlusWrapsToTheFirstOption) {
 TEST_F(ComboBoxTest, AClickOnARowReportsOnceAndCloses) {
   CComboBoxControl *combo = MakeCombo(Vector(Numbered(4)), 0);
   CWidget *w = combo->GetWidget();
-  Click(w->GetScreenX() + 100, w->GetScreenY() + 20);
+  ClickAt(w->GetScreenX() + 100, w->GetScreenY() + 20);
   ASSERT_TRUE(combo->Open);
   CWidget *row = combo->List->RowAt(2)->GetWidget();
-  Click(row->GetScreenX() + 30, row->GetScreenY() + row->GetHeight() / 2);
+  ClickAt(row->GetScreenX() + 30, row->GetScreenY() + row->GetHeight() / 2);
   EXPECT_EQ(ItemLog(), (Events{"9:2"}));
   EXPECT_FALSE(combo->Open);
   EXPECT_FALSE(combo->ListWidget()->IsVisible());
@@ -205,12 +204,12 @@ TEST_F(ComboBoxTest, TheButtonOpensAndClosesWithoutAReport) {
   focus->AddFocusEntry(combo->GetWidget(), TRUE);
   CWidget *button = combo->ButtonWidget();
   INT32 x = button->GetScreenX() + button->GetWidth() / 2, y = button->GetScreenY() + button->GetHeight() / 2;
-  Click(x, y);
+  ClickAt(x, y);
   EXPECT_TRUE(combo->Open);
   // The button gave the combo box the focus first.
   ASSERT_NE(focus->Focused, nullptr);
   EXPECT_EQ(focus->Focused->Widget, combo->GetWidget());
-  Click(x, y);
+  ClickAt(x, y);
   EXPECT_FALSE(combo->Open);
   EXPECT_EQ(ItemLog(), Events{});
 }
@@ -324,6 +323,29 @@ TEST_F(ComboBoxTest, TheListOwnsTheVectorAndTheValue) {
   EXPECT_EQ(combo->BoundValue, combo->List->BoundValue);
   EXPECT_EQ(combo->ValueData, combo->List->ValueData);
   frame_->RemoveChild(combo->GetWidget());
+}
+
+}  // namespace
+
+namespace {
+
+// The keyboard through the focus list: Enter opens, the arrows move the
+// highlight in the open list, Enter chooses and closes, '+' steps.
+TEST_F(ComboBoxTest, ScriptedKeysReachTheListThroughTheFocus) {
+  CComboBoxControl *combo = MakeCombo(Vector(Numbered(4)), 1);
+  Focus(combo);
+  PressKey(0, u'\r');
+  EXPECT_TRUE(combo->Open);
+  PressKey(SCAN_DOWN, 0);
+  PressKey(SCAN_DOWN, 0);
+  EXPECT_EQ(combo->List->HighlightedIndex, 3);
+  PressKey(0, u'\r');
+  EXPECT_FALSE(combo->Open);
+  EXPECT_EQ(ItemLog(), (Events{"9:3"}));
+  ItemLog().clear();
+  PressKey(0, u'+');
+  EXPECT_FALSE(combo->Open);
+  EXPECT_EQ(ItemLog(), (Events{"9:0"}));  // from the highlighted row 3, round to 0
 }
 
 }  // namespace

@@ -1,59 +1,22 @@
-// What the option list and combo box tests share: option vectors and
-// one-of values in pool memory (the controls own them once bound), the
-// binding order of the page engine, the item events a control reports,
-// property lists, and the texts and colours its rows show.
+// What the option list and combo box tests add to the controls' fixture:
+// option vectors and one-of values in pool memory (the controls own them
+// once bound), the binding order of the page engine and the text a label
+// shows.
 #pragma once
 
-#include <deque>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "gui/framework/controls/option_list.h"
 #include "gui/framework/heap.h"
-#include "tests/gui_framework/input_fixture.h"
+#include "tests/gui_controls/control_fixture.h"
 
 namespace optiontest {
 
-// The item callback's reports: "event" or "event:argument".
-inline std::vector<std::string> &ItemLog() {
-  static std::vector<std::string> log;
-  return log;
-}
-
-inline VOID RecordItem(UINT64 Cookie, UINT32 *Event, VOID *Argument) {
-  std::string entry = std::to_string(*Event);
-  if (Argument != nullptr) entry += ":" + std::to_string(*static_cast<UINT32 *>(Argument));
-  ItemLog().push_back(entry);
-}
-
-using Events = std::vector<std::string>;
-
-// A property list of 32-bit values, linked in the order they were added.
-class Props {
- public:
-  Props &Set(UINT32 id, UINT32 value) {
-    values_.emplace_back(4);
-    for (int i = 0; i < 4; ++i) values_.back()[i] = (UINT8)(value >> (8 * i));
-    nodes_.push_back({id, PROPERTY_TYPE_DWORD, 4, values_.back().data(), nullptr});
-    return *this;
-  }
-  LayoutPropertyNode *Head() {
-    for (size_t i = 0; i + 1 < nodes_.size(); ++i) nodes_[i].Next = &nodes_[i + 1];
-    if (!nodes_.empty()) nodes_.back().Next = nullptr;
-    return nodes_.empty() ? nullptr : &nodes_.front();
-  }
-
- private:
-  std::deque<std::vector<UINT8>> values_;
-  std::deque<LayoutPropertyNode> nodes_;
-};
-
-inline CHAR16 *PoolText(const std::u16string &text) {
-  CHAR16 *copy = static_cast<CHAR16 *>(HeapAllocArray(text.size() + 1, sizeof(CHAR16)));
-  for (size_t i = 0; i < text.size(); ++i) copy[i] = text[i];
-  return copy;
-}
+using ctltest::Events;
+using ctltest::ItemLog;
+using ctltest::Props;
+using ctltest::RecordItem;
 
 // An option vector as the page engine builds it: every text and the title
 // in pool memory of their own.
@@ -62,8 +25,8 @@ inline BOUND_OPTIONS *Vector(const std::vector<std::u16string> &texts, const cha
   v->SubStyle = BOUND_DATA_OPTIONS;
   v->Count = (UINT8)texts.size();
   v->Options = static_cast<BOUND_OPTION *>(HeapAllocArray(texts.size(), sizeof(BOUND_OPTION)));
-  for (size_t i = 0; i < texts.size(); ++i) v->Options[i] = {BOUND_DATA_OPTION, 0, BOUND_TEXT, PoolText(texts[i])};
-  if (title != nullptr) v->Title = PoolText(title);
+  for (size_t i = 0; i < texts.size(); ++i) v->Options[i] = {BOUND_DATA_OPTION, 0, BOUND_TEXT, static_cast<CHAR16 *>(ctltest::PoolText(texts[i].c_str()))};
+  if (title != nullptr) v->Title = static_cast<CHAR16 *>(ctltest::PoolText(title));
   return v;
 }
 
@@ -88,10 +51,9 @@ inline std::u16string LabelText(const CLabel *label) {
   return std::u16string(label->Text);
 }
 
-class OptionTest : public fwtest::InputTest {
+class OptionTest : public ctltest::ControlTest {
  protected:
   OptionTest() {
-    ItemLog().clear();
     DialogModal = 0;
     OptionPopupChoice = 0;
     OptionPopupChosen = 0;
@@ -109,13 +71,6 @@ class OptionTest : public fwtest::InputTest {
     control->SetBoundData(Index(index), 2);
     control->SetControlInteractive(interactive);
     control->SetControlState(CONTROL_NORMAL);
-  }
-
-  // Shows one frame and lets the pointer device's queued events through.
-  void Click(INT32 x, INT32 y) {
-    pointer_.MoveTo(x, y);
-    pointer_.Click(host::BoardPointer::kLeft);
-    PollPointerUntilIdle();
   }
 
   // Lets the move animations run out.

@@ -13,7 +13,7 @@ class OptionListTest : public OptionTest {
  protected:
   // A list on the desktop at (100, 100), 300 wide, given the vector.
   COptionListControl *MakeList(BOUND_OPTIONS *vector, UINT16 index = 0, LayoutPropertyNode *properties = nullptr, bool interactive = true) {
-    if (desktop_ == nullptr) desktop_ = BuildScene();
+    if (desktop_ == nullptr) desktop_ = Scene();
     COptionListControl *list = new COptionListControl(desktop_);
     list->Release();
     CWidget *w = list->GetWidget();
@@ -166,7 +166,7 @@ TEST_F(OptionListTest, PageKeysMoveByTheShownRowsAndScroll) {
 }
 
 TEST_F(OptionListTest, KeysOnAListWithoutOptionsAreHandledAndDoNothing) {
-  if (desktop_ == nullptr) desktop_ = BuildScene();
+  if (desktop_ == nullptr) desktop_ = Scene();
   COptionListControl *list = new COptionListControl(desktop_);
   list->Release();
   list->SetItemCallback(RecordItem);
@@ -232,7 +232,7 @@ TEST_F(OptionListTest, TheBoundValueChoosesOnlyRowsThatExist) {
 TEST_F(OptionListTest, AClickOnARowReportsItsIndex) {
   COptionListControl *list = MakeList(Vector(Numbered(4)));
   CWidget *row = list->RowAt(2)->GetWidget();
-  Click(row->GetScreenX() + 20, row->GetScreenY() + row->GetHeight() / 2);
+  ClickAt(row->GetScreenX() + 20, row->GetScreenY() + row->GetHeight() / 2);
   EXPECT_EQ(ItemLog(), (Events{"9:2"}));
   EXPECT_EQ(OptionPopupChoice, 2);
   EXPECT_EQ(OptionPopupChosen, 0);
@@ -243,7 +243,7 @@ TEST_F(OptionListTest, InAModalDialogAChoiceEndsTheModalLoop) {
   DialogModal = 1;
   GetInputManager()->QuitModalLoop = 0;
   CWidget *row = list->RowAt(3)->GetWidget();
-  Click(row->GetScreenX() + 20, row->GetScreenY() + row->GetHeight() / 2);
+  ClickAt(row->GetScreenX() + 20, row->GetScreenY() + row->GetHeight() / 2);
   EXPECT_EQ(ItemLog(), Events{});
   EXPECT_EQ(OptionPopupChoice, 3);
   EXPECT_EQ(OptionPopupChosen, 1);
@@ -258,7 +258,7 @@ TEST_F(OptionListTest, AClickElsewhereCancelsWhenAsked) {
     COptionListControl *list = MakeList(Vector(Numbered(2)), 0, props.Head());
     GetPointerDispatcher()->Focus->AddFocusEntry(list->GetWidget(), TRUE);
     GetPointerDispatcher()->Focus->SetFocus(list->GetWidget());
-    Click(900, 700);
+    ClickAt(900, 700);
     EXPECT_EQ(ItemLog(), cancel ? Events{"13"} : Events{}) << cancel;
     GetPointerDispatcher()->Focus->DropFocus(list->GetWidget());
     desktop_->RemoveChild(list->GetWidget());
@@ -394,7 +394,7 @@ TEST_F(OptionListTest, RowsThatOutliveTheirListReportToNobody) {
 }
 
 TEST_F(OptionListTest, TheRowControlReportsItsActivation) {
-  desktop_ = BuildScene();
+  desktop_ = Scene();
   CWidget *parent = new CWidget(desktop_);
   parent->SetWidth(420);
   COptionRowControl *row = CreateOptionRowControl(parent);
