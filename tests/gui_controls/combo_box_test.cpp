@@ -4,6 +4,7 @@
 #include "gui/framework/containers/page_container.h"
 #include "gui/framework/controls/combo_box.h"
 #include "gui/framework/controls/option_markup.h"
+#include "support/base_lib.h"
 #include "tests/gui_controls/option_fixture.h"
 
 namespace {
@@ -346,6 +347,26 @@ TEST_F(ComboBoxTest, ScriptedKeysReachTheListThroughTheFocus) {
   PressKey(0, u'+');
   EXPECT_FALSE(combo->Open);
   EXPECT_EQ(ItemLog(), (Events{"9:0"}));  // from the highlighted row 3, round to 0
+}
+
+}  // namespace
+
+namespace {
+
+// The title uses the combo box's copy of the font; properties without one
+// leave it no pointer to the copy they freed.
+TEST_F(ComboBoxTest, TheTitlesFontFollowsTheProperties) {
+  const EFI_GUID font = {0x11223344, 0x5566, 0x7788, {1, 2, 3, 4, 5, 6, 7, 8}};
+  Props with;
+  with.Set(513, 30).Guid(309, font);
+  CComboBoxControl *combo = MakeCombo(Vector(Numbered(2)), 0, &with);
+  ASSERT_NE(combo->Title->FontKey, nullptr);
+  EXPECT_TRUE(SameGuid(*combo->Title->FontKey, font));
+  ASSERT_NE(combo->List->Font, nullptr);
+  Props without;
+  without.Set(513, 30);
+  combo->ApplyProperties(without.Head());
+  EXPECT_EQ(combo->Title->FontKey, nullptr);
 }
 
 }  // namespace

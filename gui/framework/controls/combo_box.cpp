@@ -206,7 +206,9 @@ VOID CComboBoxControl::ApplyProperties(LayoutPropertyNode *Properties) {
   }
   if (Widget == nullptr) return;
   if (Title != nullptr && title != nullptr) {
-    if (Font != nullptr) Title->FontKey = reinterpret_cast<const EFI_GUID *>(Font);
+    // The combo box's own copy, or none: a font of earlier properties is
+    // gone with them.
+    Title->FontKey = reinterpret_cast<const EFI_GUID *>(Font);
     if (FontSize != 0) {
       Title->FontSize = FontSize;
       title->MarkForRender();
