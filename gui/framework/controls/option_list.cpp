@@ -32,11 +32,17 @@ VOID Unlight(COptionRow *Row) {
   if (Row != nullptr) Row->OnFocusLost();
 }
 
-}  // namespace
+// A row's listener of the list: a click on the row chooses its index.
+VOID ReportRowChosen(CControl *List, UINT32 Index) { ReportOptionChosen(static_cast<COptionListControl *>(List), (INT32)Index); }
 
-VOID COptionListRowListener::OnRowClicked(INT32 Index) {
-  if (Target != nullptr) ReportOptionChosen(Target, Index);
+// The listener reports to nobody any more and the list's reference goes.
+VOID DropListener(RowClickListener *Listener) {
+  if (Listener == nullptr) return;
+  Listener->Disarm();
+  Listener->Release();
 }
+
+}  // namespace
 
 COptionListControl::COptionListControl(CWidget *ParentWidget) : CControl(ParentWidget) {
   if (Widget == nullptr) return;
@@ -71,11 +77,7 @@ COptionListControl::COptionListControl(CWidget *ParentWidget) : CControl(ParentW
 COptionListControl::~COptionListControl() {
   // The rows went with the column; one that is still held somewhere must
   // not report to a list that is gone.
-  for (INT32 i = 0; Listeners != nullptr && i < RowCount; ++i) {
-    if (Listeners[i] == nullptr) continue;
-    Listeners[i]->Target = nullptr;
-    Listeners[i]->Release();
-  }
+  for (INT32 i = 0; Listeners != nullptr && i < RowCount; ++i) DropListener(Listeners[i]);
   HeapFree(Listeners);
   Listeners = nullptr;
   HeapFree(Rows);
@@ -334,8 +336,7 @@ VOID COptionListControl::SetBoundValue(VOID *Buffer) {
     return;
   INT32 count = HidesThirdOption(vector) ? 2 : vector->Count;
   COptionRow **rows = static_cast<COptionRow **>(HeapAllocArray((UINTN)count, sizeof(COptionRow *)));
-  COptionListRowListener **listeners =
-      static_cast<COptionListRowListener **>(HeapAllocArray((UINTN)count, sizeof(COptionListRowListener *)));
+  RowClickListener **listeners = static_cast<RowClickListener **>(HeapAllocArray((UINTN)count, sizeof(RowClickListener *)));
   if (rows == nullptr || listeners == nullptr) {
     // Out of memory: the rows stay as they are.
     HeapFree(rows);
@@ -347,12 +348,12 @@ VOID COptionListControl::SetBoundValue(VOID *Buffer) {
   INT32 total = 0;
   for (INT32 i = 0; i < count; ++i) {
     COptionRow *row = RowAt(i);
-    COptionListRowListener *listener = row != nullptr ? Listeners[i] : nullptr;
+    RowClickListener *listener = row != nullptr ? Listeners[i] : nullptr;
     if (row == nullptr) {
       row = new COptionRow(Column, Column->GetWidth());
       if (row == nullptr || row->GetWidget() == nullptr) break;
       row->Release();  // the column keeps it
-      listener = new COptionListRowListener(this);
+      listener = new RowClickListener(this, ReportRowChosen);
       if (listener != nullptr) row->SetRowListener(listener, i);  // the list keeps the creator's reference
     }
     DressRow(row, i);
@@ -368,10 +369,7 @@ VOID COptionListControl::SetBoundValue(VOID *Buffer) {
   // Rows of an earlier, longer vector leave the column: they would show and
   // report options that are not there.
   for (INT32 i = built; i < RowCount; ++i) {
-    if (Listeners[i] != nullptr) {
-      Listeners[i]->Target = nullptr;
-      Listeners[i]->Release();
-    }
+    DropListener(Listeners[i]);
     if (Rows[i] != nullptr && Rows[i]->GetWidget() != nullptr) Column->RemoveChild(Rows[i]->GetWidget());
   }
   HeapFree(Rows);

@@ -39,15 +39,6 @@ extern UINT8 DialogModal;
 extern UINT16 OptionPopupChoice;
 extern UINT8 OptionPopupChosen;
 
-// A row's listener of the list: a click on the row chooses its index.
-class COptionListRowListener final : public RowClickListener {
- public:
-  explicit COptionListRowListener(COptionListControl *List) : Target(List) {}
-  VOID OnRowClicked(INT32 Index) override;
-
-  COptionListControl *Target;  // null once the list is gone
-};
-
 class COptionListControl : public CControl {
  public:
   explicit COptionListControl(CWidget *ParentWidget);
@@ -97,7 +88,7 @@ class COptionListControl : public CControl {
   COptionRow **Rows = nullptr;
   // One listener per row, aimed at the list, each with a reference of the
   // list's own: the list disarms them when it goes.
-  COptionListRowListener **Listeners = nullptr;
+  RowClickListener **Listeners = nullptr;
   UINT32 RowColours[ROW_COLOUR_COUNT] = {};
   UINT8 CancelOnClickElsewhere = 0;
 };

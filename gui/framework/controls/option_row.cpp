@@ -3,14 +3,7 @@
 namespace {
 
 // A row control's own listener: its activation goes to its item callback.
-class CActivationRowListener final : public RowClickListener {
- public:
-  explicit CActivationRowListener(CControl *Target) : Target_(Target) {}
-  VOID OnRowClicked(INT32 Index) override { ReportActivation(Target_); }
-
- private:
-  CControl *Target_;
-};
+VOID ReportRowActivation(CControl *Control, UINT32 Index) { ReportActivation(Control); }
 
 }  // namespace
 
@@ -50,7 +43,7 @@ VOID COptionRow::OnFocusLost() {
 }
 
 VOID COptionRow::Activate() {
-  if (Listener != nullptr) Listener->OnRowClicked(RowIndex);
+  if (Listener != nullptr) Listener->Notify((UINT32)RowIndex);
 }
 
 VOID COptionRow::ApplyProperties(LayoutPropertyNode *List) {
@@ -95,7 +88,7 @@ COptionRowControl *CreateOptionRowControl(CWidget *ParentWidget) {
   INT32 width = ParentWidget != nullptr ? ParentWidget->GetWidth() : 0;
   COptionRowControl *row = new COptionRowControl(ParentWidget, width);
   if (row == nullptr) return nullptr;
-  RowClickListener *listener = new CActivationRowListener(row);
+  RowClickListener *listener = new RowClickListener(row, ReportRowActivation);
   if (listener != nullptr) {
     row->SetRowListener(listener, 0);
     listener->Release();  // the row keeps its own reference

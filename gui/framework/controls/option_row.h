@@ -4,31 +4,16 @@
 // whose activation reaches its item callback as event 9.
 #pragma once
 
+#include "gui/framework/controls/control_notifier.h"
 #include "gui/framework/controls/text_control.h"
 
 #define OPTION_EVENT_CHOSEN 9
 #define OPTION_ROW_LABEL_INSET 10
 #define OPTION_ROW_LABEL_COLOUR 0xFFFFFFFFu
 
-class COptionListControl;
-
-// The small counted record through which a row reports a click: it starts
-// with one reference (its creator's); the last Release frees it.
-class RowClickListener : public HeapObject {
- public:
-  RowClickListener() = default;
-  RowClickListener(const RowClickListener &) = delete;
-  RowClickListener &operator=(const RowClickListener &) = delete;
-
-  virtual VOID AddRef() { ++RefCount; }
-  virtual VOID Release() {
-    if (--RefCount == 0) delete this;
-  }
-  virtual VOID OnRowClicked(INT32 Index) = 0;
-  virtual ~RowClickListener() = default;
-
-  INT32 RefCount = 1;
-};
+// The row listener is the controls' notifier: a click on the row notifies
+// it with the row index.
+using RowClickListener = CControlNotifier;
 
 class COptionRow : public CTextControl {
  public:
@@ -42,7 +27,7 @@ class COptionRow : public CTextControl {
   // its parent.
   VOID OnFocusGained() override;
   VOID OnFocusLost() override;
-  // The row listener's OnRowClicked with the row index.
+  // The row listener is told the row index.
   VOID Activate() override;
   // The text control's, then the label fits its height to the text and is
   // as wide as the row's parent.
