@@ -120,7 +120,7 @@ TEST_F(ComboBoxTest, TheChosenOptionsMarkupColoursTheTitle) {
       EXPECT_EQ(combo->FillColours[STATE_HOVER_FOCUSED], 0xFF101010u);
       EXPECT_EQ(combo->TitleWidget()->GetForegroundColor(), c.text_colour);
     } else {
-      EXPECT_EQ(combo->TextColours[STATE_NORMAL], COMBO_TITLE_COLOUR);
+      EXPECT_EQ(combo->TextColours[STATE_NORMAL], 0xFF404040u);
     }
     frame_->RemoveChild(combo->GetWidget());
   }

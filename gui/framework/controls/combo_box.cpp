@@ -1,6 +1,7 @@
 #include "gui/framework/controls/combo_box.h"
 
 #include "gui/framework/containers/page_container.h"
+#include "gui/framework/controls/control_look.h"
 #include "gui/framework/controls/option_markup.h"
 #include "gui/framework/input_manager.h"
 #include "support/base_lib.h"
@@ -28,23 +29,14 @@ CComboBoxControl::CComboBoxControl(CWidget *ParentWidget) : CControl(ParentWidge
   Content->SetClipChildren(0);
   FrameColour = COMBO_FRAME_COLOUR;
   Widget->SetShadow(1);
-  Title = new CLabel(Content);
+  Title = NewTitleLabel(Content);
   if (Title != nullptr) {
-    Title->Release();  // its widget keeps the other reference
-    if (Title->GetWidget() == nullptr) {
-      Title->Release();
-      Title = nullptr;
-    }
-  }
-  if (Title != nullptr) {
-    Title->FontSize = ScaledY(20);
     Title->VerticalAlign = LABEL_ALIGN_CENTRE;
     Title->MultiLine = 0;
     Title->WordWrap = 0;
     CWidget *t = Title->GetWidget();
     t->SetFitHeight(1);
     t->SetWidth(COMBO_TITLE_WIDTH);
-    t->SetForegroundColor(COMBO_TITLE_COLOUR);
   }
   UINT64 cookie = (UINT64)(UINTN)this;
   ValueButton = new CButtonControl(Content);
@@ -369,8 +361,7 @@ VOID CComboBoxControl::UpdateStateColours() {
     frame = FrameColours[STATE_NORMAL];
     fill = FillColours[STATE_NORMAL];
   }
-  CWidget *title = TitleWidget();
-  if (title != nullptr && text != 0 && title->GetForegroundColor() != text) title->SetForegroundColor(text);
+  if (CWidget *title = TitleWidget()) ApplyForeground(title, text);
   if (frame != 0 && frame != FrameColour) {
     FrameColour = frame;
     if (Widget != nullptr) Widget->MarkForRender();

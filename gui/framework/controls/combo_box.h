@@ -10,7 +10,6 @@
 #include "gui/framework/controls/option_list.h"
 
 #define COMBO_TITLE_WIDTH 300
-#define COMBO_TITLE_COLOUR 0xFF404040u
 #define COMBO_FRAME_COLOUR 0xFFFFFFFFu
 
 // The saved text colours.
