@@ -29,19 +29,6 @@ VOID SizeContentAndPair(CView *View, CWidget *First, CWidget *Second, BOOLEAN Wi
   }
 }
 
-VOID EnterPicture(CControl *Control) {
-  if (Control->State == CONTROL_DISABLED || Control->State == CONTROL_HIDDEN || Control->Hover == 1) return;
-  Control->OnPointerEnterControl();
-  Control->Hover = 1;
-  Control->UpdateStateColours();
-}
-
-VOID LeavePicture(CControl *Control) {
-  if (Control->State == CONTROL_DISABLED || Control->State == CONTROL_HIDDEN) return;
-  Control->OnPointerLeaveControl();  // hover 0
-  Control->UpdateStateColours();
-}
-
 CImagePairControl::CImagePairControl(CWidget *ParentWidget) : CControl(ParentWidget) {
   if (Content == nullptr) return;
   ImageWidget = new CWidget(Content);

@@ -17,11 +17,6 @@ VOID ShowPackageImageOn(CControl *Control, UINT32 IdSlot, CWidget *Target);
 // The content widget takes the view's width (Width set) or height less
 // twice the inset, and the two widgets the content widget's.
 VOID SizeContentAndPair(CView *View, CWidget *First, CWidget *Second, BOOLEAN Width);
-// The picture controls' pointer entry and exit: nothing while disabled or
-// hidden (nor an entry while hovered); otherwise hover follows the pointer
-// (it ends when the pointer leaves) and the state's look is shown.
-VOID EnterPicture(CControl *Control);
-VOID LeavePicture(CControl *Control);
 
 class CImagePairControl : public CControl {
  public:

@@ -1,5 +1,7 @@
 #include "gui/framework/controls/input_box.h"
 
+#include "gui/framework/controls/control_look.h"
+
 #include "gui/framework/bound_value.h"
 #include "post/setup_services.h"
 #include "support/base_lib.h"
@@ -364,19 +366,9 @@ VOID CInputBoxControl::SetControlState(INT32 NewState) {
 
 // ---- pointer and focus --------------------------------------------------------------
 
-VOID CInputBoxControl::OnPointerEnter(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) {
-  if (Inactive() || Hover == 1) return;
-  OnPointerEnterControl();
-  Hover = 1;
-  UpdateStateColours();
-}
+VOID CInputBoxControl::OnPointerEnter(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) { EnterPicture(this); }
 
-VOID CInputBoxControl::OnPointerLeave(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) {
-  if (Inactive()) return;
-  OnPointerLeaveControl();
-  Hover = 0;
-  UpdateStateColours();
-}
+VOID CInputBoxControl::OnPointerLeave(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) { LeavePicture(this); }
 
 VOID CInputBoxControl::OnClick(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) {
   if (Inactive()) return;
