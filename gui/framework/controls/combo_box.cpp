@@ -87,20 +87,6 @@ VOID CComboBoxControl::OnClick(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) {
     OpenDropDown();
 }
 
-VOID CComboBoxControl::OnPointerEnter(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) {
-  if (Inactive(State) || Hover == 1) return;
-  OnPointerEnterControl();
-  Hover = 1;
-  UpdateStateColours();
-}
-
-VOID CComboBoxControl::OnPointerLeave(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) {
-  if (Inactive(State)) return;
-  OnPointerLeaveControl();
-  Hover = 0;
-  UpdateStateColours();
-}
-
 BOOLEAN CComboBoxControl::OnKey(UINT32 Action) {
   if (!Open) {
     if (Action == KEY_ACTION_ENTER) {

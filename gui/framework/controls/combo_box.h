@@ -7,6 +7,7 @@
 #pragma once
 
 #include "gui/framework/controls/button.h"
+#include "gui/framework/controls/control_look.h"
 #include "gui/framework/controls/option_list.h"
 
 #define COMBO_TITLE_WIDTH 300
@@ -24,8 +25,8 @@ class CComboBoxControl : public CControl {
 
   VOID OnClickElsewhere(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) override;
   VOID OnClick(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) override;
-  VOID OnPointerEnter(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) override;
-  VOID OnPointerLeave(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) override;
+  VOID OnPointerEnter(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) override { EnterPicture(this); }
+  VOID OnPointerLeave(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) override { LeavePicture(this); }
   BOOLEAN OnKey(UINT32 Action) override;
   VOID OnFocusGained() override;
   VOID OnFocusLost() override;
