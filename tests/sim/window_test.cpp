@@ -49,14 +49,14 @@ TEST_F(WindowRun, TheFramebufferShowsTheTextScreenInTheConsoleFont) {
   EXPECT_TRUE(r.HasEvent("screenshot shot.png")) << r.out;
 
   // Where the text screen has a character the framebuffer has a lit glyph
-  // (the boot menu's 100 x 31 cells of 8 x 19 pixels in the middle of
+  // (the boot menu's 100 x 31 cells, its line above the pop-up of 8 x 19 pixels in the middle of
   // 1024 x 768); blank cells stay black.
   std::string screen = Slurp(dir / "screen.txt");
   png_uint_32 w = 0, h = 0;
   std::vector<uint32_t> pixels = ReadPng(dir / "shot.png", w, h);
   ASSERT_EQ(w, 1024u);
   ASSERT_EQ(h, 768u);
-  size_t line_start = screen.find("BBS MENU");
+  size_t line_start = screen.find("Entering Boot");
   ASSERT_NE(line_start, std::string::npos) << screen;
   size_t row = std::count(screen.begin(), screen.begin() + static_cast<std::ptrdiff_t>(line_start), '\n');
   size_t from = screen.rfind('\n', line_start) == std::string::npos ? 0 : screen.rfind('\n', line_start) + 1;
@@ -69,9 +69,9 @@ TEST_F(WindowRun, TheFramebufferShowsTheTextScreenInTheConsoleFont) {
       for (size_t x = 0; x < 8; ++x) n += pixels[(89 + r_ * 19 + y) * w + 112 + c * 8 + x] != 0u;
     return n;
   };
-  EXPECT_GT(lit(col, row), 10);      // B
-  EXPECT_GT(lit(col + 4, row), 10);  // M
-  EXPECT_EQ(lit(col + 3, row), 0);   // the space between the words
+  EXPECT_GT(lit(col, row), 10);      // E
+  EXPECT_GT(lit(col + 9, row), 10);  // B
+  EXPECT_EQ(lit(col + 8, row), 0);   // the space between the words
   EXPECT_EQ(lit(99, 30), 0);
   EXPECT_EQ(pixels[0], 0u);
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-const CONTROL_TYPE ControlTypes[] = {
+const CONTROL_CLASS ControlTypes[] = {
     {LAYOUT_PAGE_CONTAINER, ConstructControl<CPageContainer>},
     {LAYOUT_VERTICAL_LIST, ConstructControl<CVerticalListContainer>},
     {LAYOUT_TREE_NODE, ConstructControl<CTreeNodeContainer>},
@@ -16,8 +16,8 @@ const CONTROL_TYPE ControlTypes[] = {
 
 }  // namespace
 
-const CONTROL_TYPE *FindControlType(UINT32 TypeId) {
-  for (const CONTROL_TYPE &Row : ControlTypes) {
+const CONTROL_CLASS *FindControlType(UINT32 TypeId) {
+  for (const CONTROL_CLASS &Row : ControlTypes) {
     if (Row.TypeId == TypeId) return &Row;
   }
   return nullptr;
