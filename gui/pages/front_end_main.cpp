@@ -553,11 +553,15 @@ VOID StartFrontEndSession() {
   if (!SessionPrepared && !PrepareSession()) return;
   SessionPrepared = 1;
   ShowFirstAdvancedPage();
+  if (SetupOpensOnKiv()) EnterKivMode(0);
+}
+
+BOOLEAN SetupOpensOnKiv() {
   VOID *setup = nullptr;
   UINTN size = 0;
-  if (!EFI_ERROR(FindCachedVariable(u"Setup", &BOARD_SETUP_VARIABLE_GUID, &setup, &size)) && setup != nullptr &&
-      size > BOARD_SETUP_KIV_OFFSET && static_cast<UINT8 *>(setup)[BOARD_SETUP_KIV_OFFSET] != 0)
-    EnterKivMode(0);
+  // A "Setup" too short for the byte does not ask for it.
+  return !EFI_ERROR(FindCachedVariable(u"Setup", &BOARD_SETUP_VARIABLE_GUID, &setup, &size)) && setup != nullptr &&
+         size > BOARD_SETUP_KIV_OFFSET && static_cast<UINT8 *>(setup)[BOARD_SETUP_KIV_OFFSET] != 0;
 }
 
 VOID EndFrontEndSession() {

@@ -62,6 +62,9 @@ EFI_STATUS ShowBootOverridePopup();
 // Prepares one setup session and shows its first page; also the front
 // page's "enter setup".
 VOID StartFrontEndSession();
+// Whether the working cache's "Setup" asks to open on the KIV page (its byte
+// 440, read only when the variable holds it).
+BOOLEAN SetupOpensOnKiv();
 // A session that ends without saving: its language change is undone.
 VOID EndFrontEndSession();
 
