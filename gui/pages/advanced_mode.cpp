@@ -39,6 +39,7 @@ const LayoutPropertyRecord AdvancedFrameProperties[] = {
     END_BLOCK(ADVANCED_NODE_TITLE),
     END_TABLE(),
 };
+const UINT32 AdvancedFramePropertyCount = sizeof(AdvancedFrameProperties) / sizeof(AdvancedFrameProperties[0]);
 
 namespace {
 

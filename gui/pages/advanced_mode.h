@@ -39,3 +39,4 @@ enum : UINT32 {
 #define ADVANCED_FRAME_RECORDS 2
 extern const PageLayoutRecord AdvancedFrameRecords[ADVANCED_FRAME_RECORDS];
 extern const LayoutPropertyRecord AdvancedFrameProperties[];
+extern const UINT32 AdvancedFramePropertyCount;

@@ -54,6 +54,15 @@ UINT32 SessionStartCacheCount = 0;
 WidgetNode *ReturnPage = nullptr;
 NodeItem *ReturnItem = nullptr;
 
+// The blank page: at (0, 0), 1024 x 786 design pixels, opaque black.
+const LayoutPropertyRecord BlankPageProperties[] = {
+    PROPERTY(BLANK_PAGE_NODE_ID, 301, 0),    PROPERTY(BLANK_PAGE_NODE_ID, 302, 0),
+    PROPERTY(BLANK_PAGE_NODE_ID, 303, 1024), PROPERTY(BLANK_PAGE_NODE_ID, 304, 786),
+    PROPERTY(BLANK_PAGE_NODE_ID, 306, 0xFF000000), END_BLOCK(BLANK_PAGE_NODE_ID),
+    END_TABLE(),
+};
+const UINT32 BlankPagePropertyCount = sizeof(BlankPageProperties) / sizeof(BlankPageProperties[0]);
+
 namespace {
 
 // The reset control port and its full-reset bit.
@@ -67,14 +76,6 @@ constexpr UINT16 BOOT_POPUP_TITLE = 78;
 constexpr UINT16 BOOT_POPUP_HELP = 82;
 constexpr UINT16 BOOT_POPUP_ENTER_SETUP = 83;
 constexpr UINT16 BOOT_POPUP_UNAVAILABLE = 1;
-
-// The blank page: at (0, 0), 1024 x 786 design pixels, opaque black.
-const LayoutPropertyRecord BlankPageProperties[] = {
-    PROPERTY(BLANK_PAGE_NODE_ID, 301, 0),    PROPERTY(BLANK_PAGE_NODE_ID, 302, 0),
-    PROPERTY(BLANK_PAGE_NODE_ID, 303, 1024), PROPERTY(BLANK_PAGE_NODE_ID, 304, 786),
-    PROPERTY(BLANK_PAGE_NODE_ID, 306, 0xFF000000), END_BLOCK(BLANK_PAGE_NODE_ID),
-    END_TABLE(),
-};
 
 // What the faces hold besides what the labels read: the font files' bytes.
 VOID *FaceData[3] = {};

@@ -102,8 +102,10 @@ extern UINT8 BoardItemHideFlag;
 // The platform language at the first session start and after every save.
 #define SAVED_LANGUAGE_SIZE 20
 extern CHAR8 SavedLanguage[SAVED_LANGUAGE_SIZE];
-// The one-node black page shown while nothing else is.
+// The one-node black page shown while nothing else is, and its properties.
 extern WidgetNode BlankPage;
+extern const LayoutPropertyRecord BlankPageProperties[];
+extern const UINT32 BlankPagePropertyCount;
 // The values of every engine variable at the first session start (lives
 // until the reset), one entry per variable index.
 extern VARIABLE_CACHE_ENTRY *SessionStartCache;

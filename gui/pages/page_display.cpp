@@ -143,6 +143,10 @@ VOID ForgetPageWidgetIds() {
   NextPageId = PAGE_WIDGET_ID_FIRST;
 }
 
+BOOLEAN IsFactoryLayoutType(UINT32 TypeId) {
+  return (TypeId >= LAYOUT_TEXT && TypeId <= LAYOUT_LINK_ROW) || (TypeId >= LAYOUT_PAGE_CONTAINER && TypeId <= LAYOUT_SETUP_PAGE_CONTAINER);
+}
+
 CElement *CreateNodeWidget(WidgetNode *Node, CWidget *ParentWidget) {
   if (Node == nullptr) return nullptr;
   CElement *element = nullptr;

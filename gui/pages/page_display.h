@@ -23,6 +23,9 @@ BOOLEAN NodeIsInteractive(WidgetNode *Node);
 VOID ApplyNodeUpdates(WidgetNode *Root);
 VOID DetachPageWidgets(WidgetNode *Root);
 VOID ForgetNodeWidgets(WidgetNode *Node);
+// Whether the factory has a class for the layout type id (its own or one of
+// the controls' and containers' ids; a class not built yet counts).
+BOOLEAN IsFactoryLayoutType(UINT32 TypeId);
 // Shows a page and focuses the item's control (Item may be null).
 VOID ShowPage(WidgetNode *Root, NodeItem *Item);
 // Counts the refresh intervals of a subtree down and re-reads due values.
