@@ -123,6 +123,7 @@ VOID ShowFirstAdvancedPage() {
   ReturnPage = AdvancedRoot;
   ReturnItem = ItemOf(AdvancedRoot);
   if (AdvancedPageIndex != 0xFFFF) CurrentEnginePage = AdvancedPageIndex;
+  DebugPrint(0, "front end: setup opens on engine page %d\n", (UINT32)AdvancedPageIndex);
   ShowPage(AdvancedRoot, nullptr);
   ShowTitleText();
   GetInputManager()->FocusFirstInLists();

@@ -345,6 +345,7 @@ EFI_STATUS FrontEndMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
     return EFI_NOT_FOUND;
   }
   FrontEndGop = gop;
+  DebugPrint(0, "front end: %d x %d\n", ScreenWidth, ScreenHeight);
   CScreenBuffer *buffer = GetScreenBuffer();
   buffer->Gop = gop;
   buffer->RowWidth = ScreenWidth;
