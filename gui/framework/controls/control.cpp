@@ -1,16 +1,13 @@
 #include "gui/framework/controls/control.h"
 
 #include "gui/framework/bound_value.h"
+#include "gui/framework/controls/control_look.h"
 #include "gui/framework/label.h"
 #include "gui/framework/pointer_dispatcher.h"
 #include "gui/framework/screen.h"
 
 CWidget *LastFocusedWidget = nullptr;
 
-namespace {
-
-// A property's value as an unsigned number of at most four bytes; shorter
-// values read only what they hold.
 UINT32 PropertyNumber(const LayoutPropertyNode *Node) {
   UINT32 v = 0;
   const UINT8 *bytes = static_cast<const UINT8 *>(Node->Value);
@@ -24,8 +21,6 @@ UINT32 PropertyNumber(const LayoutPropertyNode *Node) {
 
 BOOLEAN PropertyFlag(const LayoutPropertyNode *Node) { return PropertyNumber(Node) != 0; }
 
-// A new cleared 16-byte copy of at most 16 bytes of Data; null when out of
-// pool.
 UINT8 *CopyGuidBytes(const VOID *Data, UINT16 Length) {
   UINT8 *copy = static_cast<UINT8 *>(HeapAllocZero(CONTROL_GUID_SIZE));
   if (copy == nullptr || Data == nullptr) return copy;
@@ -34,12 +29,13 @@ UINT8 *CopyGuidBytes(const VOID *Data, UINT16 Length) {
   return copy;
 }
 
-// Overwrites the 16-byte buffer with at most 16 bytes of Data.
 VOID OverwriteGuidBytes(UINT8 *Buffer, const VOID *Data, UINT16 Length) {
   if (Buffer == nullptr || Data == nullptr) return;
   UINT32 n = Length < CONTROL_GUID_SIZE ? Length : CONTROL_GUID_SIZE;
   for (UINT32 i = 0; i < n; ++i) Buffer[i] = static_cast<const UINT8 *>(Data)[i];
 }
+
+namespace {
 
 VOID FreeAndClear(UINT8 **P) {
   HeapFree(*P);
@@ -287,17 +283,7 @@ VOID CControl::RemoveFocusRun(CWidget *After, CWidget **Widgets, UINT32 Count) {
 }
 
 VOID CControl::UpdateStateColours() {
-  UINT32 slot;
-  if (State == CONTROL_DISABLED)
-    slot = STATE_DISABLED;
-  else if (Hover == 1 && Focused)
-    slot = STATE_HOVER_FOCUSED;
-  else if (Hover == 1)
-    slot = STATE_HOVER;
-  else if (Focused)
-    slot = STATE_FOCUSED;
-  else
-    slot = STATE_NORMAL;
+  const UINT32 slot = StateSlotOf(this);
   if (FrameColours[slot] != 0 && FrameColours[slot] != FrameColour) {
     FrameColour = FrameColours[slot];
     if (Widget != nullptr) Widget->MarkForRender();
@@ -428,4 +414,36 @@ VOID CControl::StepMoveAnimation(double Progress) {
   if (MoveTarget == nullptr) return;
   MoveTarget->SetX((INT32)((MoveEndX - MoveStartX) * Progress + MoveStartX));
   MoveTarget->SetY((INT32)((MoveEndY - MoveStartY) * Progress + MoveStartY));
+}
+
+namespace {
+
+// The first focusable widget inside C (C itself, or within its children).
+CWidget *FocusableInside(CWidget *C, BOOLEAN Backwards) {
+  if (C->GetOwner() != nullptr && C->IsInteractive() && C->IsFocusable()) return C;
+  if (Backwards) return C->GetLastChild() != nullptr ? C->FindPrevFocusable(C->GetLastChild()) : nullptr;
+  return C->GetFirstChild() != nullptr ? C->FindNextFocusable(C->GetFirstChild()) : nullptr;
+}
+
+BOOLEAN FocusFirstInside(CWidget *C, BOOLEAN Backwards) {
+  CWidget *target = C->IsVisible() ? FocusableInside(C, Backwards) : nullptr;
+  if (target == nullptr) return FALSE;
+  GetInputManager()->SetFocusInLists(target);
+  return TRUE;
+}
+
+}  // namespace
+
+BOOLEAN MoveFocusAmongChildren(CWidget *Parent, CWidget *Focus, BOOLEAN Backwards, BOOLEAN Wrap) {
+  if (Parent == nullptr) return FALSE;
+  if (Focus != nullptr && Focus->GetParent() != Parent) Focus = nullptr;
+  CWidget *start = Focus == nullptr ? nullptr : Backwards ? Focus->GetPrevSibling() : Focus->GetNextSibling();
+  for (CWidget *c = start; c != nullptr; c = Backwards ? c->GetPrevSibling() : c->GetNextSibling())
+    if (FocusFirstInside(c, Backwards)) return TRUE;
+  if (!Wrap && Focus != nullptr) return FALSE;
+  // From the other end up to the focus child: one round, then not found.
+  for (CWidget *c = Backwards ? Parent->GetLastChild() : Parent->GetFirstChild(); c != nullptr && c != Focus;
+       c = Backwards ? c->GetPrevSibling() : c->GetNextSibling())
+    if (FocusFirstInside(c, Backwards)) return TRUE;
+  return FALSE;
 }
