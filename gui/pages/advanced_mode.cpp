@@ -7,7 +7,8 @@
 #include "gui/framework/controls/control_types.h"
 #include "gui/framework/heap.h"
 #include "gui/framework/input_manager.h"
-#include "gui/framework/label.h"
+#include "gui/framework/bound_value.h"
+#include "support/base_lib.h"
 #include "gui/pages/front_end_main.h"
 #include "gui/pages/page_display.h"
 #include "support/debug_trace.h"
@@ -18,7 +19,7 @@ UINT16 AdvancedPageIndex = 0xFFFF;
 
 const PageLayoutRecord AdvancedFrameRecords[ADVANCED_FRAME_RECORDS] = {
     {nullptr, 0, 0, LAYOUT_SETUP_PAGE_CONTAINER, 0, ADVANCED_KEY_ROOT, ADVANCED_NODE_ROOT},
-    {nullptr, 0, 101, LAYOUT_TEXT, ADVANCED_KEY_ROOT, ADVANCED_KEY_TITLE, ADVANCED_NODE_TITLE},
+    {nullptr, 0, BOUND_TEXT, LAYOUT_TEXT, ADVANCED_KEY_ROOT, ADVANCED_KEY_TITLE, ADVANCED_NODE_TITLE},
 };
 
 const LayoutPropertyRecord AdvancedFrameProperties[] = {
@@ -36,6 +37,8 @@ const LayoutPropertyRecord AdvancedFrameProperties[] = {
     PROPERTY(ADVANCED_NODE_TITLE, 304, 48),
     PROPERTY(ADVANCED_NODE_TITLE, 305, 0xFFFFFFFF),
     PROPERTY(ADVANCED_NODE_TITLE, 310, 28),
+    PROPERTY(ADVANCED_NODE_TITLE, 393, 0),
+    PROPERTY(ADVANCED_NODE_TITLE, 394, 0),
     END_BLOCK(ADVANCED_NODE_TITLE),
     END_TABLE(),
 };
@@ -44,8 +47,6 @@ const UINT32 AdvancedFramePropertyCount = sizeof(AdvancedFrameProperties) / size
 namespace {
 
 WidgetNode *FrameNodes = nullptr;
-// The title drawn on the page itself while no text control shows it.
-CLabel *TitleLabel = nullptr;
 
 UINT32 FrameKind(const PageLayoutRecord *Record) {
   return Record->Key == ADVANCED_KEY_ROOT ? ITEM_KIND_PAGE_ITEM : ITEM_KIND_ENGINE_PAGE_LINK;
@@ -66,32 +67,22 @@ BOOLEAN FirstEnginePage(UINT16 *Index, PAGE_RECORD **Page) {
   return FALSE;
 }
 
+// The first engine page's title in the title row's text control (until
+// the item values read page titles themselves).
 VOID ShowTitleText() {
   WidgetNode *title = AdvancedRoot != nullptr ? FindNodeById(AdvancedRoot, ADVANCED_NODE_TITLE) : nullptr;
-  if (title == nullptr || title->Widget != nullptr) {
-    // A text control shows the title: the stand-in label goes.
-    if (TitleLabel != nullptr && TitleLabel->GetWidget() != nullptr) TitleLabel->GetWidget()->SetVisible(0);
-    return;
-  }
+  CControl *control = title != nullptr && title->Widget != nullptr ? title->Widget->AsControl() : nullptr;
   PAGE_RECORD *page = nullptr;
   UINT16 index = 0;
-  CWidget *rootWidget = AdvancedRoot->Widget != nullptr ? AdvancedRoot->Widget->GetWidget() : nullptr;
-  if (rootWidget == nullptr || !FirstEnginePage(&index, &page)) return;
+  if (control == nullptr || !FirstEnginePage(&index, &page)) return;
   CHAR16 *text = GetHiiString((EFI_HII_HANDLE)(UINTN)page->HiiHandle, page->TitleToken, nullptr);
   if (text == nullptr) return;
-  if (TitleLabel == nullptr) {
-    TitleLabel = new CLabel(rootWidget);
-    if (TitleLabel != nullptr) TitleLabel->Release();  // the page's widget holds it
-  }
-  if (TitleLabel != nullptr && TitleLabel->GetWidget() != nullptr) {
-    CWidget *w = TitleLabel->GetWidget();
-    TitleLabel->FontSize = (INT32)(28 * ScreenScaleFactors[1]);
-    w->SetX((INT32)(40 * ScreenScaleFactors[0]));
-    w->SetY((INT32)(24 * ScreenScaleFactors[1]));
-    w->SetWidth((INT32)(944 * ScreenScaleFactors[0]));
-    w->SetHeight((INT32)(48 * ScreenScaleFactors[1]));
-    w->SetForegroundColor(0xFFFFFFFF);
-    TitleLabel->SetLabelText(text);
+  const UINTN bytes = (StrLength(text) + 1) * sizeof(CHAR16);
+  VOID *copy = HeapAlloc(bytes);
+  if (copy != nullptr) {
+    CopyBytes(copy, text, bytes);
+    control->SetValueStyle((INT32)title->ValueStyle);
+    control->SetBoundData(copy, (UINT32)bytes);  // the control owns the copy
   }
   FreeAndClear(&text);
 }
@@ -137,5 +128,4 @@ VOID ReleaseAdvancedMode() {
   }
   AdvancedRoot = nullptr;
   AdvancedPageIndex = 0xFFFF;
-  TitleLabel = nullptr;
 }

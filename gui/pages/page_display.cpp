@@ -41,13 +41,6 @@ COptionRowControl::COptionRowControl(CWidget *ParentWidget) : CControl(ParentWid
 
 CFanCurvePreview::CFanCurvePreview(CWidget *ParentWidget) : CControl(ParentWidget) {}
 
-CLabelledImageControl::CLabelledImageControl(CWidget *ParentWidget) : CControl(ParentWidget) {
-  CWidget *image = Content != nullptr ? Content : Widget;
-  if (image == nullptr) return;
-  Title = new CLabel(image);
-  if (Title != nullptr) Title->Release();  // its widget holds it now
-}
-
 namespace {
 
 // Widget ids of the pages on the desktop: one per page item, from a

@@ -2,6 +2,7 @@
 // with their items; shows a page with its periodic timer and focus.
 #pragma once
 
+#include "gui/framework/controls/labelled_image_control.h"
 #include "gui/framework/label.h"
 #include "gui/pages/page_tree.h"
 
@@ -81,12 +82,4 @@ class CFanCurvePreview : public CControl {
  public:
   explicit CFanCurvePreview(CWidget *ParentWidget);
   UINT32 CurveColour = 0xFF1CECFE;
-};
-// 1017: an image with a title label on it.
-class CLabelledImageControl : public CControl {
- public:
-  explicit CLabelledImageControl(CWidget *ParentWidget);
-  CWidget *GetInnerWidget() override { return Content; }
-  CLabel *Title = nullptr;
-  INT32 LabelOffsetX = -1, LabelOffsetY = -1;
 };

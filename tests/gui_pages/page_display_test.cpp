@@ -78,8 +78,8 @@ TEST_F(PageDisplayTest, TheFactoryCreatesTheClassOfEachLayoutTypeId) {
     }
     if (c.type == LAYOUT_LABELLED_IMAGE) {
       auto *image = static_cast<CLabelledImageControl *>(made);
-      EXPECT_EQ(image->LabelOffsetX, -1);
-      EXPECT_EQ(image->LabelOffsetY, -1);
+      EXPECT_EQ(image->TitleX, -1);
+      EXPECT_EQ(image->TitleY, -1);
       ASSERT_NE(image->Title, nullptr);
       EXPECT_EQ(image->Title->GetWidget()->GetParent(), image->GetInnerWidget());
     }

@@ -33,6 +33,30 @@ class WindowRun : public BoardsimTest {
   }
 };
 
+// F2 opens the graphical setup: the screenshot shows the dark page with the
+// first engine page's title in white, and the pointer's arrow where the
+// script moved it.
+TEST_F(WindowRun, TheSetupKeyShowsTheGraphicalSetup) {
+  SimRun r = Boardsim("wait 500\npress F2\nwait 1500\nmove 300 400\nwait 200\nscreenshot shot.png\n", "--max-boots 1");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  png_uint_32 w = 0, h = 0;
+  std::vector<uint32_t> pixels = ReadPng(dir / "shot.png", w, h);
+  ASSERT_EQ(w, 1024u);
+  ASSERT_EQ(h, 768u);
+  auto count = [&](size_t x0, size_t y0, size_t x1, size_t y1, auto wanted) {
+    size_t n = 0;
+    for (size_t y = y0; y < y1; ++y)
+      for (size_t x = x0; x < x1; ++x) n += wanted(pixels[y * w + x]);
+    return n;
+  };
+  constexpr uint32_t kPage = 0x14202E;
+  EXPECT_EQ(pixels[600 * w + 600], kPage);
+  EXPECT_EQ(count(0, 100, 1024, 380, [&](uint32_t p) { return p != kPage; }), 0u) << "nothing else on the page";
+  const size_t white = count(40, 24, 200, 72, [](uint32_t p) { return p == 0xFFFFFF; });
+  EXPECT_GT(white, 50u) << "the title \"Main\"";
+  EXPECT_GT(count(300, 400, 312, 420, [&](uint32_t p) { return p != kPage; }), 20u) << "the arrow at the pointer";
+}
+
 TEST_F(WindowRun, AScriptFreeRunStartsTheBoardAndEndsAfterItsTime) {
   SimRun r = Window("--run-for 300");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
