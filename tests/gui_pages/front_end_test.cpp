@@ -10,6 +10,7 @@
 
 #include "engine/engine_globals.h"
 #include "engine/enter_setup.h"
+#include "engine/hii_strings.h"
 #include "engine/save_changes.h"
 #include "engine/setup_data.h"
 #include "engine/variable_cache.h"
@@ -128,6 +129,22 @@ TEST_F(FrontEndScreenTest, AMissingFontFileLeavesNoGap) {
   ReleaseFrontEndFonts();
   EXPECT_EQ(FrontEndFaceCount, 0u);
   EXPECT_EQ(FrontEndFaces, nullptr);
+}
+
+// A session that ends unsaved takes the language it started with back; an
+// unchanged language is left as it is.
+TEST_F(FrontEndScreenTest, AnUnsavedSessionTakesItsLanguageBack) {
+  CopyBytes(SavedLanguage, "en-US", 6);
+  ZeroBytes(PlatformLangCache, sizeof(PlatformLangCache));
+  CopyBytes(PlatformLangCache, "fr-FR", 6);
+  PlatformLangCache[30] = 'x';  // beyond the 20 bytes compared and copied
+  EndFrontEndSession();
+  EXPECT_STREQ(PlatformLangCache, "en-US");
+  EXPECT_EQ(PlatformLangCache[30], 'x');
+  EndFrontEndSession();
+  EXPECT_STREQ(PlatformLangCache, "en-US");
+  ZeroBytes(SavedLanguage, sizeof(SavedLanguage));
+  ZeroBytes(PlatformLangCache, sizeof(PlatformLangCache));
 }
 
 // ---- stays in setup on the simulated board ------------------------------------------

@@ -97,6 +97,17 @@ TEST_F(BootScenarios, AnOsRequestToBootToSetupOpensTheMainPage) {
   EXPECT_EQ(NvramData("OsIndications"), Le(0, 8));
 }
 
+// The boot menu's last row, "Enter Setup", opens the graphical setup and
+// boots nothing.
+TEST_F(BootScenarios, TheBootMenusEnterSetupRowOpensSetup) {
+  SimRun r = Run("wait 500\npress F8\nwait 1500\nexpect Enter Setup\npress Down\npress Down\npress Down\npress Enter\nwait 2000\n");
+  EXPECT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_TRUE(r.HasEvent("boot-menu entered")) << r.out;
+  EXPECT_TRUE(r.HasEvent("setup entered")) << r.out;
+  EXPECT_FALSE(r.HasEvent("boot ")) << r.out;
+  EXPECT_TRUE(r.HasEvent("end 0 the script has ended and setup waits for the user")) << r.out;
+}
+
 TEST_F(BootScenarios, F8OpensTheBootMenu) {
   // The boot menu pop-up lists the drives' options and "Enter Setup"; Down
   // and Enter choose the second, which boots.
