@@ -91,6 +91,9 @@ EFI_STATUS EnterSetup() {
   SetupActive = 1;
   UpcallPatchVersionString();
   EFI_STATUS status = UpcallFrontEndMain(gEngineImageHandle, gEngineST);
+  // No graphics output or no pointer device: the engine goes on without the
+  // front end, with its own side of a session.
+  if (status == EFI_NOT_FOUND) status = RunSetupSessionStandIn();
   SetupActive = 0;
   return status;
 }

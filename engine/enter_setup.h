@@ -19,10 +19,12 @@ constexpr UINT32 SETUP_ENTRY_PROGRESS_CODE = 0x03050007;
 
 // Runs one stay in setup in the graphical front end (FrontEndMain, through
 // the composition layer) with SetupActive set, and returns the front end's
-// status. A stay that ends in a reset does not return.
+// status. A stay that ends in a reset does not return. When the front end
+// cannot start (EFI_NOT_FOUND: no graphics output or no pointer device) the
+// engine's side of a session runs instead (RunSetupSessionStandIn).
 EFI_STATUS EnterSetup();
 
-// The engine's side of a session while the front end has no pages: prepares
+// The engine's side of a session without the front end: prepares
 // setup (PrepareSetupEntry, the page model, the variable cache when there is
 // none), reports the model's size through the debug trace as
 //   "page model: N form sets, P pages, C controls (F form packages in the HII database)"

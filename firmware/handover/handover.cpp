@@ -12,6 +12,7 @@
 // (seen through a volatile variable) powers the machine off at once.
 #include <stdarg.h>
 
+#include "firmware/handover/board_pointer.h"
 #include "firmware/handover/console_keys.h"
 #include "firmware/handover/debug_console.h"
 #include "firmware/handover/driver_volume.h"
@@ -42,6 +43,10 @@ constexpr UINTN kQuietBootOffset = 80;
 // it calls SendForm, as a driver that shows its own forms does, with the
 // first two handles of the firmware's form sets and a null handle.
 constexpr const CHAR16 *kSendFormPath = u"\\EFI\\BOARD\\SENDFORM.TXT";
+// With this file on the partition the hand-over installs the board pointer
+// over the firmware's mouse, as the board's platform does, and setup opens
+// the graphical front end.
+constexpr const CHAR16 *kPointerPath = u"\\EFI\\BOARD\\POINTER.TXT";
 constexpr const CHAR16 *kTargetPath = u"\\EFI\\TEST\\TARGET.EFI";
 constexpr const CHAR16 *kTargetDescription = u"Test target";
 
@@ -69,6 +74,11 @@ void Say(const CHAR16 *Format, ...) {
   WriteConsoleLine(u"HANDOVER: ", Format, args);
   va_end(args);
 }
+
+void SayLine(const CHAR16 *Line) { Say(u"%s", Line); }
+
+[[noreturn]] void PowerOff(EFI_STATUS Status);
+void PowerOffAfterSetup() { PowerOff(EFI_SUCCESS); }
 
 [[noreturn]] void PowerOff(EFI_STATUS Status) {
   Say(u"powering off (%r)", Status);
@@ -408,6 +418,12 @@ EFI_STATUS HandOver(EFI_HANDLE ImageHandle) {
   Say(u"debug trace on the console: %r", ShowDebugTraceOnConsole());
   WatchSetupStays();
   Say(u"console key codes: %r", InstallConsoleKeyCodes(keyboard));
+  VOID *pointerFile = nullptr;
+  UINTN pointerFileSize = 0;
+  if (!EFI_ERROR(ReadWholeFile(self->DeviceHandle, kPointerPath, &pointerFile, &pointerFileSize))) {
+    FreeAndClear(&pointerFile);
+    Say(u"board pointer: %r", InstallBoardPointer(SayLine, PowerOffAfterSetup));
+  }
   VOID *sendForm = nullptr;
   UINTN sendFormSize = 0;
   if (!EFI_ERROR(ReadWholeFile(self->DeviceHandle, kSendFormPath, &sendForm, &sendFormSize))) {

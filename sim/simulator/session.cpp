@@ -103,8 +103,11 @@ struct RunTimeUp {};
 // nothing that boots for good, it would do so for ever.
 struct BootLoop {};
 // A run without a person watching, whose script has ended, while the post
-// wait waits for a key without a time-out.
-struct WaitsForEver {};
+// wait waits for a key without a time-out, or while the graphical setup
+// waits for the user.
+struct WaitsForEver {
+  const char *what;
+};
 
 bool HaveDisplay() {
   for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -290,6 +293,11 @@ class Watcher {
   }
   // The post wait is on and has no time-out (the post manager arms none for 0xFFFF).
   bool InEndlessPostWait() const { return in_post_wait_ && PostTimeoutEvent == nullptr; }
+  // The graphical setup runs: it waits for keys and the pointer until the
+  // user leaves it.
+  bool InFrontEnd() const { return PostStatus == POST_STATUS_FRONT_END; }
+  // The boot menu waits for a choice.
+  bool InBootMenu() const { return PostStatus == POST_STATUS_BOOT_MENU; }
   void Poll() {
     const auto &calls = store_.Calls();
     for (; seen_ < calls.size(); ++seen_) {
@@ -608,15 +616,20 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
   constexpr uint64_t kSettleNs = 1'000 * kNsPerMs;
   uint64_t endless_since = UINT64_MAX;
   auto check_endless = [&] {
-    bool endless = !window && !terminal && script.Done() && keyboard.Scheduled() == 0 && keyboard.Buffered() == 0 &&
-                   watcher.InEndlessPostWait();
-    if (!endless) {
+    bool idle = !window && !terminal && script.Done() && keyboard.Scheduled() == 0 && keyboard.Buffered() == 0 &&
+                pointer.PendingCodes().empty();
+    const char *what = !idle                        ? nullptr
+                       : watcher.InFrontEnd()       ? "setup waits for the user"
+                       : watcher.InBootMenu()       ? "the boot menu waits for a choice"
+                       : watcher.InEndlessPostWait() ? "the post wait has no time-out (0xFFFF)"
+                                                    : nullptr;
+    if (what == nullptr) {
       endless_since = UINT64_MAX;
       return;
     }
     uint64_t now = machine.platform().clock().Now();
     if (endless_since == UINT64_MAX) endless_since = now;
-    if (now - endless_since >= kSettleNs) throw WaitsForEver{};
+    if (now - endless_since >= kSettleNs) throw WaitsForEver{what};
   };
   clock.AddListener([&](uint64_t now) {
     watcher.Poll();
@@ -721,9 +734,9 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
     finish(0, "the window was closed", false);
   } catch (const Interrupted &) {
     finish(0, "stopped with Ctrl+C", false);
-  } catch (const WaitsForEver &) {
+  } catch (const WaitsForEver &w) {
     finish(0, std::string(options.script.empty() ? "there is no script" : "the script has ended") +
-                  " and the post wait has no time-out (0xFFFF): nothing more can happen");
+                  " and " + w.what + ": nothing more can happen");
   } catch (const BootLoop &) {
     finish(1, "the boot flow goes between setup and booting without end: nothing boots and no setup screen waits for the user");
   }

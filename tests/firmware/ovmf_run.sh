@@ -11,6 +11,10 @@
 #                            hand-over then boots quietly with that logo)
 #     --send-form yes        the hand-over calls SendForm with the firmware's
 #                            form sets instead of running the boot flow
+#     --pointer yes          the hand-over installs the board pointer over the
+#                            firmware's mouse, so that setup opens the graphical
+#                            front end (the machine powers off 5 s after the
+#                            front end's main loop starts)
 #     --expect REGEX         the serial log must match REGEX (repeatable)
 #     --reject REGEX         the serial log must not match REGEX (repeatable)
 #     --on REGEX COMMAND     once REGEX shows up, send COMMAND to the QEMU
@@ -34,13 +38,13 @@ bad() { echo "ovmf_run: $*" >&2; echo "ovmf_run: see ovmf_run.sh --help" >&2; ex
 need() { local n=$1 opt=$2; shift 2; [ $# -ge "$n" ] || bad "$opt needs $([ "$n" = 1 ] && echo a value || echo "$n values")"; }
 image() { [ -f "$2" ] || bad "$1 $2: no such file"; }
 
-driver="" handover="" setup_data="" target="" logo="" send_form="" deadline=60 keep="" boot_timeout=""
+driver="" handover="" setup_data="" target="" logo="" send_form="" pointer="" deadline=60 keep="" boot_timeout=""
 expects=() rejects=() on_patterns=() on_commands=()
 while [ $# -gt 0 ]; do
   opt=$1
   case "$opt" in
     --help|-h) usage; exit 0 ;;
-    --driver|--handover|--setup-data|--target|--logo|--send-form|--expect|--reject|--deadline|--boot-timeout|--keep) need 1 "$@" ;;
+    --driver|--handover|--setup-data|--target|--logo|--send-form|--pointer|--expect|--reject|--deadline|--boot-timeout|--keep) need 1 "$@" ;;
     --on) need 2 "$@" ;;
     *) bad "unknown option $opt" ;;
   esac
@@ -51,6 +55,7 @@ while [ $# -gt 0 ]; do
     --target) image "$opt" "$2"; target=$2 ;;
     --logo) image "$opt" "$2"; logo=$2 ;;
     --send-form) [ "$2" = yes ] || bad "--send-form takes yes"; send_form=1 ;;
+    --pointer) [ "$2" = yes ] || bad "--pointer takes yes"; pointer=1 ;;
     --expect) expects+=("$2") ;;
     --reject) rejects+=("$2") ;;
     --on) on_patterns+=("$2"); on_commands+=("$3"); shift ;;
@@ -126,6 +131,7 @@ mcopy -i "$part" "$driver" ::/EFI/BOARD/SETUPDRV.EFI
 if [ -n "$setup_data" ]; then mcopy -i "$part" "$setup_data" ::/EFI/BOARD/SETUPDRV.SEC; fi
 if [ -n "$logo" ]; then mcopy -i "$part" "$logo" ::/EFI/BOARD/LOGO.JPG; fi
 if [ -n "$send_form" ]; then echo yes | mcopy -i "$part" - ::/EFI/BOARD/SENDFORM.TXT; fi
+if [ -n "$pointer" ]; then echo yes | mcopy -i "$part" - ::/EFI/BOARD/POINTER.TXT; fi
 if [ -n "$target" ]; then
   mmd -i "$part" ::/EFI/TEST
   mcopy -i "$part" "$target" ::/EFI/TEST/TARGET.EFI

@@ -21,7 +21,7 @@ TEST_F(ControlTypesTest, EveryRowBuildsAControlUnderItsParent) {
   CWidget *desktop = BuildScene();
   ASSERT_NE(desktop, nullptr);
   for (UINT32 id : kKnownIds) {
-    const CONTROL_TYPE *row = FindControlType(id);
+    const CONTROL_CLASS *row = FindControlType(id);
     if (row == nullptr) continue;  // a class that does not exist yet
     EXPECT_EQ(row->TypeId, id);
     CControl *control = row->Construct(desktop);

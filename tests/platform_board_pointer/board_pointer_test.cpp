@@ -2,6 +2,7 @@
 // members, every change seen by one read, the reserved slots harmless.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/devices/board_pointer/board_pointer.h"
@@ -77,10 +78,26 @@ TEST_F(BoardPointerTest, TheLoopMemberIsCountedAndReservedSlotsAnswerUnsupported
   EXPECT_EQ(p->LoopTick(device), EFI_SUCCESS);
   EXPECT_EQ(pointer.LoopTicks(), 2u);
   using Member = EFI_STATUS(EFIAPI *)(BOARD_POINTER_PROTOCOL *, UINTN, UINTN, UINTN, UINTN);
-  for (VOID *slot : {p->Reserved0[0], p->Reserved0[2], p->Reserved0[4], p->Reserved7[1], p->Reserved10[6], p->Reserved10[9]}) {
+  for (VOID *slot : {p->Reserved5, p->Reserved7, p->Reserved10[0], p->Reserved10[1], p->Reserved13[0], p->Reserved13[2], p->Reserved17[1]}) {
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(reinterpret_cast<Member>(slot)(p, 0, 0, 1024, 768), EFI_UNSUPPORTED);
   }
+}
+
+// The members that set the device up and down are answered and recorded in
+// order; the busy member says the provider tracks nothing.
+TEST_F(BoardPointerTest, TheSetUpMembersAreRecorded) {
+  EXPECT_EQ(p->SetRange(p, 0, 0, 1024, 768), EFI_SUCCESS);
+  EXPECT_EQ(p->SetPointerMode(p, 3), EFI_SUCCESS);
+  EXPECT_EQ(p->SetInputMode(p, 2), EFI_SUCCESS);
+  EXPECT_EQ(p->Refresh(p), EFI_SUCCESS);
+  EXPECT_EQ(p->Suspend(p), EFI_SUCCESS);
+  EXPECT_EQ(p->Hide(p), EFI_SUCCESS);
+  EXPECT_EQ(p->Resume(p), EFI_SUCCESS);
+  EXPECT_EQ(p->Release(p), EFI_SUCCESS);
+  EXPECT_FALSE(p->IsBusy(p));
+  EXPECT_EQ(pointer.Calls(), (std::vector<std::string>{"range 0 0 1024 768", "pointer-mode 3", "input-mode 2", "suspend", "hide",
+                                                       "resume", "release"}));
 }
 
 }  // namespace

@@ -146,6 +146,9 @@ TEST_F(BoardsimTest, AnEndlessPostWaitEndsOnceTheScriptHasEnded) {
   // A key the script presses still reaches the endless wait.
   SimRun keyed = Boardsim("wait 1000\npress F8\nwait 100\n", "--max-boots 1");
   EXPECT_TRUE(keyed.HasEvent("boot-menu entered")) << keyed.out << keyed.err;
+  EXPECT_NE(keyed.LastLine().find(" end 0 the script has ended and the boot menu waits for a choice: nothing more can happen"),
+            std::string::npos)
+      << keyed.out;
 }
 
 }  // namespace

@@ -66,13 +66,16 @@ class BootScenarios : public BoardsimTest {
   SimRun Run(const std::string &script, const std::string &args = "") { return Boardsim(script, "--max-boots 1 " + args); }
 };
 
-TEST_F(BootScenarios, SetupKeysEnterSetupAndTheBoardBootsAfterTheStay) {
+// The graphical setup opens and stays until the user leaves it: nothing
+// boots while it waits.
+TEST_F(BootScenarios, SetupKeysOpenTheGraphicalSetup) {
   for (const char *key : {"F2", "Delete", "."}) {
     SimRun r = Run(std::string("wait 500\npress ") + key + "\nwait 5000\n");
     EXPECT_EQ(r.status, 0) << key << r.err;
-    EXPECT_NE(r.out.find("@0.502 setup entered"), std::string::npos) << key << r.out;
+    EXPECT_NE(r.out.find("@0.503 setup entered"), std::string::npos) << key << r.out;
     EXPECT_FALSE(r.HasEvent("boot-menu")) << key << r.out;
-    EXPECT_TRUE(r.HasEvent("end 0 operating system started from Boot0001")) << key << r.out;
+    EXPECT_FALSE(r.HasEvent("boot ")) << key << r.out;
+    EXPECT_TRUE(r.HasEvent("end 0 the script has ended and setup waits for the user")) << key << r.out;
   }
 }
 
@@ -90,14 +93,26 @@ TEST_F(BootScenarios, AnOsRequestToBootToSetupOpensTheMainPage) {
   AddVariable("OsIndications", Le(1, 8));
   SimRun r = Run("wait 1000\n");
   EXPECT_EQ(r.status, 0) << r.err << r.out;
-  EXPECT_NE(r.out.find("@0.002 setup entered"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("@0.003 setup entered"), std::string::npos) << r.out;
   EXPECT_EQ(NvramData("OsIndications"), Le(0, 8));
 }
 
+// The boot menu's last row, "Enter Setup", opens the graphical setup and
+// boots nothing.
+TEST_F(BootScenarios, TheBootMenusEnterSetupRowOpensSetup) {
+  SimRun r = Run("wait 500\npress F8\nwait 1500\nexpect Enter Setup\npress Down\npress Down\npress Down\npress Enter\nwait 2000\n");
+  EXPECT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_TRUE(r.HasEvent("boot-menu entered")) << r.out;
+  EXPECT_TRUE(r.HasEvent("setup entered")) << r.out;
+  EXPECT_FALSE(r.HasEvent("boot ")) << r.out;
+  EXPECT_TRUE(r.HasEvent("end 0 the script has ended and setup waits for the user")) << r.out;
+}
+
 TEST_F(BootScenarios, F8OpensTheBootMenu) {
-  // The text boot menu lists the drives' options; Down and Enter choose the
-  // second, which boots.
-  SimRun r = Run("wait 500\npress F8\nwait 1500\nexpect BBS MENU\nexpect UEFI OS (SATA HDD)\npress Down\npress Enter\nwait 5000\n");
+  // The boot menu pop-up lists the drives' options and "Enter Setup"; Down
+  // and Enter choose the second, which boots.
+  SimRun r = Run("wait 500\npress F8\nwait 1500\nexpect Please select boot device:\nexpect UEFI OS (SATA HDD)\nexpect Enter Setup\n"
+                 "press Down\npress Enter\nwait 5000\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.HasEvent("boot-menu entered")) << r.out;
   EXPECT_FALSE(r.HasEvent("setup entered")) << r.out;
@@ -160,11 +175,14 @@ TEST_F(BootScenarios, ARefusedLoaderShowsTheSecurityBoxAndOkTriesTheNextOption) 
   EXPECT_EQ(Boardsim("wait 1\n", "--refuse-loader floppy").status, 2);
 }
 
-TEST_F(BootScenarios, WithOnlyAToolThatReturnsTheEndlessBootLoopEndsTheRunWithAClearError) {
+// With only a tool that returns, the boot flow ends in setup, which waits
+// for the user.
+TEST_F(BootScenarios, WithOnlyAToolThatReturnsTheBoardEndsInSetup) {
   SimRun r = Run("wait 5000\n", "--remove-drive nvme --remove-drive sata");
-  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_TRUE(r.HasEvent("boot 0003")) << r.out;
-  EXPECT_TRUE(r.HasEvent("end 1 the boot flow goes between setup and booting without end")) << r.out;
+  EXPECT_TRUE(r.HasEvent("setup entered")) << r.out;
+  EXPECT_TRUE(r.HasEvent("end 0 the script has ended and setup waits for the user")) << r.out;
 }
 
 }  // namespace

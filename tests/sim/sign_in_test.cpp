@@ -43,7 +43,8 @@ TEST_F(SignIn, TheAdministratorPasswordOpensSetup) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.HasEvent("expect \"Enter Password\" found")) << r.out;
   EXPECT_TRUE(r.HasEvent("variable \"SystemAccess\" E770BB69-BCB4-4D04-9E97-23FF9456FEAC 1")) << r.out;
-  EXPECT_TRUE(r.HasEvent("end 0 operating system started from Boot0001")) << r.out;
+  EXPECT_TRUE(r.HasEvent("setup entered")) << r.out;
+  EXPECT_TRUE(r.HasEvent("end 0 the script has ended and setup waits for the user")) << r.out;
   // The record never gained runtime access.
   EXPECT_NE(Slurp(dir / "nvram.txt").find("00000003 \"KELLUMSetup\""), std::string::npos);
 }

@@ -33,6 +33,30 @@ class WindowRun : public BoardsimTest {
   }
 };
 
+// F2 opens the graphical setup: the screenshot shows the dark page with the
+// first engine page's title in white, and the pointer's arrow where the
+// script moved it.
+TEST_F(WindowRun, TheSetupKeyShowsTheGraphicalSetup) {
+  SimRun r = Boardsim("wait 500\npress F2\nwait 1500\nmove 300 400\nwait 200\nscreenshot shot.png\n", "--max-boots 1");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  png_uint_32 w = 0, h = 0;
+  std::vector<uint32_t> pixels = ReadPng(dir / "shot.png", w, h);
+  ASSERT_EQ(w, 1024u);
+  ASSERT_EQ(h, 768u);
+  auto count = [&](size_t x0, size_t y0, size_t x1, size_t y1, auto wanted) {
+    size_t n = 0;
+    for (size_t y = y0; y < y1; ++y)
+      for (size_t x = x0; x < x1; ++x) n += wanted(pixels[y * w + x]);
+    return n;
+  };
+  constexpr uint32_t kPage = 0x14202E;
+  EXPECT_EQ(pixels[600 * w + 600], kPage);
+  EXPECT_EQ(count(0, 100, 1024, 380, [&](uint32_t p) { return p != kPage; }), 0u) << "nothing else on the page";
+  const size_t white = count(40, 24, 200, 72, [](uint32_t p) { return p == 0xFFFFFF; });
+  EXPECT_GT(white, 50u) << "the title \"Main\"";
+  EXPECT_GT(count(300, 400, 312, 420, [&](uint32_t p) { return p != kPage; }), 20u) << "the arrow at the pointer";
+}
+
 TEST_F(WindowRun, AScriptFreeRunStartsTheBoardAndEndsAfterItsTime) {
   SimRun r = Window("--run-for 300");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -49,14 +73,14 @@ TEST_F(WindowRun, TheFramebufferShowsTheTextScreenInTheConsoleFont) {
   EXPECT_TRUE(r.HasEvent("screenshot shot.png")) << r.out;
 
   // Where the text screen has a character the framebuffer has a lit glyph
-  // (the boot menu's 100 x 31 cells of 8 x 19 pixels in the middle of
+  // (the boot menu's 100 x 31 cells, its line above the pop-up of 8 x 19 pixels in the middle of
   // 1024 x 768); blank cells stay black.
   std::string screen = Slurp(dir / "screen.txt");
   png_uint_32 w = 0, h = 0;
   std::vector<uint32_t> pixels = ReadPng(dir / "shot.png", w, h);
   ASSERT_EQ(w, 1024u);
   ASSERT_EQ(h, 768u);
-  size_t line_start = screen.find("BBS MENU");
+  size_t line_start = screen.find("Entering Boot");
   ASSERT_NE(line_start, std::string::npos) << screen;
   size_t row = std::count(screen.begin(), screen.begin() + static_cast<std::ptrdiff_t>(line_start), '\n');
   size_t from = screen.rfind('\n', line_start) == std::string::npos ? 0 : screen.rfind('\n', line_start) + 1;
@@ -69,9 +93,9 @@ TEST_F(WindowRun, TheFramebufferShowsTheTextScreenInTheConsoleFont) {
       for (size_t x = 0; x < 8; ++x) n += pixels[(89 + r_ * 19 + y) * w + 112 + c * 8 + x] != 0u;
     return n;
   };
-  EXPECT_GT(lit(col, row), 10);      // B
-  EXPECT_GT(lit(col + 4, row), 10);  // M
-  EXPECT_EQ(lit(col + 3, row), 0);   // the space between the words
+  EXPECT_GT(lit(col, row), 10);      // E
+  EXPECT_GT(lit(col + 9, row), 10);  // B
+  EXPECT_EQ(lit(col + 8, row), 0);   // the space between the words
   EXPECT_EQ(lit(99, 30), 0);
   EXPECT_EQ(pixels[0], 0u);
 }

@@ -22,7 +22,7 @@
 
 namespace {
 
-const CONTROL_TYPE ControlTypes[] = {
+const CONTROL_CLASS ControlTypes[] = {
     {LAYOUT_TEXT, ConstructControl<CTextControl>},
     {LAYOUT_BUTTON, ConstructControl<CButtonControl>},
     {LAYOUT_SWITCH, ConstructControl<CSwitchControl>},
@@ -46,8 +46,8 @@ const CONTROL_TYPE ControlTypes[] = {
 
 }  // namespace
 
-const CONTROL_TYPE *FindControlType(UINT32 TypeId) {
-  for (const CONTROL_TYPE &Row : ControlTypes) {
+const CONTROL_CLASS *FindControlType(UINT32 TypeId) {
+  for (const CONTROL_CLASS &Row : ControlTypes) {
     if (Row.TypeId == TypeId) return &Row;
   }
   return nullptr;

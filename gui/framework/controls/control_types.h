@@ -45,7 +45,7 @@ enum : UINT32 {
 // there); null when the allocation fails.
 typedef CControl *(*CONTROL_CONSTRUCTOR)(CWidget *ParentWidget);
 
-struct CONTROL_TYPE {
+struct CONTROL_CLASS {
   UINT32 TypeId;
   CONTROL_CONSTRUCTOR Construct;
 };
@@ -57,4 +57,4 @@ CControl *ConstructControl(CWidget *ParentWidget) {
 
 // The row of a type id, or null for an id no control class has (0, 1007
 // and the classes built by the pages' factory itself included).
-const CONTROL_TYPE *FindControlType(UINT32 TypeId);
+const CONTROL_CLASS *FindControlType(UINT32 TypeId);

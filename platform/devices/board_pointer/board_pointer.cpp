@@ -1,5 +1,7 @@
 #include "platform/devices/board_pointer/board_pointer.h"
 
+#include <string>
+
 namespace host {
 
 namespace {
@@ -17,15 +19,43 @@ EFI_STATUS EFIAPI LoopTickFn(VOID *) {
 }
 // Every reserved slot: the callee ignores whatever arguments it is given.
 EFI_STATUS EFIAPI ReservedFn() { return EFI_UNSUPPORTED; }
+// The named calls without results of their own are recorded.
+EFI_STATUS EFIAPI ReleaseFn(BOARD_POINTER_PROTOCOL *This) { return Self::From(This).Record("release"); }
+EFI_STATUS EFIAPI RefreshFn(BOARD_POINTER_PROTOCOL *This) { return Self::From(This).Record("refresh"); }
+EFI_STATUS EFIAPI ResumeFn(BOARD_POINTER_PROTOCOL *This) { return Self::From(This).Record("resume"); }
+EFI_STATUS EFIAPI SuspendFn(BOARD_POINTER_PROTOCOL *This) { return Self::From(This).Record("suspend"); }
+EFI_STATUS EFIAPI HideFn(BOARD_POINTER_PROTOCOL *This) { return Self::From(This).Record("hide"); }
+EFI_STATUS EFIAPI SetRangeFn(BOARD_POINTER_PROTOCOL *This, INT32 Left, INT32 Top, UINT32 Width, UINT32 Height) {
+  return Self::From(This).Record("range " + std::to_string(Left) + " " + std::to_string(Top) + " " + std::to_string(Width) + " " +
+                                 std::to_string(Height));
+}
+EFI_STATUS EFIAPI SetPointerModeFn(BOARD_POINTER_PROTOCOL *This, UINT32 Mode) {
+  return Self::From(This).Record("pointer-mode " + std::to_string(Mode));
+}
+EFI_STATUS EFIAPI SetInputModeFn(BOARD_POINTER_PROTOCOL *This, UINT32 Mode) {
+  return Self::From(This).Record("input-mode " + std::to_string(Mode));
+}
+BOOLEAN EFIAPI IsBusyFn(BOARD_POINTER_PROTOCOL *) { return FALSE; }
 
 }  // namespace
 
 BoardPointer::BoardPointer() {
   bound_.owner = this;
   VOID *reserved = reinterpret_cast<VOID *>(&ReservedFn);
-  for (VOID *&slot : bound_.proto.Reserved0) slot = reserved;
-  for (VOID *&slot : bound_.proto.Reserved7) slot = reserved;
+  bound_.proto.Reserved5 = reserved;
+  bound_.proto.Reserved7 = reserved;
   for (VOID *&slot : bound_.proto.Reserved10) slot = reserved;
+  for (VOID *&slot : bound_.proto.Reserved13) slot = reserved;
+  for (VOID *&slot : bound_.proto.Reserved17) slot = reserved;
+  bound_.proto.Release = ReleaseFn;
+  bound_.proto.Refresh = RefreshFn;
+  bound_.proto.SetRange = SetRangeFn;
+  bound_.proto.Resume = ResumeFn;
+  bound_.proto.Suspend = SuspendFn;
+  bound_.proto.SetPointerMode = SetPointerModeFn;
+  bound_.proto.Hide = HideFn;
+  bound_.proto.SetInputMode = SetInputModeFn;
+  bound_.proto.IsBusy = IsBusyFn;
   bound_.proto.GetPosition = GetPositionFn;
   bound_.proto.GetButtons = GetButtonsFn;
   bound_.proto.LoopTick = LoopTickFn;

@@ -2,12 +2,14 @@
 // fed by a script (move, click, wheel) or a window's mouse. The position is
 // read as set; button changes queue up so that every press, release and
 // wheel notch is seen by one read of the button member, however quickly
-// they came. The reserved slots answer EFI_UNSUPPORTED, so a call of one
-// never lands nowhere.
+// they came. The set-up members are recorded; the reserved slots answer
+// EFI_UNSUPPORTED, so a call of one never lands nowhere.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <string>
+#include <vector>
 
 #include "platform/console/protocol_binding.h"
 #include "interfaces/board/board_pointer.h"
@@ -43,6 +45,15 @@ class BoardPointer : public InstallableObject {
   EFI_STATUS GetPosition(INT32 *x, INT32 *y, INT32 *z);
   EFI_STATUS GetButtons(INT32 *code);
   void LoopTick() { ++loop_ticks_; }
+  // The calls of the members that set the device up or down, in order:
+  // "release", "refresh", "range L T W H", "resume", "suspend",
+  // "pointer-mode N", "hide", "input-mode N" ("refresh" is not kept, it
+  // comes with every read).
+  EFI_STATUS Record(const std::string &call) {
+    if (call != "refresh") calls_.push_back(call);
+    return EFI_SUCCESS;
+  }
+  const std::vector<std::string> &Calls() const { return calls_; }
 
  private:
   // The code of what is held now (left before right before the third button).
@@ -55,6 +66,7 @@ class BoardPointer : public InstallableObject {
   INT32 code_ = 0;             // the code the last read reported
   std::deque<INT32> pending_;  // codes still to report
   uint64_t loop_ticks_ = 0;
+  std::vector<std::string> calls_;
 };
 
 }  // namespace host

@@ -1,0 +1,11 @@
+#include "gui/pages/page_tables.h"
+
+#include "gui/pages/advanced_mode.h"
+#include "gui/pages/front_end_main.h"
+
+const PAGE_TABLES AllPageTables[] = {
+    {"blank page", nullptr, 0, BlankPageProperties, BlankPagePropertyCount},
+    {"advanced frame", AdvancedFrameRecords, ADVANCED_FRAME_RECORDS, AdvancedFrameProperties, AdvancedFramePropertyCount},
+};
+
+const UINT32 AllPageTableCount = sizeof(AllPageTables) / sizeof(AllPageTables[0]);

@@ -1,0 +1,325 @@
+// The front end's entry: the mode and scale factors, the pointer device, the
+// faces, and whole stays in setup on the simulated board (the session on
+// its first engine page, the post manager's members, the reset after a
+// save, the size checks of the fixed offsets it reads).
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine_globals.h"
+#include "engine/enter_setup.h"
+#include "engine/hii_strings.h"
+#include "engine/save_changes.h"
+#include "engine/setup_data.h"
+#include "engine/variable_cache.h"
+#include "gui/framework/gfx_file.h"
+#include "gui/framework/label.h"
+#include "gui/pages/advanced_mode.h"
+#include "gui/pages/front_end_main.h"
+#include "gui/pages/page_display.h"
+#include "platform/devices/board_pointer/board_pointer.h"
+#include "platform/fv/firmware_volume.h"
+#include "platform/machine.h"
+#include "platform/run_end.h"
+#include "post/boot_menu.h"
+#include "post/post_keys.h"
+#include "post/post_manager.h"
+#include "sim/board/board.h"
+#include "sim/board/board_layout.h"
+#include "support/base_lib.h"
+#include "tests/gui_framework/framework_fixture.h"
+
+namespace {
+
+// ---- the screen and the pointer, without the driver --------------------------------
+
+class FrontEndScreenTest : public fwtest::FrameworkTest {
+ protected:
+  void TearDown() override {
+    ScreenScaleFactors[0] = ScreenScaleFactors[1] = 1.0f;
+    ReleaseFrontEndFonts();
+    GfxTextShutdown();
+    FrontEndGop = nullptr;
+    gEngineBS = nullptr;
+    FrameworkTest::TearDown();
+  }
+};
+
+// The first 1024-wide mode is set (its height not tested); without one the
+// mode stays. The factors map the 1024 x 768 design onto the mode; without
+// a pointer device nothing is built.
+TEST_F(FrontEndScreenTest, TheModeAndTheScaleFactors) {
+  struct Case {
+    std::vector<host::GraphicsMode> modes;
+    UINT32 current;
+    UINT32 width, height;
+    float x, y;
+  };
+  const Case cases[] = {
+      {{{640, 480}, {1024, 768}}, 0, 1024, 768, 1.0f, 1.0f},
+      {{{800, 600}, {1024, 600}, {1024, 768}}, 0, 1024, 600, 1.0f, 0.78125f},
+      {{{800, 600}}, 0, 800, 600, 0.78125f, 0.78125f},
+      {{{1280, 1024}, {1920, 1080}}, 1, 1920, 1080, 1.875f, 1.40625f},
+  };
+  for (const Case &c : cases) {
+    ScreenScaleFactors[0] = ScreenScaleFactors[1] = 1.0f;
+    gop_.SetModes(c.modes, c.current);
+    EXPECT_EQ(FrontEndMain(nullptr, nullptr), EFI_NOT_FOUND) << "no pointer device";
+    EXPECT_EQ(gop_.Width(), c.width);
+    EXPECT_EQ(gop_.Height(), c.height);
+    EXPECT_EQ(ScreenWidth, c.width);
+    EXPECT_EQ(ScreenHeight, c.height);
+    EXPECT_FLOAT_EQ(ScreenScaleFactors[0], c.x) << c.width << "x" << c.height;
+    EXPECT_FLOAT_EQ(ScreenScaleFactors[1], c.y) << c.width << "x" << c.height;
+    EXPECT_EQ(FindScreen(), nullptr) << "nothing built";
+    EXPECT_EQ(FrontEndPointer, nullptr);
+  }
+}
+
+// One state per change: the same position and button code again is
+// nothing new; a wheel code at the same position is a change when the last
+// code differed; without a device the read fails.
+TEST_F(FrontEndScreenTest, PointerReadsReportChangesOnly) {
+  host::BoardPointer pointer;
+  PointerDeviceWrapper wrapper(pointer.Protocol(), 1024, 768);
+  POINTER_STATE s = {};
+  pointer.MoveTo(10, 20);
+  ASSERT_EQ(wrapper.ReadPointerState(&s), EFI_SUCCESS);
+  EXPECT_EQ(s.X, 10);
+  EXPECT_EQ(s.Y, 20);
+  EXPECT_EQ(wrapper.ReadPointerState(&s), EFI_NOT_READY);
+  pointer.SetButton(host::BoardPointer::kLeft, true);
+  ASSERT_EQ(wrapper.ReadPointerState(&s), EFI_SUCCESS);
+  EXPECT_EQ(s.Left, 1);
+  EXPECT_EQ(s.Right + s.Third + s.WheelUp + s.WheelDown, 0);
+  EXPECT_EQ(wrapper.ReadPointerState(&s), EFI_NOT_READY) << "held, not moved";
+  pointer.SetButton(host::BoardPointer::kLeft, false);
+  ASSERT_EQ(wrapper.ReadPointerState(&s), EFI_SUCCESS);
+  EXPECT_EQ(s.Left, 0);
+  pointer.Wheel(1);
+  ASSERT_EQ(wrapper.ReadPointerState(&s), EFI_SUCCESS);
+  EXPECT_EQ(s.WheelUp, 1);
+  ASSERT_EQ(wrapper.ReadPointerState(&s), EFI_SUCCESS) << "the wheel's end is a change too";
+  EXPECT_EQ(s.WheelUp, 0);
+  pointer.SetButton(host::BoardPointer::kRight, true);
+  ASSERT_EQ(wrapper.ReadPointerState(&s), EFI_SUCCESS);
+  EXPECT_EQ(s.Right, 1);
+  PointerDeviceWrapper none(nullptr, 1024, 768);
+  EXPECT_EQ(none.ReadPointerState(&s), (EFI_STATUS)~(UINTN)0);
+}
+
+// The faces are packed: with only the second font file present the table
+// holds one face, that file's.
+TEST_F(FrontEndScreenTest, AMissingFontFileLeavesNoGap) {
+  gEngineBS = platform_.BootServices();
+  ASSERT_GT(gGfxBuiltinFileCount, 0u);
+  const GFX_BUILTIN_FILE &font = gGfxBuiltinFiles[0];
+  host::FvFile file;
+  file.Name = FRONT_END_FONT_FILES[1];
+  file.Sections = {host::RawSection(std::vector<uint8_t>(font.Data, font.Data + font.Size))};
+  host::FirmwareVolume volume(host::BuildFirmwareVolume({file}));
+  EFI_HANDLE handle = nullptr;
+  ASSERT_EQ(volume.Install(platform_.BootServices(), &handle), EFI_SUCCESS);
+  ASSERT_EQ(LoadFrontEndFonts(), EFI_SUCCESS);
+  ASSERT_EQ(FrontEndFaceCount, 1u);
+  EXPECT_TRUE(SameGuid(&FrontEndFaces[0].Key, &FRONT_END_FONT_FILES[1]));
+  EXPECT_NE(FrontEndFaces[0].Typeface, nullptr);
+  ReleaseFrontEndFonts();
+  EXPECT_EQ(FrontEndFaceCount, 0u);
+  EXPECT_EQ(FrontEndFaces, nullptr);
+}
+
+// A session that ends unsaved takes the language it started with back; an
+// unchanged language is left as it is.
+TEST_F(FrontEndScreenTest, AnUnsavedSessionTakesItsLanguageBack) {
+  CopyBytes(SavedLanguage, "en-US", 6);
+  ZeroBytes(PlatformLangCache, sizeof(PlatformLangCache));
+  CopyBytes(PlatformLangCache, "fr-FR", 6);
+  PlatformLangCache[30] = 'x';  // beyond the 20 bytes compared and copied
+  EndFrontEndSession();
+  EXPECT_STREQ(PlatformLangCache, "en-US");
+  EXPECT_EQ(PlatformLangCache[30], 'x');
+  EndFrontEndSession();
+  EXPECT_STREQ(PlatformLangCache, "en-US");
+  ZeroBytes(SavedLanguage, sizeof(SavedLanguage));
+  ZeroBytes(PlatformLangCache, sizeof(PlatformLangCache));
+}
+
+// ---- stays in setup on the simulated board ------------------------------------------
+
+// What runs at each main-loop iteration (the pointer's loop member); the
+// loop quits after the given number.
+std::function<void(int)> gOnTick;
+int gTicks = 0;
+int gQuitAfter = 0;
+EFI_STATUS EFIAPI CountTick(VOID *) {
+  ++gTicks;
+  if (gOnTick) gOnTick(gTicks);
+  if (gTicks >= gQuitAfter) GetInputManager()->QuitMainLoop = 1;
+  return EFI_SUCCESS;
+}
+
+class FrontEndStayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("front_end_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    machine_ = std::make_unique<host::Machine>();
+    board_ = std::make_unique<sim::Board>(*machine_, sim::BoardOptions{dir_, {}});
+    board_->Install();
+  }
+  void TearDown() override {
+    gOnTick = nullptr;
+    board_.reset();
+    machine_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+  // The defaults (with the changes given), the driver and the pointer.
+  void Start(const std::function<void(host::VariableStore &)> &change = {}) {
+    host::VariableStore &store = machine_->runtime()->Variables();
+    board_->WriteMissingDefaults(store);
+    if (change) change(store);
+    ASSERT_EQ(board_->StartDriver(), EFI_SUCCESS);
+    EFI_HANDLE handle = nullptr;
+    ASSERT_EQ(pointer_.Install(machine_->BootServices(), &handle), EFI_SUCCESS);
+    pointer_.Protocol()->LoopTick = CountTick;
+    gTicks = 0;
+  }
+  EFI_STATUS Stay(int iterations) {
+    gQuitAfter = iterations;
+    return FrontEndMain(gEngineImageHandle, gEngineST);
+  }
+  EFI_GRAPHICS_OUTPUT_BLT_PIXEL Pixel(UINT32 x, UINT32 y) { return machine_->graphics_output()->BltPixelAt(x, y); }
+
+  std::filesystem::path dir_;
+  std::unique_ptr<host::Machine> machine_;
+  std::unique_ptr<sim::Board> board_;
+  host::BoardPointer pointer_;
+};
+
+// A stay: the pointer set up and released, the post manager's five members
+// replaced while the loop runs and given back, the session on the first
+// engine page with the snapshot of every variable, the screen black after,
+// no reset without a save.
+TEST_F(FrontEndStayTest, ASessionOpensOnTheFirstEnginePageAndTheStayEndsWithoutAReset) {
+  Start();
+  bool replaced = false, onAdvanced = false, drawn = false;
+  gOnTick = [&](int tick) {
+    if (tick != 20) return;
+    replaced = PostManagerProtocol.ShowPostMessageBox == ShowMessageBoxText &&
+               PostManagerProtocol.ShowPostPopupMenu == ShowOptionListPopup &&
+               PostManagerProtocol.RunPostProgressBox == PostManagerProgressHook &&
+               PostManagerProtocol.StartProgressBar != StartProgressBar && PostManagerProtocol.StepProgressBar != StepProgressBar;
+    onAdvanced = AdvancedRoot != nullptr && ShownPageNode == AdvancedRoot && ReturnPage == AdvancedRoot;
+    EFI_GRAPHICS_OUTPUT_BLT_PIXEL p = Pixel(600, 600);
+    drawn = p.Red == 0x14 && p.Green == 0x20 && p.Blue == 0x2E;
+  };
+  EXPECT_EQ(Stay(40), EFI_SUCCESS);
+  EXPECT_TRUE(replaced);
+  EXPECT_TRUE(onAdvanced);
+  EXPECT_TRUE(drawn) << "the page's background reached the screen";
+  EXPECT_EQ(PostStatus, POST_STATUS_FRONT_END);
+  EXPECT_EQ(PostManagerProtocol.ShowPostMessageBox, ShowPostMessageBox);
+  EXPECT_EQ(PostManagerProtocol.StartProgressBar, StartProgressBar);
+  EXPECT_EQ(PostManagerProtocol.StepProgressBar, StepProgressBar);
+  EXPECT_EQ(PostManagerProtocol.ShowPostPopupMenu, ShowPostPopupMenu);
+  EXPECT_EQ(PostManagerProtocol.RunPostProgressBox, RunPostProgressBox);
+  EXPECT_EQ(pointer_.Calls(), (std::vector<std::string>{"range 0 0 1024 768", "pointer-mode 3", "input-mode 2", "release"}));
+  EXPECT_EQ(SessionPrepared, 0) << "cleared with the engine's cleanup";
+  ASSERT_NE(SessionStartCache, nullptr);
+  EXPECT_EQ(SessionStartCacheCount, GetVariableCount());
+  EXPECT_EQ(SessionStartCache[sim::var::kSetup].Size, 444u);
+  EXPECT_NE(AdvancedPageIndex, 0xFFFF);
+  EXPECT_EQ(CurrentEnginePage, AdvancedPageIndex);
+  EFI_GRAPHICS_OUTPUT_BLT_PIXEL p = Pixel(600, 600);
+  EXPECT_EQ(p.Red | p.Green | p.Blue, 0) << "the screen is cleared at the end";
+
+  // A second stay keeps the snapshot of the first.
+  VARIABLE_CACHE_ENTRY *first = SessionStartCache;
+  EXPECT_EQ(Stay(5), EFI_SUCCESS);
+  EXPECT_EQ(SessionStartCache, first);
+}
+
+// After a save the stay ends in a reset.
+TEST_F(FrontEndStayTest, AStayAfterASaveResets) {
+  Start();
+  gOnTick = [](int) { ChangesPending = 1; };
+  bool reset = false;
+  try {
+    Stay(3);
+  } catch (const host::RunEnded &e) {
+    reset = true;
+    EXPECT_EQ(e.type, EfiResetCold);
+  }
+  EXPECT_TRUE(reset);
+}
+
+// Fixed offsets are read and written only where the variables hold them:
+// a short SIBoardItemControl keeps the hide flag, a one-byte setup-state
+// variable is neither written nor grown, a short "Setup" does not ask for
+// the KIV page.
+TEST_F(FrontEndStayTest, FixedOffsetsAreSizeChecked) {
+  const EFI_GUID marker = sim::kBoardVariableGuid;
+  Start([&](host::VariableStore &store) {
+    store.SetRaw(u"SIBoardItemControl", SI_BOARD_ITEM_CONTROL_GUID, 7, std::vector<uint8_t>(5, 0x55));
+    store.SetRaw(u"SetupChanged", marker, 7, {0x77});
+  });
+  BoardItemHideFlag = 3;
+  EXPECT_EQ(Stay(3), EFI_SUCCESS);
+  EXPECT_EQ(BoardItemHideFlag, 3) << "five bytes have no byte 9";
+  ASSERT_NE(SessionStartCache, nullptr);
+  const VARIABLE_CACHE_ENTRY &changed = SessionStartCache[sim::var::kChangeMarker];
+  ASSERT_EQ(changed.Size, 1u) << "not grown to two bytes";
+  EXPECT_EQ(*static_cast<UINT8 *>(changed.Buffer), 0x77);
+}
+
+TEST_F(FrontEndStayTest, TheBoardItemFlagAndTheSetupStateAreReadWhereTheyAre) {
+  std::vector<uint8_t> control(29, 0);
+  control[9] = 7;
+  Start([&](host::VariableStore &store) {
+    store.SetRaw(u"SIBoardItemControl", SI_BOARD_ITEM_CONTROL_GUID, 7, control);
+    store.SetRaw(u"SetupChanged", sim::kBoardVariableGuid, 7, {0x34, 0x12});
+  });
+  EXPECT_EQ(Stay(3), EFI_SUCCESS);
+  EXPECT_EQ(BoardItemHideFlag, 7);
+  const VARIABLE_CACHE_ENTRY &changed = SessionStartCache[sim::var::kChangeMarker];
+  ASSERT_EQ(changed.Size, 2u);
+  EXPECT_EQ(static_cast<UINT8 *>(changed.Buffer)[0] | static_cast<UINT8 *>(changed.Buffer)[1], 0) << "cleared at the start";
+}
+
+TEST_F(FrontEndStayTest, TheKivByteOfSetupIsReadOnlyWhenSetupHoldsIt) {
+  Start();
+  gOnTick = [](int tick) {
+    if (tick != 1) return;
+    VARIABLE_CACHE_ENTRY &setup = gVariableCache[sim::var::kSetup];
+    ASSERT_GT(setup.Size, BOARD_SETUP_KIV_OFFSET);
+    static_cast<UINT8 *>(setup.Buffer)[BOARD_SETUP_KIV_OFFSET] = 1;
+    EXPECT_TRUE(SetupOpensOnKiv());
+    setup.Size = BOARD_SETUP_KIV_OFFSET;  // as a shorter variable would be
+    EXPECT_FALSE(SetupOpensOnKiv());
+    setup.Size = 444;
+  };
+  EXPECT_EQ(Stay(2), EFI_SUCCESS);
+}
+
+// The boot-menu pop-up without boot items has the one "Enter Setup" row;
+// choosing it asks for setup.
+TEST_F(FrontEndStayTest, TheBootPopupWithoutItemsOffersSetup) {
+  Start();
+  gOnTick = [&](int tick) {
+    if (tick != 1) return;
+    FreeBootMenuList();
+    EnterSetupRequest = 0;
+    board_->Keyboard().PushKey(0, u'\r', machine_->platform().clock().Now());
+    EXPECT_EQ(ShowBootOverridePopup(), EFI_SUCCESS);
+    EXPECT_EQ(EnterSetupRequest, 1);
+    EXPECT_EQ(BootMenuSelection, 0u);
+  };
+  EXPECT_EQ(Stay(2), EFI_SUCCESS);
+}
+
+}  // namespace
