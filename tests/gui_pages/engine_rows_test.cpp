@@ -344,7 +344,7 @@ namespace {
 
 constexpr EFI_GUID kListStore = {0xc0f10005, 0x1111, 0x4222, {0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x05}};
 constexpr EFI_VARSTORE_ID kListStoreId = 3;
-constexpr EFI_QUESTION_ID kCount = 50, kList = 51;
+constexpr EFI_QUESTION_ID kCount = 50, kList = 51, kSpecial = 52;
 
 // A dynamic list: a one-of under a SUPPRESS_IF that compares the count
 // question (in a varstore the special-control table names) with 0xFFFF.
@@ -393,6 +393,12 @@ class ListsTest : public PagesTest {
                   });
         });
         b.Text(b.Str(u"After"));
+      });
+      b.Form(2, b.Str(u"Exit"), [&] {
+        b.SuppressIf([&] {
+          b.EqIdVal(kCount, 1);
+          b.Ref({.prompt = b.Str(u"Save and leave"), .id = kSpecial}, 1);
+        });
       });
     });
   }
@@ -495,6 +501,37 @@ TEST_F(ListsTest, RebuildingThePageKeepsTheListInPlace) {
   EXPECT_EQ(texts(), (std::vector<std::u16string>{u"Count", u"Before", e1, u"After"}));
   std::vector<WidgetNode *> rowsNow = Children(f);
   for (size_t i = 1; i < rowsNow.size(); ++i) EXPECT_EQ(rowsNow[i]->Previous, rowsNow[i - 1]);
+}
+
+// A special control's record decides what its activation does: a key
+// action runs its row of the action table, boot now asks to save first
+// while changes are pending.
+TEST_F(ListsTest, SpecialControlsActOnActivation) {
+  CONTROL_RECORD *control = Question(kSpecial);
+  const VARIABLE_RECORD *record = nullptr;
+  ASSERT_EQ(GetSpecialControlKind(control, &record), 1);
+  auto *writable = const_cast<VARIABLE_RECORD *>(record);
+  const struct Case {
+    const char *name;
+    UINT32 action, flags;
+    UINT8 pending;
+    UINT8 confirm;
+  } cases[] = {
+      {"key action 1: save and exit", LIST_ACTION_KEY, SPECIAL_FLAG_ON_ACTIVATION, 0, 1},
+      {"boot now with pending changes", LIST_ACTION_BOOT, SPECIAL_FLAG_ON_ACTIVATION, 1, 9},
+      {"not on activation: nothing", LIST_ACTION_KEY, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    writable->VarStoreId = c.action;
+    writable->Attributes = c.flags;
+    ChangesPending = c.pending;
+    LastConfirmCode = 0;
+    WidgetNode *row = BuildControlRow(nullptr, control);
+    rows.push_back(row);
+    Event(row->FirstChild->Item, ITEM_EVENT_VALUE, nullptr);
+    EXPECT_EQ(LastConfirmCode, c.confirm);
+  }
 }
 
 }  // namespace
