@@ -469,6 +469,7 @@ WidgetNode *BuildControlRow(WidgetNode *Parent, CONTROL_RECORD *Control) {
   if (Control == nullptr) return nullptr;
   WidgetNode *row = NewRowNode(ITEM_KIND_ROW, Control);
   if (row == nullptr) return nullptr;
+  row->Item->Handler = ShowRowHelp;
   row->LayoutTypeId = LAYOUT_FLOW_CONTAINER;
   row->NodeId = ROW_NODE_CONTAINER;
   row->Clickable = 1;

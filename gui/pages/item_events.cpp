@@ -144,7 +144,10 @@ VOID FollowLanguage(UINT64 Index) {
 }
 
 VOID OneOfEvent(ENGINE_EDIT &Edit, const VOID *Argument) {
-  if (Argument == nullptr) return;
+  if (Argument == nullptr) {
+    Edit.Failed = TRUE;  // nothing was chosen, nothing is written
+    return;
+  }
   const auto *list = static_cast<const OneOfOptionList *>(Edit.Item->Options);
   const UINT32 index = ReadU32(Argument);
   if (list == nullptr || index >= list->Count) {

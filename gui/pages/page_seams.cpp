@@ -22,6 +22,7 @@ const LayoutPropertyRecord *AdvancedRowProperties = nullptr;
 UINT8 LastConfirmCode = 0;
 UINTN HotkeysDispatched = 0;
 
+VOID ShowRowHelp(NodeItem *Item) {}
 VOID OpenAdvancedPage(UINT16 PageIndex) {}
 WidgetNode *FindOpenAdvancedPage(UINT16 PageIndex) { return nullptr; }
 WidgetNode *AdvancedFormNode(UINTN Index) { return nullptr; }

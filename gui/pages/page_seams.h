@@ -43,6 +43,8 @@ extern UINT16 TextPopupMaxLength;
 // The property table of the advanced mode's rows (null: no properties).
 extern const LayoutPropertyRecord *AdvancedRowProperties;
 
+// The help text of an engine row that gained the focus (nothing yet).
+VOID ShowRowHelp(NodeItem *Item);
 // Opens an engine page of the advanced mode by its page index (nothing yet).
 VOID OpenAdvancedPage(UINT16 PageIndex);
 // The advanced mode's page node of an engine page (null: not open).
