@@ -72,3 +72,10 @@ VOID UpcallSelectGopMode1024() { SelectGopMode1024(); }
 
 // The post manager acts on no special control yet.
 EFI_STATUS UpcallHandleSpecialControl(CONTROL_RECORD *Control) { return EFI_UNSUPPORTED; }
+
+// The graphical front end keeps no open pages of the engine's form sets
+// yet: nothing to rebuild, reopen or drop.
+VOID UpcallRebuildDynamicRows() {}
+VOID UpcallBuildAdvancedPage(UINT16 First, UINT16 End) {}
+VOID UpcallOpenAdvancedPage(UINT16 PageIndex) {}
+VOID UpcallForgetRemovedAdvancedPage(UINT16 PageIndex, UINT16 FormId, UINT64 HiiHandle) {}

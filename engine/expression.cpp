@@ -28,7 +28,7 @@ EFI_UNICODE_COLLATION_PROTOCOL *gExpressionCollation = nullptr;
 EFI_STATUS RegisterIfrPackage(const VOID *FormPackage) {
   if (FormPackage == nullptr) return EFI_INVALID_PARAMETER;
   const UINT8 *start = static_cast<const UINT8 *>(FormPackage);
-  const UINT32 length = static_cast<UINT32>(start[0] | (start[1] << 8) | (start[2] << 16));
+  const UINT32 length = ReadU24(start);
   if (length < 4) return EFI_INVALID_PARAMETER;
   UnregisterIfrRegion(FormPackage);
   return RegisterIfrRegion(FormPackage, length, nullptr);

@@ -4,7 +4,6 @@
 
 namespace {
 
-UINT32 U24At(const UINT8 *p) { return static_cast<UINT32>(p[0] | (p[1] << 8) | (p[2] << 16)); }
 
 // Bytes from the record to the image's end; 0 when the record lies outside.
 UINTN Remaining(const UINT8 *record, const NVAR_STORE *store) {
@@ -91,7 +90,7 @@ BOOLEAN IsValidNvarRecord(const UINT8 *Record, const NVAR_STORE *Store) {
   if (!SaneSize(Record, Store)) return FALSE;
   if (ReadU32(Record) != NVAR_SIGNATURE || Record[9] == 0xFF) return FALSE;
   const UINTN size = ReadU16(Record + 4);
-  const UINT32 next = U24At(Record + 6);
+  const UINT32 next = ReadU24(Record + 6);
   if (next != NVAR_NEXT_NONE && (next < size || next >= Remaining(Record, Store))) return FALSE;
   Layout layout;
   if (!RecordLayout(Record, Store, &layout)) return FALSE;
@@ -176,7 +175,7 @@ UINT8 *GetNvarData(const UINT8 *Record, UINTN NameSize, UINTN *DataSize, const N
   if (!IsValidNvarRecord(Record, Store)) return nullptr;
   const UINT8 *current = Record;
   for (;;) {
-    const UINT32 next = U24At(current + 6);
+    const UINT32 next = ReadU24(current + 6);
     if (next == NVAR_NEXT_NONE || next >= Remaining(current, Store)) break;
     const UINT8 *candidate = current + next;
     if (!IsValidNvarRecord(candidate, Store)) break;

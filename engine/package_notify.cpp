@@ -5,7 +5,16 @@
 #include "engine/page_model.h"
 #include "engine/refresh_events.h"
 #include "engine/setup_data.h"
+#include "engine/upcalls.h"
 #include "engine/variable_cache.h"
+#include "engine/varstores.h"
+#include "engine/defaults.h"
+#include "engine/callbacks.h"
+#include "engine/form_parser.h"
+#include "engine/ifr_access.h"
+#include "engine/conditions.h"
+#include "engine/expression.h"
+#include "support/base_lib.h"
 #include "support/debug_trace.h"
 #include "support/pool.h"
 #include "uefi/runtime_services.h"
@@ -136,7 +145,48 @@ BOOLEAN Queued(const PACKAGE_CHANGE *Node) {
 }  // namespace
 
 EFI_HII_HANDLE RemovedFormSetHandle = nullptr;
-BOOLEAN ReparsePending = FALSE;
+
+namespace {
+
+// Writes DynamicPageCount and reloads its engine variable.
+VOID StoreDynamicPageCount() {
+  // Only a hint for the next boot's page count: a failed write is ignored.
+  (VOID)gEngineRT->SetVariable(const_cast<CHAR16 *>(u"DynamicPageCount"), &DYNAMIC_PAGE_COUNT_GUID, DYNAMIC_PAGE_COUNT_ATTRIBUTES,
+                               sizeof(DynamicPageCount), &DynamicPageCount);
+  RefreshCachedVariable(VAR_INDEX_DYNAMIC_PAGE_COUNT);
+}
+
+// The entry of a form set among those before the static one, or null.
+FORMSET_ENTRY *EntryOfHandle(EFI_HII_HANDLE Handle) {
+  for (UINTN i = 0; FormSetEntries != nullptr && i + 1 < FormSetEntryCount; ++i)
+    if (FormSetEntries[i].HiiHandle == Handle && Handle != nullptr) return &FormSetEntries[i];
+  return nullptr;
+}
+
+// A copy of the new variable's working slot in one defaults slot (empty
+// when it has none or no copy can be made).
+VOID CopySlot(VARIABLE_CACHE_ENTRY *Target, const VARIABLE_CACHE_ENTRY &Working) {
+  FreeAndClear(&Target->Buffer);
+  Target->Size = Working.Size;
+  if (Working.Buffer == nullptr || Working.Size == 0) return;
+  Target->Buffer = AllocPool(static_cast<UINTN>(Working.Size));
+  if (Target->Buffer != nullptr) CopyBytes(Target->Buffer, Working.Buffer, static_cast<UINTN>(Working.Size));
+}
+
+// Grows a cache of *Count entries to Count entries, keeping what it holds;
+// FALSE when out of pool (the cache stays as it was).
+BOOLEAN GrowCache(VARIABLE_CACHE_ENTRY **Cache, UINT32 *Count, UINT32 NewCount) {
+  if (*Cache == nullptr || *Count >= NewCount) return TRUE;
+  auto *grown = static_cast<VARIABLE_CACHE_ENTRY *>(AllocZeroPool(sizeof(VARIABLE_CACHE_ENTRY) * NewCount));
+  if (grown == nullptr) return FALSE;
+  CopyBytes(grown, *Cache, sizeof(VARIABLE_CACHE_ENTRY) * *Count);
+  FreeAndClear(Cache);
+  *Cache = grown;
+  *Count = NewCount;
+  return TRUE;
+}
+
+}  // namespace
 
 EFI_STATUS ProcessPackageChanges() {
   if (PackageChanges == nullptr || PackageChanges->Newest == nullptr) return EFI_SUCCESS;
@@ -169,7 +219,7 @@ EFI_STATUS ProcessPackageChanges() {
     } else if (n->NotifyType == EFI_HII_DATABASE_NOTIFY_ADD_PACK) {
       if (!known) {
         DropChange(n);
-      } else if (ReparsePending && RemovedFormSetHandle != nullptr) {
+      } else if (ReparseActive && RemovedFormSetHandle != nullptr) {
         DropChangesOf(RemovedFormSetHandle, n);
         if (older != nullptr && !Queued(older)) {
           n = PackageChanges->Newest;
@@ -196,6 +246,7 @@ EFI_STATUS RemoveFormSetPages(EFI_HII_HANDLE HiiHandle) {
       if ((control->Flags & CONTROL_FLAG_REFRESH_GROUP) != 0) CloseRefreshEventOf(control);
       control->HiiHandle = CONTROL_SLOT_FREE;
     }
+    UpcallForgetRemovedAdvancedPage(static_cast<UINT16>(i), page->FormId, page->HiiHandle);
     if (i == CurrentEnginePage) {
       RemovedCurrentPageHandle = HiiHandle;
       RemovedCurrentPageFormId = page->FormId;
@@ -205,10 +256,7 @@ EFI_STATUS RemoveFormSetPages(EFI_HII_HANDLE HiiHandle) {
   }
   if (DynamicPageCount > 0) {
     --DynamicPageCount;
-    // Only a hint for the next boot's page count.
-    (VOID)gEngineRT->SetVariable(const_cast<CHAR16 *>(u"DynamicPageCount"), &DYNAMIC_PAGE_COUNT_GUID, DYNAMIC_PAGE_COUNT_ATTRIBUTES,
-                                 sizeof(DynamicPageCount), &DynamicPageCount);
-    RefreshCachedVariable(VAR_INDEX_DYNAMIC_PAGE_COUNT);
+    StoreDynamicPageCount();
   }
   // The entry keeps its package copy: the removed pages' controls and the
   // model's IFR regions still point into it, so it goes with the model.
@@ -223,9 +271,9 @@ EFI_STATUS RemoveFormSetPages(EFI_HII_HANDLE HiiHandle) {
 }
 
 EFI_STATUS ApplyHiiChanges() {
-  if (ReparsePending && RemovedFormSetHandle != nullptr) {
+  if (ReparseActive && RemovedFormSetHandle != nullptr) {
     RemovedFormSetHandle = nullptr;
-    ReparsePending = FALSE;
+    ReparseActive = FALSE;
   }
   if (!PageModelExists() || gPageTable == nullptr || FormSetEntries == nullptr) return EFI_UNSUPPORTED;
   for (UINT32 i = 0; i < gPageTable->Count; ++i) {
@@ -233,4 +281,199 @@ EFI_STATUS ApplyHiiChanges() {
     if (!EFI_ERROR(GetPageRecord(i, &page)) && page->HiiHandle == PAGE_HANDLE_REMOVED) page->HiiHandle = 0;
   }
   return EFI_SUCCESS;
+}
+
+namespace {
+
+struct RETIRED_PACKAGE {
+  RETIRED_PACKAGE *Next;
+  UINT8 *Package;
+};
+RETIRED_PACKAGE *RetiredPackages = nullptr;
+
+}  // namespace
+
+VOID RetireFormPackage(UINT8 *Package) {
+  if (Package == nullptr) return;
+  auto *node = static_cast<RETIRED_PACKAGE *>(AllocZeroPool(sizeof(RETIRED_PACKAGE)));
+  if (node == nullptr) {
+    // Better a lost block than a freed one that old controls still read.
+    TraceFailure("keeping a replaced form package", EFI_OUT_OF_RESOURCES);
+    return;
+  }
+  node->Package = Package;
+  node->Next = RetiredPackages;
+  RetiredPackages = node;
+}
+
+VOID ReleaseRetiredFormPackages() {
+  while (RetiredPackages != nullptr) {
+    RETIRED_PACKAGE *node = RetiredPackages;
+    RetiredPackages = node->Next;
+    UnregisterIfrRegion(node->Package);
+    FreeAndClear(&node->Package);
+    FreeAndClear(&node);
+  }
+}
+
+EFI_STATUS ReparseFormSet(FORMSET_ENTRY *Entry) {
+  if (Entry == nullptr) return EFI_INVALID_PARAMETER;
+  // The assembled tables go back into the builders; when that fails the
+  // model stays as it was and the form set waits for the next stay.
+  EFI_STATUS status = SplitPageModel();
+  if (EFI_ERROR(status)) return TraceFailure("SplitPageModel", status);
+  const EFI_STATUS parsed = ParseFormSet(Entry);
+  status = AssemblePageModel();
+  if (EFI_ERROR(status)) return TraceFailure("AssemblePageModel", status);
+  // The conditions and cached results point at the old records.
+  ReleaseEvaluationCaches();
+  ReleaseConditionIndex();
+  UpcallRebuildDynamicRows();
+  return parsed;
+}
+
+VOID GrowVariableCaches(EFI_HII_HANDLE HiiHandle, UINT32 PreviousCount) {
+  const UINT32 count = GetVariableCount();
+  if (count > PreviousCount) {
+    BOOLEAN grown = GrowCache(&gVariableCache, &gVariableCacheCount, count);
+    UINT32 defaultsCount = gDefaultsCacheCount;
+    grown = grown && GrowCache(&gStdDefaultsCache, &defaultsCount, count);
+    defaultsCount = gDefaultsCacheCount;
+    grown = grown && GrowCache(&gMfgDefaultsCache, &defaultsCount, count);
+    if (gStdDefaultsCache != nullptr || gMfgDefaultsCache != nullptr) gDefaultsCacheCount = defaultsCount;
+    if (!grown) TraceFailure("growing the variable caches", EFI_OUT_OF_RESOURCES);
+    for (UINT32 i = PreviousCount; grown && gVariableCache != nullptr && i < count && i < gVariableCacheCount; ++i) {
+      VARIABLE_CACHE_ENTRY &working = gVariableCache[i];
+      FreeAndClear(&working.Buffer);
+      UINTN size = 0;
+      working.Buffer = GetVariableByIndex(i, &size);
+      working.Size = working.Buffer != nullptr ? size : 0;
+      if (gStdDefaultsCache != nullptr && i < gDefaultsCacheCount) CopySlot(&gStdDefaultsCache[i], working);
+      if (gMfgDefaultsCache != nullptr && i < gDefaultsCacheCount) CopySlot(&gMfgDefaultsCache[i], working);
+    }
+  }
+  const UINT64 handle = reinterpret_cast<UINTN>(HiiHandle);
+  for (UINT32 i = 1; gPageTable != nullptr && i < gPageTable->Count; ++i) {
+    PAGE_RECORD *page = nullptr;
+    if (EFI_ERROR(GetPageRecord(i, &page)) || page->HiiHandle != handle || handle == 0) continue;
+    if ((page->Flags & PAGE_FLAG_RUNTIME_TOP) != 0 && page->ParentPageIndex == 0) page->ParentPageIndex = DynamicFormSetParentPage;
+    UpcallBuildAdvancedPage(static_cast<UINT16>(i), static_cast<UINT16>(i + 1));
+    // New variables get their standard default in the working cache too.
+    ApplyPageDefaults(page, PreviousCount);
+  }
+  if (ReopenRemovedPage) {
+    UINT16 reopen = DynamicFormSetParentPage;
+    for (UINT32 i = 1; gPageTable != nullptr && i < gPageTable->Count; ++i) {
+      PAGE_RECORD *page = nullptr;
+      if (!EFI_ERROR(GetPageRecord(i, &page)) && page->HiiHandle == reinterpret_cast<UINTN>(RemovedCurrentPageHandle) &&
+          page->FormId == RemovedCurrentPageFormId && RemovedCurrentPageHandle != nullptr) {
+        reopen = static_cast<UINT16>(i);
+        break;
+      }
+    }
+    UpcallOpenAdvancedPage(reopen);
+    ReopenRemovedPage = FALSE;
+  }
+}
+
+EFI_STATUS AddFormSetPages(EFI_HII_HANDLE HiiHandle, UINT8 *FormPackage) {
+  if (FormSetEntries == nullptr || FormSetEntryCount == 0) {
+    FreeAndClear(&FormPackage);  // no model to add to
+    return EFI_SUCCESS;
+  }
+  UINT64 listSize = 0;
+  if (FormPackage == nullptr) FormPackage = ExportFormPackage(HiiHandle, nullptr, &listSize);
+  if (FormPackage == nullptr) return EFI_SUCCESS;
+  if (listSize == 0) listSize = 1;  // the entry owns the copy
+  auto *entries = static_cast<FORMSET_ENTRY *>(AllocZeroPool(sizeof(FORMSET_ENTRY) * (FormSetEntryCount + 1)));
+  auto *kept = static_cast<EFI_HII_HANDLE *>(AllocZeroPool(sizeof(EFI_HII_HANDLE) * (FormSetEntryCount + 2)));
+  const UINT32 length = ReadU24(FormPackage);
+  if (entries == nullptr || kept == nullptr || EFI_ERROR(RegisterIfrRegion(FormPackage, length, HiiHandle))) {
+    FreeAndClear(&entries);
+    FreeAndClear(&kept);
+    FreeAndClear(&FormPackage);
+    return TraceFailure("AddFormSetPages", EFI_OUT_OF_RESOURCES);
+  }
+  // The static entry stays last; the new form set takes the place before it.
+  const UINTN at = FormSetEntryCount - 1;
+  CopyBytes(entries, FormSetEntries, sizeof(FORMSET_ENTRY) * at);
+  entries[at + 1] = FormSetEntries[at];
+  if (KeptHiiHandles != nullptr) {
+    CopyBytes(kept, KeptHiiHandles, sizeof(EFI_HII_HANDLE) * at);
+    kept[at + 1] = KeptHiiHandles[at];
+  }
+  kept[at] = HiiHandle;
+  FORMSET_ENTRY *entry = &entries[at];
+  entry->FormPackage = FormPackage;
+  entry->HiiHandle = HiiHandle;
+  entry->PackageListSize = listSize;
+  FreeAndClear(&FormSetEntries);
+  FreeAndClear(&KeptHiiHandles);
+  FormSetEntries = entries;
+  KeptHiiHandles = kept;
+  ++FormSetEntryCount;
+  ReadFormSetClass(entry);
+  const UINT32 before = GetVariableCount();
+  const EFI_STATUS parsed = ReparseFormSet(entry);
+  GrowVariableCaches(HiiHandle, before);
+  if (!EFI_ERROR(parsed)) {
+    ++DynamicPageCount;
+    StoreDynamicPageCount();
+  }
+  return parsed;
+}
+
+VOID ApplyQueuedPackageChanges() {
+  if (!HiiChangesPending || BrowserCallingDriver) return;
+  TraceFailure("ProcessPackageChanges", ProcessPackageChanges());
+  while (PackageChanges != nullptr && PackageChanges->Oldest != nullptr) {
+    PACKAGE_CHANGE *node = PackageChanges->Oldest;
+    EFI_HII_HANDLE handle = node->HiiHandle;
+    UINT8 *package = node->FormPackage;
+    node->FormPackage = nullptr;  // passes to whoever applies the change
+    const UINT64 type = node->NotifyType;
+    UnlinkPackageChange(node);
+    if ((type == EFI_HII_DATABASE_NOTIFY_NEW_PACK || type == EFI_HII_DATABASE_NOTIFY_REMOVE_PACK) && ReparseActive &&
+        RemovedFormSetHandle != nullptr)
+      TraceFailure("ApplyHiiChanges", ApplyHiiChanges());  // a pending removal is finished first
+    if (type == EFI_HII_DATABASE_NOTIFY_NEW_PACK) {
+      TraceFailure("AddFormSetPages", AddFormSetPages(handle, package));
+    } else if (type == EFI_HII_DATABASE_NOTIFY_REMOVE_PACK) {
+      FreeAndClear(&package);
+      TraceFailure("RemoveFormSetPages", RemoveFormSetPages(handle));
+      ReparseActive = TRUE;
+      RemovedFormSetHandle = handle;
+    } else if (type == EFI_HII_DATABASE_NOTIFY_ADD_PACK) {
+      FORMSET_ENTRY *entry = EntryOfHandle(handle);
+      UINT64 listSize = 0;
+      if (entry == nullptr) {
+        TraceFailure("AddFormSetPages", AddFormSetPages(handle, package));
+        continue;
+      }
+      if (package == nullptr) package = ExportFormPackage(handle, nullptr, &listSize);
+      const UINT32 length = package == nullptr ? 0 : ReadU24(package);
+      if (package == nullptr || EFI_ERROR(RegisterIfrRegion(package, length, handle))) {
+        FreeAndClear(&package);
+        ReparseActive = FALSE;
+        TraceFailure("ApplyHiiChanges", ApplyHiiChanges());
+        continue;
+      }
+      // The old package copy stays with the model: its old controls still
+      // point into it. The entry's new copy is owned from here on.
+      if (entry->PackageListSize != 0) RetireFormPackage(entry->FormPackage);
+      entry->FormPackage = package;
+      if (entry->PackageListSize == 0) entry->PackageListSize = listSize != 0 ? listSize : 1;
+      ReadFormSetClass(entry);
+      const UINT32 before = GetVariableCount();
+      const EFI_STATUS parsed = ReparseFormSet(entry);
+      GrowVariableCaches(handle, before);
+      if (!EFI_ERROR(parsed)) {
+        ++DynamicPageCount;
+        StoreDynamicPageCount();
+      }
+      ReparseActive = FALSE;
+      TraceFailure("ApplyHiiChanges", ApplyHiiChanges());
+    }
+  }
+  HiiChangesPending = FALSE;
 }

@@ -69,3 +69,28 @@ EFI_STATUS RemoveFormSetPages(EFI_HII_HANDLE HiiHandle);
 
 // Ends a batch of package changes; EFI_UNSUPPORTED when no page model exists.
 EFI_STATUS ApplyHiiChanges();
+
+struct FORMSET_ENTRY;
+// Parses one form set into the assembled model again: the tables go back
+// into the builders, the form set is parsed and the model assembled anew;
+// the front end's open pages follow. The parse result, or the failure that
+// kept the model as it was.
+EFI_STATUS ReparseFormSet(FORMSET_ENTRY *Entry);
+// Adds a form set that appeared while the model lives as a new entry before
+// the static one and parses it in. FormPackage (a pool copy, or null to
+// export it now) passes to the entry. The parse result; EFI_SUCCESS without
+// a model or a form package.
+EFI_STATUS AddFormSetPages(EFI_HII_HANDLE HiiHandle, UINT8 *FormPackage);
+// After a re-parse: the caches grow to the new variables (their working
+// values read from the stores, the defaults caches copies of them), the
+// form set's pages get their defaults and are built again in the front end,
+// and a current page that was removed is opened again.
+VOID GrowVariableCaches(EFI_HII_HANDLE HiiHandle, UINT32 PreviousCount);
+// The consumer of the queue, run by the browser's main loop while no driver
+// call is in progress: compacts the queue and applies each change, oldest
+// first; lowers HiiChangesPending when done.
+VOID ApplyQueuedPackageChanges();
+// A form package that an update replaced: kept (its old controls may still
+// point into it) until the page model is released.
+VOID RetireFormPackage(UINT8 *Package);
+VOID ReleaseRetiredFormPackages();

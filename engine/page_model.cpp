@@ -49,6 +49,15 @@ UINT8 *FormSetHandleBlock = nullptr;
 OFFSET_TABLE *StoredFormSetHandleTable = nullptr;
 EFI_DEVICE_PATH_TO_TEXT_PROTOCOL *DevicePathText = nullptr;
 
+// The builders' used sizes at the last assembly, which SplitPageModel needs
+// to take the joined blocks apart again.
+struct ASSEMBLED_SIZES {
+  UINTN HandleOffsets, HandleRecords;
+  UINTN VariableOffsets, VariableRecords;
+  UINTN PageOffsets, TopPage, PageArea;
+};
+ASSEMBLED_SIZES AssembledSizes = {};
+
 struct PROMOTED_PAGE {
   EFI_GUID FormSet;
   UINT16 FormId;
@@ -63,7 +72,6 @@ const PROMOTED_PAGE PromotedPages[PROMOTED_REF_SLOTS] = {
 
 constexpr UINTN AlignUp8(UINTN n) { return (n + 7) & ~static_cast<UINTN>(7); }
 BOOLEAN ZeroGuid(const EFI_GUID &g) { return SameGuid(g, EFI_GUID{}); }
-UINT32 Package24(const UINT8 *p) { return static_cast<UINT32>(p[0]) | static_cast<UINT32>(p[1]) << 8 | static_cast<UINT32>(p[2]) << 16; }
 EFI_HII_HANDLE AsHandle(UINT64 v) { return reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(v)); }
 UINT64 AsU64(EFI_HII_HANDLE h) { return reinterpret_cast<UINTN>(h); }
 const UINT8 *AsPtr(UINT64 v) { return reinterpret_cast<const UINT8 *>(static_cast<UINTN>(v)); }
@@ -276,7 +284,7 @@ EFI_STATUS CopyStoredPage(UINT32 j, const PAGE_RECORD *stored, UINTN entryIndex,
 BOOLEAN StoredPagesOutdated(const FORMSET_ENTRY *entry) {
   EFI_GUID guid;
   if (!FormSetGuidOf(entry, &guid)) return FALSE;
-  const UINT32 length = Package24(entry->FormPackage);
+  const UINT32 length = ReadU24(entry->FormPackage);
   for (UINT32 k = 1; k < StoredFormSetHandleCount(); ++k) {
     const FORMSET_HANDLE_RECORD *r = StoredFormSetHandle(k);
     EFI_GUID rg;
@@ -360,7 +368,7 @@ BOOLEAN PageModelExists() { return ModelBuilt; }
 
 const UINT8 *FormPackageEnd(const FORMSET_ENTRY *Entry) {
   if (Entry == nullptr || Entry->FormPackage == nullptr) return nullptr;
-  const UINT32 length = Package24(Entry->FormPackage);
+  const UINT32 length = ReadU24(Entry->FormPackage);
   return Entry->FormPackage + (length < sizeof(EFI_HII_PACKAGE_HEADER) ? sizeof(EFI_HII_PACKAGE_HEADER) : length);
 }
 
@@ -422,7 +430,7 @@ UINT8 *ExportFormPackageCopy(EFI_HII_HANDLE HiiHandle, UINT64 *Size, BOOLEAN *Ou
     // The walk stays inside what was exported.
     const UINTN limit = listLength < size ? listLength : size;
     for (UINTN at = PACKAGE_LIST_HEADER_SIZE; at + sizeof(EFI_HII_PACKAGE_HEADER) <= limit;) {
-      const UINT32 length = Package24(list + at);
+      const UINT32 length = ReadU24(list + at);
       const UINT8 type = list[at + 3];
       if (type == EFI_HII_PACKAGE_END || length < sizeof(EFI_HII_PACKAGE_HEADER) || length > limit - at) break;
       if (type == EFI_HII_PACKAGE_FORMS) {
@@ -542,7 +550,7 @@ UINTN FindFormSetEntryForPage(const FORMSET_HANDLE_RECORD *Record, UINT16 Class,
   for (UINTN i = 0; i + 1 < FormSetEntryCount; ++i) {
     const FORMSET_ENTRY *e = &FormSetEntries[i];
     EFI_GUID guid;
-    if (Record == nullptr || e->FormPackage == nullptr || Package24(e->FormPackage) <= sizeof(EFI_HII_PACKAGE_HEADER)) continue;
+    if (Record == nullptr || e->FormPackage == nullptr || ReadU24(e->FormPackage) <= sizeof(EFI_HII_PACKAGE_HEADER)) continue;
     if (!FormSetGuidOf(e, &guid) || !SameGuid(guid, want) || e->Class != Class || e->SubClass != SubClass) continue;
     if (FormSetHasForm(e, FormId)) return i;
   }
@@ -550,10 +558,13 @@ UINTN FindFormSetEntryForPage(const FORMSET_HANDLE_RECORD *Record, UINT16 Class,
 }
 
 EFI_STATUS AssembleFormSetHandleTable() {
+  const UINTN offsetsUsed = gModelTables.FormSetHandleOffsets.Used, recordsUsed = gModelTables.FormSetHandleRecords.Used;
   UINT8 *block = JoinTable(&gModelTables.FormSetHandleOffsets, &gModelTables.FormSetHandleRecords);
   if (block == nullptr) return EFI_OUT_OF_RESOURCES;
   FreeAndClear(&FormSetHandleBlock);
   FormSetHandleBlock = block;
+  AssembledSizes.HandleOffsets = offsetsUsed;
+  AssembledSizes.HandleRecords = recordsUsed;
   gFormSetHandleTable = reinterpret_cast<OFFSET_TABLE *>(block);
   gFormSetHandleRecords = reinterpret_cast<FORMSET_HANDLE_RECORD *>(block + OffsetTableEntries(gFormSetHandleTable)[0]);
   if (gFormSetHandleTable->Count == 0) gFormSetHandleRecords = nullptr;
@@ -563,6 +574,7 @@ EFI_STATUS AssembleFormSetHandleTable() {
 EFI_STATUS AssembleVariableTable() {
   const UINT32 previous = GetVariableCount();
   const UINT32 count = BuilderVariableCount();
+  const UINTN offsetsUsed = gModelTables.VariableOffsets.Used, recordsUsed = gModelTables.VariableRecords.Used;
   UINT8 *block = JoinTable(&gModelTables.VariableOffsets, &gModelTables.VariableRecords);
   if (block == nullptr) return EFI_OUT_OF_RESOURCES;
   if (count != previous) {
@@ -579,6 +591,8 @@ EFI_STATUS AssembleVariableTable() {
   FreeAndClear(&VariableBlock);
   VariableBlock = block;
   gVariableTable = reinterpret_cast<OFFSET_TABLE *>(block);
+  AssembledSizes.VariableOffsets = offsetsUsed;
+  AssembledSizes.VariableRecords = recordsUsed;
   return EFI_SUCCESS;
 }
 
@@ -604,6 +618,9 @@ EFI_STATUS AssemblePageTable() {
   CopyBytes(block, offsets->Buffer, offsets->Used);
   CopyBytes(block + head, top->Buffer, topBytes);
   CopyBytes(block + head + topSize, area->Buffer, area->Used);
+  AssembledSizes.PageOffsets = offsets->Used;
+  AssembledSizes.TopPage = topBytes;
+  AssembledSizes.PageArea = area->Used;
   OFFSET_TABLE *table = reinterpret_cast<OFFSET_TABLE *>(block);
   OffsetTableEntries(table)[0] = static_cast<UINT32>(head);
   for (UINT32 i = 1; i < table->Count; ++i) OffsetTableEntries(table)[i] += static_cast<UINT32>(head + topSize);
@@ -616,6 +633,83 @@ EFI_STATUS AssemblePageTable() {
   PageBlock = block;
   gPageTable = table;
   gPageBase = block;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS AssemblePageModel() {
+  EFI_STATUS status = AssembleFormSetHandleTable();
+  if (!EFI_ERROR(status)) status = AssembleVariableTable();
+  if (!EFI_ERROR(status)) status = AssemblePageTable();
+  if (EFI_ERROR(status)) return status;
+  gControlArea = gModelTables.ControlArea.Buffer;
+  for (UINT32 i = 0; i < gPageTable->Count; ++i) {
+    PAGE_RECORD *page = nullptr;
+    if (EFI_ERROR(GetPageRecord(i, &page))) continue;
+    for (UINT32 c = 0; c < page->ControlCount; ++c) ResolveReferenceTarget(page, ModelControl(page, c));
+  }
+  return EFI_SUCCESS;
+}
+
+namespace {
+
+// A builder holding a copy of Size bytes of Source, with that capacity;
+// FALSE when out of pool.
+BOOLEAN CopyIntoBuilder(GROWABLE_TABLE *Builder, const UINT8 *Source, UINTN Size) {
+  *Builder = {};
+  if (Size == 0) return TRUE;
+  Builder->Buffer = static_cast<UINT8 *>(AllocZeroPool(Size));
+  if (Builder->Buffer == nullptr) return FALSE;
+  CopyBytes(Builder->Buffer, Source, Size);
+  Builder->Used = Builder->Capacity = Size;
+  return TRUE;
+}
+
+// Takes a block of JoinTable apart into its offsets builder (offsets made
+// relative to the records again) and its records builder.
+BOOLEAN SplitTable(const UINT8 *Block, UINTN OffsetsUsed, UINTN RecordsUsed, GROWABLE_TABLE *Offsets, GROWABLE_TABLE *Records) {
+  if (Block == nullptr || OffsetsUsed < sizeof(OFFSET_TABLE)) return TRUE;  // the table was never built
+  const UINTN head = AlignUp8(OffsetsUsed);
+  if (!CopyIntoBuilder(Offsets, Block, OffsetsUsed) || !CopyIntoBuilder(Records, Block + head, RecordsUsed)) return FALSE;
+  OFFSET_TABLE *table = reinterpret_cast<OFFSET_TABLE *>(Offsets->Buffer);
+  for (UINT32 i = 0; i < table->Count && sizeof(OFFSET_TABLE) + 4u * (i + 1) <= OffsetsUsed; ++i)
+    OffsetTableEntries(table)[i] -= static_cast<UINT32>(head);
+  return TRUE;
+}
+
+}  // namespace
+
+EFI_STATUS SplitPageModel() {
+  if (!ModelBuilt || PageBlock == nullptr) return EFI_NOT_READY;
+  PAGE_MODEL_TABLES *t = &gModelTables;
+  BOOLEAN ok = SplitTable(FormSetHandleBlock, AssembledSizes.HandleOffsets, AssembledSizes.HandleRecords, &t->FormSetHandleOffsets,
+                          &t->FormSetHandleRecords) &&
+               SplitTable(VariableBlock, AssembledSizes.VariableOffsets, AssembledSizes.VariableRecords, &t->VariableOffsets,
+                          &t->VariableRecords);
+  // The page block: offsets, the top page, then the page area.
+  const UINTN head = AlignUp8(AssembledSizes.PageOffsets);
+  const UINTN topSize = AlignUp8(AssembledSizes.TopPage);
+  ok = ok && CopyIntoBuilder(&t->PageOffsets, PageBlock, AssembledSizes.PageOffsets) &&
+       CopyIntoBuilder(&t->TopPage, PageBlock + head, AssembledSizes.TopPage) &&
+       CopyIntoBuilder(&t->PageArea, PageBlock + head + topSize, AssembledSizes.PageArea);
+  if (!ok) {
+    // Only the builders go; the assembled tables stay as they were.
+    GROWABLE_TABLE *split[] = {&t->FormSetHandleOffsets, &t->FormSetHandleRecords, &t->VariableOffsets, &t->VariableRecords,
+                               &t->PageOffsets,          &t->TopPage,              &t->PageArea};
+    for (GROWABLE_TABLE *b : split) {
+      FreeAndClear(&b->Buffer);
+      *b = {};
+    }
+    return EFI_OUT_OF_RESOURCES;
+  }
+  // A page builder's used size ends after its last control offset.
+  const PAGE_RECORD *top = reinterpret_cast<const PAGE_RECORD *>(t->TopPage.Buffer);
+  if (top != nullptr) t->TopPage.Used = sizeof(PAGE_RECORD) + 4u * top->ControlCount;
+  OFFSET_TABLE *pages = reinterpret_cast<OFFSET_TABLE *>(t->PageOffsets.Buffer);
+  if (pages != nullptr) {
+    OffsetTableEntries(pages)[0] = 0;  // the top page has its own builder
+    for (UINT32 i = 1; i < pages->Count && sizeof(OFFSET_TABLE) + 4u * (i + 1) <= AssembledSizes.PageOffsets; ++i)
+      OffsetTableEntries(pages)[i] -= static_cast<UINT32>(head + topSize);
+  }
   return EFI_SUCCESS;
 }
 
@@ -640,6 +734,7 @@ VOID ResetPageModel() {
     }
   FreeAndClear(&FormSetEntries);
   FormSetEntryCount = 0;
+  ReleaseRetiredFormPackages();
   UnregisterIfrRegion(StaticFormPackage);
   UnregisterIfrRegion(PromotedRefs);
   FreeAndClear(&StaticFormPackage);
@@ -652,6 +747,7 @@ VOID ResetPageModel() {
   StaticPageFormSetGuidCount = 0;
   // The control area of the model is the builder's (assembled or not).
   FreeModelTables();
+  AssembledSizes = {};
   ReleaseVarStoreEntries();
   ReleaseFormTree();
   gPageTable = gStoredPageTable;
@@ -695,7 +791,7 @@ EFI_STATUS BuildModelSteps() {
       if (outOfMemory) return EFI_OUT_OF_RESOURCES;
       continue;
     }
-    if (EFI_ERROR(RegisterIfrRegion(package, Package24(package), KeptHiiHandles[i]))) {
+    if (EFI_ERROR(RegisterIfrRegion(package, ReadU24(package), KeptHiiHandles[i]))) {
       FreeAndClear(&package);
       return EFI_OUT_OF_RESOURCES;
     }
@@ -800,17 +896,9 @@ EFI_STATUS BuildModelSteps() {
                                                        DYNAMIC_PAGE_COUNT_ATTRIBUTES, sizeof(DynamicPageCount), &DynamicPageCount));
 
   // 10. Assembly and references.
-  status = AssembleFormSetHandleTable();
-  if (!EFI_ERROR(status)) status = AssembleVariableTable();
-  if (!EFI_ERROR(status)) status = AssemblePageTable();
+  status = AssemblePageModel();
   if (EFI_ERROR(status)) return status;
-  gControlArea = gModelTables.ControlArea.Buffer;
   RefreshCachedVariable(VAR_INDEX_DYNAMIC_PAGE_COUNT);
-  for (UINT32 i = 0; i < gPageTable->Count; ++i) {
-    PAGE_RECORD *page = nullptr;
-    if (EFI_ERROR(GetPageRecord(i, &page))) continue;
-    for (UINT32 c = 0; c < page->ControlCount; ++c) ResolveReferenceTarget(page, ModelControl(page, c));
-  }
   return EFI_SUCCESS;
 }
 

@@ -66,6 +66,15 @@ UINTN FindFormSetEntryForPage(const FORMSET_HANDLE_RECORD *Record, UINT16 Class,
 EFI_STATUS AssembleFormSetHandleTable();
 EFI_STATUS AssembleVariableTable();
 EFI_STATUS AssemblePageTable();
+// The three assemblies, the control area put in place and every REF target
+// resolved again.
+EFI_STATUS AssemblePageModel();
+// Copies the assembled form-set handle, variable and page tables back into
+// the table builders (the control area stays the builders' own), so that a
+// form set can be parsed into the model again and the model assembled anew.
+// EFI_OUT_OF_RESOURCES leaves no builder behind and the assembled tables as
+// they were; EFI_NOT_READY without a built model.
+EFI_STATUS SplitPageModel();
 
 // The end of an entry's form package (its 24-bit length, at least the header).
 const UINT8 *FormPackageEnd(const FORMSET_ENTRY *Entry);

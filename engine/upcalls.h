@@ -83,3 +83,14 @@ struct CONTROL_RECORD;
 // The post manager's action of a special control (its boot and driver
 // options, driver health and the like) after a submenu was chosen.
 EFI_STATUS UpcallHandleSpecialControl(CONTROL_RECORD *Control);
+
+// The front end's side of form sets that change while setup runs: after a
+// re-parse its open page nodes are pointed at the new records; the pages of
+// a re-parsed form set (First up to End) are built again; a page is opened
+// (the current page of a form set that came back, or the parent page of
+// form sets added at run time); and the open page of a removed form set is
+// listed for the front end to drop.
+VOID UpcallRebuildDynamicRows();
+VOID UpcallBuildAdvancedPage(UINT16 First, UINT16 End);
+VOID UpcallOpenAdvancedPage(UINT16 PageIndex);
+VOID UpcallForgetRemovedAdvancedPage(UINT16 PageIndex, UINT16 FormId, UINT64 HiiHandle);

@@ -143,7 +143,20 @@ BOOLEAN BuildStrokeOutline(const GfxPath &Path, Map map, FT_Fixed Radius, const 
       v = closed ? end + 1 : end;
       continue;
     }
-    FT_Vector to = map(p[pi++]);
+    FT_Vector to = map(p[pi]);
+    // A contour that never leaves its first point has nothing to stroke, and
+    // FreeType's stroker cannot end such a sub-path: it is left out.
+    BOOLEAN moves = FALSE;
+    for (UINT32 k = 1; k < points && !moves; ++k) {
+      FT_Vector q = map(p[pi + k]);
+      moves = q.x != to.x || q.y != to.y;
+    }
+    if (!moves) {
+      pi += points;
+      v = closed ? end + 1 : end;
+      continue;
+    }
+    ++pi;
     ok = FT_Stroker_BeginSubPath(stroker, &to, closed ? 0 : 1) == 0;
     for (UINT32 s = v + 1; s < end && ok; ++s) {
       if (Path.Verb(s) == GfxVerbLine) {
@@ -159,7 +172,6 @@ BOOLEAN BuildStrokeOutline(const GfxPath &Path, Map map, FT_Fixed Radius, const 
         ok = FT_Stroker_CubicTo(stroker, &c1, &c2, &a) == 0;
       }
     }
-    (VOID)points;
     if (ok) ok = FT_Stroker_EndSubPath(stroker) == 0;
     v = closed ? end + 1 : end;
   }

@@ -3,6 +3,9 @@
 #include "engine/engine_globals.h"
 #include "engine/hii_strings.h"
 #include "engine/hooks.h"
+#include "engine/ifr_access.h"
+#include "engine/setup_data.h"
+#include "engine/variable_cache.h"
 #include "engine/named_event.h"
 #include "engine/screen.h"
 #include "engine/strings/engine_strings.h"
@@ -354,6 +357,64 @@ VOID FillHddSecurityRecord(UINT8 *Record, UINTN Index) {
   WriteU16(Record + 10, (flags & HDD_PASSWORD_FLAG_17) != 0 ? 1 : 0);
   BOOLEAN show = (status & HDD_SECURITY_LOCKED) != 0 || drive->MasterUnlocked != 0 || (flags & HDD_PASSWORD_FLAG_17) == 0;
   WriteU16(Record + 14, show ? 1 : 0);
+}
+
+EFI_STATUS SetHddPassword(CONTROL_RECORD *Control, const CHAR16 *Text) {
+  if (Control == nullptr || Control->VariableIndex != VAR_INDEX_HDD_SECURITY) return EFI_UNSUPPORTED;
+  const BOOLEAN user = GetIfrVarOffset(reinterpret_cast<const UINT8 *>(static_cast<UINTN>(Control->Opcode))) ==
+                       IDE_SECURITY_USER_PASSWORD_OFFSET;
+  // A refusal is reported: the page must not show a password the drive
+  // does not have.
+  return SetOrClearHddPassword(CurrentHddDrive, Text != nullptr ? Text : u"", user) ? EFI_SUCCESS : EFI_DEVICE_ERROR;
+}
+
+EFI_STATUS VerifyHddPassword(const UINT8 *Opcode, const CHAR16 *Text, BOOLEAN Verify) {
+  HDD_SECURITY_DRIVE *drive = GetHddSecurityDrive(CurrentHddDrive);
+  UINT16 enabled = 0, masterUsable = 0;
+  if (drive == nullptr || GetVariableCount() <= VAR_INDEX_HDD_SECURITY ||
+      EFI_ERROR(ReadCachedValue(VAR_INDEX_HDD_SECURITY, 4, sizeof(enabled), &enabled, 0)) ||
+      EFI_ERROR(ReadCachedValue(VAR_INDEX_HDD_SECURITY, 12, sizeof(masterUsable), &masterUsable, 0)))
+    return EFI_NOT_FOUND;
+  if (enabled == 0) return EFI_UNSUPPORTED;
+  const BOOLEAN user = GetIfrVarOffset(Opcode) == IDE_SECURITY_USER_PASSWORD_OFFSET;
+  if (!user && masterUsable == 0) return EFI_UNSUPPORTED;
+  if (!Verify) return EFI_SUCCESS;
+  return EFI_ERROR(UnlockHddWithPassword(Text != nullptr ? Text : u"", drive, user)) ? EFI_UNSUPPORTED : EFI_SUCCESS;
+}
+
+VOID RefreshHddSecurityPage() {
+  UINTN size = 0;
+  const VOID *cached = GetVariableCount() > VAR_INDEX_HDD_SECURITY ? GetCachedVariable(VAR_INDEX_HDD_SECURITY, &size) : nullptr;
+  // The record's fields end at offset 18; a shorter variable is left alone.
+  if (cached == nullptr || size < IDE_SECURITY_USER_PASSWORD_OFFSET) return;
+  UINT8 *record = static_cast<UINT8 *>(AllocPool(size));
+  if (record == nullptr) {
+    TraceFailure("refilling the hard-disk page", EFI_OUT_OF_RESOURCES);
+    return;
+  }
+  CopyBytes(record, cached, size);
+  FillHddSecurityRecord(record, CurrentHddDrive);
+  TraceFailure("writing the hard-disk page's variable", WriteCachedValue(VAR_INDEX_HDD_SECURITY, 0, size, record));
+  SecureZero(record, size);
+  FreeAndClear(&record);
+}
+
+UINT16 UpdateHddSecurityVariable(UINTN Index) {
+  HDD_SECURITY_DRIVE *drive = GetHddSecurityDrive(Index);
+  if (drive == nullptr) return 0;
+  UINT8 record[IDE_SECURITY_CONFIG_SIZE] = {};
+  UINTN size = sizeof(record);
+  UINT32 attributes = 0;
+  EFI_STATUS status = gEngineRT->GetVariable(const_cast<CHAR16 *>(IDE_SECURITY_CONFIG_NAME), const_cast<EFI_GUID *>(&IDE_SECURITY_CONFIG_GUID),
+                                             &attributes, &size, record);
+  // Nothing to refill without the record, or with one too short for its
+  // fields (a longer one is refused by the fixed buffer).
+  if (EFI_ERROR(status) || size < IDE_SECURITY_USER_PASSWORD_OFFSET) return drive->PromptToken;
+  FillHddSecurityRecord(record, Index);
+  TraceFailure("writing IDESecDev", gEngineRT->SetVariable(const_cast<CHAR16 *>(IDE_SECURITY_CONFIG_NAME),
+                                                           const_cast<EFI_GUID *>(&IDE_SECURITY_CONFIG_GUID),
+                                                           EFI_VARIABLE_BOOTSERVICE_ACCESS, size, record));
+  return drive->PromptToken;
 }
 
 VOID UnlockHddsAtPost() {

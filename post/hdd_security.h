@@ -55,6 +55,22 @@ EFI_STATUS UnlockHddWithPassword(const CHAR16 *Text, HDD_SECURITY_DRIVE *Drive, 
 BOOLEAN SetOrClearHddPassword(UINTN Index, const CHAR16 *Text, BOOLEAN User);
 // Offsets 2-16 of an IDE_SECURITY_CONFIG for the drive; sets CurrentHddDrive.
 VOID FillHddSecurityRecord(UINT8 *Record, UINTN Index);
+struct CONTROL_RECORD;
+// The hard-disk password page's members for the setup browsers.
+// Sets or clears (empty text) the current drive's password that Control
+// edits: its user password at offset 18 of engine variable 6, else the
+// master password. EFI_UNSUPPORTED for a control of another variable,
+// EFI_DEVICE_ERROR when the drive refused.
+EFI_STATUS SetHddPassword(CONTROL_RECORD *Control, const CHAR16 *Text);
+// Whether the password question of Opcode is one that the current drive
+// checks itself: EFI_SUCCESS (with Verify: only when Text unlocks it), else
+// EFI_UNSUPPORTED; EFI_NOT_FOUND without a drive or engine variable 6.
+EFI_STATUS VerifyHddPassword(const UINT8 *Opcode, const CHAR16 *Text, BOOLEAN Verify);
+// Refills engine variable 6 in the working cache for the current drive.
+VOID RefreshHddSecurityPage();
+// Refills and rewrites IDESecDev for the drive; the drive's prompt token,
+// 0 when there is no such drive.
+UINT16 UpdateHddSecurityVariable(UINTN Index);
 // Asks for the password of each locked drive once, then writes IDESecDev.
 VOID UnlockHddsAtPost();
 // The post dialog of one drive.

@@ -22,6 +22,12 @@ inline UINT16 ReadU16(const VOID *At) {
   return static_cast<UINT16>(p[0] | (p[1] << 8));
 }
 
+// A 24-bit little-endian field (the length of an HII package header).
+inline UINT32 ReadU24(const VOID *At) {
+  const UINT8 *p = static_cast<const UINT8 *>(At);
+  return static_cast<UINT32>(p[0]) | (static_cast<UINT32>(p[1]) << 8) | (static_cast<UINT32>(p[2]) << 16);
+}
+
 inline UINT32 ReadU32(const VOID *At) {
   const UINT8 *p = static_cast<const UINT8 *>(At);
   return static_cast<UINT32>(p[0]) | (static_cast<UINT32>(p[1]) << 8) | (static_cast<UINT32>(p[2]) << 16) |

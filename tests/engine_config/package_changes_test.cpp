@@ -7,6 +7,8 @@
 #include "engine/package_notify.h"
 #include "engine/refresh_events.h"
 #include "engine/varstores.h"
+#include "engine/callbacks.h"
+#include "engine/setup_data.h"
 
 namespace cfgtest {
 namespace {
@@ -148,6 +150,83 @@ TEST_F(PackageChangeTest, AddedReplacedAndRemovedDuringAStay) {
   for (const host::PoolBlock &block : fw.Platform().pool().Live(mark))
     if (block.address != PackageChanges) ADD_FAILURE() << "pool left: " << block.size << " bytes";
   (VOID)added;
+}
+
+// The main loop's consumer applies what the queue holds: a form set that
+// appears while setup runs is parsed into the model with its own varstore
+// (the caches grow to it), one replaced by its driver is parsed again into
+// the slots of its old pages, and nothing is applied while a driver call is
+// in progress.
+TEST_F(PackageChangeTest, AddedAndReplacedFormSetsReachTheRunningModel) {
+  BuildForms();
+  const UINT32 variablesBefore = GetVariableCount();
+  const UINT64 pagesBefore = DynamicPageCount;
+  const std::vector<UINT16> oldPages = PagesOfFormSet();
+  ASSERT_FALSE(oldPages.empty());
+
+  // A second driver's form set with a varstore of its own.
+  const EFI_GUID otherSet = {0xc0f1000b, 0x1111, 0x4222, {0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x0b}};
+  const EFI_GUID otherStore = {0xc0f1000c, 0x1111, 0x4222, {0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x0c}};
+  fw.PutVariable(u"Other", otherStore, {0x5A, 0x00, 0x00, 0x00});
+  ifr::Builder other;
+  other.FormSet(otherSet, other.Str(u"Added"), other.Str(u"Help"), {EFI_HII_PLATFORM_SETUP_FORMSET_GUID}, [&] {
+    other.VarStoreEfi(7, otherStore, 7, 4, "Other");
+    other.Form(1, other.Str(u"Added"), [&] { other.CheckBox({.id = 9, .varStore = 7, .varOffset = 0}); });
+  });
+  const EFI_HII_HANDLE added = AddList(other.PackageList(), nullptr);
+  ASSERT_TRUE(HiiChangesPending);
+  {
+    DRIVER_CALL_SCOPE call;
+    ApplyQueuedPackageChanges();
+    EXPECT_TRUE(HiiChangesPending) << "nothing is applied inside a driver call";
+  }
+  ApplyQueuedPackageChanges();
+  EXPECT_FALSE(HiiChangesPending);
+  EXPECT_EQ(PackageChanges->Count, 0u);
+  EXPECT_EQ(DynamicPageCount, pagesBefore + 1);
+  std::vector<UINT16> addedPages;
+  for (UINT32 i = 0; i < gPageTable->Count; ++i) {
+    PAGE_RECORD *p = nullptr;
+    if (GetPageRecord(i, &p) == EFI_SUCCESS && p->HiiHandle == reinterpret_cast<UINTN>(added)) addedPages.push_back((UINT16)i);
+  }
+  ASSERT_EQ(addedPages.size(), 1u);
+  ASSERT_GT(GetVariableCount(), variablesBefore);
+  ASSERT_GE(gVariableCacheCount, GetVariableCount());
+  UINT32 otherIndex = 0;
+  for (UINT32 i = 0; i < GetVariableCount(); ++i)
+    if (std::memcmp(&GetVariableRecord(i)->VendorGuid, &otherStore, sizeof(EFI_GUID)) == 0) otherIndex = i;
+  ASSERT_GE(otherIndex, variablesBefore);
+  EXPECT_EQ(Cached(otherIndex, 0, 1), std::vector<uint8_t>{0x5A}) << "the new variable's working value";
+  // The form set of the first build is still whole.
+  EXPECT_EQ(PagesOfFormSet(), oldPages);
+  EXPECT_NE(Question(2), nullptr);
+
+  // The first driver replaces its forms: one question goes, one comes.
+  ifr::Builder replaced;
+  replaced.FormSet(kFormSet, replaced.Str(u"Driver form set"), replaced.Str(u"Help"), {EFI_HII_PLATFORM_SETUP_FORMSET_GUID}, [&] {
+    replaced.VarStore(kStore, kBufferStoreId, kStoreSize, "Cfg");
+    replaced.Form(1, replaced.Str(u"Main"), [&] {
+      replaced.CheckBox({.id = 1, .varStore = kBufferStoreId, .varOffset = 0});
+      replaced.CheckBox({.id = 3, .varStore = kBufferStoreId, .varOffset = 3});
+    });
+  });
+  ASSERT_EQ(db.UpdatePackageList(formSet, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(replaced.PackageList().data())),
+            EFI_SUCCESS);
+  ApplyQueuedPackageChanges();
+  EXPECT_FALSE(HiiChangesPending);
+  EXPECT_FALSE(ReparseActive);
+  EXPECT_EQ(PagesOfFormSet(), oldPages) << "the re-parsed page keeps its index";
+  EXPECT_NE(Question(3), nullptr);
+  for (UINT16 page : PagesOfFormSet()) {
+    UINTN count = 0;
+    GetPageControlCount(page, &count);
+    for (UINTN i = 0; i < count; ++i) {
+      CONTROL_RECORD *c = nullptr;
+      ASSERT_EQ(GetPageControl(page, i, &c), EFI_SUCCESS);
+      EXPECT_NE(c->QuestionId, 2) << "the replaced form's old question";
+    }
+  }
+  ResetPageModel();
 }
 
 // A re-parse reuses only control slots that a removed form set freed: the

@@ -219,5 +219,27 @@ TEST_F(ExactTest, TextMetricsAndAdvancesComeFromTheFont) {
   EXPECT_EQ(GfxFindGlyph(p, 'W'), nullptr);
 }
 
+TEST_F(ExactTest, StrokedContoursThatStayOnTheirFirstPointDrawNothing) {
+  Start(16, 16);
+  GfxPaint p;
+  p.AntiAlias = TRUE;
+  p.Style = GfxStyleStroke;
+  p.StrokeWidth = 4;
+  p.Color = 0xFFFF0000;
+  canvas_->PaintLine(8, 8, 8, 8, p);
+  const GfxPoint same[3] = {{5, 5}, {5, 5}, {5, 5}};
+  canvas_->PaintPolyline(same, 3, p);
+  for (uint32_t px : pixels_) EXPECT_EQ(px, 0u);
+  // Beside a contour that does move, that one is still stroked.
+  GfxPath path;
+  path.MoveTo(3, 3);
+  path.LineTo(3, 3);
+  path.MoveTo(2, 10);
+  path.LineTo(14, 10);
+  canvas_->PaintPath(path, p);
+  EXPECT_EQ(At(3, 3), 0u);
+  EXPECT_EQ(At(8, 10), 0xFFFF0000u);
+}
+
 }  // namespace
 }  // namespace gfxtest

@@ -2,12 +2,17 @@
 // unlock prompts with the user and master passwords, the expired attempt
 // counter, IDESecDev, and setting and clearing drive passwords.
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/devices/hdd_security/ata_security.h"
+#include "engine/ifr_access.h"
+#include "engine/setup_data.h"
+#include "engine/variable_cache.h"
 #include "post/hdd_security.h"
+#include "uefi/ifr.h"
 #include "post/post_keys.h"
 #include "tests/post_keys/post_fixture.h"
 #include "uefi/device_path.h"
@@ -164,3 +169,86 @@ TEST_F(Hdd, TheSkipQueryOfAnyDriveSkipsThePrompts) {
 }
 
 }  // namespace
+
+// The hard-disk password page's members over engine variable 6.
+class HddPage : public Hdd {
+ protected:
+  // Setup starts after post: the working cache holds what post left.
+  void EnterSetupCache() {
+    ASSERT_GT(GetVariableCount(), VAR_INDEX_HDD_SECURITY);
+    // The test board's variable 6 has its own vendor: give it the record.
+    VARIABLE_RECORD *v = GetVariableRecord(VAR_INDEX_HDD_SECURITY);
+    Plant(std::u16string(reinterpret_cast<const char16_t *>(v->Name)), v->VendorGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS,
+          std::vector<uint8_t>(IDE_SECURITY_CONFIG_SIZE, 0));
+    FreeVariableCache();
+    ASSERT_EQ(BuildVariableCache(&gVariableCache, nullptr), EFI_SUCCESS);
+    ASSERT_GT(GetVariableCount(), VAR_INDEX_HDD_SECURITY);
+  }
+  void TearDown() override {
+    for (const std::vector<uint8_t> &op : opcodes_) UnregisterIfrRegion(op.data());
+    FreeVariableCache();
+    Hdd::TearDown();
+  }
+  // A password question of variable 6 at Offset, laid out as the parser
+  // keeps it: the opcode in a buffer, its address in the record.
+  CONTROL_RECORD PasswordControl(UINT16 offset) {
+    std::vector<uint8_t> &bytes = opcodes_.emplace_back(sizeof(EFI_IFR_PASSWORD), 0);
+    auto *op = reinterpret_cast<EFI_IFR_PASSWORD *>(bytes.data());
+    op->Header.OpCode = EFI_IFR_PASSWORD_OP;
+    op->Header.Length = sizeof(EFI_IFR_PASSWORD);
+    op->Question.VarStoreInfo.VarOffset = offset;
+    EXPECT_EQ(RegisterIfrRegion(bytes.data(), bytes.size(), nullptr), EFI_SUCCESS);
+    CONTROL_RECORD c = {};
+    c.VariableIndex = VAR_INDEX_HDD_SECURITY;
+    c.Opcode = reinterpret_cast<UINTN>(bytes.data());
+    return c;
+  }
+  std::deque<std::vector<uint8_t>> opcodes_;
+};
+
+TEST_F(HddPage, TheDriveChecksItsOwnPasswordQuestions) {
+  AtaSecurityDrive &d = AddDrive("DISK");
+  TypeLines({u"disk\r"});
+  UnlockHddsAtPost();
+  ASSERT_FALSE(d.Locked());
+  ASSERT_NO_FATAL_FAILURE(EnterSetupCache());
+  CONTROL_RECORD user = PasswordControl(IDE_SECURITY_USER_PASSWORD_OFFSET);
+  CONTROL_RECORD master = PasswordControl(IDE_SECURITY_MASTER_PASSWORD_OFFSET);
+  const UINT8 *userOp = reinterpret_cast<const UINT8 *>(static_cast<UINTN>(user.Opcode));
+  // The page's variable before it is filled: security looks disabled.
+  EXPECT_EQ(VerifyHddPassword(userOp, u"disk", FALSE), EFI_UNSUPPORTED);
+  RefreshHddSecurityPage();
+  UINT16 enabled = 0;
+  ASSERT_EQ(ReadCachedValue(VAR_INDEX_HDD_SECURITY, 4, 2, &enabled, 0), EFI_SUCCESS);
+  EXPECT_EQ(enabled, 1);
+  EXPECT_EQ(VerifyHddPassword(userOp, u"disk", FALSE), EFI_SUCCESS);
+  EXPECT_EQ(VerifyHddPassword(userOp, u"disk", TRUE), EFI_SUCCESS);
+  EXPECT_EQ(VerifyHddPassword(userOp, u"wrong", TRUE), EFI_UNSUPPORTED);
+  // A new user password through the page's member reaches the drive.
+  EXPECT_EQ(SetHddPassword(&user, u"fresh"), EFI_SUCCESS);
+  d.PowerOn();
+  UINT8 fresh[HDD_PASSWORD_BUFFER] = {'F', 'R', 'E', 'S', 'H'};
+  EXPECT_EQ(d.Protocol()->Unlock(d.Protocol(), FALSE, fresh), EFI_SUCCESS);
+  // A control of another variable is not the page's; a frozen drive's
+  // refusal is reported, not taken for success.
+  CONTROL_RECORD other = user;
+  other.VariableIndex = VAR_INDEX_ENGINE_SETUP;
+  EXPECT_EQ(SetHddPassword(&other, u"x"), EFI_UNSUPPORTED);
+  d.FreezeLock();
+  EXPECT_EQ(SetHddPassword(&master, u"x"), EFI_DEVICE_ERROR);
+}
+
+TEST_F(HddPage, IdeSecDevIsRefilledForADrive) {
+  AddDrive("");
+  ASSERT_EQ(ListHddSecurityDrives(), 1u);
+  Plant(u"IDESecDev", IDE_SECURITY_CONFIG_GUID, EFI_VARIABLE_BOOTSERVICE_ACCESS, std::vector<uint8_t>(IDE_SECURITY_CONFIG_SIZE, 0));
+  EXPECT_EQ(UpdateHddSecurityVariable(0), HddDrives[0].PromptToken);
+  std::vector<uint8_t> record = SecurityRecord();
+  ASSERT_EQ(record.size(), IDE_SECURITY_CONFIG_SIZE);
+  EXPECT_EQ(record[2], 1);  // supported
+  EXPECT_EQ(UpdateHddSecurityVariable(5), 0);
+  // A record too short for its fields is left as it is.
+  Plant(u"IDESecDev", IDE_SECURITY_CONFIG_GUID, EFI_VARIABLE_BOOTSERVICE_ACCESS, std::vector<uint8_t>(4, 0));
+  EXPECT_EQ(UpdateHddSecurityVariable(0), HddDrives[0].PromptToken);
+  EXPECT_EQ(SecurityRecord(), std::vector<uint8_t>(4, 0));
+}

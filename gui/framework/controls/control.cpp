@@ -1,16 +1,13 @@
 #include "gui/framework/controls/control.h"
 
 #include "gui/framework/bound_value.h"
+#include "gui/framework/controls/control_look.h"
 #include "gui/framework/label.h"
 #include "gui/framework/pointer_dispatcher.h"
 #include "gui/framework/screen.h"
 
 CWidget *LastFocusedWidget = nullptr;
 
-namespace {
-
-// A property's value as an unsigned number of at most four bytes; shorter
-// values read only what they hold.
 UINT32 PropertyNumber(const LayoutPropertyNode *Node) {
   UINT32 v = 0;
   const UINT8 *bytes = static_cast<const UINT8 *>(Node->Value);
@@ -23,6 +20,8 @@ UINT32 PropertyNumber(const LayoutPropertyNode *Node) {
 }
 
 BOOLEAN PropertyFlag(const LayoutPropertyNode *Node) { return PropertyNumber(Node) != 0; }
+
+namespace {
 
 // A new cleared 16-byte copy of at most 16 bytes of Data; null when out of
 // pool.
@@ -287,17 +286,7 @@ VOID CControl::RemoveFocusRun(CWidget *After, CWidget **Widgets, UINT32 Count) {
 }
 
 VOID CControl::UpdateStateColours() {
-  UINT32 slot;
-  if (State == CONTROL_DISABLED)
-    slot = STATE_DISABLED;
-  else if (Hover == 1 && Focused)
-    slot = STATE_HOVER_FOCUSED;
-  else if (Hover == 1)
-    slot = STATE_HOVER;
-  else if (Focused)
-    slot = STATE_FOCUSED;
-  else
-    slot = STATE_NORMAL;
+  const UINT32 slot = StateSlotOf(this);
   if (FrameColours[slot] != 0 && FrameColours[slot] != FrameColour) {
     FrameColour = FrameColours[slot];
     if (Widget != nullptr) Widget->MarkForRender();

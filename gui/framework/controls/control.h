@@ -18,6 +18,12 @@ struct LayoutPropertyNode {
 
 enum : UINT8 { PROPERTY_TYPE_BYTE = 0, PROPERTY_TYPE_WORD = 1, PROPERTY_TYPE_DWORD = 2, PROPERTY_TYPE_GUID = 3 };
 
+// A property's value as an unsigned number of at most four bytes; shorter
+// values read only what they hold (0 without a value).
+UINT32 PropertyNumber(const LayoutPropertyNode *Node);
+// TRUE when the property's number is not 0.
+BOOLEAN PropertyFlag(const LayoutPropertyNode *Node);
+
 enum : INT32 { CONTROL_NORMAL = 0, CONTROL_DISABLED = 1, CONTROL_HIDDEN = 2 };
 
 // State colour slots.
