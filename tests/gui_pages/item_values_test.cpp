@@ -2,6 +2,7 @@
 // board labels, and the breadcrumb of an engine page.
 #include <gtest/gtest.h>
 
+#include "engine/enter_setup.h"
 #include "pages_fixture.h"
 #include "support/pool.h"
 
@@ -80,6 +81,31 @@ TEST_F(ValuesTest, TextPairsAndBoardLabels) {
   payload.StringId = 0x0107;
   label.Kind = ITEM_KIND_BOARD_BYTE;
   EXPECT_EQ(DataOf(&label), (std::vector<uint8_t>{0x07}));
+}
+
+// The engine's request to leave a form: on a top form the front end asks
+// "Exit Without Saving" (code 16); on a sub-form it goes to the parent.
+TEST_F(ValuesTest, LeavingAFormOnTheEnginesRequest) {
+  EXPECT_EQ(ActionExitWithoutSaving(), EFI_UNSUPPORTED);  // no form shown
+  WidgetNode *f = NewForm();
+  f->Item->Payload = pages[1];
+  CurrentAdvancedPage = f;
+  EXPECT_EQ(ActionExitWithoutSaving(), EFI_SUCCESS);
+  EXPECT_EQ(LastConfirmCode, 16);
+  LastConfirmCode = 0;
+  f->Item->Payload = pages[3];
+  EXPECT_EQ(ActionExitWithoutSaving(), EFI_UNSUPPORTED);
+  EXPECT_EQ(LastConfirmCode, 0);
+}
+
+TEST_F(ValuesTest, OpeningASubPageMakesItTheReturnPage) {
+  WidgetNode *f = NewForm();
+  f->Item->Payload = pages[2];
+  ReturnPage = nullptr;
+  OpenSubPageOfControl(f, pages[2]);
+  EXPECT_EQ(ReturnPage, f);
+  EXPECT_EQ(ReturnItem, f->Item);
+  EXPECT_EQ(CurrentEnginePage, pages[2]->PageIndex);
 }
 
 }  // namespace
