@@ -153,6 +153,7 @@ void PageModels() {
       });
     });
     Seed("page_model", b.PackageList());
+    Seed("engine_rows", b.PackageList());
   }
   {
     ifr::Builder b;
@@ -170,6 +171,7 @@ void PageModels() {
       });
     });
     Seed("page_model", b.PackageList());
+    Seed("engine_rows", b.PackageList());
   }
 }
 
