@@ -61,7 +61,23 @@ constexpr UINT16 STR_WARNING = 72, STR_SECURE_BOOT_SHELL = 73;
 constexpr UINT8 CONFIRM_SAVE_EXIT = 1, CONFIRM_EXIT = 2, CONFIRM_SAVE_RESET = 9, CONFIRM_BOOT_FAILED = 20;
 constexpr UINT8 CONFIRM_EXIT_ON_REQUEST = 16, CONFIRM_BOOT_PRIORITY = 15, CONFIRM_BOOT_MENU = 24;
 
+// Kinds whose payload is no BoardItemData: their handlers belong to the
+// features that make them.
+BOOLEAN HasOtherPayload(UINT32 Kind) {
+  switch (Kind) {
+    case ITEM_KIND_ENGINE_PAGE_LINK:
+    case ITEM_KIND_BREADCRUMB:
+    case ITEM_KIND_FAVOURITE:
+    case ITEM_KIND_BOARD_LIST:
+    case ITEM_KIND_CALLBACK_LIST:
+    case ITEM_KIND_CALLBACK_LIST_2:
+    case ITEM_KIND_CALLBACK_LIST_INDEX: return TRUE;
+    default: return FALSE;
+  }
+}
+
 VOID RunHandler(NodeItem *Item) {
+  if (Item == nullptr || Item->Class != ITEM_CLASS_BOARD || HasOtherPayload(Item->Kind)) return;
   const auto *payload = static_cast<const BoardItemData *>(Item->Payload);
   if (payload != nullptr && payload->Handler != nullptr) payload->Handler(Item);
 }
@@ -642,7 +658,6 @@ VOID OnItemEvent(UINT64 Cookie, UINT32 *Event, VOID *Argument) {
     case ITEM_EVENT_FOCUS:
       if (item == nullptr) return;
       if (item->Class == ITEM_CLASS_ENGINE && item->Kind == ITEM_KIND_ROW && item->Handler != nullptr) item->Handler(item);
-      else if (item->Kind == ITEM_KIND_FAVOURITE) RunHandler(item);
       return;
     case ITEM_EVENT_VALUE:
       if (item == nullptr) return;

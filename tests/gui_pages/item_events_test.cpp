@@ -321,5 +321,41 @@ TEST_F(EventsTest, EscOnTheTopPageAsksToLeave) {
   EXPECT_EQ(LastConfirmCode, 2);
 }
 
+int handled = 0;
+VOID CountCall(NodeItem *) { ++handled; }
+
+// Board items: a button's handler runs; items whose payload is another
+// record (a page locator, a favourite) are not taken for buttons.
+TEST(BoardEventsTest, HandlersRunOnlyForButtonPayloads) {
+  handled = 0;
+  BoardItemData button{};
+  button.Handler = CountCall;
+  NodeItem item{};
+  item.Class = ITEM_CLASS_BOARD;
+  item.Kind = 40;
+  item.Payload = &button;
+  UINT32 code = ITEM_EVENT_VALUE;
+  OnItemEvent(reinterpret_cast<UINTN>(&item), &code, nullptr);
+  EXPECT_EQ(handled, 1);
+  // A page locator and a favourite hold no handler where a button has one.
+  struct {
+    UINT64 FormId;
+    VOID (*Looks)(NodeItem *);  // what a button's handler would be read from
+  } other = {1, CountCall};
+  item.Payload = &other;
+  for (UINT32 kind : {static_cast<UINT32>(ITEM_KIND_ENGINE_PAGE_LINK), static_cast<UINT32>(ITEM_KIND_FAVOURITE)}) {
+    item.Kind = kind;
+    for (UINT32 event : {static_cast<UINT32>(ITEM_EVENT_VALUE), static_cast<UINT32>(ITEM_EVENT_FOCUS)}) {
+      code = event;
+      OnItemEvent(reinterpret_cast<UINTN>(&item), &code, nullptr);
+    }
+  }
+  EXPECT_EQ(handled, 1);
+  // An all-ones cookie is no item.
+  code = ITEM_EVENT_VALUE;
+  OnItemEvent(~0ull, &code, nullptr);
+  EXPECT_EQ(handled, 1);
+}
+
 }  // namespace
 }  // namespace pagestest
