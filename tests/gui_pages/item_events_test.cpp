@@ -10,6 +10,7 @@
 #include "engine/hii_strings.h"
 #include "engine/ifr_access.h"
 #include "gui/framework/bound_value.h"
+#include "gui/framework/input_manager.h"
 #include "pages_fixture.h"
 
 namespace pagestest {
@@ -355,6 +356,37 @@ TEST(BoardEventsTest, HandlersRunOnlyForButtonPayloads) {
   code = ITEM_EVENT_VALUE;
   OnItemEvent(~0ull, &code, nullptr);
   EXPECT_EQ(handled, 1);
+}
+
+// Keys that no control used go to the hotkeys, but not while a modal
+// dialog runs; F12 always does.
+TEST_F(EventsTest, KeysReachTheHotkeys) {
+  CInputManager *input = GetInputManager();
+  ASSERT_NE(input, nullptr);
+  NodeItem item{};
+  item.Class = ITEM_CLASS_BOARD;
+  item.Kind = 40;
+  UINT16 character = 0;
+  const struct Case {
+    const char *name;
+    UINT8 modal;
+    UINT16 scan;
+    UINTN dispatched;
+  } cases[] = {
+      {"F3 on a page", 0, 0x0D, 1},
+      {"F3 while a dialog runs", 1, 0x0D, 0},
+      {"F12 while a dialog runs", 1, 0x16, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    DialogModal = c.modal;
+    input->KeyData.ScanCode = c.scan;
+    const UINTN before = HotkeysDispatched;
+    Event(&item, 0, &character);
+    EXPECT_EQ(HotkeysDispatched - before, c.dispatched);
+  }
+  DialogModal = 0;
+  input->KeyData = {};
 }
 
 }  // namespace
