@@ -2,8 +2,10 @@
 #include "engine/upcalls.h"
 
 #include "engine/setup_data.h"
+#include "post/boot_flow.h"
 #include "post/boot_logo.h"
 #include "post/boot_menu.h"
+#include "post/drive_names.h"
 #include "post/legacy_boot.h"
 #include "post/order_controls.h"
 #include "post/boot_options.h"
@@ -12,12 +14,14 @@
 #include "post/post_manager.h"
 #include "post/post_keys.h"
 #include "post/post_screen.h"
+#include "post/special_controls.h"
 #include "gui/pages/front_end_main.h"
 
 VOID UpcallInitPostScreen() { InitPostScreen(); }
 VOID UpcallPreparePostInput() { PreparePostInput(); }
 EFI_EVENT_NOTIFY UpcallGopWatchNotify() { return OnGopInstalled; }
 VOID UpcallPatchVersionString() { PatchVersionString(); }
+UINT64 UpcallBootFlowNesting() { return BootFlowNesting; }
 VOID UpcallUndoEngineEntryHook() { UninstallPostKeyServices(); }
 
 VOID *UpcallPostManagerInterface() { return &PostManagerProtocol; }
@@ -70,8 +74,8 @@ EFI_STATUS UpcallFrontEndMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTa
 VOID UpcallFrontEndAction(FRONT_END_ACTION Action) { FrontEndAction(Action); }
 VOID UpcallSelectGopMode1024() { SelectGopMode1024(); }
 
-// The post manager acts on no special control yet.
-EFI_STATUS UpcallHandleSpecialControl(CONTROL_RECORD *Control) { return EFI_UNSUPPORTED; }
+UINT8 UpcallHandleSpecialControl(CONTROL_RECORD *Control) { return HandleSpecialControl(Control); }
+CHAR16 *UpcallDevicePathToStr(const EFI_DEVICE_PATH_PROTOCOL *Path) { return DevicePathToStr(Path); }
 
 // The graphical front end keeps no open pages of the engine's form sets
 // yet: nothing to rebuild, reopen or drop.

@@ -137,12 +137,20 @@ EFI_STATUS SetFocusFlag(VOID *Object, VOID *Argument) {
   return EFI_SUCCESS;
 }
 
-UINT8 ColorSchemeEntry(UINTN Index) {
+const UINT8 *ColorSchemeOverride = nullptr;
+
+VOID ReadColorScheme(UINT8 Scheme[15]) {
   static const UINT8 kDefaults[15] = {0x70, 0x08, 0x70, 0x01, 0x70, 0x0F, 0x70, 0x01, 0x70, 0x0F, 0x01, 0x10, 0x0F, 0x0F, 0x10};
-  if (Index == 0 || Index > 15) return 0;
-  UINT8 c[15];
+  UINT8 *c = Scheme;
   for (UINTN i = 0; i < 15; ++i) c[i] = kDefaults[i];
   RunColorSchemeHook(&c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7], &c[8], &c[9], &c[10], &c[11], &c[12], &c[13], &c[14]);
+}
+
+UINT8 ColorSchemeEntry(UINTN Index) {
+  if (Index == 0 || Index > 15) return 0;
+  if (ColorSchemeOverride != nullptr) return ColorSchemeOverride[Index - 1];
+  UINT8 c[15];
+  ReadColorScheme(c);
   return c[Index - 1];
 }
 

@@ -117,6 +117,16 @@ inline VOID *FocusArgument(BOOLEAN Focus) { return Focus ? reinterpret_cast<VOID
 // Entries 1 to 15 of the colour scheme (HOOK_GET_COLORS); index 0 and
 // indices past 15 give 0.
 UINT8 ColorSchemeEntry(UINTN Index);
+// The 15 entries of the colour scheme as the hook gives them.
+VOID ReadColorScheme(UINT8 Scheme[15]);
+// While not null, the 15 entries ColorSchemeEntry gives instead of the
+// hook's (a frame that fills itself gives its controls its background).
+extern const UINT8 *ColorSchemeOverride;
+
+// The left column and the width of the frame a control's height is computed
+// for (Frame: a BROWSER_FRAME, or null for Default).
+UINTN FrameLeftColumn(const VOID *Frame, UINTN Default);
+UINTN FrameWidthCells(const VOID *Frame, UINTN Default);
 
 // The control's condition state; a record without condition is COND_NONE.
 UINT8 ControlConditionState(BROWSER_CONTROL *Control);

@@ -178,7 +178,7 @@ EFI_STATUS DateTimeGetHeight(VOID *Object, VOID *Frame, UINT16 *Height) {
   if (Height == nullptr) return EFI_INVALID_PARAMETER;
   DATE_TIME_CONTROL *d = Self(Object);
   CHAR16 *prompt = ControlPromptText(&d->Base);
-  const UINTN left = (Frame != nullptr ? static_cast<BROWSER_CONTROL *>(Frame)->Column : 0) + TEXT_VALUE_INDENT;
+  const UINTN left = FrameLeftColumn(Frame, 0) + TEXT_VALUE_INDENT;
   const UINTN width = d->ValueColumn > left ? d->ValueColumn - left : d->ValueColumn;
   UINTN lines = 0;
   CHAR16 *wrapped = prompt != nullptr && width != 0 ? WrapText(prompt, width, &lines) : nullptr;

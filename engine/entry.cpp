@@ -1,5 +1,7 @@
 #include "engine/entry.h"
 
+#include "engine/browser_app.h"
+
 #include "engine/expr_value.h"
 
 #include "engine/engine_globals.h"
@@ -267,6 +269,17 @@ VOID EFIAPI OnConsoleProtocol(EFI_EVENT Event, VOID *Context) {
 }
 
 EFI_STATUS CleanupSetupEngine(EFI_STATUS Status) {
+  if (BrowserApplication != nullptr) {
+    // A text browser that a caller made goes with the stay in setup, unless
+    // the boot flow runs nested deeper than twice: then only its exit request
+    // is cleared.
+    if (UpcallBootFlowNesting() > 2) {
+      BrowserApplication->ExitRequest = 0;
+    } else {
+      BrowserApplicationMethods.Destroy(BrowserApplication, TRUE);
+      BrowserApplication = nullptr;
+    }
+  }
   CloseRefreshEvents();
   BroadcastCallbackAction(ENGINE_ACTION_FORM_CLOSE);
   FreeVariableCache();

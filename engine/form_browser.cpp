@@ -1,5 +1,7 @@
 #include "engine/form_browser.h"
 
+#include "engine/browser_app.h"
+
 #include "engine/callbacks.h"
 #include "engine/config_strings.h"
 #include "engine/engine_globals.h"
@@ -221,7 +223,7 @@ EFI_STATUS EFIAPI SendForm(const EFI_FORM_BROWSER2_PROTOCOL *This, EFI_HII_HANDL
   (VOID)FormId;            // setup opens at its own first page
   (VOID)ScreenDimensions;  // and takes the whole screen
   (VOID)ActionRequest;     // never written
-  if (SetupActive != 0) {
+  if (SetupActive != 0 || BrowserApplication != nullptr) {
     ShowNestingRefusal();
     return EFI_UNSUPPORTED;
   }

@@ -1,5 +1,6 @@
 #include "engine/input_action.h"
 
+#include "engine/browser_app.h"
 #include "engine/engine_globals.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
@@ -78,6 +79,11 @@ const INPUT_ACTION_METHODS InputActionMethods = {CreateInputAction, DestroyInput
 EFI_STATUS ProvideSharedInputAction(BOOLEAN *Created) {
   *Created = FALSE;
   if (SharedInputAction != nullptr) return EFI_SUCCESS;
+  // A running text browser lends its own reader.
+  if (BrowserApplication != nullptr && BrowserApplication->Input != nullptr) {
+    SharedInputAction = BrowserApplication->Input;
+    return EFI_SUCCESS;
+  }
   EFI_STATUS status = InputActionMethods.Create(&SharedInputAction);
   if (EFI_ERROR(status)) return status;
   *Created = TRUE;

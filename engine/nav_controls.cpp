@@ -120,8 +120,7 @@ EFI_STATUS ActivateSubmenu(SUBMENU_CONTROL *s) {
       return EFI_SUCCESS;
     }
   }
-  EFI_STATUS status = UpcallHandleSpecialControl(&c.Control);
-  if (status != EFI_UNSUPPORTED) TraceFailure("A special control's action", status);
+  (VOID)UpcallHandleSpecialControl(&c.Control);  // the submenu has done its part whatever the special action did
   return EFI_SUCCESS;
 }
 
@@ -142,7 +141,7 @@ EFI_STATUS SubmenuHandleAction(VOID *Object, INPUT_ACTION *Action) {
 EFI_STATUS SubmenuGetHeight(VOID *Object, VOID *Frame, UINT16 *Height) {
   if (Height == nullptr) return EFI_INVALID_PARAMETER;
   SUBMENU_CONTROL *s = Submenu(Object);
-  const UINTN frameWidth = Frame != nullptr ? static_cast<BROWSER_CONTROL *>(Frame)->Width : s->Base.Width;
+  const UINTN frameWidth = FrameWidthCells(Frame, s->Base.Width);
   const UINTN width = frameWidth > TEXT_CONTROL_INDENT ? frameWidth - TEXT_CONTROL_INDENT : 1;
   CHAR16 *text = ArrowText(s);
   UINTN lines = 0;

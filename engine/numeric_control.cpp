@@ -365,7 +365,7 @@ EFI_STATUS NumericGetHeight(VOID *Object, VOID *Frame, UINT16 *Height) {
   if (Height == nullptr) return EFI_INVALID_PARAMETER;
   NUMERIC_CONTROL *n = Numeric(Object);
   CHAR16 *prompt = ControlPromptText(&n->Edit.Base);
-  const UINTN left = (Frame != nullptr ? static_cast<BROWSER_CONTROL *>(Frame)->Column : 0) + TEXT_VALUE_INDENT;
+  const UINTN left = FrameLeftColumn(Frame, 0) + TEXT_VALUE_INDENT;
   const UINTN width = n->Edit.ValueColumn > left ? n->Edit.ValueColumn - left : n->Edit.ValueColumn;
   UINTN lines = 0;
   CHAR16 *wrapped = prompt != nullptr && width != 0 ? WrapText(prompt, width, &lines) : nullptr;

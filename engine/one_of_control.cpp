@@ -345,8 +345,8 @@ UINTN WrappedLineCount(const CHAR16 *Text, UINTN Width) {
   return count == 0 ? 1 : count;
 }
 
-UINTN FrameLeft(VOID *Frame) { return Frame != nullptr ? static_cast<BROWSER_CONTROL *>(Frame)->Column : 0; }
-UINTN FrameWidth(VOID *Frame, const BROWSER_CONTROL &c) { return Frame != nullptr ? static_cast<BROWSER_CONTROL *>(Frame)->Width : c.Width; }
+UINTN FrameLeft(VOID *Frame) { return FrameLeftColumn(Frame, 0); }
+UINTN FrameWidth(VOID *Frame, const BROWSER_CONTROL &c) { return FrameWidthCells(Frame, c.Width); }
 
 UINTN PromptLines(ONE_OF_CONTROL *o, VOID *Frame) {
   CHAR16 *prompt = ControlPromptText(&o->Base);

@@ -118,6 +118,11 @@ EFI_STATUS SubtitleSetDimensions(VOID *Object, UINT16 Width, UINT16 Height) {
 EFI_STATUS SubtitleGetHeight(VOID *Object, VOID *Frame, UINT16 *Height) {
   SUBTITLE_CONTROL *line = Self(Object);
   if (Height == nullptr) return EFI_INVALID_PARAMETER;
+  // In a frame the line takes the frame's width less the control indent.
+  if (Frame != nullptr) {
+    const UINTN width = FrameWidthCells(Frame, line->Base.Width);
+    line->Base.Width = static_cast<UINT16>(width > 4 ? width - 4 : 1);
+  }
   UINTN count = 0;
   CHAR16 *lines = WrappedLines(line, line->Base.Width, &count);
   FreeAndClear(&lines);

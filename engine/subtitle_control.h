@@ -5,6 +5,12 @@
 
 #include "engine/browser_object.h"
 
+// A 7-byte SUBTITLE opcode of Token.
+struct SUBTITLE_OPCODE {
+  UINT8 Bytes[7];
+};
+SUBTITLE_OPCODE MakeSubtitleOpcode(UINT16 Token);
+
 struct SUBTITLE_CONTROL {
   BROWSER_CONTROL Base;
   CHAR16 *BlankLine;  // Width blanks
@@ -13,13 +19,10 @@ struct SUBTITLE_CONTROL {
   UINT16 FirstLine;   // first line shown (help frame)
   UINT16 LinesShown;
   UINT8 RefreshCountdown;
+  // A page's line frames point their record at this copy, whose token the
+  // page sets.
+  SUBTITLE_OPCODE OwnOpcode;
 };
 
 // Slot 11 SetJustify (Value 0 to 2; EFI_INVALID_PARAMETER above).
 extern const BROWSER_METHODS SubtitleControlMethods;
-
-// A 7-byte SUBTITLE opcode of Token.
-struct SUBTITLE_OPCODE {
-  UINT8 Bytes[7];
-};
-SUBTITLE_OPCODE MakeSubtitleOpcode(UINT16 Token);

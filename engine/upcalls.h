@@ -16,6 +16,8 @@ VOID UpcallUndoEngineEntryHook();
 
 // The post manager's patch of the version line before a stay in setup.
 VOID UpcallPatchVersionString();
+// How deep the boot flow is nested (0 outside it).
+UINT64 UpcallBootFlowNesting();
 
 // The interfaces the engine installs for the post manager: the post-manager
 // protocol's table and the boot-logo protocol.
@@ -65,13 +67,21 @@ BOOLEAN UpcallRefindShownLegacyGroup();
 struct EFI_SYSTEM_TABLE;
 EFI_STATUS UpcallFrontEndMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable);
 
-// The front end's answers to a driver's action request: its confirm boxes
-// and its exit. One seam, filled by the front end.
+// The front end's answers to a driver's action request and to the setup
+// actions of special controls: its confirm boxes, its pages and its exit.
+// One seam, filled by the front end.
 enum FRONT_END_ACTION : UINT8 {
   FRONT_END_CONFIRM_RESET_WITHOUT_SAVING = 1,
   FRONT_END_CONFIRM_SAVE_AND_EXIT = 2,
   FRONT_END_CONFIRM_EXIT_WITHOUT_SAVING = 3,
   FRONT_END_EXIT_WITHOUT_SAVING = 4,
+  FRONT_END_OPEN_FLASH_TOOL = 5,
+  FRONT_END_OPEN_EXIT_PAGE = 6,
+  FRONT_END_CONFIRM_SAVE_SETUP_VALUES = 7,
+  FRONT_END_CONFIRM_LOAD_PREVIOUS_VALUES = 8,
+  FRONT_END_CONFIRM_LOAD_OPTIMIZED_DEFAULTS = 9,
+  FRONT_END_CONFIRM_SAVE_USER_DEFAULTS = 10,
+  FRONT_END_CONFIRM_RESTORE_USER_DEFAULTS = 11,
 };
 VOID UpcallFrontEndAction(FRONT_END_ACTION Action);
 
@@ -81,8 +91,12 @@ VOID UpcallSelectGopMode1024();
 
 struct CONTROL_RECORD;
 // The post manager's action of a special control (its boot and driver
-// options, driver health and the like) after a submenu was chosen.
-EFI_STATUS UpcallHandleSpecialControl(CONTROL_RECORD *Control);
+// options, driver health and the like) after a submenu was chosen: 1 when
+// the control's action was carried out or refused as an action, 0 otherwise.
+UINT8 UpcallHandleSpecialControl(CONTROL_RECORD *Control);
+
+// The post manager's short text of a device path (a new pool text, or null).
+CHAR16 *UpcallDevicePathToStr(const EFI_DEVICE_PATH_PROTOCOL *Path);
 
 // The front end's side of form sets that change while setup runs: after a
 // re-parse its open page nodes are pointed at the new records; the pages of

@@ -27,7 +27,7 @@ class CListLayout : public HeapObject, public CLayout {
   // Removes every occurrence of Item, keeping the order of the rest.
   VOID RemoveItem(VOID *Item);
   // Widget's child chain rebuilt in item order, then arranged.
-  VOID RelinkChildren(CWidget *Widget);
+  VOID RelinkChildren(CWidget *Widget) override;
   virtual ~CListLayout();
 
   INT32 Orientation = 0;

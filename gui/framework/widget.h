@@ -95,6 +95,9 @@ class CLayout {
   virtual VOID SetParameter7(INT32 Value) {}
   virtual VOID AddRef() = 0;
   virtual VOID Release() = 0;
+  // Rebuilds Widget's child chain in the layout's own item order (layouts
+  // that keep one), then arranges.
+  virtual VOID RelinkChildren(CWidget *Widget) {}
 
  protected:
   ~CLayout() = default;

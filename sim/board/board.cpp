@@ -305,6 +305,7 @@ void Board::InstallDrives() {
     host::HostImage image;
     image.name = "loader-" + loaders[i].drive;
     image.entry = kLoaderEntries[i];
+    if (options_.refused_loaders.count(loaders[i].drive) != 0) image.load_status = EFI_SECURITY_VIOLATION;
     drive->PutImage(fs, loaders[i].file, image);
   }
   // A removed drive is gone before the driver starts; its options stay.

@@ -40,6 +40,10 @@ struct BoardOptions {
   // Drives left out of this power-on, by name ("nvme", "sata", "usb"): their
   // boot options stay and name a device that is not there.
   std::set<std::string> removed_drives;
+  // Drives whose boot loader fails its image verification: LoadImage
+  // answers EFI_SECURITY_VIOLATION, as for an image whose signature the
+  // firmware does not trust.
+  std::set<std::string> refused_loaders;
 };
 
 // A boot loader on one of the drives: a host image that says who it is.

@@ -243,6 +243,7 @@ ifr::Value TypedValue(uint64_t v, uint8_t width) {
 setupdata::ControlDesc WriteItem(ifr::Builder &b, const Item &item, EFI_QUESTION_ID qid, uint16_t position) {
   setupdata::ControlDesc c;
   c.Type = ControlType(item.kind);
+  c.Flags = CONTROL_FLAG_PARSED;  // a stored control is in use
   c.PositionKey = position;
   c.VariableIndex = item.var;
   c.DataSize = StoredWidth(item);

@@ -425,6 +425,8 @@ std::string Usage() {
          "  --reset-nvram      start from the board's default NVRAM\n"
          "  --drives DIR       folder of the drives' contents (default: boardsim-drives beside the program)\n"
          "  --remove-drive D   power on without drive D (nvme, sata or usb); may repeat\n"
+         "  --refuse-loader D  the boot loader on drive D fails its image verification\n"
+         "                     (LoadImage answers EFI_SECURITY_VIOLATION); may repeat\n"
          "  --max-boots N      end the run instead of restarting after the Nth power-on (N >= 1)\n"
          "  --run-for MS       end the run after MS virtual milliseconds of a power-on (MS >= 1)\n"
          "  --box-tool LIST    when the first boot loader starts, show these post-manager boxes in turn\n"
@@ -469,6 +471,12 @@ Options ParseOptions(int argc, char **argv) {
       for (const char *n : sim::kDriveNames) known |= d == n;
       if (!known) throw std::invalid_argument("unknown drive \"" + d + "\" (nvme, sata or usb)");
       o.removed_drives.insert(d);
+    } else if (a == "--refuse-loader") {
+      std::string d = value();
+      bool known = false;
+      for (const char *n : sim::kDriveNames) known |= d == n;
+      if (!known) throw std::invalid_argument("unknown drive \"" + d + "\" (nvme, sata or usb)");
+      o.refused_loaders.insert(d);
     } else if (a == "--max-boots") {
       o.max_boots = ParseCount(a, value(), 1);
     } else if (a == "--boot-number") {
@@ -549,7 +557,7 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
   const std::filesystem::path cmos_file = options.nvram.string() + ".cmos";
   if (machine.hardware() != nullptr) LoadCmosFile(cmos_file, *machine.hardware());
 
-  sim::Board board(machine, {options.drives, options.removed_drives});
+  sim::Board board(machine, {options.drives, options.removed_drives, options.refused_loaders});
   board.Install();
   // The console's call log is for tests; a board that runs for hours keeps
   // only the newest calls.

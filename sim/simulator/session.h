@@ -25,6 +25,7 @@ struct Options {
   std::filesystem::path drives;     // folder of the drives' contents
   bool drives_given = false;        // --drives named it (it must exist)
   std::set<std::string> removed_drives;
+  std::set<std::string> refused_loaders;
   uint64_t max_boots = 0;           // 0: no limit
   uint64_t boot_number = 1;         // this power-on's number
   uint64_t run_for_ms = 0;          // 0: no limit; else the run ends after this much virtual time

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/browser_app.h"
 #include "engine/defaults.h"
 #include "engine/nav_controls.h"
 #include "engine/screen.h"
@@ -38,18 +39,10 @@ inline INPUT_ACTION Ticks(UINT32 n) {
   return a;
 }
 
-// The class of each control type.
+// The class of each control type: the frames' registry.
 inline const BROWSER_METHODS *ClassOf(UINT16 type) {
-  switch (type) {
-    case CONTROL_TYPE_ONE_OF:
-    case CONTROL_TYPE_CHECKBOX: return &OneOfControlMethods;
-    case CONTROL_TYPE_ORDERED_LIST: return &OrderedListControlMethods;
-    case CONTROL_TYPE_NUMERIC: return &NumericControlMethods;
-    case CONTROL_TYPE_DATE: return &DateControlMethods;
-    case CONTROL_TYPE_TIME: return &TimeControlMethods;
-    case CONTROL_TYPE_REF: return &SubmenuControlMethods;
-    default: return nullptr;
-  }
+  const CONTROL_REGISTRY_ROW *row = FindControlClass(type);
+  return row != nullptr ? row->Methods : nullptr;
 }
 
 class ControlsTest : public pmtest::ModelTest {

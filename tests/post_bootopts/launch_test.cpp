@@ -7,6 +7,7 @@
 #include "post/post_keys.h"
 #include "post/boot_launch.h"
 #include "post/post_manager.h"
+#include "tests/common/test_health_driver.h"
 #include "uefi/protocols/loaded_image.h"
 
 namespace bootopts_test {
@@ -251,6 +252,45 @@ TEST_F(LaunchTest, SecurityViolationsShowTheMessageAndLeaveNoImage) {
   EXPECT_EQ(box_calls, 1);
   ShowBootSecurityMessage(EFI_ACCESS_DENIED);
   EXPECT_EQ(box_calls, 2);
+}
+
+// An image that does not load is loaded a second time after its device's
+// driver repaired the device; a device whose repair fails is not.
+TEST_F(LaunchTest, ADeviceRepairedByItsDriverIsLoadedAgain) {
+  host::Drive &disk = Sata();
+  host::TestHealthDriver::Options options;
+  options.on_handle = disk.PartitionHandle(0);
+  host::TestHealthDriver health(machine->BootServices(), options);
+  ASSERT_EQ(health.Install(), EFI_SUCCESS);
+  VOID *iface = nullptr;
+  ASSERT_EQ(machine->BootServices()->OpenProtocol(health.Handle(), &EFI_DEVICE_PATH_PROTOCOL_GUID, &iface, health.Handle(), health.Handle(),
+                                                  EFI_OPEN_PROTOCOL_BY_DRIVER),
+            EFI_SUCCESS);
+  health.Controllers().emplace_back();
+  host::TestHealthDriver::Controller &self = health.Controllers().back();
+  self.handle = health.Handle();
+  for (bool repairs : {true, false}) {
+    SCOPED_TRACE(repairs);
+    const std::u16string file = repairs ? u"\\EFI\\os\\first.efi" : u"\\EFI\\os\\second.efi";
+    host::DevicePath path = disk.PutImage(0, file, Loader("broken", EFI_LOAD_ERROR));
+    self.status = EfiDriverHealthStatusRepairRequired;
+    self.repair_status = repairs ? EFI_SUCCESS : EFI_DEVICE_ERROR;
+    self.on_repair = [&disk, file] { disk.PutImage(0, file, Loader("repaired")); };
+    health.ClearCalls();
+    seen = Seen{};
+
+    const EFI_STATUS status = Boot(1, path);
+    ASSERT_GE(health.Calls().size(), 2u);
+    EXPECT_EQ(health.Calls()[1].kind, host::TestHealthDriver::Call::Repair);
+    if (repairs) {
+      EXPECT_EQ(status, EFI_SUCCESS);
+      EXPECT_EQ(seen.starts, 1);
+      EXPECT_EQ(Started().back(), "repaired");
+    } else {
+      EXPECT_NE(status, EFI_SUCCESS);
+      EXPECT_EQ(seen.starts, 0);
+    }
+  }
 }
 
 TEST_F(LaunchTest, MenuIndicesBootTheirItemWithTheMarkerInstalled) {

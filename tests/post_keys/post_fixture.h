@@ -44,7 +44,7 @@ class PostTest : public entry_test::EntryTest {
   void SetUp() override {
     Build();
     store().SetRaw(u"PlatformLang", EFI_GLOBAL_VARIABLE, 7, {'e', 'n', '-', 'U', 'S', 0});
-    ASSERT_EQ(Start(), EFI_SUCCESS);
+    ASSERT_EQ(Start(Image(Spec())), EFI_SUCCESS);
     keyboard = machine->text_input();
     ASSERT_NE(keyboard, nullptr);
     keys = host::AttachKeyCode(*machine, *keyboard);
@@ -54,6 +54,9 @@ class PostTest : public entry_test::EntryTest {
                                                                 &collation),
               EFI_SUCCESS);
   }
+
+  // The board the driver starts with.
+  virtual setupdata::SetupDataDesc Spec() { return entry_test::Board(); }
 
   host::VariableStore &store() { return machine->runtime()->Variables(); }
   void Plant(std::u16string_view name, const EFI_GUID &guid, uint32_t attributes, std::vector<uint8_t> data) {

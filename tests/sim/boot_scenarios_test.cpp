@@ -145,6 +145,21 @@ TEST_F(BootScenarios, ARemovedDiskMakesTheBootFlowFallBack) {
   EXPECT_TRUE(r.HasEvent("end 0 operating system started from Boot0002")) << r.out;
 }
 
+TEST_F(BootScenarios, ARefusedLoaderShowsTheSecurityBoxAndOkTriesTheNextOption) {
+  const std::string shot = (dir / "security.txt").string();
+  SimRun r = Run("wait 4000\nexpect Secure Boot Violation\nscreentext " + shot + "\npress Enter\nwait 3000\n", "--refuse-loader nvme");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(r.HasEvent("expect \"Secure Boot Violation\" found")) << r.out;
+  const std::string screen = Slurp(shot);
+  EXPECT_NE(screen.find("did not start it"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Ok"), std::string::npos) << screen;
+  // The refused option never started; Ok goes on to the next one.
+  EXPECT_FALSE(r.HasEvent("boot 0001")) << r.out;
+  EXPECT_TRUE(r.HasEvent("end 0 operating system started from Boot0002")) << r.out;
+  // A drive the board does not have is refused.
+  EXPECT_EQ(Boardsim("wait 1\n", "--refuse-loader floppy").status, 2);
+}
+
 TEST_F(BootScenarios, WithOnlyAToolThatReturnsTheEndlessBootLoopEndsTheRunWithAClearError) {
   SimRun r = Run("wait 5000\n", "--remove-drive nvme --remove-drive sata");
   EXPECT_EQ(r.status, 1) << r.out << r.err;

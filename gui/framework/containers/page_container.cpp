@@ -11,13 +11,6 @@ UINT8 PropertyByte(const LayoutPropertyNode *Node) {
   return Node->Value != nullptr && Node->Length > 0 ? *static_cast<const UINT8 *>(Node->Value) : 0;
 }
 
-// The first focusable widget inside C (C itself, or within its children).
-CWidget *FocusableInside(CWidget *C, BOOLEAN Backwards) {
-  if (C->GetOwner() != nullptr && C->IsInteractive() && C->IsFocusable()) return C;
-  if (Backwards) return C->GetLastChild() != nullptr ? C->FindPrevFocusable(C->GetLastChild()) : nullptr;
-  return C->GetFirstChild() != nullptr ? C->FindNextFocusable(C->GetFirstChild()) : nullptr;
-}
-
 CWidget *NearestControlWidget(CWidget *W) {
   for (CWidget *a = W->GetParent(); a != nullptr; a = a->GetParent())
     if (a->GetOwner() != nullptr) return a;
@@ -182,27 +175,7 @@ BOOLEAN CPageContainer::Wraps() {
 }
 
 BOOLEAN CPageContainer::MoveAmongChildren(BOOLEAN Backwards, BOOLEAN Wrap) {
-  CWidget *focus = Widget->GetFocusChild();
-  if (focus != nullptr && focus->GetParent() != Widget) focus = nullptr;
-  CWidget *start = focus == nullptr ? nullptr : Backwards ? focus->GetPrevSibling() : focus->GetNextSibling();
-  for (CWidget *c = start; c != nullptr; c = Backwards ? c->GetPrevSibling() : c->GetNextSibling()) {
-    CWidget *target = c->IsVisible() ? FocusableInside(c, Backwards) : nullptr;
-    if (target != nullptr) {
-      GetInputManager()->SetFocusInLists(target);
-      return TRUE;
-    }
-  }
-  if (!Wrap && focus != nullptr) return FALSE;
-  // From the other end up to the focus child: one round, then not found.
-  for (CWidget *c = Backwards ? Widget->GetLastChild() : Widget->GetFirstChild(); c != nullptr && c != focus;
-       c = Backwards ? c->GetPrevSibling() : c->GetNextSibling()) {
-    CWidget *target = c->IsVisible() ? FocusableInside(c, Backwards) : nullptr;
-    if (target != nullptr) {
-      GetInputManager()->SetFocusInLists(target);
-      return TRUE;
-    }
-  }
-  return FALSE;
+  return MoveFocusAmongChildren(Widget, Widget->GetFocusChild(), Backwards, Wrap);
 }
 
 VOID CPageContainer::OnChildFocused(BOOLEAN UpdateHighlight) {

@@ -29,14 +29,6 @@ BOOLEAN Inside(CWidget *W, CWidget *Ancestor) {
   return FALSE;
 }
 
-UINT32 NodeNumber(const LayoutPropertyNode *Node) {
-  const UINT8 *b = static_cast<const UINT8 *>(Node->Value);
-  UINT32 v = 0;
-  UINT32 n = Node->Length < 4 ? Node->Length : 4;
-  for (UINT32 i = 0; b != nullptr && i < n; ++i) v |= (UINT32)b[i] << (8 * i);
-  return v;
-}
-
 }  // namespace
 
 CTreeNodeContainer *TreeNodeOf(CWidget *W) {
@@ -113,7 +105,7 @@ VOID CTreeNodeContainer::ApplyProperties(LayoutPropertyNode *List) {
   CControl::ApplyProperties(List);
   CWidget *label = Title != nullptr ? Title->GetWidget() : nullptr;
   for (LayoutPropertyNode *node = List; node != nullptr; node = node->Next) {
-    UINT32 v = NodeNumber(node);
+    UINT32 v = PropertyNumber(node);
     switch (node->Id) {
       case 312: if (label != nullptr) label->SetAlignmentX((INT32)v); break;
       case 328: if (label != nullptr) label->SetAlignmentY((INT32)v); break;

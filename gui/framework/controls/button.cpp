@@ -9,13 +9,13 @@ namespace {
 // Icon slots by visual state.
 constexpr UINT32 kIconNormal = 5, kIconFocused = 6, kIconHover = 7, kIconHoverFocused = 8, kIconDisabled = 9;
 
-VOID NotifyActivated(CControl *Control) { static_cast<CButtonControl *>(Control)->NotifyButtonActivated(); }
+VOID NotifyActivated(CControl *Control, UINT32) { static_cast<CButtonControl *>(Control)->NotifyButtonActivated(); }
 
 }  // namespace
 
 CButtonControl::CButtonControl(CWidget *ParentWidget) : CControl(ParentWidget) {
   if (Widget != nullptr) Widget->SetInteractive(1);
-  Notifier = new CActivationNotifier(this, NotifyActivated);
+  Notifier = new CControlNotifier(this, NotifyActivated);
   if (Content == nullptr) return;
   IconWidget = new CWidget(Content);
   TitleWidget = new CWidget(Content);
@@ -199,7 +199,7 @@ VOID CButtonControl::SetButtonFocusedImage(UINT16 Length, const VOID *Data, UINT
 }
 
 VOID CButtonControl::ActivateButton() {
-  if (Notifier != nullptr) Notifier->Notify();
+  if (Notifier != nullptr) Notifier->Notify(0);
   UpdateStateColours();
 }
 

@@ -4,7 +4,7 @@
 // focus changes and, when asked, pointer entry and exit to its item callback.
 #pragma once
 
-#include "gui/framework/controls/activation_notifier.h"
+#include "gui/framework/controls/control_notifier.h"
 #include "gui/framework/controls/control.h"
 #include "gui/framework/label.h"
 
@@ -67,7 +67,7 @@ class CButtonControl : public CControl {
   UINT8 ActivateOnFocus = 0;
   UINT32 FocusedLabelBackground = 0;
   UINT32 LabelBackground = 0;
-  CActivationNotifier *Notifier = nullptr;
+  CControlNotifier *Notifier = nullptr;
   UINT16 TitleAlpha = 255;
   UINT8 ReportWhenNotInteractive = 0;
   UINT8 ReportHover = 0;

@@ -21,10 +21,6 @@ UINT32 PropertyNumber(const LayoutPropertyNode *Node) {
 
 BOOLEAN PropertyFlag(const LayoutPropertyNode *Node) { return PropertyNumber(Node) != 0; }
 
-namespace {
-
-// A new cleared 16-byte copy of at most 16 bytes of Data; null when out of
-// pool.
 UINT8 *CopyGuidBytes(const VOID *Data, UINT16 Length) {
   UINT8 *copy = static_cast<UINT8 *>(HeapAllocZero(CONTROL_GUID_SIZE));
   if (copy == nullptr || Data == nullptr) return copy;
@@ -33,12 +29,13 @@ UINT8 *CopyGuidBytes(const VOID *Data, UINT16 Length) {
   return copy;
 }
 
-// Overwrites the 16-byte buffer with at most 16 bytes of Data.
 VOID OverwriteGuidBytes(UINT8 *Buffer, const VOID *Data, UINT16 Length) {
   if (Buffer == nullptr || Data == nullptr) return;
   UINT32 n = Length < CONTROL_GUID_SIZE ? Length : CONTROL_GUID_SIZE;
   for (UINT32 i = 0; i < n; ++i) Buffer[i] = static_cast<const UINT8 *>(Data)[i];
 }
+
+namespace {
 
 VOID FreeAndClear(UINT8 **P) {
   HeapFree(*P);
@@ -417,4 +414,36 @@ VOID CControl::StepMoveAnimation(double Progress) {
   if (MoveTarget == nullptr) return;
   MoveTarget->SetX((INT32)((MoveEndX - MoveStartX) * Progress + MoveStartX));
   MoveTarget->SetY((INT32)((MoveEndY - MoveStartY) * Progress + MoveStartY));
+}
+
+namespace {
+
+// The first focusable widget inside C (C itself, or within its children).
+CWidget *FocusableInside(CWidget *C, BOOLEAN Backwards) {
+  if (C->GetOwner() != nullptr && C->IsInteractive() && C->IsFocusable()) return C;
+  if (Backwards) return C->GetLastChild() != nullptr ? C->FindPrevFocusable(C->GetLastChild()) : nullptr;
+  return C->GetFirstChild() != nullptr ? C->FindNextFocusable(C->GetFirstChild()) : nullptr;
+}
+
+BOOLEAN FocusFirstInside(CWidget *C, BOOLEAN Backwards) {
+  CWidget *target = C->IsVisible() ? FocusableInside(C, Backwards) : nullptr;
+  if (target == nullptr) return FALSE;
+  GetInputManager()->SetFocusInLists(target);
+  return TRUE;
+}
+
+}  // namespace
+
+BOOLEAN MoveFocusAmongChildren(CWidget *Parent, CWidget *Focus, BOOLEAN Backwards, BOOLEAN Wrap) {
+  if (Parent == nullptr) return FALSE;
+  if (Focus != nullptr && Focus->GetParent() != Parent) Focus = nullptr;
+  CWidget *start = Focus == nullptr ? nullptr : Backwards ? Focus->GetPrevSibling() : Focus->GetNextSibling();
+  for (CWidget *c = start; c != nullptr; c = Backwards ? c->GetPrevSibling() : c->GetNextSibling())
+    if (FocusFirstInside(c, Backwards)) return TRUE;
+  if (!Wrap && Focus != nullptr) return FALSE;
+  // From the other end up to the focus child: one round, then not found.
+  for (CWidget *c = Backwards ? Parent->GetLastChild() : Parent->GetFirstChild(); c != nullptr && c != Focus;
+       c = Backwards ? c->GetPrevSibling() : c->GetNextSibling())
+    if (FocusFirstInside(c, Backwards)) return TRUE;
+  return FALSE;
 }

@@ -23,6 +23,11 @@ enum : UINT8 { PROPERTY_TYPE_BYTE = 0, PROPERTY_TYPE_WORD = 1, PROPERTY_TYPE_DWO
 UINT32 PropertyNumber(const LayoutPropertyNode *Node);
 // TRUE when the property's number is not 0.
 BOOLEAN PropertyFlag(const LayoutPropertyNode *Node);
+// A new cleared 16-byte copy of at most 16 bytes of Data (Data null: all
+// zero); null when out of pool.
+UINT8 *CopyGuidBytes(const VOID *Data, UINT16 Length);
+// Overwrites the 16-byte buffer with at most 16 bytes of Data.
+VOID OverwriteGuidBytes(UINT8 *Buffer, const VOID *Data, UINT16 Length);
 
 enum : INT32 { CONTROL_NORMAL = 0, CONTROL_DISABLED = 1, CONTROL_HIDDEN = 2 };
 
@@ -158,3 +163,9 @@ extern CWidget *LastFocusedWidget;
 
 // A control's owner test by class tag: Widget's owner when it carries Tag.
 CElement *OwnerWithTag(CWidget *Widget, CLASS_TAG *Tag);
+
+// Gives the focus to the first focusable widget inside the nearest visible
+// child of Parent before (Backwards) or after Focus; with Wrap the search goes
+// on from the other end, once round (a null Focus searches every child).
+// FALSE when nothing was found: the focus stays where it is.
+BOOLEAN MoveFocusAmongChildren(CWidget *Parent, CWidget *Focus, BOOLEAN Backwards, BOOLEAN Wrap);

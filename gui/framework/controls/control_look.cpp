@@ -127,3 +127,16 @@ VOID ForceBackground(CWidget *Target, UINT32 Colour) {
 VOID ApplyAlpha(CWidget *Target, UINT8 Alpha) {
   if (Target != nullptr && Target->GetAlpha() != Alpha) Target->SetAlpha(Alpha);
 }
+
+VOID EnterPicture(CControl *Control) {
+  if (Control->State == CONTROL_DISABLED || Control->State == CONTROL_HIDDEN || Control->Hover == 1) return;
+  Control->OnPointerEnterControl();
+  Control->Hover = 1;
+  Control->UpdateStateColours();
+}
+
+VOID LeavePicture(CControl *Control) {
+  if (Control->State == CONTROL_DISABLED || Control->State == CONTROL_HIDDEN) return;
+  Control->OnPointerLeaveControl();  // hover 0
+  Control->UpdateStateColours();
+}

@@ -61,3 +61,9 @@ VOID ForceForeground(CWidget *Target, UINT32 Colour);
 VOID ForceBackground(CWidget *Target, UINT32 Colour);
 // The alpha becomes Target's when it differs.
 VOID ApplyAlpha(CWidget *Target, UINT8 Alpha);
+
+// A control's pointer entry and exit: nothing while disabled or hidden (nor
+// an entry while hovered); otherwise hover follows the pointer (it ends when
+// the pointer leaves) and the state's look is shown.
+VOID EnterPicture(CControl *Control);
+VOID LeavePicture(CControl *Control);

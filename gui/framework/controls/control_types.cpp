@@ -1,12 +1,21 @@
 // One row per control class, kept in type id order.
 #include "gui/framework/controls/control_types.h"
 
+#include "gui/framework/containers/flow_container.h"
 #include "gui/framework/containers/page_container.h"
+#include "gui/framework/containers/sliding_page.h"
 #include "gui/framework/containers/tree_node.h"
 #include "gui/framework/containers/vertical_list.h"
+#include "gui/framework/controls/animated_image_control.h"
 #include "gui/framework/controls/button.h"
+#include "gui/framework/controls/cross_fade_image_control.h"
+#include "gui/framework/controls/image_button_control.h"
+#include "gui/framework/controls/image_control.h"
+#include "gui/framework/controls/input_box.h"
 #include "gui/framework/controls/link_row.h"
+#include "gui/framework/controls/progress_bar_control.h"
 #include "gui/framework/controls/separator.h"
+#include "gui/framework/controls/switch_control.h"
 #include "gui/framework/controls/text_control.h"
 
 namespace {
@@ -14,11 +23,20 @@ namespace {
 const CONTROL_TYPE ControlTypes[] = {
     {LAYOUT_TEXT, ConstructControl<CTextControl>},
     {LAYOUT_BUTTON, ConstructControl<CButtonControl>},
+    {LAYOUT_SWITCH, ConstructControl<CSwitchControl>},
+    {LAYOUT_IMAGE, ConstructControl<CImageControl>},
+    {LAYOUT_INPUT_BOX, ConstructControl<CInputBoxControl>},
+    {LAYOUT_PROGRESS_BAR, ConstructControl<CProgressBarControl>},
     {LAYOUT_SEPARATOR, ConstructControl<CSeparatorControl>},
+    {LAYOUT_ANIMATED_IMAGE, ConstructControl<CAnimatedImageControl>},
+    {LAYOUT_CROSS_FADE_IMAGE, ConstructControl<CCrossFadeImageControl>},
+    {LAYOUT_IMAGE_BUTTON, ConstructControl<CImageButtonControl>},
     {LAYOUT_LINK_ROW, ConstructControl<CLinkRowControl>},
     {LAYOUT_PAGE_CONTAINER, ConstructControl<CPageContainer>},
     {LAYOUT_VERTICAL_LIST, ConstructControl<CVerticalListContainer>},
+    {LAYOUT_FLOW_CONTAINER, ConstructControl<CFlowContainer>},
     {LAYOUT_TREE_NODE, ConstructControl<CTreeNodeContainer>},
+    {LAYOUT_SLIDING_PAGE, ConstructControl<CSlidingPageContainer>},
     {LAYOUT_SETUP_PAGE_CONTAINER, ConstructControl<CZorvSetupPageContainer>},
 };
 

@@ -11,7 +11,7 @@ namespace {
 // focused state shows the hovered icon).
 constexpr UINT32 kIconNormal = 5, kIconFocused = 6, kIconHover = 7, kIconDisabled = 9;
 
-VOID ReportRowActivation(CControl *Control) {
+VOID ReportRowActivation(CControl *Control, UINT32) {
   static_cast<CLinkRowControl *>(Control)->ReportLinkActivation(LINK_ACTIVATION_ROW);
 }
 
@@ -33,7 +33,7 @@ CLinkRowControl::CLinkRowControl(CWidget *ParentWidget) : CControl(ParentWidget)
     RowAlpha = RowArea->GetAlpha();
   }
   if (Widget != nullptr) Widget->SetInteractive(1);
-  Action = new CActivationNotifier(this, ReportRowActivation);
+  Action = new CControlNotifier(this, ReportRowActivation);
 }
 
 CLinkRowControl::~CLinkRowControl() {
@@ -254,7 +254,7 @@ VOID CLinkRowControl::OnThirdButton(INT32 X, INT32 Y, UINT32 Buttons, CWidget *H
 }
 
 VOID CLinkRowControl::Activate() {
-  if (Action != nullptr) Action->Notify();
+  if (Action != nullptr) Action->Notify(0);
   UpdateStateColours();
 }
 

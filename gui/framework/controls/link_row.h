@@ -5,7 +5,7 @@
 // the third button elsewhere, F4 or Activate.
 #pragma once
 
-#include "gui/framework/controls/activation_notifier.h"
+#include "gui/framework/controls/control_notifier.h"
 #include "gui/framework/controls/control.h"
 #include "gui/framework/label.h"
 
@@ -65,7 +65,7 @@ class CLinkRowControl : public CControl {
   UINT16 IndicatorHoverImageId = 0;
   UINT8 IndicatorOn = 0;
   UINT8 OverIndicator = 0;
-  CActivationNotifier *Action = nullptr;
+  CControlNotifier *Action = nullptr;
 
  private:
   BOOLEAN Inactive() const { return State == CONTROL_DISABLED || State == CONTROL_HIDDEN; }
