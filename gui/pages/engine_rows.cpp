@@ -1,6 +1,7 @@
 #include "gui/pages/engine_rows.h"
 
 #include "engine/conditions.h"
+#include "engine/driver_health.h"
 #include "engine/hii_strings.h"
 #include "engine/ifr_access.h"
 #include "engine/page_model.h"
@@ -14,6 +15,7 @@
 #include "gui/pages/item_values.h"
 #include "gui/pages/page_seams.h"
 #include "post/boot_options.h"
+#include "post/hdd_security.h"
 #include "post/order_controls.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
@@ -377,6 +379,22 @@ CONTROL_RECORD *PageControl(PAGE_RECORD *Page, UINT32 I) {
 
 }  // namespace
 
+VOID FillHddSecurityCache(UINT16 Drive) {
+  const UINT64 size = CachedVariableSize(VAR_INDEX_HDD_SECURITY);
+  UINT8 record[IDE_SECURITY_CONFIG_SIZE] = {};
+  const UINTN kept = size < sizeof record ? static_cast<UINTN>(size) : sizeof record;
+  if (kept < IDE_SECURITY_USER_PASSWORD_OFFSET) {
+    DebugPrint(0, "The hard-disk security record holds %d bytes\n", static_cast<UINT32>(size));
+    return;
+  }
+  EFI_STATUS status = ReadCachedValue(VAR_INDEX_HDD_SECURITY, 0, kept, record, 0);
+  if (!EFI_ERROR(status)) {
+    FillHddSecurityRecord(record, Drive);
+    status = WriteCachedValue(VAR_INDEX_HDD_SECURITY, 0, kept, record);
+  }
+  if (EFI_ERROR(status)) TraceFailure("the hard-disk security record", status);
+}
+
 const UINT8 *ControlOpcode(const CONTROL_RECORD *Control) { return Control == nullptr ? nullptr : Ptr(Control->Opcode); }
 
 EFI_HII_HANDLE ControlHiiHandle(const CONTROL_RECORD *Control) {
@@ -584,9 +602,25 @@ VOID FillSpecialControlTexts(WidgetNode *Node, CONTROL_RECORD *Copy, UINT8 Mode)
       page->ParentPageIndex = RememberedListParent;
       break;
     }
-    default:
-      // Hard disks and driver health have no per-entry texts here.
+    case LIST_ACTION_HARD_DISKS: {
+      // The drive's record is refreshed; its title is the token the refresh gives.
+      const UINT16 token = UpdateHddSecurityVariable(kind);
+      FillHddSecurityCache(kind);
+      if (token == 0) break;
+      CHAR16 *title = GetHiiString(ENGINE_STRING_HANDLE, token, nullptr);
+      prompt = NewEntryToken(handle, title);
+      FreeAndClear(&title);
       break;
+    }
+    case LIST_ACTION_DRIVER_HEALTH:
+    case LIST_ACTION_CONTROLLER_HEALTH: {
+      CHAR16 *name = SpecialRecordAction(record) == LIST_ACTION_DRIVER_HEALTH ? GetDriverHealthName(kind)
+                                                                              : GetControllerHealthName(GetDriverHealthEntry(kind));
+      prompt = NewEntryToken(handle, name);
+      FreeAndClear(&name);
+      break;
+    }
+    default: break;
   }
   if (prompt == INVALID_STRING_TOKEN || !TakesPromptToken(op[0])) return;
   Copy->PromptToken = prompt;

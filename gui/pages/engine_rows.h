@@ -6,6 +6,7 @@
 #pragma once
 
 #include "gui/pages/page_tree.h"
+#include "post/special_controls.h"
 
 struct CONTROL_RECORD;
 struct PAGE_RECORD;
@@ -50,10 +51,8 @@ enum : UINT32 {
   LIST_ACTION_DRIVER_OPTIONS = 18,
 };
 constexpr UINT16 DYNAMIC_LIST_KIND = 0xFFFF;
-// Special record flags.
-constexpr UINT32 SPECIAL_FLAG_ON_ACTIVATION = 0x01;
-constexpr UINT32 SPECIAL_FLAG_FV_FILE = 0x02;
-constexpr UINT32 SPECIAL_FLAG_FILE_PATHS = 0x04;
+// Special record flags beside those of the special controls: the form set
+// is asked to refresh the list before its rows are built.
 constexpr UINT32 SPECIAL_FLAG_REFRESH_LIST = 0x08;
 
 // The form set of the board's own pages.
@@ -99,6 +98,10 @@ PAGE_RECORD *FindEnginePageOfItem(const ENGINE_PAGE_LOCATOR *Locator);
 inline CONTROL_RECORD *ControlOfItem(const NodeItem *Item) {
   return Item == nullptr || Item->Class != ITEM_CLASS_ENGINE ? nullptr : static_cast<CONTROL_RECORD *>(Item->Payload);
 }
+// The cached hard-disk security record (engine variable 6) filled for the
+// drive and written back whole; a record shorter than the fields the fill
+// writes is left alone.
+VOID FillHddSecurityCache(UINT16 Drive);
 // A control's opcode, or null.
 const UINT8 *ControlOpcode(const CONTROL_RECORD *Control);
 EFI_HII_HANDLE ControlHiiHandle(const CONTROL_RECORD *Control);

@@ -1,6 +1,7 @@
 #include "gui/pages/item_events.h"
 
 #include "engine/callbacks.h"
+#include "engine/driver_health.h"
 #include "engine/engine_globals.h"
 #include "engine/enter_setup.h"
 #include "engine/hii_strings.h"
@@ -19,6 +20,7 @@
 #include "post/boot_launch.h"
 #include "post/boot_options.h"
 #include "post/drive_names.h"
+#include "post/hdd_security.h"
 #include "post/legacy_boot.h"
 #include "post/post_manager.h"
 #include "post/post_screen.h"
@@ -564,7 +566,7 @@ BOOLEAN RunControlSpecialAction(CONTROL_RECORD *Control, NodeItem *Item) {
   const UINT16 kind = GetSpecialControlKind(Control, &record);
   if (kind == NO_SPECIAL_KIND || record == nullptr) return FALSE;
   const UINT32 flags = SpecialRecordFlags(record);
-  if ((flags & SPECIAL_FLAG_ON_ACTIVATION) != 0) {
+  if ((flags & SPECIAL_FLAG_KIND) != 0) {
     switch (SpecialRecordAction(record)) {
       case LIST_ACTION_BOOT: {
         if (ChangesPending != 0) {
@@ -583,11 +585,7 @@ BOOLEAN RunControlSpecialAction(CONTROL_RECORD *Control, NodeItem *Item) {
           ShowReturnPage();
           RebuildOptionListPopup(Item);
         }
-        for (UINTN i = 0; i < 255 && (OemActionTable[i].Code & 0xFF) != 0xFF; ++i) {
-          if ((OemActionTable[i].Code & 0xFF) != (kind & 0xFF)) continue;
-          if (OemActionTable[i].Handler != nullptr) OemActionTable[i].Handler();
-          break;
-        }
+        if (!RunSpecialAction(static_cast<UINT8>(kind))) DebugPrint(0, "No setup action %d\n", static_cast<UINT32>(kind & 0xFF));
         return TRUE;
       }
       case LIST_ACTION_DRIVER_FORMS: {
@@ -604,9 +602,14 @@ BOOLEAN RunControlSpecialAction(CONTROL_RECORD *Control, NodeItem *Item) {
         }
         return FALSE;
       }
-      default:
-        // Hard disks and driver health act through their own pages.
+      case LIST_ACTION_HARD_DISKS: FillHddSecurityCache(kind); return FALSE;
+      case LIST_ACTION_DRIVER_HEALTH: {
+        EFI_STATUS status = BuildDriverHealthList(kind);
+        if (EFI_ERROR(status)) TraceFailure("a driver's health list", status);
         return FALSE;
+      }
+      case LIST_ACTION_CONTROLLER_HEALTH: ProcessDriverHealthEntry(Control, kind); return FALSE;
+      default: return FALSE;
     }
   }
   BOOLEAN handled = FALSE, failed = FALSE, prepared = FALSE;

@@ -39,29 +39,3 @@ BOOLEAN OptionPopupShown() { return FALSE; }
 
 VOID RefreshAllPages() {}
 VOID DispatchHotkey(const KEY_CODE_RECORD *Key) { ++HotkeysDispatched; }
-
-namespace {
-// The confirm boxes of the key actions, by their title and text tokens.
-VOID ConfirmSaveAndExit() { ShowConfirmBox(40, 42, 1); }
-VOID ConfirmExitWithoutSaving() { ShowConfirmBox(48, 49, 2); }
-VOID ConfirmResetWithoutSaving() { ShowConfirmBox(50, 51, 10); }
-VOID ConfirmSaveSetupValues() { ShowConfirmBox(46, 47, 3); }
-VOID ConfirmLoadPreviousValues() { ShowConfirmBox(32, 33, 4); }
-VOID ConfirmLoadOptimizedDefaults() { ShowConfirmBox(37, 39, 5); }
-VOID ConfirmSaveUserDefaults() { ShowConfirmBox(52, 47, 6); }
-VOID ConfirmRestoreUserDefaults() { ShowConfirmBox(53, 54, 7); }
-}  // namespace
-
-const OEM_ACTION_ROW OemActionTable[] = {
-    {39, OpenFlashTool},
-    {1, ConfirmSaveAndExit},
-    {2, ConfirmExitWithoutSaving},
-    {9, OpenExitPage},
-    {10, ConfirmResetWithoutSaving},
-    {3, ConfirmSaveSetupValues},
-    {4, ConfirmLoadPreviousValues},
-    {5, ConfirmLoadOptimizedDefaults},
-    {6, ConfirmSaveUserDefaults},
-    {7, ConfirmRestoreUserDefaults},
-    {0xFF, nullptr},
-};

@@ -77,12 +77,3 @@ VOID RefreshAllPages();
 VOID DispatchHotkey(const KEY_CODE_RECORD *Key);
 // Keys handed to the hotkeys so far.
 extern UINTN HotkeysDispatched;
-
-// The engine's table of key actions: rows of an action code and a handler,
-// ended by the code 0xFF.
-typedef VOID (*OEM_ACTION_HANDLER)();
-struct OEM_ACTION_ROW {
-  UINT64 Code;
-  OEM_ACTION_HANDLER Handler;
-};
-extern const OEM_ACTION_ROW OemActionTable[];

@@ -504,8 +504,9 @@ TEST_F(ListsTest, RebuildingThePageKeepsTheListInPlace) {
 }
 
 // A special control's record decides what its activation does: a key
-// action runs its row of the action table, boot now asks to save first
-// while changes are pending.
+// action runs its row of the setup actions (handled), boot now asks to save
+// first while changes are pending, a hard-disk entry fills the cached
+// security record for its drive.
 TEST_F(ListsTest, SpecialControlsActOnActivation) {
   CONTROL_RECORD *control = Question(kSpecial);
   const VARIABLE_RECORD *record = nullptr;
@@ -515,11 +516,13 @@ TEST_F(ListsTest, SpecialControlsActOnActivation) {
     const char *name;
     UINT32 action, flags;
     UINT8 pending;
+    BOOLEAN handled;
     UINT8 confirm;
   } cases[] = {
-      {"key action 1: save and exit", LIST_ACTION_KEY, SPECIAL_FLAG_ON_ACTIVATION, 0, 1},
-      {"boot now with pending changes", LIST_ACTION_BOOT, SPECIAL_FLAG_ON_ACTIVATION, 1, 9},
-      {"not on activation: nothing", LIST_ACTION_KEY, 0, 0, 0},
+      {"key action 1: save and exit", LIST_ACTION_KEY, SPECIAL_FLAG_KIND, 0, TRUE, 0},
+      {"boot now with pending changes", LIST_ACTION_BOOT, SPECIAL_FLAG_KIND, 1, TRUE, 9},
+      {"a legacy group is chosen, not handled", LIST_ACTION_LEGACY_GROUPS, SPECIAL_FLAG_KIND, 0, FALSE, 0},
+      {"not on activation: nothing", LIST_ACTION_KEY, 0, 0, FALSE, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -529,9 +532,16 @@ TEST_F(ListsTest, SpecialControlsActOnActivation) {
     LastConfirmCode = 0;
     WidgetNode *row = BuildControlRow(nullptr, control);
     rows.push_back(row);
-    Event(row->FirstChild->Item, ITEM_EVENT_VALUE, nullptr);
+    EXPECT_EQ(RunControlSpecialAction(control, row->FirstChild->Item), c.handled);
     EXPECT_EQ(LastConfirmCode, c.confirm);
   }
+  // Through the item event: the reference is activated, boot now refused.
+  writable->VarStoreId = LIST_ACTION_BOOT;
+  writable->Attributes = SPECIAL_FLAG_KIND;
+  ChangesPending = 1;
+  LastConfirmCode = 0;
+  Event(rows.back()->FirstChild->Item, ITEM_EVENT_VALUE, nullptr);
+  EXPECT_EQ(LastConfirmCode, 9);
 }
 
 }  // namespace
