@@ -378,9 +378,10 @@ class ListsTest : public PagesTest {
     LanguageList = &english;
     LanguageCount = 1;
     store = &driver.AddBufferVarstore(cfgtest::kStore, u"Cfg", cfgtest::kStoreSize);
-    driver.AddBufferVarstore(kListStore, u"List", 4);
-    Build([](ifr::Builder &b) {
-      b.VarStore(kListStore, kListStoreId, 4, "List");
+    driver.AddBufferVarstore(kListStore, ListName16(), 4);
+    const char *name = ListName();
+    Build([name](ifr::Builder &b) {
+      b.VarStore(kListStore, kListStoreId, 4, name);
       b.Form(1, b.Str(u"Main"), [&] {
         b.Numeric({.prompt = b.Str(u"Count"), .id = kCount, .varStore = kListStoreId, .varOffset = 0}, EFI_IFR_NUMERIC_SIZE_2, 0, 999, 1);
         b.Text(b.Str(u"Before"));
@@ -401,6 +402,13 @@ class ListsTest : public PagesTest {
         });
       });
     });
+  }
+  // The name of the list's count variable.
+  virtual const char *ListName() { return "List"; }
+  std::u16string ListName16() {
+    std::u16string out;
+    for (const char *c = ListName(); *c != 0; ++c) out += static_cast<char16_t>(*c);
+    return out;
   }
   LANGUAGE_ENTRY english{};
   UINT32 ListIndex() {
@@ -542,6 +550,23 @@ TEST_F(ListsTest, SpecialControlsActOnActivation) {
   LastConfirmCode = 0;
   Event(rows.back()->FirstChild->Item, ITEM_EVENT_VALUE, nullptr);
   EXPECT_EQ(LastConfirmCode, 9);
+}
+
+// "PlatformLangCodes" as the list's variable gives one row, whatever it holds.
+class LanguageListTest : public ListsTest {
+ protected:
+  const char *ListName() override { return "PlatformLangCodes"; }
+};
+
+TEST_F(LanguageListTest, OneRowWhateverTheVariableHolds) {
+  CONTROL_RECORD *list = Question(kList);
+  const VARIABLE_RECORD *record = nullptr;
+  ASSERT_EQ(GetSpecialControlKind(list, &record), DYNAMIC_LIST_KIND);
+  SetCount(5);
+  WidgetNode *f = NewForm();
+  WidgetNode *cursor = f;
+  BuildControlRows(&cursor, list, record, 1);
+  EXPECT_EQ(Children(f).size(), 1u);
 }
 
 }  // namespace
