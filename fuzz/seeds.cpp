@@ -161,6 +161,7 @@ void PageModels() {
       });
     });
     Seed("page_model", b.PackageList());
+    Seed("engine_rows", b.PackageList());
   }
   {
     ifr::Builder b;
@@ -178,6 +179,7 @@ void PageModels() {
       });
     });
     Seed("page_model", b.PackageList());
+    Seed("engine_rows", b.PackageList());
   }
 }
 

@@ -1,0 +1,41 @@
+#include "gui/pages/page_seams.h"
+
+WidgetNode *ReturnPage = nullptr;
+NodeItem *ReturnItem = nullptr;
+UINT8 DialogModal = 0;
+WidgetNode *AdvancedRoot = nullptr;
+WidgetNode *CurrentAdvancedPage = nullptr;
+UINT8 PageDepthTracking = 0;
+UINT8 PageDepth = 0;
+UINT8 PageGoingBack = 0;
+UINT8 RebuiltListPage = 0;
+UINT8 RowsRebuilt = 0;
+UINT16 CurrentPageKey = 0;
+UINT8 OptionPopupChosen = 0;
+UINT16 OptionPopupChoice = 0;
+UINT16 OptionPopupCount = 0;
+UINT16 *OptionPopupValues = nullptr;
+EFI_HII_HANDLE OptionPopupHii = nullptr;
+CHAR16 *TextPopupBuffer = nullptr;
+UINT16 TextPopupMaxLength = 0;
+const LayoutPropertyRecord *AdvancedRowProperties = nullptr;
+UINT8 LastConfirmCode = 0;
+UINTN HotkeysDispatched = 0;
+
+VOID ShowRowHelp(NodeItem *Item) {}
+VOID OpenAdvancedPage(UINT16 PageIndex) {}
+WidgetNode *FindOpenAdvancedPage(UINT16 PageIndex) { return nullptr; }
+WidgetNode *AdvancedFormNode(UINTN Index) { return nullptr; }
+
+VOID ShowConfirmBox(UINT16 TitleToken, UINT16 TextToken, UINT8 Code) { LastConfirmCode = Code; }
+
+VOID OpenExitPage() {}
+VOID OpenFlashTool() {}
+
+VOID RebuildOptionListPopup(NodeItem *Item) {}
+VOID OpenPasswordDialog(NodeItem *Item) {}
+VOID EditPasswordField(UINT16 *Character) {}
+BOOLEAN OptionPopupShown() { return FALSE; }
+
+VOID RefreshAllPages() {}
+VOID DispatchHotkey(const KEY_CODE_RECORD *Key) { ++HotkeysDispatched; }
