@@ -107,7 +107,6 @@ VOID InitBoardData() {}
 VOID EnterKivMode(UINT32 Argument) { (VOID)Argument; }
 VOID SeedDefaultFavourites() {}
 VOID LoadFavourites() {}
-VOID RefreshStaticPages() {}
 
 VOID ShowFirstAdvancedPage() {
   if (AdvancedRoot == nullptr) return;

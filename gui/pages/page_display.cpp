@@ -1,5 +1,7 @@
 #include "gui/pages/page_display.h"
 
+#include "gui/framework/controls/option_row.h"
+
 #include "engine/callbacks.h"
 #include "engine/control_values.h"
 #include "engine/setup_data.h"
@@ -21,7 +23,6 @@ INT32 PageTimerSlot = -1;
 UINT8 PageTimerSet = 0;
 UINT8 HostedWindowHiddenForDialog = 0;
 UINT8 PeriodicRefreshOn = 1;
-UINT8 ItemEventRunning = 0;
 UINT16 CurrentPageKey = 0;
 WidgetNode *DialogPages[DIALOG_PAGE_SLOTS] = {};
 
@@ -33,10 +34,6 @@ CPlainNodeWidget::CPlainNodeWidget() {
   w->SetOwner(this);
   w->SetWidth((INT32)ScreenWidth);
   w->SetHeight((INT32)ScreenHeight);
-}
-
-COptionRowControl::COptionRowControl(CWidget *ParentWidget) : CControl(ParentWidget) {
-  if (Widget != nullptr && ParentWidget != nullptr) Widget->SetWidth(ParentWidget->GetWidth());
 }
 
 CFanCurvePreview::CFanCurvePreview(CWidget *ParentWidget) : CControl(ParentWidget) {}
@@ -157,7 +154,7 @@ CElement *CreateNodeWidget(WidgetNode *Node, CWidget *ParentWidget) {
       plain->Release();  // the element lives as long as its widget
       return plain;
     }
-    case LAYOUT_OPTION_ROW: element = new COptionRowControl(ParentWidget); break;
+    case LAYOUT_OPTION_ROW: element = CreateOptionRowControl(ParentWidget); break;
     case LAYOUT_FAN_CURVE_PREVIEW: element = new CFanCurvePreview(ParentWidget); break;
     case LAYOUT_LABELLED_IMAGE: element = new CLabelledImageControl(ParentWidget); break;
     default: {

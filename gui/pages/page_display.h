@@ -71,12 +71,8 @@ class CPlainNodeWidget : public CElement {
  public:
   CPlainNodeWidget();
 };
-// 1013: an option row as wide as its parent, row index 0.
-class COptionRowControl : public CControl {
- public:
-  explicit COptionRowControl(CWidget *ParentWidget);
-  UINT32 RowIndex = 0;
-};
+// 1013: an option row as wide as its parent, row index 0, with its own
+// row listener (CreateOptionRowControl of the option list).
 // 1016: the fan curve's small preview.
 class CFanCurvePreview : public CControl {
  public:

@@ -1,18 +1,11 @@
 #include "gui/pages/page_seams.h"
 
-WidgetNode *ReturnPage = nullptr;
-NodeItem *ReturnItem = nullptr;
-UINT8 DialogModal = 0;
-WidgetNode *AdvancedRoot = nullptr;
 WidgetNode *CurrentAdvancedPage = nullptr;
 UINT8 PageDepthTracking = 0;
 UINT8 PageDepth = 0;
 UINT8 PageGoingBack = 0;
 UINT8 RebuiltListPage = 0;
 UINT8 RowsRebuilt = 0;
-UINT16 CurrentPageKey = 0;
-UINT8 OptionPopupChosen = 0;
-UINT16 OptionPopupChoice = 0;
 UINT16 OptionPopupCount = 0;
 UINT16 *OptionPopupValues = nullptr;
 EFI_HII_HANDLE OptionPopupHii = nullptr;
