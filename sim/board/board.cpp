@@ -130,6 +130,17 @@ std::vector<std::vector<uint8_t>> g_driver_paths;
 
 }  // namespace
 
+const DriveModel &BoardDriveModel(const std::string &drive) {
+  static const DriveModel models[] = {
+      {"nvme", host::DriveKind::Nvme, "SimStor N510 512GB", "SN0000NV01", 0x50121C5C, 0},
+      {"sata", host::DriveKind::Sata, "SimStor H7 1TB", "SN0000SA01", 0x79011022, 0},
+      {"usb", host::DriveKind::Usb, "SimStick 32", "SN0000US01", 0x149C1022, 0},
+  };
+  for (const DriveModel &m : models)
+    if (drive == m.drive) return m;
+  throw std::invalid_argument("the board has no drive " + drive);
+}
+
 const std::vector<BootLoader> &BoardBootLoaders() {
   static const std::vector<BootLoader> loaders = {
       {"nvme", 1, u"UEFI OS (NVMe SSD)", u"\\EFI\\BOOT\\BOOTX64.EFI", u"Simulated OS loader on the NVMe disk: starting the operating system.", true},
@@ -300,7 +311,10 @@ void Board::InstallDrives() {
   for (size_t i = 0; i < loaders.size(); ++i) {
     host::Drive *drive = Drive(loaders[i].drive);
     size_t fs = drive->PartitionCount() == 0 ? host::Drive::kWholeDisk : 0;
-    boot_paths_[i] = drive->FilePath(fs, loaders[i].file).bytes();
+    // Hard-disk options name their partition alone (the short form a boot
+    // manager writes for a disk); the removable stick keeps its whole path.
+    boot_paths_[i] = fs == host::Drive::kWholeDisk ? drive->FilePath(fs, loaders[i].file).bytes()
+                                                   : drive->ShortFormPath(fs, loaders[i].file).bytes();
     if (options_.removed_drives.count(loaders[i].drive) != 0) continue;
     host::HostImage image;
     image.name = "loader-" + loaders[i].drive;
@@ -314,6 +328,17 @@ void Board::InstallDrives() {
       it = drives_.erase(it);
     else
       ++it;
+  }
+  // Each drive's controller with the drive's identity: Disk Info, the
+  // controller's PCI I/O and its driver's names.
+  for (auto &[name, drive] : drives_) {
+    const DriveModel &model = BoardDriveModel(name);
+    host::DriveIdentity identity;
+    identity.model = model.model;
+    identity.serial = model.serial;
+    identity.pci_id = model.pci_id;
+    identity.channel = model.channel;
+    controllers_.push_back(std::make_unique<host::StorageController>(machine_.platform(), *drive, model.kind, identity));
   }
 }
 

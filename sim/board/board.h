@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/devices/storage_controller/storage_controller.h"
 #include "platform/machine.h"
 #include "platform/runtime/nvram_file.h"
 #include "sim/board/board_logos.h"
@@ -33,6 +34,19 @@ namespace sim {
 
 // The drives of the board by name.
 inline const char *const kDriveNames[] = {"nvme", "sata", "usb"};
+
+// What each drive's controller says of it: the model name and serial number
+// (Disk Info's identify data, the controller driver's name of the drive), the
+// controller's PCI vendor and device id and the drive's port.
+struct DriveModel {
+  const char *drive;
+  host::DriveKind kind;
+  const char *model;
+  const char *serial;
+  uint32_t pci_id;
+  uint32_t channel;
+};
+const DriveModel &BoardDriveModel(const std::string &drive);
 
 struct BoardOptions {
   // Where the drives' folders live (created when missing).
@@ -127,6 +141,8 @@ class Board {
   std::vector<BuiltFormSet> form_sets_;
   std::vector<std::vector<uint8_t>> boot_paths_;  // per loader
   std::vector<std::pair<std::string, std::unique_ptr<host::Drive>>> drives_;
+  // The drives' controllers (destroyed before the drives).
+  std::vector<std::unique_ptr<host::StorageController>> controllers_;
   std::unique_ptr<host::KeyCodeOnConsole> key_code_;
   std::vector<EFI_HANDLE> form_set_drivers_;
   std::vector<EFI_HII_HANDLE> hii_handles_;

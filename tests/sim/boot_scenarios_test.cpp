@@ -94,6 +94,18 @@ TEST_F(BootScenarios, AnOsRequestToBootToSetupOpensTheMainPage) {
   EXPECT_EQ(NvramData("OsIndications"), Le(0, 8));
 }
 
+TEST_F(BootScenarios, TheBootMenuNamesTheDrivesByTheirControllers) {
+  // The hard-disk options name their partitions; the controllers' drivers
+  // give the models and the SATA disk's connector (port 0 of the controller
+  // at device 0x11: connector 5). The text menu cuts names to 28 characters.
+  SimRun r = Run("wait 500\npress F8\nwait 1500\nexpect UEFI OS (NVMe SSD) (SimSt...\nexpect UEFI OS (SATA HDD) (SATA6...\n"
+                 "expect UEFI: USB Stick (32MB)\npress Down\npress Enter\nwait 5000\n");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  // The stored options keep their own descriptions and their short-form paths.
+  EXPECT_TRUE(r.HasEvent("boot 0002 \"UEFI OS (SATA HDD)\" HD(1,GPT,")) << r.out;
+  EXPECT_TRUE(r.HasEvent("end 0 operating system started from Boot0002")) << r.out;
+}
+
 TEST_F(BootScenarios, F8OpensTheBootMenu) {
   // The text boot menu lists the drives' options; Down and Enter choose the
   // second, which boots.
