@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/devices/legacy_bios/legacy_bios.h"
 #include "platform/devices/storage_controller/storage_controller.h"
 #include "platform/machine.h"
 #include "platform/runtime/nvram_file.h"
@@ -71,6 +72,20 @@ struct BootLoader {
 };
 const std::vector<BootLoader> &BoardBootLoaders();
 
+// The board's legacy (BBS) devices and the boot options of their groups
+// (after the UEFI options in BootOrder).
+struct LegacyDevice {
+  uint16_t device_type;
+  const char *description;
+};
+const std::vector<LegacyDevice> &BoardLegacyDevices();
+struct LegacyGroupOption {
+  uint16_t option;
+  uint16_t device_type;
+  std::u16string description;
+};
+const std::vector<LegacyGroupOption> &BoardLegacyOptions();
+
 // Thrown by a loader that ends the run (the operating system took over).
 struct OsStarted {
   uint16_t option;
@@ -85,6 +100,10 @@ struct BootEvent {
   std::u16string description;
   std::u16string device_path;
   const BootLoader *loader = nullptr;
+  // A legacy boot through the Legacy BIOS: the BBS device it starts (its
+  // description) and the option's BBS path; the device returns (the board
+  // has no real-mode code), so the boot goes on with the next.
+  bool legacy = false;
   // The load options the loader's image was started with.
   std::vector<uint8_t> load_options;
 };
@@ -135,6 +154,7 @@ class Board {
 
  private:
   void InstallDrives();
+  void InstallLegacyBios();
 
   host::Machine &machine_;
   BoardOptions options_;
@@ -144,6 +164,7 @@ class Board {
   // The drives' controllers (destroyed before the drives).
   std::vector<std::unique_ptr<host::StorageController>> controllers_;
   std::unique_ptr<host::KeyCodeOnConsole> key_code_;
+  std::unique_ptr<host::LegacyBios> legacy_bios_;
   std::vector<EFI_HANDLE> form_set_drivers_;
   std::vector<EFI_HII_HANDLE> hii_handles_;
   std::unique_ptr<BoardLogos> logos_;

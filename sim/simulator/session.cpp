@@ -649,7 +649,8 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
   board.SetBootListener([&](const sim::BootEvent &e) {
     char number[8];
     std::snprintf(number, sizeof number, "%04X", e.option);
-    log.Emit("boot", std::string(number) + " " + Quote(e.description) + " " + host::Utf16ToUtf8(e.device_path));
+    log.Emit(e.legacy ? "legacy-boot" : "boot", std::string(number) + " " + Quote(e.description) + " " + host::Utf16ToUtf8(e.device_path));
+    if (e.legacy) return;
     if (!options.box_tools.empty() && !boxes_shown) {
       boxes_shown = true;
       POST_MANAGER_PROTOCOL *pm = nullptr;
