@@ -1,5 +1,6 @@
 #include "sim/board/board.h"
 
+#include <cctype>
 #include <cstring>
 #include <stdexcept>
 
@@ -281,6 +282,9 @@ Board::Board(host::Machine &machine, BoardOptions options) : machine_(machine), 
 }
 
 Board::~Board() {
+  EFI_GUID guid = HDD_SECURITY_PROTOCOL_GUID;
+  for (SecuredDrive &s : secured_)
+    (void)machine_.BootServices()->UninstallProtocolInterface(s.handle, &guid, s.security->Protocol());  // teardown: nothing to do on failure
   g_boot_listener = nullptr;
   if (g_board == this) g_board = nullptr;
 }
@@ -359,6 +363,23 @@ void Board::InstallDrives() {
     identity.pci_id = model.pci_id;
     identity.channel = model.channel;
     controllers_.push_back(std::make_unique<host::StorageController>(machine_.platform(), *drive, model.kind, identity));
+    auto locked = options_.locked_drives.find(name);
+    if (locked == options_.locked_drives.end()) continue;
+    if (model.kind != host::DriveKind::Sata) throw std::invalid_argument("only an ATA drive can be locked: " + name);
+    // The drive takes passwords as the firmware sends them, upper-cased.
+    std::string password = locked->second;
+    for (char &c : password) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    SecuredDrive secured{drive->DiskHandle(), std::string(model.model), std::make_unique<host::AtaSecurityDrive>()};
+    secured.model.resize(40, ' ');
+    secured.security->SetUserPassword(password);
+    secured.security->PowerOn();
+    host::AtaSecurityDrive *security = secured.security.get();
+    drive->SetAccessGate([security] { return !security->Locked(); });
+    secured_.push_back(std::move(secured));
+    secured_.back().security->Protocol()->DeviceRecord = secured_.back().model.data();
+    EFI_HANDLE handle = drive->DiskHandle();
+    if (EFI_ERROR(secured_.back().security->Install(machine_.BootServices(), &handle)))
+      throw std::runtime_error("cannot install a drive's security protocol");
   }
 }
 

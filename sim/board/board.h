@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/devices/hdd_security/ata_security.h"
 #include "platform/devices/legacy_bios/legacy_bios.h"
 #include "platform/devices/storage_controller/storage_controller.h"
 #include "platform/machine.h"
@@ -59,6 +61,10 @@ struct BoardOptions {
   // answers EFI_SECURITY_VIOLATION, as for an image whose signature the
   // firmware does not trust.
   std::set<std::string> refused_loaders;
+  // ATA drives ("sata") whose security is enabled with this user password:
+  // locked at power-on, they refuse every read until the post prompt unlocks
+  // them (the factory master password is "MASTER", which also unlocks).
+  std::map<std::string, std::string> locked_drives;
 };
 
 // A boot loader on one of the drives: a host image that says who it is.
@@ -163,6 +169,13 @@ class Board {
   std::vector<std::pair<std::string, std::unique_ptr<host::Drive>>> drives_;
   // The drives' controllers (destroyed before the drives).
   std::vector<std::unique_ptr<host::StorageController>> controllers_;
+  // The locked drives' security feature sets and their model records.
+  struct SecuredDrive {
+    EFI_HANDLE handle;
+    std::string model;  // 40 characters, blank-padded: the driver's device record
+    std::unique_ptr<host::AtaSecurityDrive> security;
+  };
+  std::vector<SecuredDrive> secured_;
   std::unique_ptr<host::KeyCodeOnConsole> key_code_;
   std::unique_ptr<host::LegacyBios> legacy_bios_;
   std::vector<EFI_HANDLE> form_set_drivers_;
