@@ -238,7 +238,7 @@ setupdata::SetupDataDesc BoardSetupData(const std::vector<BuiltFormSet> &form_se
   variable(var::kUserDefaults, kBoardVariableGuid, u"UserDefaults", 0, kNvBsRt);
   variable(var::kEngineRecord, kEngineRecordGuid, u"KELLUMSetup", kEngineRecordSize, kNvBs, 0, 4);
   variable(var::kHddSecurity, kHddSecurityGuid, u"IDESecDev", kHddSecuritySize, EFI_VARIABLE_BOOTSERVICE_ACCESS);
-  variable(var::kBootOrder, EFI_GLOBAL_VARIABLE, u"BootOrder", 0, kNvBsRt);
+  variable(var::kBootOrder, EFI_GLOBAL_VARIABLE, u"BootOrder", 0, kNvBsRt, 0, 6);
   variable(var::kLegacyDevOrder, kLegacyDevOrderGuid, u"LegacyDevOrder", 0, kNvBsRt);
   variable(var::kDynamicPageCount, kDynamicPageCountGuid, u"DynamicPageCount", 8, EFI_VARIABLE_BOOTSERVICE_ACCESS);
   variable(var::kDriverOrder, EFI_GLOBAL_VARIABLE, u"DriverOrder", 0, kNvBsRt);
