@@ -153,9 +153,9 @@ const std::vector<LegacyGroupOption> &BoardLegacyOptions() {
 
 const DriveModel &BoardDriveModel(const std::string &drive) {
   static const DriveModel models[] = {
-      {"nvme", host::DriveKind::Nvme, "SimStor N510 512GB", "SN0000NV01", 0x50121C5C, 0},
+      {"nvme", host::DriveKind::Nvme, "SimStor N510 512GB", "SN0000NV01", 0x00101022, 0},
       {"sata", host::DriveKind::Sata, "SimStor H7 1TB", "SN0000SA01", 0x79011022, 0},
-      {"usb", host::DriveKind::Usb, "SimStick 32", "SN0000US01", 0x149C1022, 0},
+      {"usb", host::DriveKind::Usb, "SimStick 32", "SN0000US01", 0x00201022, 0},
   };
   for (const DriveModel &m : models)
     if (drive == m.drive) return m;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/devices/hdd_security/ata_security.h"
+#include "platform/devices/storage_controller/storage_controller.h"
 #include "engine/ifr_access.h"
 #include "engine/setup_data.h"
 #include "engine/variable_cache.h"
@@ -323,4 +324,29 @@ TEST_F(HddNames, IdeModeDrivesAreNamedByTheirChannel) {
   for (UINTN i = 0; i < HddDriveCount; ++i) prompts.push_back(Prompt(i));
   // The first drive keeps the record (and name) it had.
   EXPECT_EQ(prompts, (std::vector<std::u16string>{u"HDD0:OTHER DISK", u"P1:IDE DISK ONE", u"AHCI DISK", u"P3:IDE DISK THREE"}));
+}
+
+// The host's own IDE-mode controller: its Disk Info gives the drive's channel.
+TEST_F(HddNames, TheHostControllerInIdeModeGivesTheChannel) {
+  host::DriveOptions o;
+  o.kind = host::DriveKind::Sata;
+  o.port = 2;
+  o.blocks = 4096;
+  host::Drive drive(machine->platform(), o);
+  host::DriveIdentity identity;
+  identity.model = "IDE MODE DISK";
+  identity.pci_id = 0x43B51022;
+  identity.channel = 2;
+  identity.ide_mode = true;
+  host::StorageController controller(machine->platform(), drive, host::DriveKind::Sata, identity);
+  AtaSecurityDrive security("MASTER", true, HDD_BUS_IDE);
+  std::string model = identity.model + std::string(40 - identity.model.size(), ' ');
+  security.Protocol()->DeviceRecord = model.data();
+  EFI_HANDLE handle = drive.DiskHandle();
+  ASSERT_EQ(security.Install(machine->BootServices(), &handle), EFI_SUCCESS);
+  ASSERT_EQ(ListHddSecurityDrives(), 1u);
+  EXPECT_EQ(Prompt(0), u"P2:IDE MODE DISK");
+  EXPECT_EQ(HddDrives[0].Controller, drive.DiskHandle());
+  (void)machine->BootServices()->UninstallProtocolInterface(handle, const_cast<EFI_GUID *>(&HDD_SECURITY_PROTOCOL_GUID), security.Protocol());
+  ListHddSecurityDrives();
 }

@@ -130,7 +130,7 @@ TEST_F(LegacyTest, ControllerDriversNameTheirDrives) {
       {"SATA port 0", host::DriveKind::Sata, 0, 0x79011022, 0, u"UEFI OS (SATA6G_5: Disk Model 7)"},
       {"SATA M.2 port", host::DriveKind::Sata, 1, 0x79011022, 0, u"UEFI OS (M.2: Disk Model 7)"},
       {"SATA M.2 port as SATA", host::DriveKind::Sata, 1, 0x79011022, 0x80, u"UEFI OS (SATA6G_6: Disk Model 7)"},
-      {"NVMe", host::DriveKind::Nvme, 1, 0x50121C5C, 0, u"UEFI OS (Disk Model 7)"},
+      {"NVMe", host::DriveKind::Nvme, 1, 0x00101022, 0, u"UEFI OS (Disk Model 7)"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
