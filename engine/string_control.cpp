@@ -265,7 +265,13 @@ UINT8 RunPopupEditLoop(POPUP_EDIT *Box) {
 }
 
 EFI_STATUS EditStringPopup(BROWSER_CONTROL *Control, UINT16 PromptToken, CHAR16 **Text) {
-  if (Control == nullptr || Text == nullptr) return EFI_INVALID_PARAMETER;
+  BOOLEAN confirmed = FALSE;
+  return EditTextPopup(Control, PromptToken, Text, POPUP_EDIT_PLAIN, &confirmed);
+}
+
+EFI_STATUS EditTextPopup(BROWSER_CONTROL *Control, UINT16 PromptToken, CHAR16 **Text, UINT8 EditType, BOOLEAN *Confirmed) {
+  if (Control == nullptr || Text == nullptr || Confirmed == nullptr) return EFI_INVALID_PARAMETER;
+  *Confirmed = FALSE;
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out = gEngineST != nullptr ? gEngineST->ConOut : nullptr;
   const BOOLEAN cursorWas = out != nullptr && out->Mode != nullptr && out->Mode->CursorVisible;
   VOID *object = nullptr;
@@ -287,8 +293,8 @@ EFI_STATUS EditStringPopup(BROWSER_CONTROL *Control, UINT16 PromptToken, CHAR16 
   }
   CONTROL_RECORD record = PopupRecord(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(Control->Control.HiiHandle)), copy, CONTROL_TYPE_STRING);
   record.VariableIndex = Control->Control.VariableIndex;
+  (VOID)PopupEditMethods.Special11(object, EditType, nullptr);
   (VOID)PopupEditMethods.Special12(object, 0, *Text);  // EditInitialize copies the text again
-  (VOID)PopupEditMethods.Special11(object, 0, nullptr);
   status = PopupEditMethods.Initialize(object, &record);
   if (!EFI_ERROR(status)) {
     UINT8 result = RunPopupEditLoop(box);
@@ -301,6 +307,7 @@ EFI_STATUS EditStringPopup(BROWSER_CONTROL *Control, UINT16 PromptToken, CHAR16 
         ClearChars(*Text, StrLength(*Text));
         FreeAndClear(Text);
         *Text = confirmed;
+        *Confirmed = TRUE;
       }
     }
   }

@@ -5,6 +5,7 @@
 #include "browser_fixture.h"
 #include "engine/label_controls.h"
 #include "engine/nav_controls.h"
+#include "engine/password_control.h"
 #include "engine/subtitle_control.h"
 #include "engine/popup_list.h"
 #include "engine/save_changes.h"
@@ -141,7 +142,7 @@ TEST_F(OwnControls, TheRegistryNamesAClassForEachShownType) {
       {CONTROL_TYPE_NONE, nullptr},                         {CONTROL_TYPE_INCONSISTENT_IF, nullptr},
       {CONTROL_TYPE_NO_SUBMIT_IF, nullptr},                 {CONTROL_TYPE_RULE, nullptr},
       {CONTROL_TYPE_REF_ALIAS, nullptr},                    {CONTROL_TYPE_CHECKBOX_GUIDED, nullptr},
-      {CONTROL_TYPE_PASSWORD, nullptr},  // its class is not built yet
+      {CONTROL_TYPE_PASSWORD, &PasswordControlMethods},
   };
   for (const auto &row : table) {
     const CONTROL_REGISTRY_ROW *found = FindControlClass(row.type);
