@@ -46,13 +46,6 @@ BOOLEAN IsEnter(const INPUT_ACTION *Action) {
   return Action != nullptr && (Action->Kind == INPUT_ACTION_KEY || Action->Kind == INPUT_ACTION_POINTER) && MapAction(Action) == ACTION_ENTER;
 }
 
-BOOLEAN PointerInside(const BROWSER_CONTROL &c, const INPUT_ACTION *Action) {
-  if (Action->Kind != INPUT_ACTION_POINTER) return TRUE;
-  const UINT32 row = UINT32(Action->Data[0]) | (UINT32(Action->Data[1]) << 8);
-  const UINT32 column = UINT32(Action->Data[4]) | (UINT32(Action->Data[5]) << 8);
-  return column >= c.Column && column < UINTN(c.Column) + c.Width && row >= c.Row && row < UINTN(c.Row) + (c.Height == 0 ? 1 : c.Height);
-}
-
 // --- LABEL_CONTROL -------------------------------------------------------------
 
 EFI_STATUS LabelCreate(VOID **Object) { return CreateDerived(Object, sizeof(LABEL_CONTROL), &BrowserControlMethods, &LabelControlMethods); }
@@ -157,7 +150,7 @@ EFI_STATUS ActionHandleAction(VOID *Object, INPUT_ACTION *Action) {
       return InvokeActionCallback(&a->Base.Control, a->Base.Control.QuestionId);
     return EFI_SUCCESS;
   }
-  if (!IsEnter(Action) || !PointerInside(a->Base, Action)) return EFI_UNSUPPORTED;
+  if (!IsEnter(Action) || !ActionInsideControl(&a->Base, Action)) return EFI_UNSUPPORTED;
   ActivateAction(a);
   return EFI_SUCCESS;
 }

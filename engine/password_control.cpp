@@ -57,13 +57,6 @@ VOID ShowError(UINT16 Token) {
   (VOID)ShowBox(STR_ERROR, Token, MESSAGE_BOX_OK);  // the only answer is OK
 }
 
-BOOLEAN PointerInside(const BROWSER_CONTROL &c, const INPUT_ACTION *Action) {
-  if (Action->Kind != INPUT_ACTION_POINTER) return TRUE;
-  const UINT32 row = UINT32(Action->Data[0]) | (UINT32(Action->Data[1]) << 8);
-  const UINT32 column = UINT32(Action->Data[4]) | (UINT32(Action->Data[5]) << 8);
-  return column >= c.Column && column < UINTN(c.Column) + c.Width && row >= c.Row && row < UINTN(c.Row) + (c.Height == 0 ? 1 : c.Height);
-}
-
 EFI_STATUS PasswordCreate(VOID **Object) {
   return CreateDerived(Object, sizeof(PASSWORD_CONTROL), &BrowserControlMethods, &PasswordControlMethods);
 }
@@ -111,7 +104,7 @@ EFI_STATUS PasswordHandleAction(VOID *Object, INPUT_ACTION *Action) {
   // edited.
   if (ControlConditionState(&p->Base) != COND_NONE) return EFI_UNSUPPORTED;
   if ((Action->Kind != INPUT_ACTION_KEY && Action->Kind != INPUT_ACTION_POINTER) || MapAction(Action) != ACTION_ENTER ||
-      !PointerInside(p->Base, Action))
+      !ActionInsideControl(&p->Base, Action))
     return EFI_UNSUPPORTED;
   return EditPassword(p);
 }

@@ -118,13 +118,6 @@ EFI_STATUS StringDraw(VOID *Object) {
   return state == COND_GRAYOUT ? EFI_STATUS(3) : EFI_SUCCESS;
 }
 
-BOOLEAN PointerInside(const BROWSER_CONTROL &c, const INPUT_ACTION *Action) {
-  if (Action->Kind != INPUT_ACTION_POINTER) return TRUE;
-  const UINT32 row = UINT32(Action->Data[0]) | (UINT32(Action->Data[1]) << 8);
-  const UINT32 column = UINT32(Action->Data[4]) | (UINT32(Action->Data[5]) << 8);
-  return column >= c.Column && column < UINTN(c.Column) + c.Width && row >= c.Row && row < UINTN(c.Row) + (c.Height == 0 ? 1 : c.Height);
-}
-
 // Puts Text back as the control's cached value.
 EFI_STATUS WriteText(STRING_CONTROL *s, const CHAR16 *Text) {
   CALLBACK_RECORD record = ValueRecord(&s->Base, StorageSize(s), const_cast<CHAR16 *>(Text));
@@ -201,7 +194,7 @@ EFI_STATUS StringHandleAction(VOID *Object, INPUT_ACTION *Action) {
   }
   if ((s->Base.Control.Flags & CONTROL_FLAG_READ_ONLY) != 0) return EFI_UNSUPPORTED;
   if ((Action->Kind != INPUT_ACTION_KEY && Action->Kind != INPUT_ACTION_POINTER) || MapAction(Action) != ACTION_ENTER ||
-      !PointerInside(s->Base, Action))
+      !ActionInsideControl(&s->Base, Action))
     return EFI_UNSUPPORTED;
   return Edit(s);
 }

@@ -72,19 +72,6 @@ class OwnControls : public BoardBrowser {
               EFI_SUCCESS);
   }
 
-  // The control of the current page's main frame whose first row shows Text.
-  BROWSER_CONTROL *ControlShowing(const std::string &text) {
-    const int row = RowOf(text);
-    for (UINT32 i = 0; row >= 0 && i < Main()->ControlCount; ++i)
-      if (Main()->Controls[i]->Row == row) return Main()->Controls[i];
-    ADD_FAILURE() << "no control shows " << text << "\n" << Screen();
-    return nullptr;
-  }
-  BOOLEAN Focus(BROWSER_CONTROL *c) {
-    for (UINT32 i = 0; i < Main()->ControlCount; ++i)
-      if (Main()->Controls[i] == c) return SetFocusIndex(Main(), i);
-    return FALSE;
-  }
   // Keys typed on the board's keyboard, 100 ms apart from now on.
   void Typed(std::initializer_list<std::pair<UINT16, CHAR16>> keys) {
     uint64_t at = machine_.platform().clock().Now();

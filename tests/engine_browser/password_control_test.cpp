@@ -82,19 +82,6 @@ class PasswordControl : public BoardBrowser {
     drive_.reset();
   }
 
-  // The control of the current page's main frame whose first row shows Text.
-  BROWSER_CONTROL *ControlShowing(const std::string &text) {
-    const int row = RowOf(text);
-    for (UINT32 i = 0; row >= 0 && i < Main()->ControlCount; ++i)
-      if (Main()->Controls[i]->Row == row) return Main()->Controls[i];
-    ADD_FAILURE() << "no control shows " << text << "\n" << Screen();
-    return nullptr;
-  }
-  BOOLEAN Focus(BROWSER_CONTROL *c) {
-    for (UINT32 i = 0; i < Main()->ControlCount; ++i)
-      if (Main()->Controls[i] == c) return SetFocusIndex(Main(), i);
-    return FALSE;
-  }
   // Lines typed on the board's keyboard, a key each 100 ms from now on;
   // "\r" is Enter, "\x1b" Esc.
   void Typed(std::initializer_list<std::u16string> lines) {
