@@ -32,6 +32,7 @@ constexpr EFI_FORM_ID kSecurityForm = 0x30;
 constexpr EFI_FORM_ID kDriveForm = 0x7100;
 constexpr EFI_QUESTION_ID kDriveUserQuestion = 0x601;
 constexpr EFI_QUESTION_ID kPinQuestion = 0x602;
+constexpr EFI_QUESTION_ID kLockedQuestion = 0x603;
 // A device path with a PCI node, as a drive behind a SATA controller has.
 const uint8_t kDrivePath[] = {0x01, 0x01, 0x06, 0x00, 0x00, 0x1F, 0x7F, 0xFF, 0x04, 0x00};
 
@@ -71,6 +72,12 @@ class PasswordControl : public BoardBrowser {
         b.Password({.prompt = b.Str(u"Service PIN"), .help = b.Str(u"Four to eight characters"), .id = kPinQuestion, .varStore = 2,
                     .varOffset = 0},
                    4, 8);
+        b.GrayOutIf([&] {
+          b.Expr(EFI_IFR_TRUE_OP);
+          b.Password({.prompt = b.Str(u"Locked PIN"), .help = b.Str(u"Not for this user"), .id = kLockedQuestion, .varStore = 2,
+                      .varOffset = 0},
+                     4, 8);
+        });
       });
     });
     list_ = b.PackageList();
@@ -260,6 +267,25 @@ TEST_F(PasswordControl, ADriversOwnPasswordKeepsItsFormAndItsLengthRange) {
   Typed({u"1234\r", u"abcde\r", u"abcde\r"});
   seen = Edit("Service PIN");
   EXPECT_EQ(stored(), u"abcde");  // not upper-cased: not a setup password
+}
+
+TEST_F(PasswordControl, AGreyedPasswordIsDrawnGreyAndNotEdited) {
+  Show(kDriveForm);
+  BROWSER_CONTROL *locked = ControlShowing("Locked PIN");
+  ASSERT_NE(locked, nullptr);
+  EXPECT_EQ(MethodsOf(locked)->Draw(locked), EFI_STATUS(3));
+  EXPECT_EQ(AttributeAt(locked->Column, locked->Row) & 0x0F, 0x08);
+  EXPECT_EQ(MethodsOf(locked)->SetFocus(locked, FocusArgument(TRUE)), EFI_UNSUPPORTED);
+  // Even handed Enter directly, it opens no prompt.
+  Typed({u"1234\r"});
+  INPUT_ACTION enter = Key(0, CHAR_CARRIAGE_RETURN);
+  EXPECT_EQ(MethodsOf(locked)->HandleAction(locked, &enter), EFI_UNSUPPORTED);
+  EXPECT_NE(board_->Keyboard().Scheduled() + board_->Keyboard().Buffered(), 0u);
+  // A tick is never the control's.
+  BROWSER_CONTROL *pin = ControlShowing("Service PIN");
+  ASSERT_NE(pin, nullptr);
+  INPUT_ACTION tick = Ticks(1);
+  EXPECT_EQ(MethodsOf(pin)->HandleAction(pin, &tick), EFI_UNSUPPORTED);
 }
 
 TEST_F(PasswordControl, ADrivePasswordGoesToTheDriveWithoutACurrentPrompt) {
