@@ -100,7 +100,10 @@ TEST_F(BootScenarios, AnOsRequestToBootToSetupOpensTheMainPage) {
 // The boot menu's last row, "Enter Setup", opens the graphical setup and
 // boots nothing.
 TEST_F(BootScenarios, TheBootMenusEnterSetupRowOpensSetup) {
-  SimRun r = Run("wait 500\npress F8\nwait 1500\nexpect Enter Setup\npress Down\npress Down\npress Down\npress Enter\nwait 2000\n");
+  // Enter Setup stands after the three UEFI options and the four legacy devices.
+  std::string downs;
+  for (int i = 0; i < 7; ++i) downs += "press Down\n";
+  SimRun r = Run("wait 500\npress F8\nwait 1500\nexpect Enter Setup\n" + downs + "press Enter\nwait 2000\n");
   EXPECT_EQ(r.status, 0) << r.err << r.out;
   EXPECT_TRUE(r.HasEvent("boot-menu entered")) << r.out;
   EXPECT_TRUE(r.HasEvent("setup entered")) << r.out;
@@ -111,8 +114,9 @@ TEST_F(BootScenarios, TheBootMenusEnterSetupRowOpensSetup) {
 TEST_F(BootScenarios, TheBootMenuNamesTheDrivesByTheirControllers) {
   // The hard-disk options name their partitions; the controllers' drivers
   // give the models and the SATA disk's connector (port 0 of the controller
-  // at device 0x11: connector 5). The text menu cuts names to 28 characters.
-  SimRun r = Run("wait 500\npress F8\nwait 1500\nexpect UEFI OS (NVMe SSD) (SimSt...\nexpect UEFI OS (SATA HDD) (SATA6...\n"
+  // at device 0x11: connector 5).
+  SimRun r = Run("wait 500\npress F8\nwait 1500\nexpect UEFI OS (NVMe SSD) (SimStor N510 512GB)\n"
+                 "expect UEFI OS (SATA HDD) (SATA6G_5: SimStor H7 1TB)\n"
                  "expect UEFI: USB Stick (32MB)\npress Down\npress Enter\nwait 5000\n");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   // The stored options keep their own descriptions and their short-form paths.
