@@ -383,6 +383,11 @@ VOID BoardValueEvent(NodeItem *Item, VOID *Argument) {
       RunHandler(Item);
       return;
     }
+    case ITEM_KIND_ENGINE_PAGE_LINK:
+    case ITEM_KIND_BREADCRUMB:
+      // The advanced mode's tabs and back buttons carry their handler in the item.
+      if (Item->Handler != nullptr) Item->Handler(Item);
+      return;
     default:
       // The address octets, the boot priority list, the front page list and
       // the boot menu entries come with their pages.
