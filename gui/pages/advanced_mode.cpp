@@ -388,6 +388,34 @@ VOID SetHelpLine(const CHAR16 *Text) {
   if (CWidget *w = WidgetOf(help)) w->InvalidateBounds();
 }
 
+// Frees the engine pages and the tabs (their widgets leave the frame): the
+// page model they point into belongs to one session.
+VOID DropEnginePages() {
+  WidgetNode *pages = PagesNode();
+  for (UINT32 i = 0; i < PageCount; ++i) {
+    DetachPageWidgets(Pages[i].Node);
+    if (pages != nullptr) RemoveChildNode(pages, Pages[i].Node);
+    FreeControlRow(Pages[i].Node);
+  }
+  HeapFree(Pages);
+  Pages = nullptr;
+  PageCount = PageCapacity = 0;
+  for (UINT32 i = 0; i < TabCount && TabNodes != nullptr; ++i) {
+    WidgetNode *tab = TabNodes[i];
+    DetachPageWidgets(tab);
+    if (tab->Parent != nullptr) RemoveChildNode(tab->Parent, tab);
+    if (NodeItem *item = ItemOf(tab)) HeapFree(item->Payload);
+    FreeControlRow(tab);
+  }
+  HeapFree(TabNodes);
+  TabNodes = nullptr;
+  TabCount = 0;
+  CurrentAdvancedPage = PreviousAdvancedPage = nullptr;
+  AdvancedFocusItem = nullptr;
+  Remembered = {};
+  SetHelpLine(nullptr);
+}
+
 }  // namespace
 
 VOID BuildAdvancedFrame() {
@@ -453,7 +481,13 @@ VOID BuildAdvancedTabs() {
     TabNodes[built++] = tab;
   }
   TabCount = built;
-  for (UINT32 i = 0; i < built; ++i) ApplyLayoutProperties(TabNodes[i], AdvancedTabProperties);
+  for (UINT32 i = 0; i < built; ++i) {
+    ApplyLayoutProperties(TabNodes[i], AdvancedTabProperties);
+    if (row->Widget == nullptr) continue;
+    // The frame is on the screen already (a later session): the tab gets its control now.
+    CreatePageWidgets(TabNodes[i]);
+    AttachPageWidgets(TabNodes[i], 1);
+  }
 }
 
 VOID AddAdvancedPageNode(WidgetNode *RowList, PAGE_RECORD *Page) {
@@ -482,11 +516,12 @@ VOID BuildAdvancedPage(UINT16 First, UINT16 End) {
 }
 
 VOID BuildAdvancedMode() {
-  if (AdvancedRoot != nullptr) return;
+  // A later session keeps the frame and builds its pages and tabs anew.
+  if (AdvancedRoot != nullptr) DropEnginePages();
   CurrentAdvancedPage = nullptr;
   PreviousAdvancedPage = nullptr;
   MainPageIndex = 0;
-  BuildAdvancedFrame();
+  if (AdvancedRoot == nullptr) BuildAdvancedFrame();
   if (AdvancedRoot == nullptr) return;
   BuildAdvancedTabs();
   // The popup page and the hardware information panel come with their own pages.
@@ -689,23 +724,7 @@ VOID ShowFirstAdvancedPage() {
 }
 
 VOID ReleaseAdvancedMode() {
-  WidgetNode *pages = PagesNode();
-  for (UINT32 i = 0; i < PageCount; ++i) {
-    if (pages != nullptr) RemoveChildNode(pages, Pages[i].Node);
-    FreeControlRow(Pages[i].Node);
-  }
-  HeapFree(Pages);
-  Pages = nullptr;
-  PageCount = PageCapacity = 0;
-  for (UINT32 i = 0; i < TabCount && TabNodes != nullptr; ++i) {
-    WidgetNode *tab = TabNodes[i];
-    if (tab->Parent != nullptr) RemoveChildNode(tab->Parent, tab);
-    if (NodeItem *item = ItemOf(tab)) HeapFree(item->Payload);
-    FreeControlRow(tab);
-  }
-  HeapFree(TabNodes);
-  TabNodes = nullptr;
-  TabCount = 0;
+  DropEnginePages();
   if (FrameNodes != nullptr) {
     FreePageTree(&FrameNodes[0]);
     HeapFree(FrameNodes);
