@@ -310,6 +310,29 @@ VOID RegisterFocusables(WidgetNode *Node) {
   }
 }
 
+VOID SetHelpLine(const CHAR16 *Text) {
+  WidgetNode *help = HelpNode();
+  NodeItem *item = ItemOf(help);
+  if (item == nullptr) return;
+  const CHAR16 *shown = Text != nullptr ? Text : u"";
+  const UINTN bytes = (StrLength(shown) + 1) * sizeof(CHAR16);
+  HeapFree(item->Text);
+  item->Text = HeapAlloc(bytes);
+  item->TextLength = item->Text != nullptr ? static_cast<UINT32>(bytes) : 0;
+  if (item->Text != nullptr) CopyBytes(item->Text, shown, bytes);
+  CControl *control = ControlOf(help);
+  if (control == nullptr) return;
+  // The text control keeps its last text for an empty one: a blank clears it.
+  const CHAR16 *drawn = shown[0] != 0 ? shown : u" ";
+  const UINTN drawnBytes = (StrLength(drawn) + 1) * sizeof(CHAR16);
+  VOID *copy = HeapAlloc(drawnBytes);
+  if (copy == nullptr) return;
+  CopyBytes(copy, drawn, drawnBytes);
+  control->SetValueStyle(BOUND_TEXT);
+  control->SetBoundData(copy, static_cast<UINT32>(drawnBytes));  // the control owns the copy
+  if (CWidget *w = WidgetOf(help)) w->InvalidateBounds();
+}
+
 // Shows a built page: steps shared by opening a page and choosing a tab.
 VOID ShowAdvancedPageNode(WidgetNode *Page, NodeItem *Return) {
   auto *record = static_cast<PAGE_RECORD *>(ItemOf(Page)->Payload);
@@ -335,6 +358,7 @@ VOID ShowAdvancedPageNode(WidgetNode *Page, NodeItem *Return) {
   }
   CurrentFormId = record->FormId;
   CurrentPageKey = record->FormId;
+  SetHelpLine(nullptr);  // the row that gets the focus next shows its own
   RegisterFocusables(Page);
 }
 
@@ -366,26 +390,6 @@ BOOLEAN IsTabPage(const PAGE_RECORD *Page) {
   if ((Page->Flags & PAGE_FLAG_NO_TAB) != 0) return FALSE;
   if ((Page->Flags & PAGE_FLAG_HIDDEN_PAGE) != 0 && Page->FormId != FORM_ALWAYS_SHOWN_HIDDEN) return FALSE;
   return Page->ParentPageIndex == 0 || Page->ParentPageIndex == MainPageIndex;
-}
-
-VOID SetHelpLine(const CHAR16 *Text) {
-  WidgetNode *help = HelpNode();
-  NodeItem *item = ItemOf(help);
-  if (item == nullptr) return;
-  const CHAR16 *shown = Text != nullptr ? Text : u"";
-  const UINTN bytes = (StrLength(shown) + 1) * sizeof(CHAR16);
-  HeapFree(item->Text);
-  item->Text = HeapAlloc(bytes);
-  item->TextLength = item->Text != nullptr ? static_cast<UINT32>(bytes) : 0;
-  if (item->Text != nullptr) CopyBytes(item->Text, shown, bytes);
-  CControl *control = ControlOf(help);
-  if (control == nullptr) return;
-  VOID *copy = HeapAlloc(bytes);
-  if (copy == nullptr) return;
-  CopyBytes(copy, shown, bytes);
-  control->SetValueStyle(BOUND_TEXT);
-  control->SetBoundData(copy, static_cast<UINT32>(bytes));  // the control owns the copy
-  if (CWidget *w = WidgetOf(help)) w->InvalidateBounds();
 }
 
 // Frees the engine pages and the tabs (their widgets leave the frame): the

@@ -665,7 +665,10 @@ VOID OnItemEvent(UINT64 Cookie, UINT32 *Event, VOID *Argument) {
     case 2: return;
     case ITEM_EVENT_FOCUS:
       if (item == nullptr) return;
-      if (item->Class == ITEM_CLASS_ENGINE && item->Kind == ITEM_KIND_ROW && item->Handler != nullptr) item->Handler(item);
+      if (item->Class != ITEM_CLASS_ENGINE || item->Kind != ITEM_KIND_ROW) return;
+      // A row that lost the focus (an argument) empties the help line.
+      if (Argument != nullptr) ShowHelpText(item, ReadU32(Argument));
+      else if (item->Handler != nullptr) item->Handler(item);
       return;
     case ITEM_EVENT_VALUE:
       if (item == nullptr) return;

@@ -199,10 +199,17 @@ TEST_F(AdvancedModeTest, TheHelpLineFollowsTheFocus) {
       NodeItem *row = ItemOf(RowList(CurrentAdvancedPage)->FirstChild);
       ShowHelpText(row, 1);
       seen.push_back(HelpLine());
+      ShowRowHelp(row);
+      board_->Keyboard().PushKey(0, u'\r', machine_->platform().clock().Now());
+    }
+    if (tick == 10) {
+      // Enter opened the sub-page: its header's back button has the focus, no row.
+      EXPECT_EQ(CurrentFormId, 0x13);
+      seen.push_back(HelpLine());
     }
   };
-  EXPECT_EQ(Stay(8), EFI_SUCCESS);
-  EXPECT_EQ(seen, (std::vector<std::u16string>{u"Processor settings", u"Audio, LAN and serial port", u"SATA and NVMe settings", u""}));
+  EXPECT_EQ(Stay(11), EFI_SUCCESS);
+  EXPECT_EQ(seen, (std::vector<std::u16string>{u"Processor settings", u"Audio, LAN and serial port", u"SATA and NVMe settings", u"", u""}));
 }
 
 }  // namespace
