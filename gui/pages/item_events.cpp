@@ -731,6 +731,11 @@ VOID ReopenCurrentForm(UINT16 PageIndex) {
     const auto *page = item != nullptr ? static_cast<PAGE_RECORD *>(item->Payload) : nullptr;
     if (page == nullptr || page->HiiHandle == PAGE_HANDLE_REMOVED || page->HiiHandle == ~0ull) continue;
     if (page->PageIndex != PageIndex) continue;
+    // A page of the advanced mode opens within its frame.
+    if (AdvancedRoot != nullptr && FindOpenAdvancedPage(PageIndex) == form) {
+      OpenAdvancedPage(PageIndex);
+      return;
+    }
     OpenSubPageOfControl(form, const_cast<PAGE_RECORD *>(page));
     return;
   }

@@ -10,6 +10,7 @@
 #include "gui/pages/engine_rows.h"
 #include "gui/pages/item_events.h"
 #include "gui/pages/item_values.h"
+#include "gui/pages/page_display.h"
 #include "gui/pages/page_seams.h"
 #include "sim/board/board_layout.h"
 #include "tests/gui_pages/stay_fixture.h"
@@ -135,6 +136,20 @@ TEST_F(AdvancedModeTest, AThreeLevelPathWithItsBreadcrumbAndTheWayBack) {
     EXPECT_EQ(CurrentFormId, 0x10);
     EXPECT_EQ(CurrentPageIndex, advanced);
     EXPECT_EQ(BackButton(CurrentAdvancedPage), nullptr);
+  });
+}
+
+// The engine's request to leave a sub-page (a driver's form-level exit)
+// opens its parent within the frame, which stays the page shown.
+TEST_F(AdvancedModeTest, TheEnginesExitRequestOnASubPageOpensItsParentInTheFrame) {
+  AtFirstTick([] {
+    OpenAdvancedPage(AdvancedPage(0x10));
+    OpenAdvancedPage(AdvancedPage(0x12));
+    EXPECT_EQ(ActionExitWithoutSaving(), EFI_UNSUPPORTED);
+    EXPECT_EQ(CurrentFormId, 0x10);
+    EXPECT_EQ(ShownPageNode, AdvancedRoot);
+    EXPECT_EQ(ReturnPage, AdvancedRoot);
+    EXPECT_EQ(LastConfirmCode, 0);
   });
 }
 
