@@ -15,6 +15,8 @@
 #include "post/post_keys.h"
 #include "post/post_screen.h"
 #include "post/special_controls.h"
+#include "gui/pages/advanced_mode.h"
+#include "gui/pages/engine_rows.h"
 #include "gui/pages/front_end_main.h"
 
 VOID UpcallInitPostScreen() { InitPostScreen(); }
@@ -81,9 +83,10 @@ VOID UpcallSelectGopMode1024() { SelectGopMode1024(); }
 UINT8 UpcallHandleSpecialControl(CONTROL_RECORD *Control) { return HandleSpecialControl(Control); }
 CHAR16 *UpcallDevicePathToStr(const EFI_DEVICE_PATH_PROTOCOL *Path) { return DevicePathToStr(Path); }
 
-// The graphical front end keeps no open pages of the engine's form sets
-// yet: nothing to rebuild, reopen or drop.
-VOID UpcallRebuildDynamicRows() {}
-VOID UpcallBuildAdvancedPage(UINT16 First, UINT16 End) {}
-VOID UpcallOpenAdvancedPage(UINT16 PageIndex) {}
-VOID UpcallForgetRemovedAdvancedPage(UINT16 PageIndex, UINT16 FormId, UINT64 HiiHandle) {}
+// The graphical front end's open pages of the engine's form sets.
+VOID UpcallRebuildDynamicRows() { RebuildDynamicRows(); }
+VOID UpcallBuildAdvancedPage(UINT16 First, UINT16 End) { BuildAdvancedPage(First, End); }
+VOID UpcallOpenAdvancedPage(UINT16 PageIndex) { OpenAdvancedPage(PageIndex); }
+VOID UpcallForgetRemovedAdvancedPage(UINT16 PageIndex, UINT16 FormId, UINT64 HiiHandle) {
+  ForgetRemovedAdvancedPage(PageIndex, FormId, HiiHandle);
+}

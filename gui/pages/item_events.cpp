@@ -383,6 +383,11 @@ VOID BoardValueEvent(NodeItem *Item, VOID *Argument) {
       RunHandler(Item);
       return;
     }
+    case ITEM_KIND_ENGINE_PAGE_LINK:
+    case ITEM_KIND_BREADCRUMB:
+      // The advanced mode's tabs and back buttons carry their handler in the item.
+      if (Item->Handler != nullptr) Item->Handler(Item);
+      return;
     default:
       // The address octets, the boot priority list, the front page list and
       // the boot menu entries come with their pages.
@@ -660,7 +665,10 @@ VOID OnItemEvent(UINT64 Cookie, UINT32 *Event, VOID *Argument) {
     case 2: return;
     case ITEM_EVENT_FOCUS:
       if (item == nullptr) return;
-      if (item->Class == ITEM_CLASS_ENGINE && item->Kind == ITEM_KIND_ROW && item->Handler != nullptr) item->Handler(item);
+      if (item->Class != ITEM_CLASS_ENGINE || item->Kind != ITEM_KIND_ROW) return;
+      // A row that lost the focus (an argument) empties the help line.
+      if (Argument != nullptr) ShowHelpText(item, ReadU32(Argument));
+      else if (item->Handler != nullptr) item->Handler(item);
       return;
     case ITEM_EVENT_VALUE:
       if (item == nullptr) return;
@@ -723,6 +731,11 @@ VOID ReopenCurrentForm(UINT16 PageIndex) {
     const auto *page = item != nullptr ? static_cast<PAGE_RECORD *>(item->Payload) : nullptr;
     if (page == nullptr || page->HiiHandle == PAGE_HANDLE_REMOVED || page->HiiHandle == ~0ull) continue;
     if (page->PageIndex != PageIndex) continue;
+    // A page of the advanced mode opens within its frame.
+    if (AdvancedRoot != nullptr && FindOpenAdvancedPage(PageIndex) == form) {
+      OpenAdvancedPage(PageIndex);
+      return;
+    }
     OpenSubPageOfControl(form, const_cast<PAGE_RECORD *>(page));
     return;
   }

@@ -1,9 +1,5 @@
 #include "gui/pages/page_seams.h"
 
-WidgetNode *CurrentAdvancedPage = nullptr;
-UINT8 PageDepthTracking = 0;
-UINT8 PageDepth = 0;
-UINT8 PageGoingBack = 0;
 UINT8 RebuiltListPage = 0;
 UINT8 RowsRebuilt = 0;
 UINT16 OptionPopupCount = 0;
@@ -11,14 +7,9 @@ UINT16 *OptionPopupValues = nullptr;
 EFI_HII_HANDLE OptionPopupHii = nullptr;
 CHAR16 *TextPopupBuffer = nullptr;
 UINT16 TextPopupMaxLength = 0;
-const LayoutPropertyRecord *AdvancedRowProperties = nullptr;
 UINT8 LastConfirmCode = 0;
 UINTN HotkeysDispatched = 0;
 
-VOID ShowRowHelp(NodeItem *Item) {}
-VOID OpenAdvancedPage(UINT16 PageIndex) {}
-WidgetNode *FindOpenAdvancedPage(UINT16 PageIndex) { return nullptr; }
-WidgetNode *AdvancedFormNode(UINTN Index) { return nullptr; }
 
 VOID ShowConfirmBox(UINT16 TitleToken, UINT16 TextToken, UINT8 Code) { LastConfirmCode = Code; }
 

@@ -5,6 +5,7 @@
 // it; the page globals live here so that every page reads the same ones.
 #pragma once
 
+#include "gui/pages/advanced_mode.h"
 #include "gui/pages/page_tree.h"
 #include "uefi/hii.h"
 
@@ -17,13 +18,6 @@ extern NodeItem *ReturnItem;
 // 1 while a modal dialog runs its loop.
 extern UINT8 DialogModal;
 
-// The advanced mode: its root and the engine page shown now.
-extern WidgetNode *AdvancedRoot;
-extern WidgetNode *CurrentAdvancedPage;
-// The page depth kept while the board limits the breadcrumb's depth.
-extern UINT8 PageDepthTracking;
-extern UINT8 PageDepth;
-extern UINT8 PageGoingBack;
 // 1 while the rows being rebuilt belong to a delete-option list; the
 // rebuild marks the form once anything was rebuilt.
 extern UINT8 RebuiltListPage;
@@ -42,15 +36,6 @@ extern UINT16 TextPopupMaxLength;
 
 // The property table of the advanced mode's rows (null: no properties).
 extern const LayoutPropertyRecord *AdvancedRowProperties;
-
-// The help text of an engine row that gained the focus (nothing yet).
-VOID ShowRowHelp(NodeItem *Item);
-// Opens an engine page of the advanced mode by its page index (nothing yet).
-VOID OpenAdvancedPage(UINT16 PageIndex);
-// The advanced mode's page node of an engine page (null: not open).
-WidgetNode *FindOpenAdvancedPage(UINT16 PageIndex);
-// The advanced mode's form nodes in order (Index from 0); null past the end.
-WidgetNode *AdvancedFormNode(UINTN Index);
 
 // A confirm box: its title and text tokens of the engine's package and the
 // code its result is handled with. Until the confirm page exists the last

@@ -6,6 +6,8 @@
 const PAGE_TABLES AllPageTables[] = {
     {"blank page", nullptr, 0, BlankPageProperties, BlankPagePropertyCount},
     {"advanced frame", AdvancedFrameRecords, ADVANCED_FRAME_RECORDS, AdvancedFrameProperties, AdvancedFramePropertyCount},
+    {"advanced tabs", nullptr, 0, AdvancedTabProperties, AdvancedTabPropertyCount},
+    {"advanced pages", nullptr, 0, AdvancedPageProperties, AdvancedPagePropertyCount},
 };
 
 const UINT32 AllPageTableCount = sizeof(AllPageTables) / sizeof(AllPageTables[0]);

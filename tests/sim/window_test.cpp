@@ -33,28 +33,56 @@ class WindowRun : public BoardsimTest {
   }
 };
 
-// F2 opens the graphical setup: the screenshot shows the dark page with the
-// first engine page's title in white, and the pointer's arrow where the
-// script moved it.
-TEST_F(WindowRun, TheSetupKeyShowsTheGraphicalSetup) {
-  SimRun r = Boardsim("wait 500\npress F2\nwait 1500\nmove 300 400\nwait 200\nscreenshot shot.png\n", "--max-boots 1");
+// F2 opens the graphical setup on the advanced mode's first page: the frame,
+// the tabs and the board's questions as rows, as in the reference picture
+// (a few pixels may differ: the pointer, the font's rounding); the pointer's
+// arrow stands where the script moved it.
+TEST_F(WindowRun, TheSetupKeyShowsTheAdvancedModesFirstPage) {
+  SimRun r = Boardsim("wait 500\npress F2\nwait 1500\nscreenshot first.png\nmove 300 400\nwait 200\nscreenshot shot.png\n", "--max-boots 1");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  png_uint_32 w = 0, h = 0;
-  std::vector<uint32_t> pixels = ReadPng(dir / "shot.png", w, h);
+  png_uint_32 w = 0, h = 0, rw = 0, rh = 0;
+  std::vector<uint32_t> pixels = ReadPng(dir / "first.png", w, h);
+  std::vector<uint32_t> reference = ReadPng(TEST_DATA_DIR "/advanced_first_page.png", rw, rh);
   ASSERT_EQ(w, 1024u);
   ASSERT_EQ(h, 768u);
-  auto count = [&](size_t x0, size_t y0, size_t x1, size_t y1, auto wanted) {
+  ASSERT_EQ(rw, w);
+  ASSERT_EQ(rh, h);
+  size_t differing = 0;
+  for (size_t i = 0; i < pixels.size(); ++i) differing += pixels[i] != reference[i];
+  EXPECT_LT(differing, pixels.size() / 200) << "more than half a percent of the picture differs";
+  std::vector<uint32_t> moved = ReadPng(dir / "shot.png", w, h);
+  size_t arrow = 0;
+  for (size_t y = 400; y < 420; ++y)
+    for (size_t x = 300; x < 312; ++x) arrow += moved[y * w + x] != pixels[y * w + x];
+  EXPECT_GT(arrow, 20u) << "the arrow at the pointer";
+}
+
+// Choosing the Advanced tab, Down, Enter opens the second sub-page with its
+// breadcrumb; Esc goes back to the tab's page, its first row focused.
+TEST_F(WindowRun, EnterOpensASubPageAndEscGoesBack) {
+  SimRun r = Boardsim(
+      "wait 500\npress F2\nwait 1500\nmove 208 93\nclick left\nwait 800\nmove 900 650\nwait 100\nscreenshot tab.png\n"
+      "press Down\nwait 300\nscreenshot down.png\npress Enter\nwait 800\nscreenshot sub.png\npress Esc\nwait 800\nscreenshot back.png\n",
+      "--max-boots 1");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  png_uint_32 w = 0, h = 0;
+  std::vector<uint32_t> tab = ReadPng(dir / "tab.png", w, h), down = ReadPng(dir / "down.png", w, h);
+  std::vector<uint32_t> sub = ReadPng(dir / "sub.png", w, h), back = ReadPng(dir / "back.png", w, h);
+  ASSERT_EQ(w, 1024u);
+  auto differs = [&](const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, size_t y0, size_t y1) {
     size_t n = 0;
     for (size_t y = y0; y < y1; ++y)
-      for (size_t x = x0; x < x1; ++x) n += wanted(pixels[y * w + x]);
+      for (size_t x = 0; x < 830; ++x) n += a[y * w + x] != b[y * w + x];
     return n;
   };
-  constexpr uint32_t kPage = 0x14202E;
-  EXPECT_EQ(pixels[600 * w + 600], kPage);
-  EXPECT_EQ(count(0, 100, 1024, 380, [&](uint32_t p) { return p != kPage; }), 0u) << "nothing else on the page";
-  const size_t white = count(40, 24, 200, 72, [](uint32_t p) { return p == 0xFFFFFF; });
-  EXPECT_GT(white, 50u) << "the title \"Main\"";
-  EXPECT_GT(count(300, 400, 312, 420, [&](uint32_t p) { return p != kPage; }), 20u) << "the arrow at the pointer";
+  EXPECT_GT(differs(tab, down, 120, 170), 50u) << "the focus moved from the first row to the second";
+  EXPECT_GT(differs(down, sub, 120, 250), 500u) << "the sub-page's rows";
+  // The breadcrumb in the focus colour on the sub-page's first line.
+  size_t crumb = 0;
+  for (size_t y = 122; y < 140; ++y)
+    for (size_t x = 10; x < 300; ++x) crumb += sub[y * w + x] == 0x1CECFE;
+  EXPECT_GT(crumb, 50u);
+  EXPECT_EQ(differs(tab, back, 120, 500), 0u) << "back on the tab's page, its first row focused";
 }
 
 TEST_F(WindowRun, AScriptFreeRunStartsTheBoardAndEndsAfterItsTime) {
