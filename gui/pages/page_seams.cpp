@@ -22,7 +22,6 @@ WidgetNode *AdvancedFormNode(UINTN Index) { return nullptr; }
 
 VOID ShowConfirmBox(UINT16 TitleToken, UINT16 TextToken, UINT8 Code) { LastConfirmCode = Code; }
 
-VOID OpenExitPage() {}
 VOID OpenFlashTool() {}
 
 VOID RebuildOptionListPopup(NodeItem *Item) {}

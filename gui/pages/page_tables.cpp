@@ -1,11 +1,14 @@
 #include "gui/pages/page_tables.h"
 
 #include "gui/pages/advanced_mode.h"
+#include "gui/pages/exit_page.h"
 #include "gui/pages/front_end_main.h"
 
 const PAGE_TABLES AllPageTables[] = {
     {"blank page", nullptr, 0, BlankPageProperties, BlankPagePropertyCount},
     {"advanced frame", AdvancedFrameRecords, ADVANCED_FRAME_RECORDS, AdvancedFrameProperties, AdvancedFramePropertyCount},
+    {"exit page", ExitPageRecords, EXIT_PAGE_RECORDS, ExitPageProperties, ExitPagePropertyCount},
+    {"last modified page", EventLogPageRecords, EVENT_LOG_PAGE_RECORDS, EventLogPageProperties, EventLogPagePropertyCount},
 };
 
 const UINT32 AllPageTableCount = sizeof(AllPageTables) / sizeof(AllPageTables[0]);
