@@ -72,10 +72,11 @@ constexpr UINT32 TRANSPARENT = 0x00000001;
 
 // A node's place and size.
 #define PLACE(N, X, Y, W, H) PROPERTY(N, 301, X), PROPERTY(N, 302, Y), PROPERTY(N, 303, W), PROPERTY(N, 304, H)
-// The dialogs' shared button block: white text of size 14, frame and fill
-// colours by state (normal, focused, disabled, hover, hover and focused).
+// The dialogs' shared button block: white text of size 14 centred, a frame and a
+// fill, their colours by state (normal, focused, disabled, hover, hover and
+// focused).
 #define BUTTON_LOOK(N)                                                                                                        \
-  PROPERTY(N, 305, WHITE), PROPERTY(N, 310, 14), PROPERTY(N, 1000, 0xFFFFFFFF), PROPERTY(N, 1001, 0xCC1CECFE),              \
+  PROPERTY(N, 305, WHITE), PROPERTY(N, 310, 14), PROPERTY(N, 312, 1), PROPERTY(N, 328, 1), PROPERTY(N, 393, 1), PROPERTY(N, 394, 1), PROPERTY(N, 1000, 0xFFFFFFFF), PROPERTY(N, 1001, 0xCC1CECFE),              \
       PROPERTY(N, 1002, 0xFF727271), PROPERTY(N, 1003, 0xCC1CECFE), PROPERTY(N, 1004, 0xCC1CECFE), PROPERTY(N, 1005, TRANSPARENT), \
       PROPERTY(N, 1006, 0xCC1CECFE), PROPERTY(N, 1007, TRANSPARENT), PROPERTY(N, 1008, TRANSPARENT), PROPERTY(N, 1009, 0xCC1CECFE)
 // The page frame both pages share, by their node ids.

@@ -3,6 +3,7 @@
 // string) with their old and new values, BiosEventLog written on Ok and
 // nothing on Cancel, a long log, and the "Last modified" page reading back
 // logs of any shape.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,11 @@
 #include "gui/framework/input_manager.h"
 #include "gui/pages/exit_page.h"
 #include "gui/pages/front_end_main.h"
+#include "gui/pages/page_display.h"
 #include "support/pool.h"
+#include "sim/board/board_layout.h"
 #include "tests/gui_pages/pages_fixture.h"
+#include "tests/gui_pages/stay_fixture.h"
 
 namespace {
 
@@ -352,6 +356,102 @@ TEST_F(ExitPageHelpers, TrimAndNumbers) {
     EXPECT_EQ(U(t), n.text);
     FreeAndClear(&t);
   }
+}
+
+}  // namespace
+
+// ---- on the simulated board ---------------------------------------------------------
+
+namespace {
+
+using staytest::FrontEndStayTest;
+using staytest::gOnTick;
+
+class ExitPageStayTest : public FrontEndStayTest {
+ protected:
+  // Two advanced settings changed in the working cache: SVM Mode (a one-of)
+  // off and the HD Audio Controller (a checkbox) off.
+  static void ChangeTwoSettings() {
+    const UINT8 off = 0;
+    ASSERT_EQ(WriteCachedValue(sim::var::kSetup, sim::setup::kSvmMode, 1, &off), EFI_SUCCESS);
+    ASSERT_EQ(WriteCachedValue(sim::var::kSetup, sim::setup::kHdAudio, 1, &off), EFI_SUCCESS);
+  }
+  static std::vector<std::u16string> ShownRows() {
+    NodeItem *item = ItemOf(FindNodeById(ExitPageRoot, EXIT_NODE_LIST));
+    auto *list = item != nullptr ? static_cast<CallbackListData *>(item->Payload) : nullptr;
+    std::vector<std::u16string> out;
+    for (UINT16 i = 0; list != nullptr && i < list->OptionCount; ++i) out.push_back(U(list->OptionTexts[i]));
+    return out;
+  }
+  std::vector<uint8_t> Stored(const CHAR16 *name, const EFI_GUID &guid) {
+    const host::Variable *v = machine_->runtime()->Variables().Find(name, guid);
+    return v == nullptr ? std::vector<uint8_t>{} : v->data;
+  }
+  void PressEnter() { board_->Keyboard().PushKey(0, u'\r', machine_->platform().clock().Now()); }
+};
+
+const std::vector<std::u16string> kTwoLines = {u"SVM Mode [Enabled]->[Disabled]", u"HD Audio Controller [Enabled]->[Disabled]"};
+
+// F2, two settings changed, the exit page with its list on the screen
+// (saved as exit_page.png in the test's temporary directory), Enter on the
+// focused Ok: the log and the settings reach NVRAM and the board resets.
+TEST_F(ExitPageStayTest, OkSavesLogsAndResets) {
+  Start();
+  std::vector<std::u16string> rows;
+  bool okFocused = false;
+  gOnTick = [&](int tick) {
+    if (tick == 3) {
+      ChangeTwoSettings();
+      OpenExitPage();
+    } else if (tick == 8) {
+      rows = ShownRows();
+      okFocused = ShownPageNode == ExitPageRoot;
+      machine_->graphics_output()->WritePng(::testing::TempDir() + "exit_page.png");
+      PressEnter();
+    }
+  };
+  bool reset = false;
+  try {
+    Stay(40);
+  } catch (const host::RunEnded &) {
+    reset = true;
+  }
+  EXPECT_TRUE(reset);
+  EXPECT_TRUE(okFocused);
+  EXPECT_EQ(rows, kTwoLines);
+  std::vector<uint8_t> log = Stored(u"BiosEventLog", FRONT_END_VARIABLE_GUID);
+  std::u16string text(log.size() / 2, u'\0');
+  std::memcpy(text.data(), log.data(), text.size() * 2);
+  EXPECT_NE(text.find(u"SVM Mode [Enabled]->[Disabled]"), std::u16string::npos);
+  EXPECT_EQ(text.back(), u'\0') << "every string ends with its NUL";
+  std::vector<uint8_t> setup = Stored(u"Setup", sim::kSetupGuid);
+  ASSERT_GT(setup.size(), sim::setup::kHdAudio);
+  EXPECT_EQ(setup[sim::setup::kSvmMode], 0);
+  EXPECT_EQ(setup[sim::setup::kHdAudio], 0);
+}
+
+// Cancel shows the page setup came from; nothing is written and the stay
+// ends without a reset.
+TEST_F(ExitPageStayTest, CancelLeavesEverythingAsItWas) {
+  Start();
+  std::vector<uint8_t> before;
+  bool back = false;
+  gOnTick = [&](int tick) {
+    if (tick == 3) {
+      before = Stored(u"Setup", sim::kSetupGuid);
+      ChangeTwoSettings();
+      OpenExitPage();
+    } else if (tick == 6) {
+      WidgetNode *cancel = FindNodeById(ExitPageRoot, EXIT_NODE_CANCEL);
+      static_cast<BoardItemData *>(ItemOf(cancel)->Payload)->Handler(ItemOf(cancel));
+      back = ShownPageNode == ReturnPage && ReturnPage == AdvancedRoot;
+    }
+  };
+  EXPECT_EQ(Stay(12), EFI_SUCCESS);
+  EXPECT_TRUE(back);
+  EXPECT_TRUE(Stored(u"BiosEventLog", FRONT_END_VARIABLE_GUID).empty());
+  EXPECT_EQ(Stored(u"Setup", sim::kSetupGuid), before);
+  EXPECT_EQ(ChangesPending, 0);
 }
 
 }  // namespace
