@@ -227,6 +227,7 @@ WidgetNode *FindListNode(WidgetNode *Node) {
 VOID FreeLogPage(WidgetNode **Root, WidgetNode **Nodes) {
   if (*Nodes == nullptr) return;
   if (ShownPageNode == *Root) ShownPageNode = nullptr;
+  if (ShownPageItem == ItemOf(*Root)) ShownPageItem = nullptr;
   DetachPageWidgets(*Root);
   ClearListRows(ListOf(ItemOf(FindListNode((*Root)->FirstChild))));
   FreePageTree(*Root);
