@@ -206,7 +206,8 @@ WidgetNode *BuildLogPage(const PageLayoutRecord *Records, UINT32 Count, const La
     auto *list = static_cast<CallbackListData *>(HeapAllocZero(sizeof(CallbackListData)));
     if (item == nullptr || list == nullptr) {
       HeapFree(list);
-      continue;  // the list stays empty
+      if (item != nullptr) item->Kind = 0;  // no provider record: a list without rows
+      continue;
     }
     list->Callback = Provider;
     HeapFree(item->Payload);
@@ -301,8 +302,22 @@ CHAR16 *OptionText(EFI_HII_HANDLE Handle, const UINT16 *Tokens, UINT16 Count, UI
   return text != nullptr ? text : CopyChars(u"", 0);
 }
 
+// The index of the first option whose value is Value; 0 when none is.
+UINT16 IndexOfValue(const UINT64 *Values, UINT16 Count, UINT64 Value) {
+  for (UINT16 i = 0; Values != nullptr && i < Count; ++i)
+    if (Values[i] == Value) return i;
+  return 0;
+}
+
 // The old and new value texts of a one-of or checkbox question.
 BOOLEAN OptionTexts(CONTROL_RECORD *Control, CHAR16 **Old, CHAR16 **New) {
+  // The snapshot's value, read as FindOptionIndex reads the working cache's.
+  UINT8 old[OPTION_VALUE_BYTES] = {};
+  UINTN width = GetIfrStorageWidth(ControlOpcode(Control));
+  if (width > sizeof old) width = sizeof old;
+  if (SessionStartCache == nullptr || Control->VariableIndex >= SessionStartCacheCount ||
+      EFI_ERROR(AccessCacheSlot(CACHE_SLOT_READ, SessionStartCache, Control->VariableIndex, GetIfrVarOffset(ControlOpcode(Control)), width, old)))
+    return FALSE;
   EFI_HII_HANDLE handle = ControlHiiHandle(Control);
   UINT16 *tokens = nullptr;
   UINT64 *values = nullptr;
@@ -312,28 +327,8 @@ BOOLEAN OptionTexts(CONTROL_RECORD *Control, CHAR16 **Old, CHAR16 **New) {
     TraceFailure("the options of a logged question", status);
     return FALSE;
   }
-  UINT16 newIndex = FindOptionIndex(Control, values, count);
-  // The snapshot's value, read the same way.
-  UINT8 old[OPTION_VALUE_BYTES] = {};
-  UINTN width = GetIfrStorageWidth(ControlOpcode(Control));
-  if (width > sizeof old) width = sizeof old;
-  UINT16 oldIndex = 0;
-  if (SessionStartCache != nullptr && Control->VariableIndex < SessionStartCacheCount &&
-      !EFI_ERROR(AccessCacheSlot(CACHE_SLOT_READ, SessionStartCache, Control->VariableIndex, GetIfrVarOffset(ControlOpcode(Control)), width,
-                                 old))) {
-    const UINT64 value = LowValue(old, width);
-    for (UINT16 i = 0; values != nullptr && i < count; ++i)
-      if (values[i] == value) {
-        oldIndex = i;
-        break;
-      }
-  } else {
-    FreeAndClear(&tokens);
-    FreeAndClear(&values);
-    return FALSE;
-  }
-  *Old = OptionText(handle, tokens, count, oldIndex);
-  *New = OptionText(handle, tokens, count, newIndex);
+  *Old = OptionText(handle, tokens, count, IndexOfValue(values, count, LowValue(old, width)));
+  *New = OptionText(handle, tokens, count, FindOptionIndex(Control, values, count));
   FreeAndClear(&tokens);
   FreeAndClear(&values);
   return *Old != nullptr && *New != nullptr;
@@ -448,10 +443,7 @@ UINT16 FindOptionIndex(CONTROL_RECORD *Question, const UINT64 *Values, UINT16 Co
   UINTN width = GetIfrStorageWidth(ControlOpcode(Question));
   if (width > sizeof bytes) width = sizeof bytes;
   if (EFI_ERROR(ReadCachedValue(Question->VariableIndex, GetIfrVarOffset(ControlOpcode(Question)), width, bytes, 0))) return 0;
-  const UINT64 value = LowValue(bytes, width);
-  for (UINT16 i = 0; i < Count; ++i)
-    if (Values[i] == value) return i;
-  return 0;
+  return IndexOfValue(Values, Count, LowValue(bytes, width));
 }
 
 CHAR16 *FormatNumberValue(UINT32 Base, UINT16 Size, UINT64 Value) {
