@@ -257,6 +257,28 @@ TEST_F(ExitPageTest, AFailedSaveWritesNoLogAndDoesNotReset) {
   EXPECT_NE(ChangeLogLength, 0u) << "a second try still has the log";
 }
 
+// Out of memory at any allocation of the list's build: a row or a text
+// that cannot be made is left out (a text left out shows as empty, as a
+// missing string does), and nothing breaks.
+TEST_F(ExitPageTest, AllocationFailuresLeaveRowsOut) {
+  BuildBoardForms();
+  Write(0, {0x03, 0x02});
+  Write(2, {42, 0});
+  Write(4, {1});
+  for (uint64_t nth = 1; nth <= 80; ++nth) {
+    SCOPED_TRACE(nth);
+    BuildExitPage();
+    if (ExitPageRoot == nullptr) continue;
+    fw.FailAllocation(nth);
+    std::vector<std::u16string> rows = Rows(ExitPageRoot);
+    fw.Platform().pool().ClearFailures();
+    EXPECT_LE(rows.size(), 4u) << "three changes, the twin of one with a text missing";
+    for (const std::u16string &r : rows) EXPECT_TRUE(r == NO_CHANGES_TEXT || r.find(u"]->[") != std::u16string::npos);
+  }
+  BuildExitPage();
+  EXPECT_EQ(Rows(ExitPageRoot).size(), 3u) << "with memory again, every row";
+}
+
 // A long log: every line is listed, a line longer than the buffer is cut
 // to 99 characters, and the written size counts every character.
 TEST_F(ExitPageTest, ALongLog) {
