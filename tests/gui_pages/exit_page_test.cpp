@@ -476,4 +476,23 @@ TEST_F(ExitPageStayTest, CancelLeavesEverythingAsItWas) {
   EXPECT_EQ(ChangesPending, 0);
 }
 
+// The "Last modified" page on a later visit shows the stored log, the stamp
+// first (saved as last_modified.png in the test's temporary directory).
+TEST_F(ExitPageStayTest, TheLastModifiedPageShowsTheStoredLog) {
+  Start([](host::VariableStore &store) {
+    store.SetRaw(u"BiosEventLog", FRONT_END_VARIABLE_GUID, 7, Utf16z({u"[2024/05/17 09:03:44]", kTwoLines[0], kTwoLines[1]}));
+  });
+  std::vector<std::u16string> rows;
+  gOnTick = [&](int tick) {
+    if (tick == 3) OpenEventLogPage(nullptr);
+    if (tick != 8) return;
+    NodeItem *item = ItemOf(FindNodeById(EventLogPageRoot, EVENT_LOG_NODE_LIST));
+    auto *list = item != nullptr ? static_cast<CallbackListData *>(item->Payload) : nullptr;
+    for (UINT16 i = 0; list != nullptr && i < list->OptionCount; ++i) rows.push_back(U(list->OptionTexts[i]));
+    machine_->graphics_output()->WritePng(::testing::TempDir() + "last_modified.png");
+  };
+  EXPECT_EQ(Stay(10), EFI_SUCCESS);
+  EXPECT_EQ(rows, (std::vector<std::u16string>{u"[2024/05/17 09:03:44]", kTwoLines[0], kTwoLines[1]}));
+}
+
 }  // namespace
