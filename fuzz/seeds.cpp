@@ -307,6 +307,24 @@ void OptionMarkups() {
   Seed("option_markup", Utf16(u"Enabled"));
 }
 
+// Change logs: a stamp and two lines, a last line without its NUL, and
+// empty strings.
+void EventLogs() {
+  auto log = [](std::initializer_list<std::u16string_view> strings, bool lastEnds) {
+    Bytes out;
+    size_t n = 0;
+    for (std::u16string_view s : strings) {
+      Bytes text = Utf16(s);
+      out.insert(out.end(), text.begin(), text.end());
+      if (++n < strings.size() || lastEnds) out.insert(out.end(), {0, 0});
+    }
+    return out;
+  };
+  Seed("event_log", log({u"[2024/05/17 09:03:44]", u"SVM Mode [Enabled]->[Disabled]", u"Ratio [0]->[42]"}, true));
+  Seed("event_log", log({u"[2024/05/17 09:03:44]", u"Name []->[Ab"}, false));
+  Seed("event_log", Bytes(6, 0));
+}
+
 int main(int argc, char **argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: fuzz_seeds DIR\n");
@@ -324,6 +342,7 @@ int main(int argc, char **argv) {
   DevicePathTexts();
   StringPackages();
   OptionMarkups();
+  EventLogs();
   for (const auto &[target, seeds] : gSeeds) {
     std::filesystem::path dir = std::filesystem::path(argv[1]) / target;
     std::filesystem::create_directories(dir);

@@ -13,7 +13,6 @@ UINTN HotkeysDispatched = 0;
 
 VOID ShowConfirmBox(UINT16 TitleToken, UINT16 TextToken, UINT8 Code) { LastConfirmCode = Code; }
 
-VOID OpenExitPage() {}
 VOID OpenFlashTool() {}
 
 VOID RebuildOptionListPopup(NodeItem *Item) {}

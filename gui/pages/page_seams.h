@@ -43,8 +43,7 @@ extern const LayoutPropertyRecord *AdvancedRowProperties;
 VOID ShowConfirmBox(UINT16 TitleToken, UINT16 TextToken, UINT8 Code);
 extern UINT8 LastConfirmCode;
 
-// The exit page and the flash tool (nothing yet).
-VOID OpenExitPage();
+// The flash tool (nothing yet). The exit page is in exit_page.h.
 VOID OpenFlashTool();
 
 // Rebuilds the option list popup for an item and binds it (nothing yet).

@@ -1,6 +1,7 @@
 #include "gui/pages/page_tables.h"
 
 #include "gui/pages/advanced_mode.h"
+#include "gui/pages/exit_page.h"
 #include "gui/pages/front_end_main.h"
 
 const PAGE_TABLES AllPageTables[] = {
@@ -8,6 +9,8 @@ const PAGE_TABLES AllPageTables[] = {
     {"advanced frame", AdvancedFrameRecords, ADVANCED_FRAME_RECORDS, AdvancedFrameProperties, AdvancedFramePropertyCount},
     {"advanced tabs", nullptr, 0, AdvancedTabProperties, AdvancedTabPropertyCount},
     {"advanced pages", nullptr, 0, AdvancedPageProperties, AdvancedPagePropertyCount},
+    {"exit page", ExitPageRecords, EXIT_PAGE_RECORDS, ExitPageProperties, ExitPagePropertyCount},
+    {"last modified page", EventLogPageRecords, EVENT_LOG_PAGE_RECORDS, EventLogPageProperties, EventLogPagePropertyCount},
 };
 
 const UINT32 AllPageTableCount = sizeof(AllPageTables) / sizeof(AllPageTables[0]);

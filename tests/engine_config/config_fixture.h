@@ -113,10 +113,11 @@ class ConfigTest : public ::testing::Test {
   }
 
   // The driver's form set: the buffer varstore "Cfg", a name/value varstore
-  // and the forms that Forms writes; then the page model and the cache.
-  void Build(const Body &forms) {
+  // and the forms that Forms writes; then the page model and the cache. The
+  // form set's GUID is kFormSet unless one is given.
+  void Build(const Body &forms, const EFI_GUID &formSetGuid = kFormSet) {
     ifr::Builder b;
-    b.FormSet(kFormSet, b.Str(u"Driver form set"), b.Str(u"Help"), {EFI_HII_PLATFORM_SETUP_FORMSET_GUID}, [&] {
+    b.FormSet(formSetGuid, b.Str(u"Driver form set"), b.Str(u"Help"), {EFI_HII_PLATFORM_SETUP_FORMSET_GUID}, [&] {
       b.VarStore(kStore, kBufferStoreId, kStoreSize, "Cfg");
       b.VarStoreNameValue(kNameValueStoreId, kNameValue);
       forms(b);

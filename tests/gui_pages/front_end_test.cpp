@@ -34,6 +34,9 @@
 
 namespace {
 
+using staytest::FrontEndStayTest;
+using staytest::gOnTick;
+
 // ---- the screen and the pointer, without the driver --------------------------------
 
 class FrontEndScreenTest : public fwtest::FrameworkTest {
