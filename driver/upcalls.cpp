@@ -16,6 +16,7 @@
 #include "post/post_screen.h"
 #include "post/special_controls.h"
 #include "gui/pages/front_end_main.h"
+#include "gui/pages/hotkeys.h"
 
 VOID UpcallInitPostScreen() { InitPostScreen(); }
 VOID UpcallPreparePostInput() { PreparePostInput(); }
@@ -72,6 +73,7 @@ BOOLEAN UpcallRefindShownLegacyGroup() { return FALSE; }
 
 EFI_STATUS UpcallFrontEndMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) { return FrontEndMain(ImageHandle, SystemTable); }
 VOID UpcallFrontEndAction(FRONT_END_ACTION Action) { FrontEndAction(Action); }
+const FRONT_END_HOTKEY_ROW *UpcallFrontEndHotkeys() { return FrontEndHotkey; }
 VOID UpcallSelectGopMode1024() { SelectGopMode1024(); }
 
 UINT8 UpcallHandleSpecialControl(CONTROL_RECORD *Control) { return HandleSpecialControl(Control); }

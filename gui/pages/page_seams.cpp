@@ -12,23 +12,39 @@ EFI_HII_HANDLE OptionPopupHii = nullptr;
 CHAR16 *TextPopupBuffer = nullptr;
 UINT16 TextPopupMaxLength = 0;
 const LayoutPropertyRecord *AdvancedRowProperties = nullptr;
-UINT8 LastConfirmCode = 0;
-UINTN HotkeysDispatched = 0;
+WidgetNode *FrontPageRoot = nullptr;
+WidgetNode *BootPriorityPageRoot = nullptr;
+WidgetNode *BootMenuPageRoot = nullptr;
+WidgetNode *KivPageRoot = nullptr;
+WidgetNode *FanTuningRoot = nullptr;
+WidgetNode *FavouritesRoot = nullptr;
+NodeItem *AdvancedFocusItem = nullptr;
+NodeItem *PasswordFieldItem = nullptr;
 
 VOID ShowRowHelp(NodeItem *Item) {}
 VOID OpenAdvancedPage(UINT16 PageIndex) {}
 WidgetNode *FindOpenAdvancedPage(UINT16 PageIndex) { return nullptr; }
 WidgetNode *AdvancedFormNode(UINTN Index) { return nullptr; }
 
-VOID ShowConfirmBox(UINT16 TitleToken, UINT16 TextToken, UINT8 Code) { LastConfirmCode = Code; }
-
 VOID OpenExitPage() {}
 VOID OpenFlashTool() {}
+
+VOID SaveLayoutOrder() {}
+VOID ApplyKivPerformanceProfile() {}
+VOID CommitKivBootOrder() {}
+VOID ReloadKivPageDefaults() {}
+VOID RememberOcPresetState() {}
+VOID ReopenPasswordDialog() {}
 
 VOID RebuildOptionListPopup(NodeItem *Item) {}
 VOID OpenPasswordDialog(NodeItem *Item) {}
 VOID EditPasswordField(UINT16 *Character) {}
 BOOLEAN OptionPopupShown() { return FALSE; }
 
-VOID RefreshAllPages() {}
-VOID DispatchHotkey(const KEY_CODE_RECORD *Key) { ++HotkeysDispatched; }
+VOID OnF3Favourites(VOID *Owner, VOID *Object, VOID *Data) {}
+VOID OnF4LedPopup(VOID *Owner, VOID *Object, VOID *Data) {}
+VOID OnF6FanTuning(VOID *Owner, VOID *Object, VOID *Data) {}
+VOID OnF7Switch(VOID *Owner, VOID *Object, VOID *Data) {}
+VOID OnF8BootMenu(VOID *Owner, VOID *Object, VOID *Data) {}
+VOID OnF9Search(VOID *Owner, VOID *Object, VOID *Data) {}
+VOID OnF12ScreenCapture(VOID *Owner, VOID *Object, VOID *Data) {}

@@ -1,11 +1,13 @@
 #include "gui/pages/page_tables.h"
 
 #include "gui/pages/advanced_mode.h"
+#include "gui/pages/confirm_box.h"
 #include "gui/pages/front_end_main.h"
 
 const PAGE_TABLES AllPageTables[] = {
     {"blank page", nullptr, 0, BlankPageProperties, BlankPagePropertyCount},
     {"advanced frame", AdvancedFrameRecords, ADVANCED_FRAME_RECORDS, AdvancedFrameProperties, AdvancedFramePropertyCount},
+    {"confirm page", ConfirmPageRecords, CONFIRM_PAGE_RECORDS, ConfirmPageProperties, ConfirmPagePropertyCount},
 };
 
 const UINT32 AllPageTableCount = sizeof(AllPageTables) / sizeof(AllPageTables[0]);
