@@ -357,9 +357,7 @@ VOID FillConfirmBox(const MESSAGE_TEXT *Record, UINT32 Code) {
   SetConfirmNode(CONFIRM_KEY_CANCEL, STR_CANCEL, Code);
 }
 
-UINT32 ShowMessageBox(const MESSAGE_TEXT *Record, UINT8 Type) {
-  DialogModal = 1;
-  MessageBoxAnswer = 1;
+VOID PrepareMessageBox(const MESSAGE_TEXT *Record, UINT8 Type) {
   if (Type == MESSAGE_BOX_OK) {
     if (!EFI_ERROR(BuildConfirmBoxPage())) MakeOkOnly();
     FillConfirmBox(Record, CONFIRM_MODAL_MESSAGE);
@@ -373,6 +371,12 @@ UINT32 ShowMessageBox(const MESSAGE_TEXT *Record, UINT8 Type) {
   } else {
     FillConfirmBox(Record, CONFIRM_MODAL_MESSAGE);
   }
+}
+
+UINT32 ShowMessageBox(const MESSAGE_TEXT *Record, UINT8 Type) {
+  DialogModal = 1;
+  MessageBoxAnswer = 1;
+  PrepareMessageBox(Record, Type);
   if (ConfirmPageRoot != nullptr) {
     ShowPage(ConfirmPageRoot, nullptr);
     if (DialogModal == 1) Input()->LeftHeld = 0;

@@ -84,6 +84,9 @@ VOID FillConfirmBox(const MESSAGE_TEXT *Record, UINT32 Code);
 // A modal message: type MESSAGE_BOX_OK (one Ok button), MESSAGE_BOX_YES_NO,
 // or any other (Ok and Cancel). Returns MessageBoxAnswer.
 UINT32 ShowMessageBox(const MESSAGE_TEXT *Record, UINT8 Type);
+// Its first step: the page made ready for the message (an OK-only message
+// builds the page again with Ok alone in the middle).
+VOID PrepareMessageBox(const MESSAGE_TEXT *Record, UINT8 Type);
 // A question of the engine's package: its title and text tokens, and the
 // code its answer is handled with; shown with no focus item.
 VOID ShowConfirmBox(UINT16 TitleToken, UINT16 TextToken, UINT8 Code);

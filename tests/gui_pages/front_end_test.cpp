@@ -30,8 +30,12 @@
 #include "sim/board/board_layout.h"
 #include "support/base_lib.h"
 #include "tests/gui_framework/framework_fixture.h"
+#include "tests/gui_pages/stay_fixture.h"
 
 namespace {
+
+using pagestest::FrontEndStayTest;
+using pagestest::gOnTick;
 
 // ---- the screen and the pointer, without the driver --------------------------------
 
@@ -149,57 +153,6 @@ TEST_F(FrontEndScreenTest, AnUnsavedSessionTakesItsLanguageBack) {
 
 // ---- stays in setup on the simulated board ------------------------------------------
 
-// What runs at each main-loop iteration (the pointer's loop member); the
-// loop quits after the given number.
-std::function<void(int)> gOnTick;
-int gTicks = 0;
-int gQuitAfter = 0;
-EFI_STATUS EFIAPI CountTick(VOID *) {
-  ++gTicks;
-  if (gOnTick) gOnTick(gTicks);
-  if (gTicks >= gQuitAfter) GetInputManager()->QuitMainLoop = 1;
-  return EFI_SUCCESS;
-}
-
-class FrontEndStayTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("front_end_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    machine_ = std::make_unique<host::Machine>();
-    board_ = std::make_unique<sim::Board>(*machine_, sim::BoardOptions{dir_, {}});
-    board_->Install();
-  }
-  void TearDown() override {
-    gOnTick = nullptr;
-    board_.reset();
-    machine_.reset();
-    std::filesystem::remove_all(dir_);
-  }
-  // The defaults (with the changes given), the driver and the pointer.
-  void Start(const std::function<void(host::VariableStore &)> &change = {}) {
-    host::VariableStore &store = machine_->runtime()->Variables();
-    board_->WriteMissingDefaults(store);
-    if (change) change(store);
-    ASSERT_EQ(board_->StartDriver(), EFI_SUCCESS);
-    EFI_HANDLE handle = nullptr;
-    ASSERT_EQ(pointer_.Install(machine_->BootServices(), &handle), EFI_SUCCESS);
-    pointer_.Protocol()->LoopTick = CountTick;
-    gTicks = 0;
-  }
-  EFI_STATUS Stay(int iterations) {
-    gQuitAfter = iterations;
-    return FrontEndMain(gEngineImageHandle, gEngineST);
-  }
-  EFI_GRAPHICS_OUTPUT_BLT_PIXEL Pixel(UINT32 x, UINT32 y) { return machine_->graphics_output()->BltPixelAt(x, y); }
-
-  std::filesystem::path dir_;
-  std::unique_ptr<host::Machine> machine_;
-  std::unique_ptr<sim::Board> board_;
-  host::BoardPointer pointer_;
-};
 
 // A stay: the pointer set up and released, the post manager's five members
 // replaced while the loop runs and given back, the session on the first
