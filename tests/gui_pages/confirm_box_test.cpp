@@ -4,6 +4,7 @@
 // NVRAM, a save whose SetVariable fails, and each hotkey from a page.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -99,6 +100,30 @@ TEST_F(ConfirmStayTest, AQuestionFillsThePageAndCancelGoesBack) {
               EXPECT_EQ(ChangesSaved, 0);
             }),
             EFI_SUCCESS);
+}
+
+// The page reaches the screen: the band across the middle, the page below
+// dimmed by the backdrop, the title drawn in white on the band.
+TEST_F(ConfirmStayTest, ThePageOnTheScreen) {
+  Start();
+  pagestest::gTicks = 0;
+  gOnTick = [&](int tick) {
+    if (tick == 2) ConfirmSaveAndExit();
+    if (tick != 6) return;
+    if (const char *png = std::getenv("CONFIRM_PAGE_PNG")) machine_->graphics_output()->WritePng(png);
+    const EFI_GRAPHICS_OUTPUT_BLT_PIXEL band = Pixel(100, 400);
+    EXPECT_EQ(band.Red, 0x2B);
+    EXPECT_EQ(band.Green, 0x2C);
+    EXPECT_EQ(band.Blue, 0x2D);
+    const EFI_GRAPHICS_OUTPUT_BLT_PIXEL dimmed = Pixel(600, 700);
+    EXPECT_LT(dimmed.Blue, 0x2E) << "the advanced page's background, dimmed";
+    UINT32 white = 0;
+    for (UINT32 x = 225; x < 500; ++x)
+      for (UINT32 y = 239; y < 265; ++y) white += Pixel(x, y).Red > 0xC0 ? 1 : 0;
+    EXPECT_GT(white, 50u) << "the title's text";
+    ShowPage(AdvancedRoot, nullptr);
+  };
+  EXPECT_EQ(Stay(8), EFI_SUCCESS);
 }
 
 // An OK-only message shows one button at x 480 (Cancel cut out); the yes/no
