@@ -139,7 +139,15 @@ const MESSAGE_TEXT RestoreRecord = MessageRecord(STR_RESTORE_USER_DEFAULTS, STR_
 const MESSAGE_TEXT HelpRecord = MessageRecord(STR_FRONT_END_HELP, STR_FRONT_END_HELP_TEXT);
 const MESSAGE_TEXT SaveFailedRecord = MessageRecord(STR_ERROR, STR_SAVE_FAILED);
 
-UINT32 ConfirmKind(const PageLayoutRecord *Record) { return Record->Key == CONFIRM_KEY_ROOT ? ITEM_KIND_DIALOG_ROOT : KIND_CONFIRM_TEXT; }
+// The root is the dialog root, the backdrop and the band show no item.
+UINT32 ConfirmKind(const PageLayoutRecord *Record) {
+  switch (Record->Key) {
+    case CONFIRM_KEY_ROOT: return ITEM_KIND_DIALOG_ROOT;
+    case CONFIRM_KEY_BACKDROP:
+    case CONFIRM_KEY_BAND: return 0;
+    default: return KIND_CONFIRM_TEXT;
+  }
+}
 
 WidgetNode *ConfirmNode(UINT32 Key) {
   if (ConfirmNodes == nullptr) return nullptr;
