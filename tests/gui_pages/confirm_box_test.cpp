@@ -8,7 +8,11 @@
 #include <optional>
 #include <vector>
 
+#include "engine/config_strings.h"
 #include "engine/engine_globals.h"
+#include "engine/ifr_access.h"
+#include "engine/page_tables.h"
+#include "engine/setup_data.h"
 #include "engine/hii_strings.h"
 #include "engine/save_changes.h"
 #include "engine/strings/engine_strings.h"
@@ -17,6 +21,7 @@
 #include "gui/framework/input_manager.h"
 #include "gui/pages/advanced_mode.h"
 #include "gui/pages/confirm_box.h"
+#include "gui/pages/engine_rows.h"
 #include "gui/pages/front_end_main.h"
 #include "gui/pages/hotkeys.h"
 #include "gui/pages/item_events.h"
@@ -409,6 +414,42 @@ TEST_F(ConfirmStayTest, ThePendingBootOrder) {
               Store().ClearCalls();
               Press(CONFIRM_NODE_OK);
               for (const host::VariableCall &c : Store().Calls()) EXPECT_NE(c.op, host::VariableCall::kSet);
+            }),
+            EFI_SUCCESS);
+}
+
+// Clearing a password: the question of the dialog's field gets zero bytes
+// of its width in the cache (not an HDD question: written by the page), and
+// the page the dialog returns to is shown.
+TEST_F(ConfirmStayTest, ClearingAPassword) {
+  Start();
+  EXPECT_EQ(StayWith([] {
+              CONTROL_RECORD *password = nullptr;
+              for (UINT32 p = 0; password == nullptr && gPageTable != nullptr && p < gPageTable->Count; ++p) {
+                UINTN count = 0;
+                if (EFI_ERROR(GetPageControlCount(p, &count))) continue;
+                for (UINTN i = 0; i < count && password == nullptr; ++i) {
+                  CONTROL_RECORD *c = nullptr;
+                  if (!EFI_ERROR(GetPageControl(p, i, &c)) && c != nullptr && c->Type == CONTROL_TYPE_PASSWORD) password = c;
+                }
+              }
+              ASSERT_NE(password, nullptr) << "the board has a password question";
+              const UINT8 *op = ControlOpcode(password);
+              const UINTN width = GetIfrStorageWidth(op), offset = GetIfrVarOffset(op);
+              const std::vector<UINT8> set(width, 0x5A);
+              ASSERT_EQ(WriteCachedValue(password->VariableIndex, offset, width, set.data()), EFI_SUCCESS);
+              NodeItem field = {};
+              field.Class = ITEM_CLASS_ENGINE;
+              field.Payload = password;
+              PasswordFieldItem = &field;
+              FillConfirmBox(&kWarning, CONFIRM_CLEAR_PASSWORD);
+              ShowPage(ConfirmPageRoot, nullptr);
+              Press(CONFIRM_NODE_OK);
+              PasswordFieldItem = nullptr;
+              std::vector<UINT8> now(width, 0xEE);
+              ReadCachedValue(password->VariableIndex, offset, width, now.data(), FALSE);
+              EXPECT_EQ(now, std::vector<UINT8>(width, 0));
+              EXPECT_EQ(ShownPageNode, AdvancedRoot);
             }),
             EFI_SUCCESS);
 }
