@@ -18,6 +18,7 @@
 #include "gui/pages/advanced_mode.h"
 #include "gui/pages/engine_rows.h"
 #include "gui/pages/front_end_main.h"
+#include "gui/pages/hotkeys.h"
 
 VOID UpcallInitPostScreen() { InitPostScreen(); }
 VOID UpcallPreparePostInput() { PreparePostInput(); }
@@ -78,6 +79,7 @@ BOOLEAN UpcallRefindShownLegacyGroup() { return FALSE; }
 
 EFI_STATUS UpcallFrontEndMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) { return FrontEndMain(ImageHandle, SystemTable); }
 VOID UpcallFrontEndAction(FRONT_END_ACTION Action) { FrontEndAction(Action); }
+const FRONT_END_HOTKEY_ROW *UpcallFrontEndHotkeys() { return FrontEndHotkey; }
 VOID UpcallSelectGopMode1024() { SelectGopMode1024(); }
 
 UINT8 UpcallHandleSpecialControl(CONTROL_RECORD *Control) { return HandleSpecialControl(Control); }

@@ -20,14 +20,6 @@
 
 BROWSER_APPLICATION *BrowserApplication = nullptr;
 
-// F1 to F12 and ESC, no modifier.
-BROWSER_HOTKEY_ROW BrowserHotkeyTable[BROWSER_HOTKEY_COUNT] = {
-    {SCAN_F1, 0, 0, 0, nullptr},  {SCAN_F2, 0, 0, 0, nullptr},  {SCAN_F3, 0, 0, 0, nullptr},  {SCAN_F4, 0, 0, 0, nullptr},
-    {SCAN_F5, 0, 0, 0, nullptr},  {SCAN_F6, 0, 0, 0, nullptr},  {SCAN_F7, 0, 0, 0, nullptr},  {SCAN_F8, 0, 0, 0, nullptr},
-    {SCAN_F9, 0, 0, 0, nullptr},  {SCAN_F10, 0, 0, 0, nullptr}, {SCAN_F11, 0, 0, 0, nullptr}, {SCAN_F12, 0, 0, 0, nullptr},
-    {SCAN_ESC, 0, 0, 0, nullptr},
-};
-
 const BROWSER_HOTCLICK_ROW BrowserHotclickTable[BROWSER_HOTCLICK_COUNT] = {
     {1, 3, 65, 29, OnMainAreaClick, 0}, {67, 3, 99, 14, nullptr, 1}, {67, 16, 99, 29, OnHelpAreaClick, 1},
     {1, 3, 52, 21, OnMainAreaClick, 0}, {54, 3, 78, 11, nullptr, 1}, {54, 13, 78, 21, OnHelpAreaClick, 1},
@@ -190,7 +182,7 @@ EFI_STATUS MakeObjects(BROWSER_APPLICATION *a, const BROWSER_METHODS *Methods, T
   return EFI_SUCCESS;
 }
 
-BROWSER_CALLBACK HotkeyHandler(UINTN i) { return BrowserHotkeyTable[i].Handler; }
+BROWSER_CALLBACK HotkeyHandler(UINTN i) { return UpcallFrontEndHotkeys()[i].Handler; }
 BROWSER_CALLBACK HotclickHandler(UINTN i) { return BrowserHotclickTable[i].Handler; }
 
 EFI_STATUS AppInitialize(VOID *Object, VOID *Data) {
@@ -213,7 +205,7 @@ EFI_STATUS AppInitialize(VOID *Object, VOID *Data) {
     }
     if (status == EFI_OUT_OF_RESOURCES) return status;
   }
-  status = MakeObjects(a, &HotkeyObjectMethods, &a->Hotkeys, &a->HotkeyCount, BROWSER_HOTKEY_COUNT, BrowserHotkeyTable,
+  status = MakeObjects(a, &HotkeyObjectMethods, &a->Hotkeys, &a->HotkeyCount, BROWSER_HOTKEY_COUNT, UpcallFrontEndHotkeys(),
                        sizeof(BROWSER_HOTKEY_ROW), HotkeyHandler);
   if (EFI_ERROR(status)) return status;
   return MakeObjects(a, &HotclickObjectMethods, &a->Hotclicks, &a->HotclickCount, BROWSER_HOTCLICK_COUNT, BrowserHotclickTable,
@@ -393,7 +385,9 @@ BROWSER_FRAME *PageFrameOfType(BROWSER_PAGE *Page, UINT32 Type) {
 
 BOOLEAN IsBrowserHotkey(const INPUT_ACTION *Action) {
   if (Action == nullptr || Action->Kind != INPUT_ACTION_KEY) return FALSE;
-  for (const BROWSER_HOTKEY_ROW &row : BrowserHotkeyTable) {
+  const BROWSER_HOTKEY_ROW *rows = UpcallFrontEndHotkeys();
+  for (UINTN i = 0; i < BROWSER_HOTKEY_COUNT; ++i) {
+    const BROWSER_HOTKEY_ROW &row = rows[i];
     if (row.ScanCode == ActionScanCode(Action) && row.UnicodeChar == ActionChar(Action) && MatchShiftState(ActionShiftState(Action), row.ShiftState))
       return TRUE;
   }

@@ -12,6 +12,7 @@
 
 #include "engine/browser_object.h"
 #include "engine/enter_setup.h"
+#include "engine/upcalls.h"
 #include "uefi/hii.h"
 #include "uefi/protocols/simple_text_in.h"
 
@@ -70,7 +71,7 @@ enum BROWSER_NAVIGATION : UINT32 {
   NAVIGATION_LEVEL = 2,  // into or out of a sub-page
 };
 
-constexpr UINTN BROWSER_HOTKEY_COUNT = 13;
+constexpr UINTN BROWSER_HOTKEY_COUNT = FRONT_END_HOTKEY_COUNT;
 constexpr UINTN BROWSER_HOTCLICK_COUNT = 7;
 
 struct BROWSER_APPLICATION {
@@ -104,17 +105,9 @@ extern BROWSER_FRAME *FrameAddingControl;
 // Set when a changed setting asks for a reset when setup ends.
 extern UINT8 ResetOnExit;
 
-// One row of the hotkey table that the application's hotkeys are made of
-// (F1 to F12 and ESC). The handlers are the front end's; a row without one
-// only swallows its key.
-struct BROWSER_HOTKEY_ROW {
-  UINT16 ScanCode;
-  CHAR16 UnicodeChar;
-  UINT32 ShiftState;
-  UINT64 Flag;
-  BROWSER_CALLBACK Handler;
-};
-extern BROWSER_HOTKEY_ROW BrowserHotkeyTable[BROWSER_HOTKEY_COUNT];
+// The application's hotkeys are made of the front end's hotkey table, one
+// per row (a row without handler only swallows its key).
+using BROWSER_HOTKEY_ROW = FRONT_END_HOTKEY_ROW;
 
 // The hot-click areas: rows 0-2 serve the 100 x 31 layout, rows 3-5 the
 // 80 x 24 one, row 6 is empty.

@@ -85,6 +85,21 @@ enum FRONT_END_ACTION : UINT8 {
 };
 VOID UpcallFrontEndAction(FRONT_END_ACTION Action);
 
+// The front end's function keys (F1 to F12 and ESC): one row per key with
+// the key, the shift state it wants and its handler (three arguments, all
+// null when a key calls it). The text browser makes its hotkeys of the same
+// rows and asks them whether a key it read is a front-end key.
+struct FRONT_END_HOTKEY_ROW {
+  UINT16 ScanCode;
+  CHAR16 UnicodeChar;
+  UINT32 ShiftState;
+  VOID (*Handler)(VOID *Owner, VOID *Object, VOID *Data);
+  UINT64 Flag;  // 1 for F1, F2 and F5; read by no code
+};
+constexpr UINTN FRONT_END_HOTKEY_COUNT = 13;
+// The table's FRONT_END_HOTKEY_COUNT rows.
+const FRONT_END_HOTKEY_ROW *UpcallFrontEndHotkeys();
+
 // The front end's switch to the first graphics mode 1024 pixels wide; the
 // mode stays when there is none.
 VOID UpcallSelectGopMode1024();

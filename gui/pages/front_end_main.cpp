@@ -23,6 +23,7 @@
 #include "gui/framework/timer.h"
 #include "gui/framework/widget.h"
 #include "gui/pages/advanced_mode.h"
+#include "gui/pages/confirm_box.h"
 #include "gui/pages/page_display.h"
 #include "post/boot_flow_table.h"
 #include "post/boot_graphics.h"
@@ -299,8 +300,6 @@ VOID ReleaseFrontEndFonts() {
 
 // ---- seams of what comes later ----------------------------------------------------
 
-VOID FrontEndAction(FRONT_END_ACTION Action) { (VOID)Action; }
-
 VOID RunFlashTool() { DebugPrint(0, "front end: the flash tool is not part of this build\n"); }
 
 BOOLEAN HostedDisplayShown() { return FALSE; }
@@ -386,6 +385,7 @@ VOID RunFrontEnd() {
       return;
     }
     DesktopBuilt = TRUE;
+    (VOID)BuildConfirmBoxPage();  // reports its own failure; the questions then show nothing
   }
   CInputManager *input = GetInputManager();
   (VOID)GetTimerManager();  // ticks from now on
@@ -558,12 +558,20 @@ VOID StartFrontEndSession() {
   if (SetupOpensOnKiv()) EnterKivMode(0);
 }
 
-BOOLEAN SetupOpensOnKiv() {
+BOOLEAN CachedSetupByte(UINTN Offset, UINT8 *Value) {
   VOID *setup = nullptr;
   UINTN size = 0;
+  if (Value == nullptr || EFI_ERROR(FindCachedVariable(u"Setup", &BOARD_SETUP_VARIABLE_GUID, &setup, &size)) || setup == nullptr ||
+      size <= Offset)
+    return FALSE;
+  *Value = static_cast<const UINT8 *>(setup)[Offset];
+  return TRUE;
+}
+
+BOOLEAN SetupOpensOnKiv() {
   // A "Setup" too short for the byte does not ask for it.
-  return !EFI_ERROR(FindCachedVariable(u"Setup", &BOARD_SETUP_VARIABLE_GUID, &setup, &size)) && setup != nullptr &&
-         size > BOARD_SETUP_KIV_OFFSET && static_cast<UINT8 *>(setup)[BOARD_SETUP_KIV_OFFSET] != 0;
+  UINT8 value = 0;
+  return CachedSetupByte(BOARD_SETUP_KIV_OFFSET, &value) && value != 0;
 }
 
 VOID EndFrontEndSession() {
@@ -579,6 +587,7 @@ VOID ReleaseFrontEnd() {
   delete Wrapper;
   Wrapper = nullptr;
   ReleaseAdvancedMode();
+  ReleaseConfirmBoxPage();
   if (BlankPage.Item != NO_NODE_ITEM) {
     HeapFree(BlankPage.Item);
     BlankPage.Item = NO_NODE_ITEM;

@@ -21,8 +21,8 @@ EFI_STATUS FrontEndMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable);
 // for, the session (or the flash tool) and the main loop until it quits.
 VOID RunFrontEnd();
 
-// The confirm boxes and the exit that an action request asks for. Until the
-// front end's dialogs exist, nothing is asked and nothing happens.
+// The confirm boxes, pages and exit that an action request or a setup
+// action asks for (built with the confirm page).
 VOID FrontEndAction(FRONT_END_ACTION Action);
 
 // Sets the first graphics mode whose width is 1024 pixels (modes 0, 1, 2 ...
@@ -65,6 +65,9 @@ VOID StartFrontEndSession();
 // Whether the working cache's "Setup" asks to open on the KIV page (its byte
 // 440, read only when the variable holds it).
 BOOLEAN SetupOpensOnKiv();
+// The byte at Offset of the working cache's "Setup"; FALSE (Value not
+// written) when "Setup" is missing or too short for it.
+BOOLEAN CachedSetupByte(UINTN Offset, UINT8 *Value);
 // A session that ends without saving: its language change is undone.
 VOID EndFrontEndSession();
 

@@ -590,7 +590,7 @@ BOOLEAN RunControlSpecialAction(CONTROL_RECORD *Control, NodeItem *Item) {
           ShowReturnPage();
           RebuildOptionListPopup(Item);
         }
-        if (!RunSpecialAction(static_cast<UINT8>(kind))) DebugPrint(0, "No setup action %d\n", static_cast<UINT32>(kind & 0xFF));
+        if (!RunOemAction(kind & 0xFF)) DebugPrint(0, "No setup action %d\n", static_cast<UINT32>(kind & 0xFF));
         return TRUE;
       }
       case LIST_ACTION_DRIVER_FORMS: {

@@ -7,18 +7,34 @@ UINT16 *OptionPopupValues = nullptr;
 EFI_HII_HANDLE OptionPopupHii = nullptr;
 CHAR16 *TextPopupBuffer = nullptr;
 UINT16 TextPopupMaxLength = 0;
-UINT8 LastConfirmCode = 0;
-UINTN HotkeysDispatched = 0;
+WidgetNode *FrontPageRoot = nullptr;
+WidgetNode *BootPriorityPageRoot = nullptr;
+WidgetNode *BootMenuPageRoot = nullptr;
+WidgetNode *KivPageRoot = nullptr;
+WidgetNode *FanTuningRoot = nullptr;
+WidgetNode *FavouritesRoot = nullptr;
+NodeItem *AdvancedFocusItem = nullptr;
+NodeItem *PasswordFieldItem = nullptr;
 
-
-VOID ShowConfirmBox(UINT16 TitleToken, UINT16 TextToken, UINT8 Code) { LastConfirmCode = Code; }
 
 VOID OpenFlashTool() {}
+
+VOID SaveLayoutOrder() {}
+VOID ApplyKivPerformanceProfile() {}
+VOID CommitKivBootOrder() {}
+VOID ReloadKivPageDefaults() {}
+VOID RememberOcPresetState() {}
+VOID ReopenPasswordDialog() {}
 
 VOID RebuildOptionListPopup(NodeItem *Item) {}
 VOID OpenPasswordDialog(NodeItem *Item) {}
 VOID EditPasswordField(UINT16 *Character) {}
 BOOLEAN OptionPopupShown() { return FALSE; }
 
-VOID RefreshAllPages() {}
-VOID DispatchHotkey(const KEY_CODE_RECORD *Key) { ++HotkeysDispatched; }
+VOID OnF3Favourites(VOID *Owner, VOID *Object, VOID *Data) {}
+VOID OnF4LedPopup(VOID *Owner, VOID *Object, VOID *Data) {}
+VOID OnF6FanTuning(VOID *Owner, VOID *Object, VOID *Data) {}
+VOID OnF7Switch(VOID *Owner, VOID *Object, VOID *Data) {}
+VOID OnF8BootMenu(VOID *Owner, VOID *Object, VOID *Data) {}
+VOID OnF9Search(VOID *Owner, VOID *Object, VOID *Data) {}
+VOID OnF12ScreenCapture(VOID *Owner, VOID *Object, VOID *Data) {}

@@ -6,6 +6,8 @@
 #pragma once
 
 #include "gui/pages/advanced_mode.h"
+#include "gui/pages/confirm_box.h"
+#include "gui/pages/hotkeys.h"
 #include "gui/pages/page_tree.h"
 #include "uefi/hii.h"
 
@@ -37,14 +39,35 @@ extern UINT16 TextPopupMaxLength;
 // The property table of the advanced mode's rows (null: no properties).
 extern const LayoutPropertyRecord *AdvancedRowProperties;
 
-// A confirm box: its title and text tokens of the engine's package and the
-// code its result is handled with. Until the confirm page exists the last
-// request is only remembered.
-VOID ShowConfirmBox(UINT16 TitleToken, UINT16 TextToken, UINT8 Code);
-extern UINT8 LastConfirmCode;
-
 // The flash tool (nothing yet). The exit page is in exit_page.h.
 VOID OpenFlashTool();
+
+// The static pages the confirm actions show (null until they are built):
+// the front page, the boot priority and boot menu pages, the KIV page, the
+// fan tuning page and the favourites.
+extern WidgetNode *FrontPageRoot;
+extern WidgetNode *BootPriorityPageRoot;
+extern WidgetNode *BootMenuPageRoot;
+extern WidgetNode *KivPageRoot;
+extern WidgetNode *FanTuningRoot;
+extern WidgetNode *FavouritesRoot;
+// The advanced mode's item focused again after defaults are loaded.
+extern NodeItem *AdvancedFocusItem;
+// The front page's order of its buttons, written to FPLayoutOrder (nothing yet).
+VOID SaveLayoutOrder();
+// The KIV page: its performance profile applied, its boot order taken into
+// the cached BootOrder, and its switches, profile and boot list shown again
+// after the defaults were loaded (nothing yet).
+VOID ApplyKivPerformanceProfile();
+VOID CommitKivBootOrder();
+VOID ReloadKivPageDefaults();
+// The performance preset's state kept before defaults are loaded (nothing yet).
+VOID RememberOcPresetState();
+// The password dialog: the item of the question its current field edits
+// (null: none), and the dialog shown again for another try, the typed text
+// of the field freed (nothing yet).
+extern NodeItem *PasswordFieldItem;
+VOID ReopenPasswordDialog();
 
 // Rebuilds the option list popup for an item and binds it (nothing yet).
 VOID RebuildOptionListPopup(NodeItem *Item);
@@ -55,9 +78,11 @@ VOID EditPasswordField(UINT16 *Character);
 // TRUE when the option list popup is the page shown now.
 BOOLEAN OptionPopupShown();
 
-// Refreshes the front page, the boot pages and every other shown page.
-VOID RefreshAllPages();
-// A key that no control used, for the front end's hotkeys (nothing yet).
-VOID DispatchHotkey(const KEY_CODE_RECORD *Key);
-// Keys handed to the hotkeys so far.
-extern UINTN HotkeysDispatched;
+// The hotkeys of the pages not built yet (nothing yet).
+VOID OnF3Favourites(VOID *Owner, VOID *Object, VOID *Data);
+VOID OnF4LedPopup(VOID *Owner, VOID *Object, VOID *Data);
+VOID OnF6FanTuning(VOID *Owner, VOID *Object, VOID *Data);
+VOID OnF7Switch(VOID *Owner, VOID *Object, VOID *Data);
+VOID OnF8BootMenu(VOID *Owner, VOID *Object, VOID *Data);
+VOID OnF9Search(VOID *Owner, VOID *Object, VOID *Data);
+VOID OnF12ScreenCapture(VOID *Owner, VOID *Object, VOID *Data);

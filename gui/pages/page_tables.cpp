@@ -1,6 +1,7 @@
 #include "gui/pages/page_tables.h"
 
 #include "gui/pages/advanced_mode.h"
+#include "gui/pages/confirm_box.h"
 #include "gui/pages/exit_page.h"
 #include "gui/pages/front_end_main.h"
 
@@ -11,6 +12,7 @@ const PAGE_TABLES AllPageTables[] = {
     {"advanced pages", nullptr, 0, AdvancedPageProperties, AdvancedPagePropertyCount},
     {"exit page", ExitPageRecords, EXIT_PAGE_RECORDS, ExitPageProperties, ExitPagePropertyCount},
     {"last modified page", EventLogPageRecords, EVENT_LOG_PAGE_RECORDS, EventLogPageProperties, EventLogPagePropertyCount},
+    {"confirm page", ConfirmPageRecords, CONFIRM_PAGE_RECORDS, ConfirmPageProperties, ConfirmPagePropertyCount},
 };
 
 const UINT32 AllPageTableCount = sizeof(AllPageTables) / sizeof(AllPageTables[0]);

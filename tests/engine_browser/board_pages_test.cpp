@@ -71,6 +71,16 @@ TEST_F(BoardBrowser, LockKeysAloneAreSwallowedAndOtherKeysPassOn) {
   // F1 to F12 and Esc are the application's hotkeys.
   INPUT_ACTION f9 = Key(SCAN_F9, 0);
   EXPECT_TRUE(IsBrowserHotkey(&f9));
+  // The hotkeys are the front end's table: its 13 rows and no other key.
+  const FRONT_END_HOTKEY_ROW *rows = UpcallFrontEndHotkeys();
+  for (UINTN i = 0; i < FRONT_END_HOTKEY_COUNT; ++i) {
+    INPUT_ACTION key = Key(rows[i].ScanCode, rows[i].UnicodeChar);
+    EXPECT_TRUE(IsBrowserHotkey(&key)) << i;
+  }
+  for (UINT16 scan : {SCAN_UP, SCAN_DELETE, static_cast<UINT16>(0x18), static_cast<UINT16>(0x48)}) {
+    INPUT_ACTION key = Key(scan, 0);
+    EXPECT_FALSE(IsBrowserHotkey(&key)) << scan;
+  }
   EXPECT_EQ(BrowserApplicationMethods.HandleAction(app, &f9), EFI_SUCCESS);
   EXPECT_EQ(f9.Kind, INPUT_ACTION_NONE);
 }

@@ -527,7 +527,7 @@ TEST_F(ListsTest, SpecialControlsActOnActivation) {
     BOOLEAN handled;
     UINT8 confirm;
   } cases[] = {
-      {"key action 1: save and exit", LIST_ACTION_KEY, SPECIAL_FLAG_KIND, 0, TRUE, 0},
+      {"key action 1: save and exit", LIST_ACTION_KEY, SPECIAL_FLAG_KIND, 0, TRUE, 1},
       {"boot now with pending changes", LIST_ACTION_BOOT, SPECIAL_FLAG_KIND, 1, TRUE, 9},
       {"a legacy group is chosen, not handled", LIST_ACTION_LEGACY_GROUPS, SPECIAL_FLAG_KIND, 0, FALSE, 0},
       {"not on activation: nothing", LIST_ACTION_KEY, 0, 0, FALSE, 0},

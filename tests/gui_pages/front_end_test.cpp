@@ -153,8 +153,6 @@ TEST_F(FrontEndScreenTest, AnUnsavedSessionTakesItsLanguageBack) {
 
 // ---- stays in setup on the simulated board ------------------------------------------
 
-using staytest::FrontEndStayTest;
-using staytest::gOnTick;
 
 // A stay: the pointer set up and released, the post manager's five members
 // replaced while the loop runs and given back, the session on the first

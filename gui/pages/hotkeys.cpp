@@ -1,0 +1,33 @@
+#include "gui/pages/hotkeys.h"
+
+#include "engine/input_action.h"
+#include "gui/pages/confirm_box.h"
+#include "gui/pages/page_seams.h"
+#include "uefi/protocols/simple_text_in.h"
+
+UINTN HotkeysDispatched = 0;
+
+const FRONT_END_HOTKEY_ROW FrontEndHotkey[FRONT_END_HOTKEY_COUNT] = {
+    {SCAN_F3, 0, 0, OnF3Favourites, 0},     {SCAN_F4, 0, 0, OnF4LedPopup, 0},   {SCAN_F7, 0, 0, OnF7Switch, 0},
+    {SCAN_F8, 0, 0, OnF8BootMenu, 0},       {SCAN_F9, 0, 0, OnF9Search, 0},     {SCAN_F12, 0, 0, OnF12ScreenCapture, 0},
+    {SCAN_F6, 0, 0, OnF6FanTuning, 0},      {SCAN_F10, 0, 0, OnF10SaveExit, 0}, {SCAN_F2, 0, 0, OnF2LoadPrevious, 1},
+    {SCAN_F5, 0, 0, OnF5LoadDefaults, 1},   {SCAN_F1, 0, 0, ShowGeneralHelp, 1}, {SCAN_ESC, 0, 0, OnEscKey, 0},
+    {SCAN_F11, 0, 0, EmptyMethod, 0},
+};
+
+VOID EmptyMethod(VOID *Owner, VOID *Object, VOID *Data) {
+  (VOID)Owner;
+  (VOID)Object;
+  (VOID)Data;
+}
+
+BOOLEAN DispatchHotkey(const KEY_CODE_RECORD *Key) {
+  if (Key == nullptr) return FALSE;
+  ++HotkeysDispatched;
+  for (const FRONT_END_HOTKEY_ROW &row : FrontEndHotkey) {
+    if (row.ScanCode != Key->ScanCode || row.UnicodeChar != Key->UnicodeChar) continue;
+    if (!MatchShiftState(Key->ShiftState, row.ShiftState)) continue;
+    if (row.Handler != nullptr) row.Handler(nullptr, nullptr, nullptr);
+  }
+  return FALSE;
+}
