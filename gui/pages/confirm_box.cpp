@@ -1,5 +1,7 @@
 #include "gui/pages/confirm_box.h"
 
+#include "gui/pages/exit_page.h"
+
 #include "engine/callbacks.h"
 #include "engine/defaults.h"
 #include "engine/engine_globals.h"

@@ -13,7 +13,6 @@ WidgetNode *BootMenuPageRoot = nullptr;
 WidgetNode *KivPageRoot = nullptr;
 WidgetNode *FanTuningRoot = nullptr;
 WidgetNode *FavouritesRoot = nullptr;
-NodeItem *AdvancedFocusItem = nullptr;
 NodeItem *PasswordFieldItem = nullptr;
 
 

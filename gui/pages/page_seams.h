@@ -51,8 +51,6 @@ extern WidgetNode *BootMenuPageRoot;
 extern WidgetNode *KivPageRoot;
 extern WidgetNode *FanTuningRoot;
 extern WidgetNode *FavouritesRoot;
-// The advanced mode's item focused again after defaults are loaded.
-extern NodeItem *AdvancedFocusItem;
 // The front page's order of its buttons, written to FPLayoutOrder (nothing yet).
 VOID SaveLayoutOrder();
 // The KIV page: its performance profile applied, its boot order taken into

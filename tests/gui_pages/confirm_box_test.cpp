@@ -21,6 +21,7 @@
 #include "gui/framework/input_manager.h"
 #include "gui/pages/advanced_mode.h"
 #include "gui/pages/confirm_box.h"
+#include "gui/pages/exit_page.h"
 #include "gui/pages/engine_rows.h"
 #include "gui/pages/front_end_main.h"
 #include "gui/pages/hotkeys.h"
@@ -71,7 +72,7 @@ class ConfirmStayTest : public FrontEndStayTest {
   }
   // The stay's steps run at its second iteration, on the advanced page.
   EFI_STATUS StayWith(const std::function<void()> &steps, int iterations = 4) {
-    pagestest::gTicks = 0;
+    staytest::gTicks = 0;
     gOnTick = [steps](int tick) {
       if (tick != 2) return;
       ASSERT_NE(ConfirmPageRoot, nullptr);
@@ -111,7 +112,7 @@ TEST_F(ConfirmStayTest, AQuestionFillsThePageAndCancelGoesBack) {
 // dimmed by the backdrop, the title drawn in white on the band.
 TEST_F(ConfirmStayTest, ThePageOnTheScreen) {
   Start();
-  pagestest::gTicks = 0;
+  staytest::gTicks = 0;
   gOnTick = [&](int tick) {
     if (tick == 2) ConfirmSaveAndExit();
     if (tick != 6) return;
@@ -255,7 +256,7 @@ TEST_F(ConfirmStayTest, SaveAndExitAndSaveAndReset) {
   EXPECT_EQ(StoredSetup(sim::setup::kSerialPort), serial ^ 1);
 
   bool reset = false;
-  pagestest::gTicks = 0;
+  staytest::gTicks = 0;
   gOnTick = [&](int tick) {
     if (tick != 2) return;
     WriteSetup(sim::setup::kSerialPort, serial);
@@ -481,7 +482,7 @@ TEST(FrontEndHotkeys, TheTable) {
 TEST_F(ConfirmStayTest, EachHotkeyFromAPage) {
   Start();
   EXPECT_EQ(StayWith([] {
-              enum Page { kAdvanced, kBlank, kConfirm };
+              enum Page { kAdvanced, kBlank, kConfirm, kExit };
               const struct Case {
                 const char *name;
                 Page page;
@@ -500,7 +501,7 @@ TEST_F(ConfirmStayTest, EachHotkeyFromAPage) {
                   {"right control + F5", kAdvanced, SCAN_F5, 0, 0x04, 0, kAdvanced},
                   {"F2 with a character", kAdvanced, SCAN_F2, u'x', 0, 0, kAdvanced},
                   {"a printable key", kAdvanced, 0, u'a', 0, 0, kAdvanced},
-                  {"F10 on the advanced page", kAdvanced, SCAN_F10, 0, 0, 0, kAdvanced},
+                  {"F10 on the advanced page", kAdvanced, SCAN_F10, 0, 0, 0, kExit},
                   {"F11 does nothing", kAdvanced, SCAN_F11, 0, 0, 0, kAdvanced},
                   {"F3 (favourites not built)", kAdvanced, SCAN_F3, 0, 0, 0, kAdvanced},
                   {"ESC elsewhere", kBlank, SCAN_ESC, 0, 0, 0, kAdvanced},
@@ -510,7 +511,9 @@ TEST_F(ConfirmStayTest, EachHotkeyFromAPage) {
                   {"F10 elsewhere", kBlank, SCAN_F10, 0, 0, 0, kBlank},
                   {"ESC on the confirm page", kConfirm, SCAN_ESC, 0, 0, 0, kAdvanced},
               };
-              auto root = [](Page p) { return p == kAdvanced ? AdvancedRoot : p == kBlank ? &BlankPage : ConfirmPageRoot; };
+              auto root = [](Page p) {
+                return p == kAdvanced ? AdvancedRoot : p == kBlank ? &BlankPage : p == kExit ? ExitPageRoot : ConfirmPageRoot;
+              };
               for (const Case &c : cases) {
                 SCOPED_TRACE(c.name);
                 ReturnPage = AdvancedRoot;
@@ -546,6 +549,9 @@ TEST(OemActions, TheTableAnswersTheEnginesCodes) {
   for (; OemActionTable[n].Code != OEM_ACTION_END; ++n) {
     ASSERT_LT(n, sizeof(rows) / sizeof(rows[0]));
     EXPECT_EQ(OemActionTable[n].Code, rows[n].code);
+    // The exit page (code 9) is built on a running front end: the stay
+    // tests open it.
+    if (rows[n].code == 9) continue;
     LastConfirmCode = 0;
     EXPECT_TRUE(RunOemAction(rows[n].code));
     EXPECT_EQ(LastConfirmCode, rows[n].question) << rows[n].code;
@@ -554,6 +560,7 @@ TEST(OemActions, TheTableAnswersTheEnginesCodes) {
   for (UINT64 code : {0ull, 8ull, 0xFFull, 0x127ull}) EXPECT_FALSE(RunOemAction(code)) << code;
   // Every engine row's request does what the front end's row of its code does.
   for (const SPECIAL_ACTION_ROW *row = SpecialActionTable; row->Code != SPECIAL_ACTION_END; ++row) {
+    if (row->Code == 9) continue;
     LastConfirmCode = 0xEE;
     RunOemAction(row->Code);
     const UINT8 viaTable = LastConfirmCode;
