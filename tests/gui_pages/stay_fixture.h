@@ -44,6 +44,8 @@ class FrontEndStayTest : public ::testing::Test {
   }
   void TearDown() override {
     gOnTick = nullptr;
+    // The stays leave their pages, which live until the reset on a board.
+    ReleaseFrontEnd();
     board_.reset();
     machine_.reset();
     std::filesystem::remove_all(dir_);
