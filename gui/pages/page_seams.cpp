@@ -6,13 +6,10 @@ UINT8 PageDepth = 0;
 UINT8 PageGoingBack = 0;
 UINT8 RebuiltListPage = 0;
 UINT8 RowsRebuilt = 0;
-UINT16 OptionPopupCount = 0;
-UINT16 *OptionPopupValues = nullptr;
-EFI_HII_HANDLE OptionPopupHii = nullptr;
-CHAR16 *TextPopupBuffer = nullptr;
-UINT16 TextPopupMaxLength = 0;
 const LayoutPropertyRecord *AdvancedRowProperties = nullptr;
 UINT8 LastConfirmCode = 0;
+MESSAGE_TEXT LastMessageRecord = {};
+UINT8 LastMessageType = 0;
 UINTN HotkeysDispatched = 0;
 
 VOID ShowRowHelp(NodeItem *Item) {}
@@ -25,10 +22,11 @@ VOID ShowConfirmBox(UINT16 TitleToken, UINT16 TextToken, UINT8 Code) { LastConfi
 VOID OpenExitPage() {}
 VOID OpenFlashTool() {}
 
-VOID RebuildOptionListPopup(NodeItem *Item) {}
-VOID OpenPasswordDialog(NodeItem *Item) {}
-VOID EditPasswordField(UINT16 *Character) {}
-BOOLEAN OptionPopupShown() { return FALSE; }
+UINT32 ShowMessageBox(const MESSAGE_TEXT *Record, UINT8 Type) {
+  if (Record != nullptr) LastMessageRecord = *Record;
+  LastMessageType = Type;
+  return 1;
+}
 
 VOID RefreshAllPages() {}
 VOID DispatchHotkey(const KEY_CODE_RECORD *Key) { ++HotkeysDispatched; }

@@ -5,6 +5,8 @@
 // it; the page globals live here so that every page reads the same ones.
 #pragma once
 
+#include "engine/message_text.h"
+#include "gui/pages/dialogs.h"
 #include "gui/pages/page_tree.h"
 #include "uefi/hii.h"
 
@@ -30,16 +32,6 @@ extern UINT8 RebuiltListPage;
 extern UINT8 RowsRebuilt;
 // The form id of the page shown now (readout rows compare with it).
 extern UINT16 CurrentPageKey;
-// The option list popup: the row chosen, and the token list it offers.
-extern UINT8 OptionPopupChosen;
-extern UINT16 OptionPopupChoice;
-extern UINT16 OptionPopupCount;
-extern UINT16 *OptionPopupValues;
-extern EFI_HII_HANDLE OptionPopupHii;
-// The text popup's buffer and its maximum length in characters.
-extern CHAR16 *TextPopupBuffer;
-extern UINT16 TextPopupMaxLength;
-
 // The property table of the advanced mode's rows (null: no properties).
 extern const LayoutPropertyRecord *AdvancedRowProperties;
 
@@ -58,18 +50,17 @@ WidgetNode *AdvancedFormNode(UINTN Index);
 VOID ShowConfirmBox(UINT16 TitleToken, UINT16 TextToken, UINT8 Code);
 extern UINT8 LastConfirmCode;
 
+// A modal message of the confirm page: its title and text tokens in the
+// record, the type (1 OK only, 3 yes and no, else Ok and Cancel); 0 for Ok
+// or Yes, 1 for Cancel or No. Until the confirm page exists the message is
+// only remembered and answered as Cancel.
+UINT32 ShowMessageBox(const MESSAGE_TEXT *Record, UINT8 Type);
+extern MESSAGE_TEXT LastMessageRecord;
+extern UINT8 LastMessageType;
+
 // The exit page and the flash tool (nothing yet).
 VOID OpenExitPage();
 VOID OpenFlashTool();
-
-// Rebuilds the option list popup for an item and binds it (nothing yet).
-VOID RebuildOptionListPopup(NodeItem *Item);
-// Builds and shows the password dialog for an item (nothing yet).
-VOID OpenPasswordDialog(NodeItem *Item);
-// A character for the password dialog's field (nothing yet).
-VOID EditPasswordField(UINT16 *Character);
-// TRUE when the option list popup is the page shown now.
-BOOLEAN OptionPopupShown();
 
 // Refreshes the front page, the boot pages and every other shown page.
 VOID RefreshAllPages();
