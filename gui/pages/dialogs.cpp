@@ -296,6 +296,13 @@ VOID FreeDialogPage(WidgetNode **Nodes, WidgetNode *(&Root)) {
   }
   for (WidgetNode *&slot : DialogPages)
     if (slot == root) slot = nullptr;
+  if (root->Widget != nullptr) {
+    // Its controls may be in the focus lists or under the pointer.
+    CInputManager *input = GetInputManager();
+    input->ClearFocusLists();
+    input->ForgetPointerHover();
+    input->CancelPointerTracking();
+  }
   DetachPageWidgets(root);
   FreePageTree(root);
   HeapFree(*Nodes);
@@ -565,7 +572,7 @@ UINT16 RunOptionListPopup(EFI_HII_HANDLE HiiHandle, OPTION_POPUP_REQUEST *Reques
   if (OptionPopupValues == nullptr) return OptionPopupChoice;
   for (UINT16 i = 0; i < visible; ++i) OptionPopupValues[i] = Request->Items[i].Token;
   OptionPopupCount = visible;
-  OptionPopupHii = HiiHandle;
+  OptionPopupHii = HiiHandle != nullptr ? HiiHandle : ENGINE_STRING_HANDLE;  // null: the engine's own strings
   DialogModal = 1;
   OptionPopupChosen = 0;
   OptionPopupChoice = 0;
