@@ -100,7 +100,8 @@ TEST_F(BootScenarios, AnOsRequestToBootToSetupOpensTheMainPage) {
 // The boot menu's last row, "Enter Setup", opens the graphical setup and
 // boots nothing.
 TEST_F(BootScenarios, TheBootMenusEnterSetupRowOpensSetup) {
-  SimRun r = Run("wait 500\npress F8\nwait 1500\nexpect Enter Setup\npress Down\npress Down\npress Down\npress Enter\nwait 2000\n");
+  // The pop-up is the front end's: its rows are pictures, not text.
+  SimRun r = Run("wait 500\npress F8\nwait 1500\npress Down\npress Down\npress Down\npress Enter\nwait 2000\n");
   EXPECT_EQ(r.status, 0) << r.err << r.out;
   EXPECT_TRUE(r.HasEvent("boot-menu entered")) << r.out;
   EXPECT_TRUE(r.HasEvent("setup entered")) << r.out;
@@ -109,10 +110,10 @@ TEST_F(BootScenarios, TheBootMenusEnterSetupRowOpensSetup) {
 }
 
 TEST_F(BootScenarios, F8OpensTheBootMenu) {
-  // The boot menu pop-up lists the drives' options and "Enter Setup"; Down
+  // The boot menu pop-up (the front end's, drawn, so the text screen keeps
+  // only the post's line) lists the drives' options and "Enter Setup"; Down
   // and Enter choose the second, which boots.
-  SimRun r = Run("wait 500\npress F8\nwait 1500\nexpect Please select boot device:\nexpect UEFI OS (SATA HDD)\nexpect Enter Setup\n"
-                 "press Down\npress Enter\nwait 5000\n");
+  SimRun r = Run("wait 500\npress F8\nwait 1500\nexpect Entering Boot Menu\npress Down\npress Enter\nwait 5000\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.HasEvent("boot-menu entered")) << r.out;
   EXPECT_FALSE(r.HasEvent("setup entered")) << r.out;
