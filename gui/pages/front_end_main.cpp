@@ -24,6 +24,7 @@
 #include "gui/framework/widget.h"
 #include "gui/pages/advanced_mode.h"
 #include "gui/pages/confirm_box.h"
+#include "gui/pages/dialogs.h"
 #include "gui/pages/page_display.h"
 #include "post/boot_flow_table.h"
 #include "post/boot_graphics.h"
@@ -306,20 +307,6 @@ BOOLEAN HostedDisplayShown() { return FALSE; }
 VOID ToggleHostedDisplay() {}
 VOID BringHostedDisplayToFront() {}
 
-EFI_STATUS EFIAPI ShowMessageBoxText(CHAR16 *Title, CHAR16 *Message, UINT8 Type, UINT8 *Result) {
-  return ShowPostMessageBox(Title, Message, Type, Result);
-}
-
-EFI_STATUS EFIAPI ShowOptionListPopup(EFI_HII_HANDLE Handle, UINT16 TitleToken, UINT16 HelpToken, POST_MENU_ITEM *Items, UINT16 Count,
-                                      UINT16 *Selection) {
-  return ShowPostPopupMenu(Handle, TitleToken, HelpToken, Items, Count, Selection);
-}
-
-EFI_STATUS EFIAPI PostManagerProgressHook(UINT8 Action, CHAR16 *Title, CHAR16 *Message, CHAR16 *Legend, UINTN Percent, VOID **Box,
-                                          POST_BOX_KEY *PressedKey) {
-  return RunPostProgressBox(Action, Title, Message, Legend, Percent, Box, PressedKey);
-}
-
 // ---- the stay ---------------------------------------------------------------------
 
 EFI_STATUS FrontEndMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
@@ -386,6 +373,7 @@ VOID RunFrontEnd() {
     }
     DesktopBuilt = TRUE;
     (VOID)BuildConfirmBoxPage();  // reports its own failure; the questions then show nothing
+    BuildDialogPages();
   }
   CInputManager *input = GetInputManager();
   (VOID)GetTimerManager();  // ticks from now on
@@ -588,6 +576,7 @@ VOID ReleaseFrontEnd() {
   Wrapper = nullptr;
   ReleaseAdvancedMode();
   ReleaseConfirmBoxPage();
+  ReleaseDialogs();
   if (BlankPage.Item != NO_NODE_ITEM) {
     HeapFree(BlankPage.Item);
     BlankPage.Item = NO_NODE_ITEM;

@@ -8,6 +8,7 @@
 #include "engine/upcalls.h"
 #include "engine/variable_cache.h"
 #include "gui/framework/input_manager.h"
+#include "gui/pages/dialogs.h"
 #include "gui/pages/page_tree.h"
 #include "interfaces/driver/post_manager.h"
 #include "uefi/protocols/graphics_output.h"
@@ -79,14 +80,6 @@ VOID RunFlashTool();
 BOOLEAN HostedDisplayShown();
 VOID ToggleHostedDisplay();
 VOID BringHostedDisplayToFront();
-
-// The post manager's boxes as front-end dialogs. Until the dialogs exist
-// they are the post manager's own.
-EFI_STATUS EFIAPI ShowMessageBoxText(CHAR16 *Title, CHAR16 *Message, UINT8 Type, UINT8 *Result);
-EFI_STATUS EFIAPI ShowOptionListPopup(EFI_HII_HANDLE Handle, UINT16 TitleToken, UINT16 HelpToken, POST_MENU_ITEM *Items, UINT16 Count,
-                                      UINT16 *Selection);
-EFI_STATUS EFIAPI PostManagerProgressHook(UINT8 Action, CHAR16 *Title, CHAR16 *Message, CHAR16 *Legend, UINTN Percent, VOID **Box,
-                                          POST_BOX_KEY *PressedKey);
 
 // Releases everything a stay built that lives until the reset: the pages'
 // state, the desktop and the framework's singletons (a stay that returns

@@ -2,11 +2,6 @@
 
 UINT8 RebuiltListPage = 0;
 UINT8 RowsRebuilt = 0;
-UINT16 OptionPopupCount = 0;
-UINT16 *OptionPopupValues = nullptr;
-EFI_HII_HANDLE OptionPopupHii = nullptr;
-CHAR16 *TextPopupBuffer = nullptr;
-UINT16 TextPopupMaxLength = 0;
 WidgetNode *FrontPageRoot = nullptr;
 WidgetNode *BootPriorityPageRoot = nullptr;
 WidgetNode *BootMenuPageRoot = nullptr;
@@ -25,10 +20,6 @@ VOID ReloadKivPageDefaults() {}
 VOID RememberOcPresetState() {}
 VOID ReopenPasswordDialog() {}
 
-VOID RebuildOptionListPopup(NodeItem *Item) {}
-VOID OpenPasswordDialog(NodeItem *Item) {}
-VOID EditPasswordField(UINT16 *Character) {}
-BOOLEAN OptionPopupShown() { return FALSE; }
 
 VOID OnF3Favourites(VOID *Owner, VOID *Object, VOID *Data) {}
 VOID OnF4LedPopup(VOID *Owner, VOID *Object, VOID *Data) {}

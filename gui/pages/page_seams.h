@@ -5,8 +5,10 @@
 // it; the page globals live here so that every page reads the same ones.
 #pragma once
 
+#include "engine/message_text.h"
 #include "gui/pages/advanced_mode.h"
 #include "gui/pages/confirm_box.h"
+#include "gui/pages/dialogs.h"
 #include "gui/pages/hotkeys.h"
 #include "gui/pages/page_tree.h"
 #include "uefi/hii.h"
@@ -26,16 +28,6 @@ extern UINT8 RebuiltListPage;
 extern UINT8 RowsRebuilt;
 // The form id of the page shown now (readout rows compare with it).
 extern UINT16 CurrentPageKey;
-// The option list popup: the row chosen, and the token list it offers.
-extern UINT8 OptionPopupChosen;
-extern UINT16 OptionPopupChoice;
-extern UINT16 OptionPopupCount;
-extern UINT16 *OptionPopupValues;
-extern EFI_HII_HANDLE OptionPopupHii;
-// The text popup's buffer and its maximum length in characters.
-extern CHAR16 *TextPopupBuffer;
-extern UINT16 TextPopupMaxLength;
-
 // The property table of the advanced mode's rows (null: no properties).
 extern const LayoutPropertyRecord *AdvancedRowProperties;
 
@@ -66,15 +58,6 @@ VOID RememberOcPresetState();
 // of the field freed (nothing yet).
 extern NodeItem *PasswordFieldItem;
 VOID ReopenPasswordDialog();
-
-// Rebuilds the option list popup for an item and binds it (nothing yet).
-VOID RebuildOptionListPopup(NodeItem *Item);
-// Builds and shows the password dialog for an item (nothing yet).
-VOID OpenPasswordDialog(NodeItem *Item);
-// A character for the password dialog's field (nothing yet).
-VOID EditPasswordField(UINT16 *Character);
-// TRUE when the option list popup is the page shown now.
-BOOLEAN OptionPopupShown();
 
 // The hotkeys of the pages not built yet (nothing yet).
 VOID OnF3Favourites(VOID *Owner, VOID *Object, VOID *Data);

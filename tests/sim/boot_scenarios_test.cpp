@@ -100,10 +100,11 @@ TEST_F(BootScenarios, AnOsRequestToBootToSetupOpensTheMainPage) {
 // The boot menu's last row, "Enter Setup", opens the graphical setup and
 // boots nothing.
 TEST_F(BootScenarios, TheBootMenusEnterSetupRowOpensSetup) {
-  // Enter Setup stands after the three UEFI options and the four legacy devices.
+  // The pop-up is the front end's: its rows are pictures, not text. Enter
+  // Setup stands after the three UEFI options and the four legacy devices.
   std::string downs;
   for (int i = 0; i < 7; ++i) downs += "press Down\n";
-  SimRun r = Run("wait 500\npress F8\nwait 1500\nexpect Enter Setup\n" + downs + "press Enter\nwait 2000\n");
+  SimRun r = Run("wait 500\npress F8\nwait 1500\n" + downs + "press Enter\nwait 2000\n");
   EXPECT_EQ(r.status, 0) << r.err << r.out;
   EXPECT_TRUE(r.HasEvent("boot-menu entered")) << r.out;
   EXPECT_TRUE(r.HasEvent("setup entered")) << r.out;
@@ -114,10 +115,10 @@ TEST_F(BootScenarios, TheBootMenusEnterSetupRowOpensSetup) {
 TEST_F(BootScenarios, TheBootMenuNamesTheDrivesByTheirControllers) {
   // The hard-disk options name their partitions; the controllers' drivers
   // give the models and the SATA disk's connector (port 0 of the controller
-  // at device 0x11: connector 5).
-  SimRun r = Run("wait 500\npress F8\nwait 1500\nexpect UEFI OS (NVMe SSD) (SimStor N510 512GB)\n"
-                 "expect UEFI OS (SATA HDD) (SATA6G_5: SimStor H7 1TB)\n"
-                 "expect UEFI: USB Stick (32MB)\npress Down\npress Enter\nwait 5000\n");
+  // at device 0x11: connector 5). The pop-up draws them (the names are
+  // checked where the options are decorated); Down and Enter boot the SATA
+  // disk's option.
+  SimRun r = Run("wait 500\npress F8\nwait 1500\npress Down\npress Enter\nwait 5000\n");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   // The stored options keep their own descriptions and their short-form paths.
   EXPECT_TRUE(r.HasEvent("boot 0002 \"UEFI OS (SATA HDD)\" HD(1,GPT,")) << r.out;
@@ -128,8 +129,7 @@ TEST_F(BootScenarios, LegacyDevicesAreBootMenuItemsAndTheirBootIsRecorded) {
   // The Legacy BIOS's BBS table gives four groups after the UEFI options;
   // each device is an item of its own. The legacy disk returns (the board has
   // no real-mode code) and the other items boot in turn.
-  SimRun r = Run("wait 500\npress F8\nwait 1500\nexpect Floppy Drive A:\nexpect P0: SimStor H7 1TB\nexpect USB: SimStick 32\n"
-                 "expect Network Boot Agent\npress Down\npress Down\npress Down\npress Down\npress Enter\nwait 3000\n");
+  SimRun r = Run("wait 500\npress F8\nwait 1500\npress Down\npress Down\npress Down\npress Down\npress Enter\nwait 3000\n");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_TRUE(r.HasEvent("variable \"LegacyDevOrder\" A56074DB-65FE-45F7-BD21-2D2BDD8E9652 32")) << r.out;
   EXPECT_TRUE(r.HasEvent("legacy-boot 0005 \"P0: SimStor H7 1TB\" BBS(HD,")) << r.out;
@@ -145,10 +145,10 @@ TEST_F(BootScenarios, LegacyDevicesAreBootMenuItemsAndTheirBootIsRecorded) {
 }
 
 TEST_F(BootScenarios, F8OpensTheBootMenu) {
-  // The boot menu pop-up lists the drives' options and "Enter Setup"; Down
+  // The boot menu pop-up (the front end's, drawn, so the text screen keeps
+  // only the post's line) lists the drives' options and "Enter Setup"; Down
   // and Enter choose the second, which boots.
-  SimRun r = Run("wait 500\npress F8\nwait 1500\nexpect Please select boot device:\nexpect UEFI OS (SATA HDD)\nexpect Enter Setup\n"
-                 "press Down\npress Enter\nwait 5000\n");
+  SimRun r = Run("wait 500\npress F8\nwait 1500\nexpect Entering Boot Menu\npress Down\npress Enter\nwait 5000\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.HasEvent("boot-menu entered")) << r.out;
   EXPECT_FALSE(r.HasEvent("setup entered")) << r.out;

@@ -95,35 +95,39 @@ TEST_F(WindowRun, AScriptFreeRunStartsTheBoardAndEndsAfterItsTime) {
 }
 
 TEST_F(WindowRun, TheFramebufferShowsTheTextScreenInTheConsoleFont) {
-  WriteFile("script.txt", "wait 100\npress F8\nwait 50\nscreenshot shot.png\nscreentext screen.txt\n");
-  SimRun r = Window("--run-for 1000 --script script.txt");
+  // The post manager's own message box of a board tool at the first boot
+  // loader (the boot menu is the front end's pop-up, not text).
+  WriteFile("script.txt", "wait 5000\nscreenshot shot.png\nscreentext screen.txt\npress Enter\n");
+  SimRun r = Window("--run-for 6000 --box-tool message --script script.txt");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_TRUE(r.HasEvent("screenshot shot.png")) << r.out;
 
   // Where the text screen has a character the framebuffer has a lit glyph
-  // (the boot menu's 100 x 31 cells, its line above the pop-up of 8 x 19 pixels in the middle of
-  // 1024 x 768); blank cells stay black.
+  // (the 100 x 31 cells of 8 x 19 pixels in the middle of 1024 x 768); a
+  // blank cell shows only its background.
   std::string screen = Slurp(dir / "screen.txt");
   png_uint_32 w = 0, h = 0;
   std::vector<uint32_t> pixels = ReadPng(dir / "shot.png", w, h);
   ASSERT_EQ(w, 1024u);
   ASSERT_EQ(h, 768u);
-  size_t line_start = screen.find("Entering Boot");
+  size_t line_start = screen.find("The board tool");
   ASSERT_NE(line_start, std::string::npos) << screen;
   size_t row = std::count(screen.begin(), screen.begin() + static_cast<std::ptrdiff_t>(line_start), '\n');
   size_t from = screen.rfind('\n', line_start) == std::string::npos ? 0 : screen.rfind('\n', line_start) + 1;
   // Columns count characters (the frame's are several UTF-8 bytes).
   size_t col = 0;
   for (size_t i = from; i < line_start; ++i) col += (static_cast<unsigned char>(screen[i]) & 0xC0) != 0x80;
+  // Glyph pixels are light in every channel; the box's blue is not.
+  auto light = [](uint32_t p) { return ((p >> 16) & 0xFF) > 0x80 && ((p >> 8) & 0xFF) > 0x80 && (p & 0xFF) > 0x80; };
   auto lit = [&](size_t c, size_t r_) {
     int n = 0;
     for (size_t y = 0; y < 19; ++y)
-      for (size_t x = 0; x < 8; ++x) n += pixels[(89 + r_ * 19 + y) * w + 112 + c * 8 + x] != 0u;
+      for (size_t x = 0; x < 8; ++x) n += light(pixels[(89 + r_ * 19 + y) * w + 112 + c * 8 + x]);
     return n;
   };
-  EXPECT_GT(lit(col, row), 10);      // E
-  EXPECT_GT(lit(col + 9, row), 10);  // B
-  EXPECT_EQ(lit(col + 8, row), 0);   // the space between the words
+  EXPECT_GT(lit(col, row), 10);      // T
+  EXPECT_GT(lit(col + 4, row), 10);  // b
+  EXPECT_EQ(lit(col + 3, row), 0);   // the space between the words
   EXPECT_EQ(lit(99, 30), 0);
   EXPECT_EQ(pixels[0], 0u);
 }

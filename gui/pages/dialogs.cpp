@@ -1,0 +1,1142 @@
+#include "gui/pages/dialogs.h"
+
+#include "engine/callbacks.h"
+#include "engine/engine_globals.h"
+#include "engine/hii_strings.h"
+#include "engine/ifr_access.h"
+#include "engine/page_model.h"
+#include "engine/password_store.h"
+#include "engine/screen.h"
+#include "engine/setup_data.h"
+#include "engine/control_values.h"
+#include "engine/variable_cache.h"
+#include "gui/framework/bound_value.h"
+#include "gui/framework/controls/layout_ids.h"
+#include "gui/framework/heap.h"
+#include "gui/framework/input_manager.h"
+#include "gui/framework/screen.h"
+#include "gui/framework/widget.h"
+#include "gui/pages/engine_rows.h"
+#include "gui/pages/front_end_main.h"
+#include "gui/pages/item_values.h"
+#include "gui/pages/page_display.h"
+#include "gui/pages/page_seams.h"
+#include "post/hdd_security.h"
+#include "post/key_actions.h"
+#include "support/base_lib.h"
+#include "support/debug_trace.h"
+#include "support/format.h"
+#include "support/tables.h"
+#include "support/password_hash.h"
+#include "support/pool.h"
+#include "uefi/system_table.h"
+
+WidgetNode *OptionPopupRoot = nullptr;
+UINT16 *OptionPopupValues = nullptr;
+UINT16 OptionPopupCount = 0;
+EFI_HII_HANDLE OptionPopupHii = nullptr;
+NodeItem *OptionPopupBoundItem = nullptr;
+WidgetNode *ProgressRoot = nullptr;
+UINT32 *ProgressValue = nullptr;
+UINT8 ProgressDots = 0;
+WidgetNode *TextPopupRoot = nullptr;
+CHAR16 *TextPopupBuffer = nullptr;
+UINT16 TextPopupMaxLength = 0;
+WidgetNode *PasswordRoot = nullptr;
+UINT8 PasswordStored = 0;
+UINT64 PasswordResult = 0;
+
+namespace {
+
+// Engine strings of the dialogs.
+constexpr UINT16 STR_OK = 56, STR_CANCEL = 57;
+constexpr UINT16 STR_SELECT_FILE_SYSTEM = 120, STR_EMPTY = 75;
+constexpr UINT16 STR_ERROR = 71, STR_WARNING = 72, STR_NO_VALID_FILE = 176;
+constexpr UINT16 STR_PROGRESS_TITLE = 118, STR_PROGRESS_TEXT = 119;
+constexpr UINT16 STR_EDIT_BOX = 503, STR_PLEASE_INPUT = 504;
+constexpr UINT16 STR_ENTER_PASSWORD = 19, STR_ENTER_CURRENT = 67, STR_CREATE_NEW = 68, STR_CONFIRM_NEW = 69;
+constexpr UINT16 STR_CLEAR_OLD_PASSWORD = 70, STR_INVALID_PASSWORD = 20, STR_INVALID_CURRENT = 175;
+// Result codes of the confirm box that the dialogs raise.
+constexpr UINT8 CONFIRM_CLEAR_PASSWORD = 18, CONFIRM_RETRY_PASSWORD = 19, CONFIRM_NO_FILE = 21;
+// Popup item types that are not rows, and the token of an unavailable row.
+constexpr UINT8 POPUP_HIDDEN_HOTKEY = 2, POPUP_HIDDEN_EXIT = 3;
+constexpr UINT16 POPUP_UNAVAILABLE_TOKEN = 1;
+constexpr UINT16 CHARACTER_BACKSPACE = 0x08;
+// The pointer provider's second mode while the progress dialog is up.
+constexpr UINT32 POINTER_INPUT_MODE_OFF = 0, POINTER_INPUT_MODE_ON = 2;
+
+// The node arrays of the static pages (element 0 is the root).
+WidgetNode *OptionPopupNodes = nullptr;
+WidgetNode *ProgressNodes = nullptr;
+WidgetNode *TextPopupNodes = nullptr;
+WidgetNode *PasswordNodes = nullptr;
+// The item of the list node while no engine question is bound.
+NodeItem *OptionListItem = nullptr;
+// The message records of the three message functions and of the progress
+// dialog.
+MESSAGE_TEXT MessageRecords[3] = {};
+MESSAGE_TEXT ProgressRecord = {};
+// The typed texts of the password fields (current, new, confirm) with their
+// lengths in characters and their buffers' sizes in bytes.
+CHAR16 *FieldText[3] = {};
+UINTN FieldLength[3] = {};
+UINTN FieldSize[3] = {};
+
+}  // namespace
+
+// ---- the tables ----------------------------------------------------------------------
+
+// The buttons of every dialog: white text of size 14, framed and filled by state
+// (normal, focused, disabled, hover, hover and focused).
+#define DIALOG_BUTTON_LOOK(N)                                                                                               \
+  PROPERTY(N, 305, 0xFFFFFFFF), PROPERTY(N, 310, 14), PROPERTY(N, 1000, 0xFFFFFFFF), PROPERTY(N, 1001, 0xCC1CECFE),        \
+      PROPERTY(N, 1002, 0xFF727271), PROPERTY(N, 1003, 0xCC1CECFE), PROPERTY(N, 1004, 0xCC1CECFE), PROPERTY(N, 1005, 0x00000001), \
+      PROPERTY(N, 1006, 0xCC1CECFE), PROPERTY(N, 1007, 0x00000001), PROPERTY(N, 1008, 0x00000001), PROPERTY(N, 1009, 0xCC1CECFE),    \
+      PROPERTY(N, 393, 1), PROPERTY(N, 394, 1), PROPERTY(N, 312, 1), PROPERTY(N, 328, 1)
+#define GEOMETRY(N, X, Y, W, H) PROPERTY(N, 301, X), PROPERTY(N, 302, Y), PROPERTY(N, 303, W), PROPERTY(N, 304, H)
+// The screen-wide backdrop: black at alpha 70.
+#define BACKDROP(N) GEOMETRY(N, 0, 0, 1024, 768), PROPERTY(N, 306, 0xFF000000), PROPERTY(N, 329, 70)
+
+const PageLayoutRecord OptionPopupRecords[OPTION_POPUP_RECORDS] = {
+    {nullptr, 0, 0, LAYOUT_SLIDING_PAGE, 0, 17, 16385},
+    {nullptr, 0, 0, LAYOUT_IMAGE, 17, 18, 16386},
+    {nullptr, 0, 0, LAYOUT_FLOW_CONTAINER, 17, 24, 24},
+    {nullptr, STR_SELECT_FILE_SYSTEM, BOUND_TEXT, LAYOUT_TEXT, 24, 20, 16388},
+    {nullptr, STR_EMPTY, BOUND_TEXT, LAYOUT_TEXT, 24, 27, 16394},
+    {nullptr, 0, 0, LAYOUT_SEPARATOR, 24, 26, 16393},
+    {nullptr, 0, 0, LAYOUT_PAGE_CONTAINER, 24, 25, 16392},
+    {nullptr, 0, BOUND_OPTION_TEXT, LAYOUT_OPTION_LIST, 25, OPTION_POPUP_LIST_KEY, 16384},
+    {nullptr, 0, 0, LAYOUT_PAGE_CONTAINER, 25, 28, 16395},
+    {OnOptionListOk, STR_OK, BOUND_TEXT, LAYOUT_BUTTON, 28, 22, 16389},
+    {OnOptionListCancel, STR_CANCEL, BOUND_TEXT, LAYOUT_BUTTON, 28, 23, 16390},
+};
+
+// The flow container stacks the popup's parts in a 512-wide column in the
+// middle of the band.
+const LayoutPropertyRecord OptionPopupProperties[] = {
+    GEOMETRY(16385, 0, 0, 1024, 768), END_BLOCK(16385),
+    BACKDROP(16386), END_BLOCK(16386),
+    GEOMETRY(24, 256, 229, 512, 420), PROPERTY(24, 306, 0xFF2B2C2D), END_BLOCK(24),
+    GEOMETRY(16388, 0, 0, 512, 30), PROPERTY(16388, 305, 0xFFFFFFFF), PROPERTY(16388, 310, 18), END_BLOCK(16388),
+    GEOMETRY(16394, 0, 0, 512, 20), PROPERTY(16394, 305, 0xFFFFFFFF), PROPERTY(16394, 310, 14), END_BLOCK(16394),
+    GEOMETRY(16393, 0, 0, 512, 10), PROPERTY(16393, 305, 0xFF777777), END_BLOCK(16393),
+    GEOMETRY(16392, 0, 0, 512, 360), END_BLOCK(16392),
+    GEOMETRY(16384, 0, 0, 512, 300), PROPERTY(16384, 305, 0xFFFFFFFF), PROPERTY(16384, 310, 14),
+    // Rows by state (normal, focused, hover, hover and focused): text, then fill.
+    PROPERTY(16384, 1016, 0xFFFFFFFF), PROPERTY(16384, 1018, 0xFF000000), PROPERTY(16384, 1020, 0xFFFFFFFF), PROPERTY(16384, 1022, 0xFF000000),
+    PROPERTY(16384, 1017, 0x00000001), PROPERTY(16384, 1019, 0xCC1CECFE), PROPERTY(16384, 1021, 0x661CECFE), PROPERTY(16384, 1023, 0xCC1CECFE),
+    END_BLOCK(16384),
+    GEOMETRY(16395, 0, 300, 512, 60), END_BLOCK(16395),
+    GEOMETRY(16389, 240, 12, 130, 35), DIALOG_BUTTON_LOOK(16389), END_BLOCK(16389),
+    GEOMETRY(16390, 380, 12, 130, 35), DIALOG_BUTTON_LOOK(16390), END_BLOCK(16390),
+    END_TABLE(),
+};
+const UINT32 OptionPopupPropertyCount = sizeof(OptionPopupProperties) / sizeof(OptionPopupProperties[0]);
+
+const PageLayoutRecord ProgressRecords[PROGRESS_RECORDS] = {
+    {nullptr, 0, 0, LAYOUT_PAGE_CONTAINER, 0, 69, 4096},
+    {nullptr, 0, 0, LAYOUT_IMAGE, 69, 70, 4097},
+    {nullptr, 0, 0, LAYOUT_IMAGE, 69, 71, 4098},
+    {nullptr, 0, BOUND_TEXT, LAYOUT_TEXT, 69, PROGRESS_KEY_TITLE, 4099},
+    {nullptr, 0, BOUND_TEXT, LAYOUT_TEXT, 69, PROGRESS_KEY_TEXT, 4100},
+    {nullptr, 0, BOUND_TEXT, LAYOUT_TEXT, 69, PROGRESS_KEY_LINE, 4101},
+    {nullptr, 0, BOUND_INT64, LAYOUT_PROGRESS_BAR, 69, PROGRESS_KEY_BAR, 4102},
+};
+
+const LayoutPropertyRecord ProgressProperties[] = {
+    GEOMETRY(4096, 0, 0, 1024, 768), END_BLOCK(4096),
+    BACKDROP(4097), END_BLOCK(4097),
+    GEOMETRY(4098, 0, 229, 1024, 350), PROPERTY(4098, 306, 0xFF2B2C2D), END_BLOCK(4098),
+    GEOMETRY(4099, 225, 254, 600, 30), PROPERTY(4099, 305, 0xFFFFFFFF), PROPERTY(4099, 310, 18), END_BLOCK(4099),
+    GEOMETRY(4100, 225, 304, 600, 60), PROPERTY(4100, 305, 0xFFFFFFFF), PROPERTY(4100, 310, 14), END_BLOCK(4100),
+    GEOMETRY(4101, 300, 404, 400, 24), PROPERTY(4101, 305, 0xFFFFFFFF), PROPERTY(4101, 310, 14), END_BLOCK(4101),
+    GEOMETRY(4102, 300, 450, 400, 30), END_BLOCK(4102),
+    END_TABLE(),
+};
+const UINT32 ProgressPropertyCount = sizeof(ProgressProperties) / sizeof(ProgressProperties[0]);
+
+const PageLayoutRecord TextPopupRecords[TEXT_POPUP_RECORDS] = {
+    {nullptr, 0, 0, LAYOUT_SLIDING_PAGE, 0, 36864, 40960},
+    {nullptr, 0, 0, LAYOUT_IMAGE, 36864, 36865, 40961},
+    {nullptr, 0, 0, LAYOUT_IMAGE, 36864, 36866, 40962},
+    {nullptr, STR_EDIT_BOX, BOUND_TEXT, LAYOUT_TEXT, 36864, 36868, 40964},
+    {nullptr, STR_PLEASE_INPUT, BOUND_TEXT, LAYOUT_TEXT, 36864, 36869, 40965},
+    {OnTextInputDone, 0, BOUND_TEXT, LAYOUT_INPUT_BOX, 36864, 36870, TEXT_POPUP_NODE_ENTRY},
+    {OnTextInputEnter, STR_OK, BOUND_TEXT, LAYOUT_BUTTON, 36864, 36871, 40967},
+    {OnTextInputDone, STR_CANCEL, BOUND_TEXT, LAYOUT_BUTTON, 36864, 36872, 40968},
+};
+
+const LayoutPropertyRecord TextPopupProperties[] = {
+    GEOMETRY(40960, 0, 0, 1024, 768), END_BLOCK(40960),
+    BACKDROP(40961), END_BLOCK(40961),
+    GEOMETRY(40962, 0, 229, 1024, 400), PROPERTY(40962, 306, 0xFF2B2C2D), END_BLOCK(40962),
+    GEOMETRY(40964, 222, 239, 512, 30), PROPERTY(40964, 305, 0xFFFFFFFF), PROPERTY(40964, 310, 18), END_BLOCK(40964),
+    GEOMETRY(40965, 222, 275, 512, 24), PROPERTY(40965, 305, 0xFFFFFFFF), PROPERTY(40965, 310, 14), END_BLOCK(40965),
+    GEOMETRY(40966, 222, 475, 522, 30), PROPERTY(40966, 305, 0xFFFFFFFF), PROPERTY(40966, 310, 16), PROPERTY(40966, 322, 6),
+    PROPERTY(40966, 323, 5), END_BLOCK(40966),
+    GEOMETRY(40967, 470, 526, 130, 35), DIALOG_BUTTON_LOOK(40967), END_BLOCK(40967),
+    GEOMETRY(40968, 610, 526, 130, 35), DIALOG_BUTTON_LOOK(40968), END_BLOCK(40968),
+    END_TABLE(),
+};
+const UINT32 TextPopupPropertyCount = sizeof(TextPopupProperties) / sizeof(TextPopupProperties[0]);
+
+const PageLayoutRecord PasswordRecords[PASSWORD_RECORDS] = {
+    {nullptr, 0, 0, LAYOUT_SLIDING_PAGE, 0, 24, 8192},
+    {nullptr, 0, 0, LAYOUT_IMAGE, 24, 25, 8193},
+    {nullptr, 0, 0, LAYOUT_IMAGE, 24, 26, 8194},
+    {nullptr, STR_ENTER_PASSWORD, BOUND_TEXT, LAYOUT_TEXT, 24, 27, 8195},
+    {nullptr, 0, 0, LAYOUT_VERTICAL_LIST, 24, 28, 8196},
+    {nullptr, 0, 0, LAYOUT_FLOW_CONTAINER, 28, 29, 8197},
+    {nullptr, STR_ENTER_CURRENT, BOUND_TEXT, LAYOUT_TEXT, 29, 30, 8198},
+    {nullptr, 0, BOUND_STRING, LAYOUT_INPUT_BOX, 29, PASSWORD_KEY_CURRENT, 8199},
+    {nullptr, 0, 0, LAYOUT_FLOW_CONTAINER, 28, 32, 8200},
+    {nullptr, STR_CREATE_NEW, BOUND_TEXT, LAYOUT_TEXT, 32, 33, 8201},
+    {nullptr, 0, BOUND_STRING, LAYOUT_INPUT_BOX, 32, PASSWORD_KEY_NEW, 8208},
+    {nullptr, 0, 0, LAYOUT_FLOW_CONTAINER, 28, 35, 8209},
+    {nullptr, STR_CONFIRM_NEW, BOUND_TEXT, LAYOUT_TEXT, 35, 36, 8210},
+    {nullptr, 0, BOUND_STRING, LAYOUT_INPUT_BOX, 35, PASSWORD_KEY_CONFIRM, 8211},
+    {OnPasswordDialogOk, STR_OK, BOUND_TEXT, LAYOUT_BUTTON, 24, PASSWORD_KEY_OK, 8212},
+    {OnPasswordDialogCancel, STR_CANCEL, BOUND_TEXT, LAYOUT_BUTTON, 24, PASSWORD_KEY_CANCEL, 8213},
+};
+
+// The three rows stand in the list one under the other, each a label and
+// its field.
+#define PASSWORD_ROW(R, L, F, Y)                                                                                             \
+  GEOMETRY(R, 0, Y, 900, 40), END_BLOCK(R), GEOMETRY(L, 0, 0, 200, 30), PROPERTY(L, 305, 0xFFFFFFFF), PROPERTY(L, 310, 15), \
+      END_BLOCK(L), GEOMETRY(F, 0, 0, 280, 30), PROPERTY(F, 305, 0xFFFFFFFF), PROPERTY(F, 310, 15), PROPERTY(F, 322, 6),         \
+      PROPERTY(F, 323, 5), END_BLOCK(F)
+const LayoutPropertyRecord PasswordProperties[] = {
+    GEOMETRY(8192, 0, 0, 1024, 768), END_BLOCK(8192),
+    BACKDROP(8193), END_BLOCK(8193),
+    GEOMETRY(8194, 0, 229, 1024, 350), PROPERTY(8194, 306, 0xFF2B2C2D), END_BLOCK(8194),
+    GEOMETRY(8195, 200, 244, 600, 36), PROPERTY(8195, 305, 0xFFFFFFFF), PROPERTY(8195, 310, 25), END_BLOCK(8195),
+    GEOMETRY(8196, 200, 320, 700, 180), END_BLOCK(8196),
+    PASSWORD_ROW(8197, 8198, 8199, 0),
+    PASSWORD_ROW(8200, 8201, 8208, 60),
+    PASSWORD_ROW(8209, 8210, 8211, 110),
+    GEOMETRY(8212, 500, 526, 100, 36), DIALOG_BUTTON_LOOK(8212), END_BLOCK(8212),
+    GEOMETRY(8213, 636, 526, 100, 36), DIALOG_BUTTON_LOOK(8213), END_BLOCK(8213),
+    END_TABLE(),
+};
+const UINT32 PasswordPropertyCount = sizeof(PasswordProperties) / sizeof(PasswordProperties[0]);
+
+namespace {
+
+// ---- building and freeing the pages ----------------------------------------------------
+
+UINT32 OptionPopupKind(const PageLayoutRecord *Record) {
+  switch (Record->Key) {
+    case OPTION_POPUP_KEY_ROOT: return ITEM_KIND_OPTION_POPUP_ROOT;
+    case OPTION_POPUP_LIST_KEY: return ITEM_KIND_CALLBACK_LIST;
+    case OPTION_POPUP_KEY_TITLE:
+    case OPTION_POPUP_KEY_TEXT:
+    case OPTION_POPUP_KEY_OK:
+    case OPTION_POPUP_KEY_CANCEL: return ITEM_KIND_BOARD_TEXT;
+    default: return 0;
+  }
+}
+
+UINT32 ProgressKind(const PageLayoutRecord *Record) {
+  switch (Record->Key) {
+    case 69: return ITEM_KIND_PROGRESS_ROOT;
+    case PROGRESS_KEY_TITLE:
+    case PROGRESS_KEY_TEXT:
+    case PROGRESS_KEY_LINE: return ITEM_KIND_BOARD_TEXT;
+    case PROGRESS_KEY_BAR: return ITEM_KIND_PROGRESS_VALUE;
+    default: return 0;
+  }
+}
+
+UINT32 TextPopupKind(const PageLayoutRecord *Record) {
+  switch (Record->Key) {
+    case 36864: return ITEM_KIND_DIALOG_ROOT;
+    case 36868:
+    case 36869: return ITEM_KIND_TEXT_POPUP_LABEL;
+    case 36870: return ITEM_KIND_TEXT_ENTRY;
+    case 36871:
+    case 36872: return ITEM_KIND_TEXT_POPUP_BUTTON;
+    default: return 0;
+  }
+}
+
+BOOLEAN IsPasswordFieldKey(INT32 Key) { return Key == PASSWORD_KEY_CURRENT || Key == PASSWORD_KEY_NEW || Key == PASSWORD_KEY_CONFIRM; }
+
+UINT32 PasswordKind(const PageLayoutRecord *Record) {
+  switch (Record->Key) {
+    case 24: return ITEM_KIND_PASSWORD_ROOT;
+    case 27:
+    case 30:
+    case 33:
+    case 36:
+    case PASSWORD_KEY_OK:
+    case PASSWORD_KEY_CANCEL: return ITEM_KIND_BOARD_TEXT;
+    default: return IsPasswordFieldKey((INT32)Record->Key) ? (UINT32)ITEM_KIND_PASSWORD_FIELD : 0u;
+  }
+}
+
+// Every node of a tree, in pre-order.
+template <typename F>
+VOID ForEachNode(WidgetNode *Node, F Visit) {
+  if (Node == nullptr) return;
+  Visit(Node);
+  for (WidgetNode *c = Node->FirstChild; c != nullptr; c = c->Next) ForEachNode(c, Visit);
+}
+
+WidgetNode *NodeByKey(WidgetNode *Root, INT32 Key) {
+  WidgetNode *found = nullptr;
+  ForEachNode(Root, [&](WidgetNode *n) {
+    if (found == nullptr && n->LayoutKey == Key) found = n;
+  });
+  return found;
+}
+
+CControl *ControlOfNode(WidgetNode *Node) { return Node != nullptr && Node->Widget != nullptr ? Node->Widget->AsControl() : nullptr; }
+
+// A page that goes: its widgets off the desktop, its items and properties
+// freed, the page no longer the one shown.
+VOID FreeDialogPage(WidgetNode **Nodes, WidgetNode *(&Root)) {
+  if (*Nodes == nullptr) return;
+  WidgetNode *root = &(*Nodes)[0];
+  if (ShownPageNode == root) {
+    ShownPageNode = nullptr;
+    ShownPageItem = nullptr;
+  }
+  for (WidgetNode *&slot : DialogPages)
+    if (slot == root) slot = nullptr;
+  if (root->Widget != nullptr) {
+    // Its controls may be in the focus lists or under the pointer.
+    CInputManager *input = GetInputManager();
+    input->ClearFocusLists();
+    input->ForgetPointerHover();
+    input->CancelPointerTracking();
+  }
+  DetachPageWidgets(root);
+  FreePageTree(root);
+  HeapFree(*Nodes);
+  *Nodes = nullptr;
+  Root = nullptr;
+}
+
+// Builds a page from its tables; FALSE (and nothing built) when out of memory.
+BOOLEAN BuildDialogPage(const PageLayoutRecord *Records, UINT32 Count, const LayoutPropertyRecord *Properties, PAGE_KIND_RULE Kind,
+                        WidgetNode **Nodes, WidgetNode *(&Root)) {
+  EFI_STATUS status = BuildPageFromTables(Records, Count, Properties, Kind, Nodes);
+  if (EFI_ERROR(status)) {
+    DebugPrint(0, "front end: a dialog page was not built: %r\n", status);
+    *Nodes = nullptr;
+    Root = nullptr;
+    return FALSE;
+  }
+  Root = &(*Nodes)[0];
+  return TRUE;
+}
+
+VOID PutDialogPage(UINTN Slot, WidgetNode *Root) {
+  if (Slot < DIALOG_PAGE_SLOTS) DialogPages[Slot] = Root;
+}
+
+// The field items of the password dialog: the table's own (kind 65857, with
+// their payload) or the copies of the engine item; FreePageTree leaves both.
+VOID FreePasswordFieldItems(WidgetNode *Root) {
+  ForEachNode(Root, [](WidgetNode *n) {
+    if (!IsPasswordFieldKey(n->LayoutKey)) return;
+    NodeItem *item = ItemOf(n);
+    if (item == nullptr) return;
+    if (item->Class == ITEM_CLASS_BOARD) HeapFree(item->Payload);
+    HeapFree(item->Text);
+    HeapFree(item);
+    n->Item = nullptr;
+  });
+}
+
+// The list node's item goes with the option list's own item or the bound copy.
+VOID DropListNodeItem(WidgetNode *Root) {
+  WidgetNode *list = NodeByKey(Root, OPTION_POPUP_LIST_KEY);
+  NodeItem *item = ItemOf(list);
+  if (item == nullptr) return;
+  if (item != OptionListItem && item != OptionPopupBoundItem) {
+    HeapFree(item->Payload);
+    HeapFree(item);
+  }
+  list->Item = nullptr;
+}
+
+VOID ShowReturnPage() {
+  if (ReturnPage != nullptr) ShowPage(ReturnPage, ReturnItem);
+}
+
+VOID EndModalLoop() { GetInputManager()->QuitModalLoop = 1; }
+
+// Steps 2 and 3 of every modal run (step 1, the page shown, is the caller's).
+VOID RunModal() {
+  CInputManager *input = GetInputManager();
+  if (DialogModal == 1) {
+    input->LeftHeld = 0;
+    input->RunModalLoop();
+  }
+}
+
+// A copy of an engine item as the engine value a dialog's node is bound to:
+// the same question, none of the original's owned data.
+NodeItem *CopyAsEngineValue(const NodeItem *Item) {
+  auto *copy = static_cast<NodeItem *>(HeapAllocZero(sizeof(NodeItem)));
+  if (copy == nullptr) return nullptr;
+  copy->Class = Item->Class;
+  copy->Kind = ITEM_KIND_VALUE;
+  copy->Payload = Item->Payload;
+  copy->Condition = Item->Condition;
+  return copy;
+}
+
+// A text stored under a token of the engine's package in every language (a
+// new token when Token is 0); the token, 0 when it could not be stored.
+UINT16 StoreEngineText(UINT16 Token, const CHAR16 *Text) {
+  const UINT16 token = SetStringAllLanguages(ENGINE_STRING_HANDLE, Token, Text != nullptr ? Text : u"");
+  return token == INVALID_STRING_TOKEN ? 0 : token;
+}
+
+}  // namespace
+
+VOID BuildDialogPages() {
+  BuildOptionListPopup();
+  BuildProgressPage();
+  BuildTextInputPage();
+  BuildPasswordDialog();
+}
+
+VOID ReleaseDialogs() {
+  DropListNodeItem(OptionPopupRoot);
+  FreeDialogPage(&OptionPopupNodes, OptionPopupRoot);
+  FreeDialogPage(&ProgressNodes, ProgressRoot);
+  FreeDialogPage(&TextPopupNodes, TextPopupRoot);
+  ClearPasswordFields(PasswordRoot);
+  FreePasswordFieldItems(PasswordRoot);
+  FreeDialogPage(&PasswordNodes, PasswordRoot);
+  HeapFree(OptionListItem);
+  OptionListItem = nullptr;
+  HeapFree(OptionPopupBoundItem);
+  OptionPopupBoundItem = nullptr;
+  FreeAndClear(&OptionPopupValues);
+  OptionPopupCount = 0;
+  OptionPopupHii = nullptr;
+  FreeAndClear(&ProgressValue);
+  ProgressDots = 0;
+  TextPopupBuffer = nullptr;
+  TextPopupMaxLength = 0;
+  PasswordStored = 0;
+  PasswordResult = 0;
+  ZeroBytes(MessageRecords, sizeof(MessageRecords));
+  ZeroBytes(&ProgressRecord, sizeof(ProgressRecord));
+  DialogModal = 0;
+}
+
+// ---- message boxes -------------------------------------------------------------------------
+
+namespace {
+
+EFI_STATUS RunMessage(MESSAGE_TEXT *Record, UINT8 Type, UINT8 *Result) {
+  Record->HiiHandle = ENGINE_STRING_HANDLE;
+  MESSAGE_TEXT copy = *Record;
+  const UINT32 answer = ShowMessageBox(&copy, Type);
+  if (Result != nullptr) *Result = answer == 0 ? 0 : 1;
+  return EFI_SUCCESS;
+}
+
+}  // namespace
+
+EFI_STATUS EFIAPI ShowMessageBoxText(CHAR16 *Title, CHAR16 *Message, UINT8 Type, UINT8 *Result) {
+  MESSAGE_TEXT &record = MessageRecords[0];
+  record.TitleToken = StoreEngineText(record.TitleToken, Title);
+  record.TextToken = StoreEngineText(record.TextToken, Message);
+  return RunMessage(&record, Type, Result);
+}
+
+EFI_STATUS ShowMessageBoxWithText(UINT16 TitleId, const CHAR16 *Text, UINT8 Type, UINT8 *Result) {
+  MESSAGE_TEXT &record = MessageRecords[1];
+  record.TitleToken = TitleId;
+  record.TextToken = StoreEngineText(record.TextToken, Text);
+  return RunMessage(&record, Type, Result);
+}
+
+EFI_STATUS ShowMessageBoxById(UINT16 TitleId, UINT16 TextId, UINT8 Type, UINT8 *Result) {
+  MESSAGE_TEXT &record = MessageRecords[2];
+  record.TitleToken = TitleId;
+  record.TextToken = TextId;
+  return RunMessage(&record, Type, Result);
+}
+
+const MESSAGE_TEXT *DialogMessageRecord(UINTN Which) { return Which < 3 ? &MessageRecords[Which] : nullptr; }
+
+// ---- the option list popup --------------------------------------------------------------
+
+VOID BuildOptionListPopup() {
+  DropListNodeItem(OptionPopupRoot);
+  FreeDialogPage(&OptionPopupNodes, OptionPopupRoot);
+  if (!BuildDialogPage(OptionPopupRecords, OPTION_POPUP_RECORDS, OptionPopupProperties, OptionPopupKind, &OptionPopupNodes, OptionPopupRoot))
+    return;
+  if (OptionListItem == nullptr) {
+    OptionListItem = static_cast<NodeItem *>(HeapAllocZero(sizeof(NodeItem)));
+    if (OptionListItem != nullptr) {
+      OptionListItem->Class = ITEM_CLASS_BOARD;
+      OptionListItem->Kind = ITEM_KIND_CALLBACK_LIST;
+    }
+  }
+  WidgetNode *list = NodeByKey(OptionPopupRoot, OPTION_POPUP_LIST_KEY);
+  NodeItem *own = ItemOf(list);
+  if (own != nullptr) {
+    HeapFree(own->Payload);
+    HeapFree(own);
+  }
+  list->Item = OptionListItem;
+  if (list->Item == nullptr) list->Item = NO_NODE_ITEM;
+  ForEachNode(OptionPopupRoot, [](WidgetNode *n) {
+    n->SubStyle = BOUND_DATA_OPTIONS;
+    n->Clickable = 1;
+  });
+  PutDialogPage(2, OptionPopupRoot);
+}
+
+VOID BindOptionListRow(WidgetNode *Node, NodeItem *Item) {
+  if (Node == nullptr || Item == nullptr || Item == NO_NODE_ITEM) return;
+  WidgetNode *list = Node->LayoutKey == OPTION_POPUP_LIST_KEY ? Node : NodeByKey(Node, OPTION_POPUP_LIST_KEY);
+  if (list == nullptr) return;
+  if (Item != OptionPopupBoundItem) {
+    if (OptionPopupBoundItem == nullptr) OptionPopupBoundItem = static_cast<NodeItem *>(HeapAllocZero(sizeof(NodeItem)));
+    if (OptionPopupBoundItem == nullptr) return;
+    const UINT8 condition = Item->Condition;
+    ZeroBytes(OptionPopupBoundItem, sizeof(NodeItem));
+    OptionPopupBoundItem->Class = Item->Class;
+    OptionPopupBoundItem->Kind = ITEM_KIND_VALUE;
+    OptionPopupBoundItem->Payload = Item->Payload;
+    OptionPopupBoundItem->Condition = condition;
+  }
+  NodeItem *old = ItemOf(list);
+  if (old != nullptr && old != OptionListItem && old != OptionPopupBoundItem) {
+    HeapFree(old->Payload);
+    HeapFree(old);
+  }
+  list->Item = OptionPopupBoundItem;
+}
+
+VOID SetOptionListTexts(UINT16 TitleToken, UINT16 TextToken) {
+  NodeItem *root = ItemOf(OptionPopupRoot);
+  if (root == nullptr || root->Kind != ITEM_KIND_OPTION_POPUP_ROOT) return;
+  const INT32 keys[2] = {OPTION_POPUP_KEY_TITLE, OPTION_POPUP_KEY_TEXT};
+  const UINT16 tokens[2] = {TitleToken, TextToken};
+  for (UINTN i = 0; i < 2; ++i) {
+    WidgetNode *n = NodeByKey(OptionPopupRoot, keys[i]);
+    NodeItem *item = ItemOf(n);
+    if (item == nullptr || item->Payload == nullptr) continue;
+    static_cast<BoardItemData *>(item->Payload)->StringId = tokens[i];
+    RaiseUpdateLevel(n, NODE_UPDATE_VALUE);
+  }
+}
+
+VOID RebuildOptionListPopup(NodeItem *Item) {
+  BuildOptionListPopup();
+  BindOptionListRow(OptionPopupRoot, Item);
+}
+
+BOOLEAN OptionPopupShown() { return OptionPopupRoot != nullptr && ShownPageNode == OptionPopupRoot; }
+
+namespace {
+
+// A token of another package as a new token of the engine's package (0
+// for none).
+UINT16 CopyTokenToEngine(EFI_HII_HANDLE Handle, UINT16 Token) {
+  if (Token == INVALID_STRING_TOKEN || Token == 0) return 0;
+  CHAR16 *text = GetHiiString(Handle != nullptr ? Handle : ENGINE_STRING_HANDLE, Token, nullptr);
+  if (text == nullptr) return 0;
+  const UINT16 copy = StoreEngineText(0, text);
+  FreeAndClear(&text);
+  return copy;
+}
+
+// Both popup buttons close it without a choice.
+VOID CloseWithoutChoice() {
+  OptionPopupChoice = 0;
+  OptionPopupCount = 0;
+  FreeAndClear(&OptionPopupValues);
+  OptionPopupChosen = 0;
+  if (DialogModal == 1) EndModalLoop();
+}
+
+}  // namespace
+
+UINT16 RunOptionListPopup(EFI_HII_HANDLE HiiHandle, OPTION_POPUP_REQUEST *Request) {
+  FreeAndClear(&OptionPopupValues);
+  OptionPopupCount = 0;
+  if (Request->ItemCount == 0 || Request->HiddenCount >= Request->ItemCount) {
+    MESSAGE_TEXT none = {};
+    none.TitleToken = STR_ERROR;
+    none.TextToken = STR_NO_VALID_FILE;
+    none.HiiHandle = ENGINE_STRING_HANDLE;
+    ShowConfirmBox(none.TitleToken, none.TextToken, CONFIRM_NO_FILE);
+    return OptionPopupChoice;
+  }
+  const UINT16 visible = (UINT16)(Request->ItemCount - Request->HiddenCount);
+  OptionPopupValues = static_cast<UINT16 *>(AllocZeroPool((UINTN)visible * sizeof(UINT16)));
+  if (OptionPopupValues == nullptr) return OptionPopupChoice;
+  for (UINT16 i = 0; i < visible; ++i) OptionPopupValues[i] = Request->Items[i].Token;
+  OptionPopupCount = visible;
+  OptionPopupHii = HiiHandle != nullptr ? HiiHandle : ENGINE_STRING_HANDLE;  // null: the engine's own strings
+  DialogModal = 1;
+  OptionPopupChosen = 0;
+  OptionPopupChoice = 0;
+  BuildOptionListPopup();
+  if (OptionPopupRoot == nullptr) {
+    DialogModal = 0;
+    return OptionPopupChoice;
+  }
+  CreatePageWidgets(OptionPopupRoot);
+  AttachPageWidgets(OptionPopupRoot, 1);
+  if (OptionPopupBoundItem != nullptr) BindOptionListRow(OptionPopupRoot, OptionPopupBoundItem);
+  SetOptionListTexts(CopyTokenToEngine(HiiHandle, Request->TitleToken), CopyTokenToEngine(HiiHandle, Request->TextToken));
+  ShowPage(OptionPopupRoot, nullptr);
+  GetInputManager()->FocusFirstInLists();
+  RunModal();
+  DialogModal = 0;
+  return OptionPopupChoice;
+}
+
+EFI_STATUS EFIAPI ShowOptionListPopup(EFI_HII_HANDLE Handle, UINT16 TitleToken, UINT16 HelpToken, POST_MENU_ITEM *Items, UINT16 Count,
+                                      UINT16 *Selection) {
+  if (Items == nullptr || Selection == nullptr) return EFI_INVALID_PARAMETER;
+  POST_MENU_ITEM *ordered = static_cast<POST_MENU_ITEM *>(AllocZeroPool(((UINTN)Count + 1) * sizeof(POST_MENU_ITEM)));
+  if (ordered == nullptr) return EFI_OUT_OF_RESOURCES;
+  for (UINT16 i = 0; i < Count; ++i)
+    if (Items[i].Token == POPUP_UNAVAILABLE_TOKEN) Items[i].Type = POPUP_HIDDEN_HOTKEY;
+  UINT16 n = 0;
+  for (UINT16 i = 0; i < Count; ++i)
+    if (Items[i].Type != POPUP_HIDDEN_HOTKEY && Items[i].Type != POPUP_HIDDEN_EXIT) ordered[n++] = Items[i];
+  const UINT16 shown = n;
+  for (UINT16 i = 0; i < Count; ++i)
+    if (Items[i].Type == POPUP_HIDDEN_HOTKEY || Items[i].Type == POPUP_HIDDEN_EXIT) ordered[n++] = Items[i];
+  OPTION_POPUP_REQUEST request = {TitleToken, Count, ordered, HelpToken, (UINT16)(Count - shown)};
+  const UINT16 choice = RunOptionListPopup(Handle, &request);
+  // The chosen row back as the index of the first item of its token.
+  UINT16 selection = choice;
+  if (choice < shown) {
+    for (UINT16 i = 0; i < Count; ++i) {
+      if (Items[i].Token == ordered[choice].Token) {
+        selection = i;
+        break;
+      }
+    }
+  }
+  *Selection = selection;
+  FreeAndClear(&ordered);
+  return OptionPopupChosen == 1 ? EFI_SUCCESS : EFI_UNSUPPORTED;
+}
+
+VOID OnOptionListOk(NodeItem *Item) {
+  if (Item == NO_NODE_ITEM) return;
+  CloseWithoutChoice();
+  if (ReturnPage != nullptr) ShowPage(ReturnPage, nullptr);
+}
+
+VOID OnOptionListCancel(NodeItem *Item) {
+  if (Item == NO_NODE_ITEM) return;
+  CloseWithoutChoice();
+  DialogModal = 0;
+  if (ReturnPage == nullptr) return;
+  ShowPage(ReturnPage, ReturnPage == AdvancedRoot ? ReturnItem : nullptr);
+}
+
+// ---- the progress dialog -------------------------------------------------------------------
+
+VOID BuildProgressPage() {
+  FreeDialogPage(&ProgressNodes, ProgressRoot);
+  (VOID)BuildDialogPage(ProgressRecords, PROGRESS_RECORDS, ProgressProperties, ProgressKind, &ProgressNodes, ProgressRoot);
+  ForEachNode(ProgressRoot, [](WidgetNode *n) { n->Clickable = 0; });
+}
+
+VOID SetProgressTexts(const MESSAGE_TEXT *Record, UINT16 ValueToken) {
+  NodeItem *root = ItemOf(ProgressRoot);
+  if (root == nullptr || root->Kind != ITEM_KIND_PROGRESS_ROOT || Record == nullptr) return;
+  const INT32 keys[3] = {PROGRESS_KEY_TITLE, PROGRESS_KEY_TEXT, PROGRESS_KEY_LINE};
+  const UINT16 tokens[3] = {Record->TitleToken, Record->TextToken, ValueToken};
+  for (UINTN i = 0; i < 3; ++i) {
+    WidgetNode *n = NodeByKey(ProgressRoot, keys[i]);
+    NodeItem *item = ItemOf(n);
+    if (item == nullptr || item->Payload == nullptr) continue;
+    static_cast<BoardItemData *>(item->Payload)->StringId = tokens[i];
+    RaiseUpdateLevel(n, NODE_UPDATE_VALUE);
+  }
+}
+
+VOID FormatProgressLine(UINT64 Percent, UINT8 Dots, CHAR16 *Buffer, UINTN Size) {
+  if (Buffer == nullptr || Size == 0) return;
+  const UINT32 shown = Percent < 99 ? (UINT32)Percent : 99;
+  CHAR16 dots[4] = {};
+  for (UINT8 i = 0; Percent >= 100 && i < Dots && i < 3; ++i) dots[i] = u'.';
+  FormatText(Buffer, Size, u"Progress: %d%%%s", shown, dots);
+}
+
+namespace {
+
+// The bar shows the last percentage (a copy: the control owns its data).
+VOID ShowProgressValue() {
+  CControl *bar = ControlOfNode(NodeByKey(ProgressRoot, PROGRESS_KEY_BAR));
+  if (bar == nullptr || ProgressValue == nullptr) return;
+  auto *copy = static_cast<UINT32 *>(HeapAlloc(sizeof(UINT32)));
+  if (copy == nullptr) return;
+  *copy = *ProgressValue;
+  bar->SetBoundData(copy, 100);
+}
+
+BOOLEAN NewProgressValue(UINT64 Percent) {
+  FreeAndClear(&ProgressValue);  // the last one goes with the new one
+  ProgressValue = static_cast<UINT32 *>(AllocZeroPool(sizeof(UINT32)));
+  if (ProgressValue == nullptr) return FALSE;
+  *ProgressValue = Percent > 100 ? 100 : (UINT32)Percent;
+  return TRUE;
+}
+
+VOID SetPointerInputMode(UINT32 Mode) {
+  BOARD_POINTER_PROTOCOL *p = FrontEndPointer;
+  if (p != nullptr && p->SetInputMode != nullptr) (VOID)p->SetInputMode(p, Mode);  // the provider's; the dialog is drawn either way
+}
+
+VOID SetCursorShown(BOOLEAN Shown) {
+  CScreen *screen = FindScreen();
+  if (screen != nullptr && screen->Cursor != nullptr) screen->Cursor->SetVisible(Shown);
+}
+
+VOID StoreProgressTexts(const CHAR16 *Title, const CHAR16 *Text) {
+  ProgressRecord.TitleToken = StoreEngineText(STR_PROGRESS_TITLE, Title);
+  ProgressRecord.TextToken = StoreEngineText(STR_PROGRESS_TEXT, Text);
+  ProgressRecord.HiiHandle = ENGINE_STRING_HANDLE;
+}
+
+VOID DrawProgressOnce() {
+  DialogModal = 1;
+  ShowPage(ProgressRoot, nullptr);
+  ShowProgressValue();
+  RunModal();
+}
+
+}  // namespace
+
+EFI_STATUS ShowProgressDialog(UINT8 Action, const CHAR16 *Title, const CHAR16 *Text, VOID *Reserved, UINT64 Percent, POST_BOX_KEY *Key) {
+  (VOID)Reserved;
+  switch (Action) {
+    case PROGRESS_OPEN: {
+      if (ProgressRoot == nullptr) BuildProgressPage();
+      if (ProgressRoot == nullptr) return EFI_OUT_OF_RESOURCES;
+      RaiseUpdateLevel(NodeByKey(ProgressRoot, PROGRESS_KEY_BAR), NODE_UPDATE_OPTIONS);
+      StoreProgressTexts(Title, Text);
+      SetProgressTexts(&ProgressRecord, 0);
+      ProgressDots = 0;
+      if (!NewProgressValue(Percent)) return EFI_OUT_OF_RESOURCES;
+      SetCursorShown(FALSE);
+      SetPointerInputMode(POINTER_INPUT_MODE_OFF);
+      DrawProgressOnce();
+      return EFI_SUCCESS;
+    }
+    case PROGRESS_UPDATE: {
+      StoreProgressTexts(Title, Text);
+      if (Key == nullptr) return EFI_UNSUPPORTED;
+      if (ProgressRoot == nullptr) return EFI_NOT_READY;
+      if (!NewProgressValue(Percent)) return EFI_OUT_OF_RESOURCES;
+      CHAR16 line[32];
+      FormatProgressLine(Percent, ProgressDots, line, sizeof(line) / sizeof(line[0]));
+      if (Percent >= 100) ProgressDots = (UINT8)((ProgressDots + 1) % 4);
+      const UINT16 token = NewStringAllLanguages(EngineHiiHandle, line);
+      SetProgressTexts(&ProgressRecord, token == INVALID_STRING_TOKEN ? 0 : token);
+      DrawProgressOnce();
+      return EFI_SUCCESS;
+    }
+    case PROGRESS_CLOSE:
+      SetPointerInputMode(POINTER_INPUT_MODE_ON);
+      SetCursorShown(TRUE);
+      DialogModal = 0;
+      FreeAndClear(&ProgressValue);  // the value goes with its dialog
+      ProgressDots = 0;
+      ShowReturnPage();
+      return EFI_SUCCESS;
+    default: return EFI_SUCCESS;
+  }
+}
+
+EFI_STATUS EFIAPI PostManagerProgressHook(UINT8 Action, CHAR16 *Title, CHAR16 *Message, CHAR16 *Legend, UINTN Percent, VOID **Box,
+                                          POST_BOX_KEY *PressedKey) {
+  (VOID)Box;  // the engine's own box handle: the dialog keeps its own state
+  if (gSupportST == nullptr || gSupportST->ConOut == nullptr) return EFI_NOT_READY;
+  ModalSinglePass = 1;
+  const EFI_STATUS status = ShowProgressDialog(Action, Title, Message, Legend, Percent, PressedKey);
+  ModalSinglePass = 0;
+  return status;
+}
+
+// ---- the text entry popup ------------------------------------------------------------------
+
+VOID BuildTextInputPage() {
+  FreeDialogPage(&TextPopupNodes, TextPopupRoot);
+  if (!BuildDialogPage(TextPopupRecords, TEXT_POPUP_RECORDS, TextPopupProperties, TextPopupKind, &TextPopupNodes, TextPopupRoot)) return;
+  ForEachNode(TextPopupRoot, [](WidgetNode *n) {
+    if (n->LayoutKey == 36864) n->Clickable = 1;
+    if (n->NodeId == (INT32)TEXT_POPUP_NODE_ENTRY) n->SubStyle = BOUND_DATA_TEXT_LIMITS;
+  });
+}
+
+VOID *ShowTextInputDialog(EFI_HII_HANDLE HiiHandle, UINT16 TitleId, UINT16 PromptId, CHAR16 *Buffer, UINT16 MaxLength) {
+  TextPopupBuffer = Buffer;
+  TextPopupMaxLength = Buffer != nullptr ? MaxLength : 0;
+  DialogModal = 1;
+  FreeDialogPage(&TextPopupNodes, TextPopupRoot);
+  const UINT16 ids[2] = {TitleId, PromptId};
+  const UINT16 own[2] = {STR_EDIT_BOX, STR_PLEASE_INPUT};
+  for (UINTN i = 0; i < 2; ++i) {
+    CHAR16 *text = GetHiiString(HiiHandle != nullptr ? HiiHandle : ENGINE_STRING_HANDLE, HiiHandle != nullptr ? ids[i] : own[i], nullptr);
+    if (text == nullptr) continue;
+    CHAR16 *formatted = static_cast<CHAR16 *>(AllocZeroPool((StrLength(text) + 1) * sizeof(CHAR16)));
+    if (formatted != nullptr) {
+      FormatText(formatted, StrLength(text) + 1, u"%s", text);
+      (VOID)StoreEngineText(own[i], formatted);  // a text that cannot be stored leaves the popup's own
+    }
+    FreeAndClear(&formatted);
+    FreeAndClear(&text);
+  }
+  BuildTextInputPage();
+  if (TextPopupRoot != nullptr) {
+    ShowPage(TextPopupRoot, nullptr);
+    WidgetNode *entry = FindNodeById(TextPopupRoot, (INT32)TEXT_POPUP_NODE_ENTRY);
+    if (entry != nullptr && entry->Widget != nullptr) GetInputManager()->SetFocusInLists(entry->Widget->GetWidget());
+    RunModal();
+  }
+  DialogModal = 0;
+  ShowReturnPage();
+  return nullptr;
+}
+
+VOID OnTextInputDone(NodeItem *Item) {
+  if (DialogModal == 1) {
+    DialogModal = 0;
+    EndModalLoop();
+  }
+  ShowReturnPage();
+}
+
+VOID OnTextInputEnter(NodeItem *Item) {
+  CControl *entry = ControlOfNode(FindNodeById(TextPopupRoot, (INT32)TEXT_POPUP_NODE_ENTRY));
+  if (entry != nullptr) (VOID)entry->OnKey(KEY_ACTION_ENTER);  // a commit reports itself and ends the popup
+  ShowReturnPage();
+}
+
+// ---- the password dialog ---------------------------------------------------------------------
+
+namespace {
+
+INTN FieldSlot(INT32 Key) {
+  switch (Key) {
+    case PASSWORD_KEY_CURRENT: return 0;
+    case PASSWORD_KEY_NEW: return 1;
+    case PASSWORD_KEY_CONFIRM: return 2;
+    default: return -1;
+  }
+}
+
+VOID WipeField(UINTN Slot) {
+  if (FieldText[Slot] != nullptr) SecureFreePool(reinterpret_cast<VOID **>(&FieldText[Slot]), FieldSize[Slot]);
+  FieldText[Slot] = nullptr;
+  FieldLength[Slot] = 0;
+  FieldSize[Slot] = 0;
+}
+
+// The question the fields are bound to, its opcode and its storage.
+struct PASSWORD_QUESTION {
+  CONTROL_RECORD *Control;
+  const UINT8 *Op;
+  UINT32 Variable;
+  UINT16 Offset;
+  UINT16 Width;
+  UINT64 Minimum, Maximum;
+};
+
+BOOLEAN QuestionOf(NodeItem *Item, PASSWORD_QUESTION *Q) {
+  CONTROL_RECORD *control = ControlOfItem(Item);
+  const UINT8 *op = control != nullptr ? ControlOpcode(control) : nullptr;
+  if (op == nullptr || control->Type != CONTROL_TYPE_PASSWORD) return FALSE;
+  *Q = {control, op, control->VariableIndex, GetIfrVarOffset(op), GetIfrStorageWidth(op), GetIfrMinimum(op), GetIfrMaximum(op)};
+  return Q->Width != 0;
+}
+
+// A zeroed pool copy of a typed text of Width bytes (plus a terminator).
+CHAR16 *CheckCopy(UINTN Slot, UINTN Width, UINTN *Length) {
+  auto *copy = static_cast<CHAR16 *>(AllocZeroPool(Width + 2));
+  *Length = 0;
+  if (copy == nullptr) return nullptr;
+  if (FieldText[Slot] != nullptr) {
+    UINTN n = FieldLength[Slot];
+    if (n * sizeof(CHAR16) > Width) n = Width / sizeof(CHAR16);
+    CopyBytes(copy, FieldText[Slot], n * sizeof(CHAR16));
+    *Length = n;
+  }
+  return copy;
+}
+
+BOOLEAN CurrentPasswordAccepted(const PASSWORD_QUESTION &Q, const CHAR16 *Typed) {
+  if (Q.Variable == VAR_INDEX_HDD_SECURITY) return VerifyHddPassword(Q.Op, Typed, TRUE) == EFI_SUCCESS;
+  auto *stored = static_cast<UINT8 *>(AllocZeroPool(Q.Width));
+  if (stored == nullptr) return FALSE;
+  BOOLEAN same = FALSE;
+  EFI_STATUS status = ReadCachedValue(Q.Variable, Q.Offset, Q.Width, stored, 0);
+  if (EFI_ERROR(status))
+    TraceFailure("reading a stored password", status);
+  else
+    same = VerifyPassword(stored, Q.Width, Typed, (UINTN)Q.Maximum);
+  SecureFreePool(reinterpret_cast<VOID **>(&stored), Q.Width);
+  return same;
+}
+
+// Stores the new password: on the drive for a hard-disk question, else its
+// salted hash in the question's storage. FALSE when nothing was stored.
+BOOLEAN StoreNewPassword(const PASSWORD_QUESTION &Q, CHAR16 *Confirm) {
+  SetControlOldValue(Q.Control, Confirm);
+  SaveControlOldValue(Q.Control);
+  EFI_STATUS status = SetHddPassword(Q.Control, Confirm);
+  if (status == EFI_UNSUPPORTED) {
+    if (Q.Width != PASSWORD_FIELD_SIZE) {
+      // The salted hash needs the 40-byte field: a question of another
+      // width is never given a password in the clear.
+      TraceFailure("a password question too small for its hash", EFI_BAD_BUFFER_SIZE);
+      SetControlOldValue(nullptr, nullptr);
+      return FALSE;
+    }
+    CHAR16 *encoded = CopyEncodedPassword(Confirm, Q.Width);
+    if (encoded == nullptr) {
+      TraceFailure("encoding a password", EFI_OUT_OF_RESOURCES);
+      SetControlOldValue(nullptr, nullptr);
+      return FALSE;
+    }
+    status = WriteCachedValue(Q.Variable, Q.Offset, Q.Width, encoded);
+    if (encoded != Confirm) SecureFreePool(reinterpret_cast<VOID **>(&encoded), Q.Width);
+  }
+  if (EFI_ERROR(status)) {
+    TraceFailure("storing a password", status);
+    SetControlOldValue(nullptr, nullptr);
+    return FALSE;
+  }
+  RefreshHddSecurityPage();
+  if ((Q.Control->Flags & CONTROL_FLAG_CALLBACK) != 0)
+    TraceFailure("a password question's callback", InvokeControlCallback(Q.Control, Q.Control->QuestionId, 0, ENGINE_ACTION_CHANGING));
+  SetControlOldValue(nullptr, nullptr);  // the typed text is not kept after its callback
+  return TRUE;
+}
+
+// The field node whose control has the keyboard focus.
+WidgetNode *FocusedPasswordField() {
+  CInputManager *input = GetInputManager();
+  CWidget *focused = nullptr;
+  for (CKeyListener *l : input->KeyListeners)
+    if (l != nullptr && (focused = l->GetFocused()) != nullptr) break;
+  WidgetNode *found = nullptr;
+  ForEachNode(PasswordRoot, [&](WidgetNode *n) {
+    if (found == nullptr && IsPasswordFieldKey(n->LayoutKey) && n->Widget != nullptr && n->Widget->GetWidget() == focused) found = n;
+  });
+  return found;
+}
+
+// Each field's control lets go of what it was typed (its buffers are zeroed
+// as they are freed).
+VOID ClearFieldControls(WidgetNode *Root) {
+  ForEachNode(Root, [](WidgetNode *n) {
+    CControl *control = IsPasswordFieldKey(n->LayoutKey) ? ControlOfNode(n) : nullptr;
+    if (control != nullptr) control->SetBoundData(nullptr, 0);
+  });
+}
+
+}  // namespace
+
+VOID BuildPasswordDialog() {
+  ClearPasswordFields(PasswordRoot);
+  FreePasswordFieldItems(PasswordRoot);
+  FreeDialogPage(&PasswordNodes, PasswordRoot);
+  if (!BuildDialogPage(PasswordRecords, PASSWORD_RECORDS, PasswordProperties, PasswordKind, &PasswordNodes, PasswordRoot)) return;
+  ForEachNode(PasswordRoot, [](WidgetNode *n) {
+    if (n->LayoutKey == 24 || IsPasswordFieldKey(n->LayoutKey)) n->Clickable = 1;
+    if (IsPasswordFieldKey(n->LayoutKey)) n->SubStyle = BOUND_DATA_TEXT_LIMITS;
+  });
+  PutDialogPage(1, PasswordRoot);
+}
+
+BOOLEAN HasStoredPassword(NodeItem *Item) {
+  PASSWORD_QUESTION q;
+  if (!QuestionOf(Item, &q)) return FALSE;
+  auto *stored = static_cast<UINT8 *>(AllocZeroPool(q.Width));
+  if (stored == nullptr) return FALSE;
+  const BOOLEAN has = !EFI_ERROR(ReadCachedValue(q.Variable, q.Offset, q.Width, stored, 0)) && q.Width >= 2 && ReadU16(stored) != 0;
+  SecureFreePool(reinterpret_cast<VOID **>(&stored), q.Width);
+  return has;
+}
+
+VOID SetupPasswordDialog(WidgetNode *Root, NodeItem *Item) {
+  if (Root == nullptr || Item == nullptr || Item == NO_NODE_ITEM) return;
+  PasswordStored = 0;
+  PASSWORD_QUESTION q;
+  const BOOLEAN known = QuestionOf(Item, &q);
+  WidgetNode *currentField = nullptr;
+  ForEachNode(Root, [&](WidgetNode *n) {
+    n->UpdateLevel = NODE_UPDATE_OPTIONS;
+    NodeItem *old = ItemOf(n);
+    if (old == nullptr || !IsPasswordFieldKey(n->LayoutKey) || (old->Kind != ITEM_KIND_PASSWORD_FIELD && old->Kind != ITEM_KIND_VALUE)) return;
+    NodeItem *copy = CopyAsEngineValue(Item);
+    if (copy == nullptr) return;
+    if (old->Class == ITEM_CLASS_BOARD) HeapFree(old->Payload);
+    HeapFree(old->Text);
+    HeapFree(old);
+    n->Item = copy;
+    if (CControl *control = ControlOfNode(n)) control->SetActionCookie((UINT64)(UINTN)copy);
+    if (n->LayoutKey == PASSWORD_KEY_CURRENT) currentField = n;
+  });
+  if (currentField == nullptr || !known) return;
+  if (q.Variable == VAR_INDEX_HDD_SECURITY)
+    PasswordStored = VerifyHddPassword(q.Op, nullptr, FALSE) == EFI_SUCCESS ? 1 : 0;
+  else
+    PasswordStored = HasStoredPassword(Item) ? 1 : 0;
+  if (PasswordStored) return;
+  // No password yet: the current-password row is not shown.
+  WidgetNode *row = currentField->Parent;
+  currentField->UpdateLevel = NODE_UPDATE_NONE;
+  if (row != nullptr) {
+    row->UpdateLevel = NODE_UPDATE_NONE;
+    for (WidgetNode *c = row->FirstChild; c != nullptr; c = c->Next) c->UpdateLevel = NODE_UPDATE_NONE;
+  }
+  CControl *control = ControlOfNode(currentField);
+  if (control != nullptr) {
+    control->SetControlState(CONTROL_HIDDEN);
+    control->RegisterFocusable();
+  }
+  for (WidgetNode *c = row != nullptr ? row->FirstChild : nullptr; c != nullptr; c = c->Next)
+    if (CControl *label = ControlOfNode(c)) label->SetControlState(CONTROL_HIDDEN);
+}
+
+VOID EditPasswordField(WidgetNode *Root, NodeItem *Item, UINT16 Key, UINT32 Action) {
+  if (Root == nullptr || Item == nullptr) return;
+  WidgetNode *field = nullptr;
+  ForEachNode(Root, [&](WidgetNode *n) {
+    if (field == nullptr && IsPasswordFieldKey(n->LayoutKey) && n->Item == Item) field = n;
+  });
+  PASSWORD_QUESTION q;
+  if (field == nullptr || !QuestionOf(Item, &q)) return;
+  const UINTN slot = (UINTN)FieldSlot(field->LayoutKey);
+  if (FieldText[slot] == nullptr) {
+    const UINTN size = (UINTN)q.Width + sizeof(CHAR16);
+    FieldText[slot] = static_cast<CHAR16 *>(AllocZeroPool(size));
+    if (FieldText[slot] == nullptr) return;
+    FieldSize[slot] = size;
+    FieldLength[slot] = 0;
+  }
+  const UINTN room = (FieldSize[slot] / sizeof(CHAR16)) - 1;  // a terminator always stays
+  const UINTN limit = q.Maximum < room ? (UINTN)q.Maximum : room;
+  if (Action == KEY_ACTION_BACKSPACE || Key == CHARACTER_BACKSPACE) {
+    if (FieldLength[slot] > 0) FieldText[slot][--FieldLength[slot]] = 0;
+    return;
+  }
+  if (Key < 0x20 || Key > 0x7E || FieldLength[slot] >= limit) return;
+  FieldText[slot][FieldLength[slot]++] = Key;
+}
+
+VOID EditPasswordField(UINT16 *Character) {
+  if (Character == nullptr) return;
+  WidgetNode *field = FocusedPasswordField();
+  if (field == nullptr) return;
+  EditPasswordField(PasswordRoot, ItemOf(field), *Character, *Character == CHARACTER_BACKSPACE ? KEY_ACTION_BACKSPACE : 0);
+}
+
+UINT64 CheckPasswordFields(WidgetNode *Root) {
+  WidgetNode *field = NodeByKey(Root, PASSWORD_KEY_CONFIRM);
+  PASSWORD_QUESTION q;
+  if (field == nullptr || !QuestionOf(ItemOf(field), &q)) return PasswordResult;
+  UINTN length[3] = {};
+  CHAR16 *text[3] = {};
+  BOOLEAN complete = TRUE;
+  for (UINTN i = 0; i < 3; ++i) {
+    text[i] = CheckCopy(i, q.Width, &length[i]);
+    if (text[i] == nullptr) complete = FALSE;
+  }
+  UINT64 result = PasswordResult;
+  if (complete) {
+    if (q.Variable == VAR_INDEX_ENGINE_SETUP || q.Variable == VAR_INDEX_HDD_SECURITY)
+      for (UINTN i = 0; i < 3; ++i) UpperCaseLetters(text[i], length[i]);
+    const BOOLEAN typedCurrent = length[0] > 0;
+    const BOOLEAN accepted = typedCurrent && CurrentPasswordAccepted(q, text[0]);
+    const BOOLEAN sameTexts = length[1] == length[2] && ConstantTimeEqual(text[1], text[2], q.Width);
+    const BOOLEAN lengthsFit = q.Minimum <= length[1] && length[1] <= q.Maximum && q.Minimum <= length[2] && length[2] <= q.Maximum;
+    if (typedCurrent && !accepted)
+      result = PASSWORD_CURRENT_WRONG;
+    else if (accepted && length[1] == 0 && length[2] == 0 && q.Variable != VAR_INDEX_HDD_SECURITY)
+      result = PASSWORD_CLEAR_ASKED;
+    else if (!typedCurrent && PasswordStored == 1)
+      result = PASSWORD_INVALID;
+    else if (!lengthsFit || !sameTexts)
+      result = PASSWORD_INVALID;
+    else if (StoreNewPassword(q, text[2]))
+      result = PASSWORD_STORED;
+  } else {
+    TraceFailure("checking a password", EFI_OUT_OF_RESOURCES);
+  }
+  for (UINTN i = 0; i < 3; ++i)
+    if (text[i] != nullptr) SecureFreePool(reinterpret_cast<VOID **>(&text[i]), (UINTN)q.Width + 2);
+  PasswordStored = 0;
+  PasswordResult = result;
+  return result;
+}
+
+VOID ClearPasswordFields(WidgetNode *Root) {
+  for (UINTN i = 0; i < 3; ++i) WipeField(i);
+  ClearFieldControls(Root);
+}
+
+const CHAR16 *PasswordFieldText(UINT32 Key, UINTN *Length) {
+  const INTN slot = FieldSlot((INT32)Key);
+  if (Length != nullptr) *Length = slot < 0 ? 0 : FieldLength[slot];
+  return slot < 0 ? nullptr : FieldText[slot];
+}
+
+VOID FreePasswordFieldText(UINT32 Key) {
+  const INTN slot = FieldSlot((INT32)Key);
+  if (slot >= 0) WipeField((UINTN)slot);
+}
+
+VOID OpenPasswordDialog(NodeItem *Item) {
+  BuildPasswordDialog();
+  if (PasswordRoot == nullptr) return;
+  CreatePageWidgets(PasswordRoot);
+  AttachPageWidgets(PasswordRoot, 1);
+  SetupPasswordDialog(PasswordRoot, Item);
+  ShowPage(PasswordRoot, ItemOf(PasswordRoot));
+  GetInputManager()->FocusFirstInLists();
+}
+
+VOID OnPasswordDialogOk(NodeItem *Item) {
+  if (Item == NO_NODE_ITEM) return;
+  const UINT64 result = CheckPasswordFields(PasswordRoot);
+  switch (result) {
+    case PASSWORD_STORED:
+      ClearPasswordFields(PasswordRoot);
+      RefreshFormConditions(ReturnPage);
+      ShowReturnPage();
+      return;
+    case PASSWORD_CLEAR_ASKED:
+      ClearPasswordFields(PasswordRoot);
+      ShowConfirmBox(STR_WARNING, STR_CLEAR_OLD_PASSWORD, CONFIRM_CLEAR_PASSWORD);
+      return;
+    case PASSWORD_INVALID:
+      ClearPasswordFields(PasswordRoot);
+      ShowConfirmBox(STR_ERROR, STR_INVALID_PASSWORD, CONFIRM_RETRY_PASSWORD);
+      return;
+    case PASSWORD_CURRENT_WRONG:
+      ClearPasswordFields(PasswordRoot);
+      ShowConfirmBox(STR_ERROR, STR_INVALID_CURRENT, CONFIRM_RETRY_PASSWORD);
+      return;
+    default: return;
+  }
+}
+
+VOID OnPasswordDialogCancel(NodeItem *Item) {
+  if (Item == NO_NODE_ITEM) return;
+  ClearPasswordFields(PasswordRoot);
+  ShowReturnPage();
+}

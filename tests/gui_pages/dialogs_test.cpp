@@ -1,0 +1,606 @@
+// The dialogs in place of the engine's boxes, in a stay in setup on the
+// simulated board: the post manager's popup list, progress box and message
+// box answered by keys and the pointer, the text entry popup, and the
+// password dialog of the board's administrator password (what it stores, what
+// it shows and what it keeps once it closes).
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/engine_globals.h"
+#include "engine/config_strings.h"
+#include "engine/hii_strings.h"
+#include "engine/page_tables.h"
+#include "engine/password_store.h"
+#include "engine/setup_data.h"
+#include "engine/variable_cache.h"
+#include "engine/ifr_access.h"
+#include "gui/framework/controls/input_box.h"
+#include "gui/framework/controls/option_list.h"
+#include "gui/pages/engine_rows.h"
+#include "gui/framework/screen.h"
+#include "gui/pages/advanced_mode.h"
+#include "gui/pages/dialogs.h"
+#include "gui/pages/front_end_main.h"
+#include "gui/pages/item_values.h"
+#include "gui/pages/page_display.h"
+#include "gui/pages/page_seams.h"
+#include "platform/devices/board_pointer/board_pointer.h"
+#include "platform/machine.h"
+#include "post/key_actions.h"
+#include "post/post_manager.h"
+#include "sim/board/board.h"
+#include "sim/board/board_layout.h"
+#include "support/base_lib.h"
+#include "support/password_hash.h"
+#include "support/tables.h"
+
+namespace {
+
+constexpr UINT16 kScanDown = 0x02, kScanEsc = 0x17;
+
+std::function<void()> gInStay;
+EFI_STATUS EFIAPI OneTick(VOID *) {
+  if (gInStay) {
+    auto run = gInStay;
+    gInStay = nullptr;
+    run();
+  }
+  GetInputManager()->QuitMainLoop = 1;
+  return EFI_SUCCESS;
+}
+
+// Each read of the pointer lets 10 ms pass, so that keys pushed for later
+// arrive one by one while a dialog's loop runs (the front end drops keys that
+// pile up).
+// A dialog still open after 2000 reads (20 s) is ended, and the test fails.
+// A click can wait for its time too (after the keys before it).
+host::Machine *gMachine = nullptr;
+host::BoardPointer *gPointer = nullptr;
+int gReads = 0;
+bool gTimedOut = false;
+struct PendingClick {
+  uint64_t at_ns;
+  INT32 x, y;
+};
+std::vector<PendingClick> gClicks;
+EFI_STATUS EFIAPI PassTime(BOARD_POINTER_PROTOCOL *) {
+  if (gMachine != nullptr) gMachine->platform().clock().Advance(10 * 1000000ULL);
+  if (!gClicks.empty() && gMachine != nullptr && gMachine->platform().clock().Now() >= gClicks.front().at_ns) {
+    gPointer->MoveTo(gClicks.front().x, gClicks.front().y);
+    gPointer->Click(host::BoardPointer::kLeft);
+    gClicks.erase(gClicks.begin());
+  }
+  if (++gReads > 2000) {
+    gTimedOut = true;
+    gReads = 0;
+    GetInputManager()->QuitModalLoop = 1;
+  }
+  return EFI_SUCCESS;
+}
+
+std::u16string Str(const CHAR16 *s) { return s == nullptr ? std::u16string(u"(null)") : std::u16string(s); }
+
+std::u16string EngineText(UINT16 token) {
+  CHAR16 *text = GetHiiString(ENGINE_STRING_HANDLE, token, nullptr);
+  std::u16string out = Str(text);
+  FreeAndClear(&text);
+  return out;
+}
+
+WidgetNode *ByKey(WidgetNode *node, INT32 key) {
+  if (node == nullptr) return nullptr;
+  if (node->LayoutKey == key) return node;
+  for (WidgetNode *c = node->FirstChild; c != nullptr; c = c->Next)
+    if (WidgetNode *f = ByKey(c, key)) return f;
+  return nullptr;
+}
+
+// The text a board-text node of a dialog shows.
+std::u16string NodeText(WidgetNode *node) {
+  VOID *data = nullptr;
+  UINT32 length = 0;
+  GetNodeItemText(ItemOf(node), &data, &length);
+  std::u16string out = data != nullptr ? std::u16string(static_cast<CHAR16 *>(data)) : u"(none)";
+  HeapFree(data);
+  return out;
+}
+
+// The middle of a node's widget on the screen.
+struct Point {
+  INT32 x, y;
+};
+Point Middle(WidgetNode *node) {
+  CWidget *w = node != nullptr && node->Widget != nullptr ? node->Widget->GetWidget() : nullptr;
+  if (w == nullptr) return {-1, -1};
+  return {w->GetScreenX() + w->GetWidth() / 2, w->GetScreenY() + w->GetHeight() / 2};
+}
+
+class DialogsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("dialogs_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    machine_ = std::make_unique<host::Machine>();
+    board_ = std::make_unique<sim::Board>(*machine_, sim::BoardOptions{dir_, {}});
+    board_->Install();
+    board_->WriteMissingDefaults(machine_->runtime()->Variables());
+    ASSERT_EQ(board_->StartDriver(), EFI_SUCCESS);
+    EFI_HANDLE handle = nullptr;
+    ASSERT_EQ(pointer_.Install(machine_->BootServices(), &handle), EFI_SUCCESS);
+    pointer_.Protocol()->LoopTick = OneTick;
+    pointer_.Protocol()->Refresh = PassTime;
+    gMachine = machine_.get();
+    gPointer = &pointer_;
+    gClicks.clear();
+    gReads = 0;
+    gTimedOut = false;
+  }
+  void TearDown() override {
+    gInStay = nullptr;
+    gMachine = nullptr;
+    LastConfirmCode = 0;
+    board_.reset();
+    machine_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+  // Runs Body once inside a stay in setup (the session is on its first page).
+  void InStay(std::function<void()> body) {
+    bool ran = false;
+    gInStay = [&] {
+      body();
+      ran = true;
+    };
+    EXPECT_EQ(FrontEndMain(gEngineImageHandle, gEngineST), EFI_SUCCESS);
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(gTimedOut) << "a dialog waited for an answer that never came";
+  }
+  // Keys arrive 30 ms apart, from now on.
+  void Key(UINT16 scan, CHAR16 c) {
+    const uint64_t now = machine_->platform().clock().Now();
+    next_key_ = (next_key_ > now ? next_key_ : now) + 30 * 1000000ULL;
+    board_->Keyboard().PushKey(scan, c, next_key_);
+  }
+  void Type(const std::u16string &text) {
+    for (CHAR16 c : text) Key(0, c);
+  }
+  // A click after the keys pushed so far.
+  void ClickAt(Point p) {
+    const uint64_t now = machine_->platform().clock().Now();
+    next_key_ = (next_key_ > now ? next_key_ : now) + 30 * 1000000ULL;
+    gClicks.push_back({next_key_, p.x, p.y});
+  }
+
+  std::filesystem::path dir_;
+  std::unique_ptr<host::Machine> machine_;
+  std::unique_ptr<sim::Board> board_;
+  host::BoardPointer pointer_;
+  uint64_t next_key_ = 0;
+};
+
+// ---- the popup list ---------------------------------------------------------------------
+
+POST_MENU_ITEM Row(UINT16 token, UINT8 type = 0) {
+  POST_MENU_ITEM item = {};
+  item.Token = token;
+  item.Type = type;
+  return item;
+}
+
+// Rows of the engine's own strings: "Ok" (56), "Cancel" (57), "Yes" (58),
+// "No" (59); separators and unavailable rows (token 1) are not offered, and
+// the selection names the caller's item.
+TEST_F(DialogsTest, ThePopupListIsAnsweredByKeys) {
+  InStay([&] {
+    POST_MANAGER_PROTOCOL &pm = PostManagerProtocol;
+    ASSERT_EQ(pm.ShowPostPopupMenu, ShowOptionListPopup);
+    struct Case {
+      const char *name;
+      std::vector<POST_MENU_ITEM> items;
+      std::vector<std::pair<UINT16, CHAR16>> keys;
+      EFI_STATUS status;
+      UINT16 selection;
+      std::vector<UINT16> offered;
+    };
+    std::vector<Case> cases = {
+        {"Down and Enter the second", {Row(56), Row(57)}, {{kScanDown, 0}, {0, u'\r'}}, EFI_SUCCESS, 1, {56, 57}},
+        {"Enter takes the first row", {Row(56), Row(57)}, {{0, u'\r'}}, EFI_SUCCESS, 0, {56, 57}},
+        {"separators and unavailable rows are left out",
+         {Row(58, 2), Row(1), Row(56), Row(59, 3), Row(57)},
+         {{kScanDown, 0}, {0, u'\r'}},
+         EFI_SUCCESS,
+         4,
+         {56, 57}},
+        {"two rows of one token give the first", {Row(58), Row(56), Row(58)}, {{kScanDown, 0}, {kScanDown, 0}, {0, u'\r'}}, EFI_SUCCESS, 0, {58, 56, 58}},
+        {"Esc chooses nothing", {Row(56), Row(57)}, {{kScanEsc, 0}}, EFI_UNSUPPORTED, 0, {56, 57}},
+    };
+    for (Case &c : cases) {
+      for (auto [scan, ch] : c.keys) Key(scan, ch);
+      UINT16 selection = 0xAAAA;
+      EXPECT_EQ(pm.ShowPostPopupMenu(nullptr, 78, 82, c.items.data(), (UINT16)c.items.size(), &selection), c.status) << c.name;
+      if (c.status == EFI_SUCCESS) {
+        EXPECT_EQ(selection, c.selection) << c.name;
+      }
+      std::vector<UINT16> offered(OptionPopupValues, OptionPopupValues + (OptionPopupValues != nullptr ? OptionPopupCount : 0));
+      if (c.status == EFI_SUCCESS) {
+        EXPECT_EQ(offered, c.offered) << c.name;
+      }
+      EXPECT_EQ(DialogModal, 0) << c.name;
+      EXPECT_EQ(ShownPageNode, OptionPopupRoot) << c.name << ": the caller shows its page again";
+    }
+    // The rows show the engine's strings (a null handle names its package).
+    auto *list = static_cast<COptionListControl *>(ByKey(OptionPopupRoot, OPTION_POPUP_LIST_KEY)->Widget);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->RowCount, 2);
+    EXPECT_EQ(Str(list->Rows[0]->DisplayText), u"Ok");
+    EXPECT_EQ(Str(list->Rows[1]->DisplayText), u"Cancel");
+    // The popup's title and text are the caller's strings, copied into the
+    // engine's package.
+    EXPECT_EQ(NodeText(ByKey(OptionPopupRoot, OPTION_POPUP_KEY_TITLE)), EngineText(78));
+    EXPECT_EQ(NodeText(ByKey(OptionPopupRoot, OPTION_POPUP_KEY_TEXT)), EngineText(82));
+    UINT16 selection = 0;
+    EXPECT_EQ(pm.ShowPostPopupMenu(nullptr, 78, 82, nullptr, 2, &selection), EFI_INVALID_PARAMETER);
+    POST_MENU_ITEM one = Row(56);
+    EXPECT_EQ(pm.ShowPostPopupMenu(nullptr, 78, 82, &one, 1, nullptr), EFI_INVALID_PARAMETER);
+  });
+}
+
+// A popup with nothing to offer shows the "No Valid File" message and
+// returns at once, its status as the last run left it.
+TEST_F(DialogsTest, APopupOfSeparatorsOnlyShowsTheMessage) {
+  InStay([&] {
+    std::vector<POST_MENU_ITEM> items = {Row(56, 2), Row(57, 3), Row(1)};
+    UINT16 selection = 0xAAAA;
+    EXPECT_EQ(ShowOptionListPopup(nullptr, 78, 82, items.data(), 3, &selection), EFI_UNSUPPORTED);
+    EXPECT_EQ(LastConfirmCode, 21);
+    EXPECT_EQ(DialogModal, 0);
+  });
+}
+
+// The pointer: a click on a row chooses it, a click on Cancel or Ok closes
+// the popup without a choice and shows the return page.
+TEST_F(DialogsTest, ThePopupListIsAnsweredByThePointer) {
+  InStay([&] {
+    std::vector<POST_MENU_ITEM> items = {Row(56), Row(57), Row(58)};
+    UINT16 selection = 0;
+    // A first run (ended by Esc) lays the popup out: its places are the same
+    // every time it is built.
+    Key(kScanEsc, 0);
+    ASSERT_EQ(ShowOptionListPopup(nullptr, 78, 82, items.data(), 3, &selection), EFI_UNSUPPORTED);
+    auto *list = static_cast<COptionListControl *>(ByKey(OptionPopupRoot, OPTION_POPUP_LIST_KEY)->Widget);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->RowCount, 3);
+    CWidget *row = list->Rows[1]->GetWidget();
+    const Point second = {row->GetScreenX() + row->GetWidth() / 2, row->GetScreenY() + row->GetHeight() / 2};
+    const Point cancel = Middle(ByKey(OptionPopupRoot, OPTION_POPUP_KEY_CANCEL));
+    const Point ok = Middle(ByKey(OptionPopupRoot, OPTION_POPUP_KEY_OK));
+    ClickAt(second);
+    EXPECT_EQ(ShowOptionListPopup(nullptr, 78, 82, items.data(), 3, &selection), EFI_SUCCESS);
+    EXPECT_EQ(selection, 1);
+    for (Point p : {cancel, ok}) {
+      ShowPage(&BlankPage, nullptr);
+      ClickAt(p);
+      EXPECT_EQ(ShowOptionListPopup(nullptr, 78, 82, items.data(), 3, &selection), EFI_UNSUPPORTED);
+      EXPECT_EQ(OptionPopupValues, nullptr) << "the rows are dropped";
+      EXPECT_EQ(ShownPageNode, ReturnPage) << "the button shows the return page";
+      EXPECT_EQ(DialogModal, 0);
+    }
+  });
+}
+
+// ---- the progress box ---------------------------------------------------------------------
+
+// Open, updates and close through the post manager: the texts, the line
+// under them (99 at most, dots stepping at 100 %), the bar's value, the
+// cursor hidden while it is up, and the value freed when it closes.
+TEST_F(DialogsTest, TheProgressBoxShowsItsLineAndFreesItsValue) {
+  InStay([&] {
+    POST_MANAGER_PROTOCOL &pm = PostManagerProtocol;
+    ASSERT_EQ(pm.RunPostProgressBox, PostManagerProgressHook);
+    POST_BOX_KEY key = {};
+    CHAR16 title[] = u"Updating", text[] = u"Writing the image";
+    ASSERT_EQ(pm.RunPostProgressBox(PROGRESS_OPEN, title, text, nullptr, 5, nullptr, &key), EFI_SUCCESS);
+    EXPECT_EQ(ShownPageNode, ProgressRoot);
+    EXPECT_EQ(NodeText(ByKey(ProgressRoot, PROGRESS_KEY_TITLE)), u"Updating");
+    EXPECT_EQ(NodeText(ByKey(ProgressRoot, PROGRESS_KEY_TEXT)), u"Writing the image");
+    ASSERT_NE(ProgressValue, nullptr);
+    EXPECT_EQ(*ProgressValue, 5u);
+    EXPECT_FALSE(FindScreen()->Cursor->IsVisible()) << "no cursor over the progress box";
+    struct Step {
+      UINT64 percent;
+      const char16_t *line;
+    };
+    const Step steps[] = {{42, u"Progress: 42%"}, {99, u"Progress: 99%"}, {100, u"Progress: 99%"}, {100, u"Progress: 99%."},
+                          {120, u"Progress: 99%.."}, {100, u"Progress: 99%..."}, {100, u"Progress: 99%"}};
+    for (const Step &s : steps) {
+      ASSERT_EQ(pm.RunPostProgressBox(PROGRESS_UPDATE, title, text, nullptr, s.percent, nullptr, &key), EFI_SUCCESS);
+      EXPECT_EQ(NodeText(ByKey(ProgressRoot, PROGRESS_KEY_LINE)), s.line) << s.percent;
+      ASSERT_NE(ProgressValue, nullptr);
+      EXPECT_EQ(*ProgressValue, s.percent > 100 ? 100u : (UINT32)s.percent);
+      auto *bar = ByKey(ProgressRoot, PROGRESS_KEY_BAR)->Widget->AsControl();
+      ASSERT_NE(bar->ValueData, nullptr);
+      EXPECT_EQ(ReadU32(bar->ValueData), *ProgressValue) << "the bar shows the value";
+    }
+    EXPECT_EQ(pm.RunPostProgressBox(PROGRESS_UPDATE, title, text, nullptr, 50, nullptr, nullptr), EFI_UNSUPPORTED) << "an update needs its key";
+    EXPECT_EQ(pm.RunPostProgressBox(9, title, text, nullptr, 50, nullptr, &key), EFI_SUCCESS) << "other actions do nothing";
+    EXPECT_EQ(pm.RunPostProgressBox(PROGRESS_CLOSE, title, text, nullptr, 0, nullptr, &key), EFI_SUCCESS);
+    EXPECT_EQ(ProgressValue, nullptr) << "freed with its dialog";
+    EXPECT_TRUE(FindScreen()->Cursor->IsVisible());
+    EXPECT_EQ(ShownPageNode, ReturnPage);
+    EXPECT_EQ(ModalSinglePass, 0);
+    EXPECT_EQ(DialogModal, 0);
+    // Without a console output nothing is drawn.
+    EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out = gSupportST->ConOut;
+    gSupportST->ConOut = nullptr;
+    EXPECT_EQ(pm.RunPostProgressBox(PROGRESS_OPEN, title, text, nullptr, 5, nullptr, &key), EFI_NOT_READY);
+    gSupportST->ConOut = out;
+    EXPECT_EQ(ProgressValue, nullptr);
+  });
+  const auto &calls = pointer_.Calls();
+  std::vector<std::string> modes;
+  for (const std::string &c : calls)
+    if (c.rfind("input-mode", 0) == 0) modes.push_back(c);
+  EXPECT_EQ(modes, (std::vector<std::string>{"input-mode 2", "input-mode 0", "input-mode 2"}));
+}
+
+// ---- the message box ---------------------------------------------------------------------
+
+// The literal texts go into the engine's package under the record's two
+// tokens (made once, written again by later messages); the ids of the other
+// two forms are passed as they are; the answer reaches the result byte.
+TEST_F(DialogsTest, MessageBoxTextsReachTheConfirmPage) {
+  InStay([&] {
+    POST_MANAGER_PROTOCOL &pm = PostManagerProtocol;
+    ASSERT_EQ(pm.ShowPostMessageBox, ShowMessageBoxText);
+    CHAR16 title[] = u"Flash", text[] = u"Image written";
+    UINT8 result = 0xAA;
+    EXPECT_EQ(pm.ShowPostMessageBox(title, text, 1, &result), EFI_SUCCESS);
+    const MESSAGE_TEXT first = *DialogMessageRecord(0);
+    EXPECT_EQ(EngineText(first.TitleToken), u"Flash");
+    EXPECT_EQ(EngineText(first.TextToken), u"Image written");
+    EXPECT_EQ(LastMessageRecord.TitleToken, first.TitleToken);
+    EXPECT_EQ(LastMessageRecord.TextToken, first.TextToken);
+    EXPECT_EQ(LastMessageType, 1);
+    EXPECT_EQ(result, 1) << "the box's answer";
+    CHAR16 again[] = u"Second";
+    EXPECT_EQ(pm.ShowPostMessageBox(again, again, 3, nullptr), EFI_SUCCESS) << "no result byte asked for";
+    EXPECT_EQ(DialogMessageRecord(0)->TitleToken, first.TitleToken) << "the tokens are made once";
+    EXPECT_EQ(EngineText(first.TitleToken), u"Second");
+    EXPECT_EQ(LastMessageType, 3);
+    EXPECT_EQ(ShowMessageBoxWithText(71, u"Bad file", 1, &result), EFI_SUCCESS);
+    EXPECT_EQ(LastMessageRecord.TitleToken, 71);
+    EXPECT_EQ(EngineText(LastMessageRecord.TextToken), u"Bad file");
+    EXPECT_EQ(ShowMessageBoxById(71, 20, 2, &result), EFI_SUCCESS);
+    EXPECT_EQ(LastMessageRecord.TitleToken, 71);
+    EXPECT_EQ(LastMessageRecord.TextToken, 20);
+    EXPECT_EQ(LastMessageType, 2);
+  });
+}
+
+// ---- the text entry popup ------------------------------------------------------------------
+
+// Typed text and Enter fill the caller's buffer up to its limit; the Ok
+// button commits what was typed; Cancel keeps the buffer as it was. The
+// popup's own title and prompt stand in the engine's strings 503 and 504.
+TEST_F(DialogsTest, TheTextEntryPopupFillsTheCallersBuffer) {
+  InStay([&] {
+    CHAR16 buffer[9] = {};
+    Type(u"profile-one");
+    Key(0, u'\r');
+    EXPECT_EQ(ShowTextInputDialog(nullptr, 0, 0, buffer, 8), nullptr);
+    EXPECT_EQ(Str(buffer), u"profile-") << "eight characters at most";
+    EXPECT_EQ(DialogModal, 0);
+    EXPECT_EQ(ShownPageNode, ReturnPage);
+    EXPECT_EQ(EngineText(503), u"Edit Box");
+    EXPECT_EQ(EngineText(504), u"Please input..............");
+    const Point ok = Middle(FindNodeById(TextPopupRoot, 40967));
+    const Point cancel = Middle(FindNodeById(TextPopupRoot, 40968));
+    // Ok by the pointer.
+    CHAR16 second[9] = {};
+    Type(u"abc");
+    ClickAt(ok);
+    ShowTextInputDialog(nullptr, 0, 0, second, 8);
+    EXPECT_EQ(Str(second), u"abc");
+    // Cancel by the pointer.
+    CHAR16 third[9] = u"keep";
+    Type(u"zz");
+    ClickAt(cancel);
+    ShowTextInputDialog(nullptr, 0, 0, third, 8);
+    EXPECT_EQ(Str(third), u"keep");
+    EXPECT_EQ(DialogModal, 0);
+    // A caller's own title and prompt.
+    CHAR16 fourth[9] = {};
+    Key(0, u'\r');
+    ShowTextInputDialog(ENGINE_STRING_HANDLE, 71, 20, fourth, 8);
+    EXPECT_EQ(EngineText(503), u"ERROR");
+    EXPECT_EQ(EngineText(504), u"Invalid Password");
+  });
+}
+
+// ---- the password dialog ----------------------------------------------------------------------
+
+class PasswordDialogTest : public DialogsTest {
+ protected:
+  // The board's administrator password question as an engine item.
+  NodeItem *AdminItem() {
+    for (UINT32 page = 0; gPageTable != nullptr && page < gPageTable->Count; ++page) {
+      UINTN count = 0;
+      if (EFI_ERROR(GetPageControlCount(page, &count))) continue;
+      for (UINTN i = 0; i < count; ++i) {
+        CONTROL_RECORD *c = nullptr;
+        if (EFI_ERROR(GetPageControl(page, i, &c)) || c->Type != CONTROL_TYPE_PASSWORD) continue;
+        if (GetIfrVarOffset(ControlOpcode(c)) != sim::kAdminPasswordOffset) continue;
+        item_ = {};
+        item_.Class = ITEM_CLASS_ENGINE;
+        item_.Kind = ITEM_KIND_VALUE;
+        item_.Payload = c;
+        return &item_;
+      }
+    }
+    return nullptr;
+  }
+  std::vector<UINT8> StoredField() {
+    std::vector<UINT8> field(PASSWORD_FIELD_SIZE);
+    EXPECT_EQ(ReadCachedValue(VAR_INDEX_ENGINE_SETUP, sim::kAdminPasswordOffset, field.size(), field.data(), 0), EFI_SUCCESS);
+    return field;
+  }
+  NodeItem *Field(INT32 key) { return ItemOf(ByKey(PasswordRoot, key)); }
+  void Fill(INT32 key, const std::u16string &text) {
+    for (CHAR16 c : text) EditPasswordField(PasswordRoot, Field(key), c, 0);
+  }
+  // Opens the dialog, fills the three fields and presses Ok; the check's result.
+  UINT64 Answer(const std::u16string &current, const std::u16string &fresh, const std::u16string &confirm) {
+    OpenPasswordDialog(AdminItem());
+    Fill(PASSWORD_KEY_CURRENT, current);
+    Fill(PASSWORD_KEY_NEW, fresh);
+    Fill(PASSWORD_KEY_CONFIRM, confirm);
+    LastConfirmCode = 0;
+    OnPasswordDialogOk(Field(PASSWORD_KEY_OK));
+    return PasswordResult;
+  }
+  void ExpectNothingKept() {
+    for (INT32 key : {PASSWORD_KEY_CURRENT, PASSWORD_KEY_NEW, PASSWORD_KEY_CONFIRM}) {
+      UINTN length = 1;
+      EXPECT_EQ(PasswordFieldText((UINT32)key, &length), nullptr) << key;
+      EXPECT_EQ(length, 0u);
+      auto *box = static_cast<CInputBoxControl *>(ByKey(PasswordRoot, key)->Widget);
+      if (box != nullptr) {
+        EXPECT_EQ(box->EditBuffer, nullptr) << "the field's control lets go of what was typed";
+      }
+    }
+  }
+  NodeItem item_ = {};
+};
+
+// Without a stored password only the new and confirm rows are asked; what is
+// stored is the salted hash (never the text), checked through VerifyPassword;
+// the typed texts are gone once the dialog closes.
+TEST_F(PasswordDialogTest, ANewPasswordIsStoredAsItsHash) {
+  InStay([&] {
+    ASSERT_NE(AdminItem(), nullptr);
+    ASSERT_FALSE(HasStoredPassword(AdminItem()));
+    OpenPasswordDialog(AdminItem());
+    EXPECT_EQ(ShownPageNode, PasswordRoot);
+    EXPECT_EQ(ByKey(PasswordRoot, PASSWORD_KEY_CURRENT)->Widget->AsControl()->GetControlState(), CONTROL_HIDDEN);
+    EXPECT_EQ(Answer(u"", u"secret", u"secret"), PASSWORD_STORED);
+    EXPECT_EQ(ShownPageNode, ReturnPage);
+    std::vector<UINT8> field = StoredField();
+    EXPECT_EQ(field[0], PASSWORD_HASH_MARKER[0]);
+    EXPECT_EQ(field[1], PASSWORD_HASH_MARKER[1]);
+    EXPECT_TRUE(VerifyPassword(field.data(), field.size(), u"SECRET", 20));
+    std::u16string asText(reinterpret_cast<const char16_t *>(field.data()), 20);
+    EXPECT_EQ(asText.find(u"SECRET"), std::u16string::npos);
+    ExpectNothingKept();
+    EXPECT_TRUE(HasStoredPassword(AdminItem()));
+  });
+}
+
+// With a stored password: the table of answers, each with its message.
+TEST_F(PasswordDialogTest, AStoredPasswordIsCheckedBeforeItChanges) {
+  InStay([&] {
+    ASSERT_EQ(StorePassword(sim::kAdminPasswordOffset, u"secret"), EFI_SUCCESS);
+    struct Case {
+      const char *name;
+      std::u16string current, fresh, confirm;
+      UINT64 result;
+      UINT8 code;  // of the confirm box shown
+    };
+    const Case cases[] = {
+        {"no current password", u"", u"other", u"other", PASSWORD_INVALID, 19},
+        {"a wrong current password", u"wrong", u"other", u"other", PASSWORD_CURRENT_WRONG, 19},
+        {"new texts that differ", u"secret", u"other", u"othex", PASSWORD_INVALID, 19},
+        {"both new fields empty asks to clear", u"Secret", u"", u"", PASSWORD_CLEAR_ASKED, 18},
+    };
+    for (const Case &c : cases) {
+      EXPECT_EQ(Answer(c.current, c.fresh, c.confirm), c.result) << c.name;
+      EXPECT_EQ(LastConfirmCode, c.code) << c.name;
+      ExpectNothingKept();
+      std::vector<UINT8> field = StoredField();
+      EXPECT_TRUE(VerifyPassword(field.data(), field.size(), u"secret", 20)) << c.name << ": unchanged";
+    }
+    EXPECT_EQ(Answer(u"SECRET", u"other", u"other"), PASSWORD_STORED);
+    std::vector<UINT8> field = StoredField();
+    EXPECT_TRUE(VerifyPassword(field.data(), field.size(), u"other", 20));
+    EXPECT_FALSE(VerifyPassword(field.data(), field.size(), u"secret", 20));
+  });
+}
+
+// The old value is never shown: the fields of a question with a password
+// come up empty. A field stored in the clear never verifies.
+TEST_F(PasswordDialogTest, NoFieldShowsTheOldValueAndClearTextNeverMatches) {
+  InStay([&] {
+    ASSERT_EQ(StorePassword(sim::kAdminPasswordOffset, u"secret"), EFI_SUCCESS);
+    OpenPasswordDialog(AdminItem());
+    for (INT32 key : {PASSWORD_KEY_CURRENT, PASSWORD_KEY_NEW, PASSWORD_KEY_CONFIRM}) {
+      auto *box = static_cast<CInputBoxControl *>(ByKey(PasswordRoot, key)->Widget);
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->GetControlState(), CONTROL_NORMAL) << "the current row is asked";
+      EXPECT_EQ(Str(box->ValueText), u"") << key;
+      EXPECT_EQ(box->Length, 0) << key;
+      if (box->ValueData != nullptr) {
+        const UINT8 *bytes = static_cast<const UINT8 *>(box->ValueData);
+        for (UINTN i = 0; i < PASSWORD_FIELD_SIZE; ++i) ASSERT_EQ(bytes[i], 0) << "bound data of field " << key;
+      }
+    }
+    OnPasswordDialogCancel(Field(PASSWORD_KEY_CANCEL));
+    // A field someone wrote in the clear.
+    const CHAR16 clear[20] = u"PLAIN";
+    ASSERT_EQ(WriteCachedValue(VAR_INDEX_ENGINE_SETUP, sim::kAdminPasswordOffset, sizeof(clear), clear), EFI_SUCCESS);
+    EXPECT_EQ(Answer(u"plain", u"x", u"x"), PASSWORD_CURRENT_WRONG);
+  });
+}
+
+// Typing: printable characters up to the question's maximum (20), Backspace
+// takes the last off and does nothing in an empty field; others are dropped.
+TEST_F(PasswordDialogTest, FieldsTakePrintableCharactersUpToTheMaximum) {
+  InStay([&] {
+    OpenPasswordDialog(AdminItem());
+    NodeItem *fresh = Field(PASSWORD_KEY_NEW);
+    EditPasswordField(PasswordRoot, fresh, 0x08, KEY_ACTION_BACKSPACE);
+    UINTN length = 9;
+    PasswordFieldText(PASSWORD_KEY_NEW, &length);
+    EXPECT_EQ(length, 0u);
+    Fill(PASSWORD_KEY_NEW, u"abcdefghijklmnopqrstuvwxyz");
+    const CHAR16 *text = PasswordFieldText(PASSWORD_KEY_NEW, &length);
+    EXPECT_EQ(length, 20u);
+    EXPECT_EQ(Str(text), u"abcdefghijklmnopqrst");
+    EditPasswordField(PasswordRoot, fresh, 0x08, KEY_ACTION_BACKSPACE);
+    EditPasswordField(PasswordRoot, fresh, 0x07, 0);
+    EditPasswordField(PasswordRoot, fresh, 0x7F, 0);
+    EXPECT_EQ(Str(PasswordFieldText(PASSWORD_KEY_NEW, &length)), u"abcdefghijklmnopqrs");
+    OnPasswordDialogCancel(Field(PASSWORD_KEY_CANCEL));
+    ExpectNothingKept();
+    EXPECT_EQ(ShownPageNode, ReturnPage);
+  });
+}
+
+// The whole dialog by keys and the pointer: typed into the focused fields
+// through the item events, Enter moving to the next field, Ok clicked.
+TEST_F(PasswordDialogTest, TheDialogIsAnsweredByKeysAndThePointer) {
+  InStay([&] {
+    OpenPasswordDialog(AdminItem());
+    const Point ok = Middle(ByKey(PasswordRoot, PASSWORD_KEY_OK));
+    CInputManager *input = GetInputManager();
+    Type(u"pass1");
+    Key(0, u'\r');
+    Type(u"pass1");
+    for (int i = 0; i < 40; ++i) input->ModalLoopIteration();
+    UINTN length = 0;
+    EXPECT_EQ(Str(PasswordFieldText(PASSWORD_KEY_NEW, &length)), u"pass1");
+    EXPECT_EQ(Str(PasswordFieldText(PASSWORD_KEY_CONFIRM, &length)), u"pass1");
+    ClickAt(ok);
+    for (int i = 0; i < 10; ++i) input->ModalLoopIteration();
+    EXPECT_EQ(PasswordResult, PASSWORD_STORED);
+    EXPECT_EQ(ShownPageNode, ReturnPage);
+    std::vector<UINT8> field = StoredField();
+    EXPECT_TRUE(VerifyPassword(field.data(), field.size(), u"PASS1", 20));
+    ExpectNothingKept();
+  });
+}
+
+}  // namespace
