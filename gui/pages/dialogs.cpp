@@ -57,7 +57,7 @@ constexpr UINT16 STR_EDIT_BOX = 503, STR_PLEASE_INPUT = 504;
 constexpr UINT16 STR_ENTER_PASSWORD = 19, STR_ENTER_CURRENT = 67, STR_CREATE_NEW = 68, STR_CONFIRM_NEW = 69;
 constexpr UINT16 STR_CLEAR_OLD_PASSWORD = 70, STR_INVALID_PASSWORD = 20, STR_INVALID_CURRENT = 175;
 // Result codes of the confirm box that the dialogs raise.
-constexpr UINT8 CONFIRM_CLEAR_PASSWORD = 18, CONFIRM_RETRY_PASSWORD = 19, CONFIRM_NO_FILE = 21;
+constexpr UINT8 CONFIRM_NO_FILE = 21;
 // Popup item types that are not rows, and the token of an unavailable row.
 constexpr UINT8 POPUP_HIDDEN_HOTKEY = 2, POPUP_HIDDEN_EXIT = 3;
 constexpr UINT16 POPUP_UNAVAILABLE_TOKEN = 1;

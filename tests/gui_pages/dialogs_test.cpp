@@ -24,6 +24,7 @@
 #include "gui/pages/engine_rows.h"
 #include "gui/framework/screen.h"
 #include "gui/pages/advanced_mode.h"
+#include "gui/pages/confirm_box.h"
 #include "gui/pages/dialogs.h"
 #include "gui/pages/front_end_main.h"
 #include "gui/pages/item_values.h"
@@ -145,6 +146,7 @@ class DialogsTest : public ::testing::Test {
     gInStay = nullptr;
     gMachine = nullptr;
     LastConfirmCode = 0;
+    ReleaseFrontEnd();
     board_.reset();
     machine_.reset();
     std::filesystem::remove_all(dir_);
@@ -352,33 +354,39 @@ TEST_F(DialogsTest, TheProgressBoxShowsItsLineAndFreesItsValue) {
 
 // The literal texts go into the engine's package under the record's two
 // tokens (made once, written again by later messages); the ids of the other
-// two forms are passed as they are; the answer reaches the result byte.
+// two forms are passed as they are; the confirm page shows them and its
+// answer reaches the result byte.
 TEST_F(DialogsTest, MessageBoxTextsReachTheConfirmPage) {
+  auto shown = [](UINT32 id) {
+    WidgetNode *n = FindNodeById(ConfirmPageRoot, (INT32)id);
+    return n != nullptr && ItemOf(n) != nullptr ? static_cast<BoardItemData *>(ItemOf(n)->Payload)->StringId : 0;
+  };
   InStay([&] {
     POST_MANAGER_PROTOCOL &pm = PostManagerProtocol;
     ASSERT_EQ(pm.ShowPostMessageBox, ShowMessageBoxText);
     CHAR16 title[] = u"Flash", text[] = u"Image written";
     UINT8 result = 0xAA;
+    Key(0, u'\r');  // Ok
     EXPECT_EQ(pm.ShowPostMessageBox(title, text, 1, &result), EFI_SUCCESS);
     const MESSAGE_TEXT first = *DialogMessageRecord(0);
     EXPECT_EQ(EngineText(first.TitleToken), u"Flash");
     EXPECT_EQ(EngineText(first.TextToken), u"Image written");
-    EXPECT_EQ(LastMessageRecord.TitleToken, first.TitleToken);
-    EXPECT_EQ(LastMessageRecord.TextToken, first.TextToken);
-    EXPECT_EQ(LastMessageType, 1);
-    EXPECT_EQ(result, 1) << "the box's answer";
+    EXPECT_EQ(shown(CONFIRM_NODE_TITLE), first.TitleToken);
+    EXPECT_EQ(shown(CONFIRM_NODE_TEXT), first.TextToken);
+    EXPECT_EQ(result, 0) << "the box's answer";
     CHAR16 again[] = u"Second";
+    Key(0, u'\r');
     EXPECT_EQ(pm.ShowPostMessageBox(again, again, 3, nullptr), EFI_SUCCESS) << "no result byte asked for";
     EXPECT_EQ(DialogMessageRecord(0)->TitleToken, first.TitleToken) << "the tokens are made once";
     EXPECT_EQ(EngineText(first.TitleToken), u"Second");
-    EXPECT_EQ(LastMessageType, 3);
+    Key(0, u'\r');
     EXPECT_EQ(ShowMessageBoxWithText(71, u"Bad file", 1, &result), EFI_SUCCESS);
-    EXPECT_EQ(LastMessageRecord.TitleToken, 71);
-    EXPECT_EQ(EngineText(LastMessageRecord.TextToken), u"Bad file");
+    EXPECT_EQ(shown(CONFIRM_NODE_TITLE), 71);
+    EXPECT_EQ(EngineText(shown(CONFIRM_NODE_TEXT)), u"Bad file");
+    Key(0, u'\r');
     EXPECT_EQ(ShowMessageBoxById(71, 20, 2, &result), EFI_SUCCESS);
-    EXPECT_EQ(LastMessageRecord.TitleToken, 71);
-    EXPECT_EQ(LastMessageRecord.TextToken, 20);
-    EXPECT_EQ(LastMessageType, 2);
+    EXPECT_EQ(shown(CONFIRM_NODE_TITLE), 71);
+    EXPECT_EQ(shown(CONFIRM_NODE_TEXT), 20);
   });
 }
 
