@@ -16,6 +16,7 @@
 #include "gfx/gfx_text.h"
 #include "gui/framework/animation.h"
 #include "gui/framework/controls/control_types.h"
+#include "gui/framework/gfx_file.h"
 #include "gui/framework/image_cache.h"
 #include "gui/framework/label.h"
 #include "gui/framework/pointer_dispatcher.h"
@@ -552,6 +553,7 @@ VOID StartFrontEndSession() {
   if (ReadSmallVariable(u"SIBoardItemControl", &SI_BOARD_ITEM_CONTROL_GUID, control, sizeof(control)) > SI_BOARD_ITEM_HIDE_OFFSET)
     BoardItemHideFlag = control[SI_BOARD_ITEM_HIDE_OFFSET];
   ShowPage(&BlankPage, nullptr);
+  SettingWritten = 0;
   if (!SessionPrepared && !PrepareSession()) return;
   SessionPrepared = 1;
   ShowFirstAdvancedPage();
@@ -574,6 +576,7 @@ VOID EndFrontEndSession() {
 }
 
 VOID ReleaseFrontEnd() {
+  if (!DesktopBuilt && Wrapper == nullptr) return;  // no stay built anything
   CInputManager *input = GetInputManager();
   if (input->PointerDevice == Wrapper) input->PointerDevice = nullptr;
   delete Wrapper;
@@ -598,6 +601,8 @@ VOID ReleaseFrontEnd() {
   FreeTimerManager();
   FreeDeferredCallList();
   FreeInputManager();
+  GfxTextShutdown();
+  GfxReleaseHandleLists();
   DesktopBuilt = FALSE;
   if (SessionStartCache != nullptr) FreeCache(&SessionStartCache, SessionStartCacheCount);
   SessionStartCacheCount = 0;

@@ -86,8 +86,10 @@ EFI_STATUS EFIAPI PostManagerProgressHook(UINT8 Action, CHAR16 *Title, CHAR16 *M
                                           POST_BOX_KEY *PressedKey);
 
 // Releases everything a stay built that lives until the reset: the pages'
-// state, the desktop and the framework's singletons (a stay that returns
-// without a reset keeps them; tests release them).
+// state, the desktop, the framework's singletons and the graphics kit's
+// faces and caches (a stay that returns without a reset keeps them; the
+// simulated board's power-off and tests release them). Nothing when no stay
+// built anything.
 VOID ReleaseFrontEnd();
 
 // The screen of the stay.

@@ -174,6 +174,7 @@ class FrontEndStayTest : public ::testing::Test {
   }
   void TearDown() override {
     gOnTick = nullptr;
+    ReleaseFrontEnd();
     board_.reset();
     machine_.reset();
     std::filesystem::remove_all(dir_);
