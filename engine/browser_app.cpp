@@ -7,6 +7,7 @@
 #include "engine/engine_globals.h"
 #include "engine/hii_strings.h"
 #include "engine/page_history.h"
+#include "engine/package_notify.h"
 #include "engine/popup_window.h"
 #include "engine/save_changes.h"
 #include "engine/screen.h"
@@ -339,6 +340,10 @@ EFI_STATUS PageHandleAction(VOID *Object, INPUT_ACTION *Action) {
         result = GoBackFromPage(a, p);
     }
   }
+  // Form packages that changed meanwhile, unless a control's pop-up is open
+  // (the consumer itself waits while a driver call is in progress).
+  BROWSER_CONTROL *focused = FocusedControl(PageFrameOfType(p, FRAME_MAIN));
+  if (HiiChangesPending && (focused == nullptr || focused->Editing != 1)) ApplyQueuedPackageChanges();
   if (result == EFI_SUCCESS && a != nullptr) {
     EFI_STATUS recorded = RecordPageHistory(static_cast<UINT16>(p->Record.PageIndex), static_cast<UINT16>(a->CurrentPage));
     if (recorded == EFI_OUT_OF_RESOURCES || recorded == EFI_ABORTED) TraceFailure("The page history", recorded);

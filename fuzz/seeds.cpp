@@ -30,6 +30,14 @@ std::map<std::string, std::vector<Bytes>> gSeeds;
 void Seed(const std::string &target, Bytes bytes) { gSeeds[target].push_back(std::move(bytes)); }
 Bytes Text(std::string_view s) { return Bytes(s.begin(), s.end()); }
 Bytes Text(std::u16string_view s) { return Bytes(s.begin(), s.end()); }  // one byte a character (ASCII texts)
+Bytes Utf16(std::u16string_view s) {  // two bytes a character, little-endian
+  Bytes out;
+  for (char16_t c : s) {
+    out.push_back(static_cast<uint8_t>(c));
+    out.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  return out;
+}
 
 host::DevicePath DiskPath() {
   host::DevicePath path;
@@ -287,6 +295,16 @@ void StringPackages() {
 
 }  // namespace
 
+// Option texts: a colour prefix, one cut short by its text, a status marker
+// and a normal marker, a plain text.
+void OptionMarkups() {
+  Seed("option_markup", Utf16(u"[:C 05 FFFF0000 FF000000 Hello world"));
+  Seed("option_markup", Utf16(u"[:C FF 12345678 9ABCDEF0 abc"));
+  Seed("option_markup", Utf16(u"[:S 0D R    ]Not installed"));
+  Seed("option_markup", Utf16(u"[:N 03 B    ]Off"));
+  Seed("option_markup", Utf16(u"Enabled"));
+}
+
 int main(int argc, char **argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: fuzz_seeds DIR\n");
@@ -303,6 +321,7 @@ int main(int argc, char **argv) {
   NvramFiles();
   DevicePathTexts();
   StringPackages();
+  OptionMarkups();
   for (const auto &[target, seeds] : gSeeds) {
     std::filesystem::path dir = std::filesystem::path(argv[1]) / target;
     std::filesystem::create_directories(dir);

@@ -1,5 +1,6 @@
 #include "post/hdd_security.h"
 
+#include "engine/browser_app.h"
 #include "engine/engine_globals.h"
 #include "engine/hii_strings.h"
 #include "engine/hooks.h"
@@ -397,6 +398,7 @@ VOID RefreshHddSecurityPage() {
   TraceFailure("writing the hard-disk page's variable", WriteCachedValue(VAR_INDEX_HDD_SECURITY, 0, size, record));
   SecureZero(record, size);
   FreeAndClear(&record);
+  if (BrowserApplication != nullptr) BrowserApplication->Redraw = 1;
 }
 
 UINT16 UpdateHddSecurityVariable(UINTN Index) {

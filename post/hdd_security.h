@@ -66,7 +66,8 @@ EFI_STATUS SetHddPassword(CONTROL_RECORD *Control, const CHAR16 *Text);
 // checks itself: EFI_SUCCESS (with Verify: only when Text unlocks it), else
 // EFI_UNSUPPORTED; EFI_NOT_FOUND without a drive or engine variable 6.
 EFI_STATUS VerifyHddPassword(const UINT8 *Opcode, const CHAR16 *Text, BOOLEAN Verify);
-// Refills engine variable 6 in the working cache for the current drive.
+// Refills engine variable 6 in the working cache for the current drive and
+// asks a running text browser to redraw its page.
 VOID RefreshHddSecurityPage();
 // Refills and rewrites IDESecDev for the drive; the drive's prompt token,
 // 0 when there is no such drive.

@@ -65,6 +65,14 @@ inline UINTN StrLength(const CHAR16 *Text) {
   return n;
 }
 
+// The characters before the terminating zero, at most Limit; 0 for null.
+inline UINTN StrLengthMax(const CHAR16 *Text, UINTN Limit) {
+  UINTN n = 0;
+  if (Text != nullptr)
+    while (n < Limit && Text[n] != 0) ++n;
+  return n;
+}
+
 inline UINTN AsciiStrLength(const CHAR8 *Text) {
   UINTN n = 0;
   if (Text != nullptr)

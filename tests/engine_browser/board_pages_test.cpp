@@ -5,6 +5,9 @@
 #include "engine/entry.h"
 #include "post/boot_flow.h"
 #include "engine/page_history.h"
+#include "engine/hii_strings.h"
+#include "engine/package_notify.h"
+#include "tools/ifrbuilder/ifrbuilder.h"
 #include "uefi/protocols/form_browser2.h"
 #include "sim/board/board_layout.h"
 
@@ -170,6 +173,38 @@ TEST_F(BoardBrowser, SendFormIsRefusedWhileATextBrowserRunsAndTheCleanUpEndsIt) 
   EXPECT_EQ(BrowserApplication, nullptr);
   EXPECT_EQ(SharedInputAction, nullptr);
   app = nullptr;
+}
+
+}  // namespace
+}  // namespace browser_test
+
+namespace browser_test {
+namespace {
+
+// A driver publishes a form set while the page runs: the next action the
+// page handles applies the queued change, and the form set's page joins the
+// model with the dynamic page count.
+TEST_F(BoardBrowser, AFormSetPublishedWhileThePageRunsJoinsTheModel) {
+  Show(0x10);
+  const UINT64 dynamic = DynamicPageCount;
+  const UINT32 pages = gPageTable->Count;
+  ifr::Builder b;
+  const EFI_GUID guid = {0x5e7a11c0, 0x2b3c, 0x4d5e, {0x80, 0x91, 0xa2, 0xb3, 0xc4, 0xd5, 0xe6, 0xf7}};
+  b.FormSet(guid, b.Str(u"Late driver"), b.Str(u"Help"), {EFI_HII_PLATFORM_SETUP_FORMSET_GUID},
+            [&] { b.Form(1, b.Str(u"Late"), [&] { b.Text(b.Str(u"T"), 0, b.Str(u"V")); }); });
+  const std::vector<uint8_t> list = b.PackageList();
+  EFI_HII_HANDLE handle = nullptr;
+  ASSERT_EQ(gHiiDatabase->NewPackageList(gHiiDatabase, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(list.data()), nullptr,
+                                         &handle),
+            EFI_SUCCESS);
+  ASSERT_TRUE(HiiChangesPending);
+  (VOID)Press(SCAN_DOWN, 0);
+  EXPECT_FALSE(HiiChangesPending);
+  EXPECT_EQ(DynamicPageCount, dynamic + 1);
+  EXPECT_EQ(gPageTable->Count, pages + 1);
+  PAGE_RECORD *added = nullptr;
+  ASSERT_EQ(GetPageRecord(pages, &added), EFI_SUCCESS);
+  EXPECT_EQ(added->HiiHandle, reinterpret_cast<UINTN>(handle));
 }
 
 }  // namespace

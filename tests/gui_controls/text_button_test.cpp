@@ -6,6 +6,7 @@
 #include "control_fixture.h"
 #include "gui/framework/controls/button.h"
 #include "gui/framework/controls/text_control.h"
+#include "support/base_lib.h"
 
 namespace {
 
@@ -85,6 +86,24 @@ TEST_F(TextButtonTest, ANormalBackgroundOfZeroKeepsTheViewWidgetsOwn) {
   given.Set(306, 0xFF000306);
   text->ApplyProperties(given.Head());
   EXPECT_EQ(text->LabelWidget()->GetBackgroundColor(), 0xFF000306u);
+}
+
+// The label uses the control's copy of the font; properties without one
+// leave it no pointer to the copy they freed.
+TEST_F(TextButtonTest, TheLabelsFontFollowsTheProperties) {
+  CWidget *desktop = Scene();
+  CTextControl *text = new CTextControl(desktop);
+  text->Release();
+  const EFI_GUID font = {0x11223344, 0x5566, 0x7788, {1, 2, 3, 4, 5, 6, 7, 8}};
+  Props with;
+  with.Guid(309, font);
+  text->ApplyProperties(with.Head());
+  ASSERT_NE(text->Label->FontKey, nullptr);
+  EXPECT_TRUE(SameGuid(*text->Label->FontKey, font));
+  Props without;
+  without.Set(402, 20);
+  text->ApplyProperties(without.Head());
+  EXPECT_EQ(text->Label->FontKey, nullptr);
 }
 
 TEST_F(TextButtonTest, TextControlSizesItselfToItsText) {

@@ -21,6 +21,9 @@ class CControlNotifier : public HeapObject {
   VOID Notify(UINT32 Value) {
     if (Owner_ != nullptr && Report_ != nullptr) Report_(Owner_, Value);
   }
+  // The owner is gone while others still hold the notifier: it reports to
+  // nobody from now on.
+  VOID Disarm() { Owner_ = nullptr; }
 
   INT32 RefCount = 1;
 

@@ -8,11 +8,13 @@
 #include "gui/framework/containers/vertical_list.h"
 #include "gui/framework/controls/animated_image_control.h"
 #include "gui/framework/controls/button.h"
+#include "gui/framework/controls/combo_box.h"
 #include "gui/framework/controls/cross_fade_image_control.h"
 #include "gui/framework/controls/image_button_control.h"
 #include "gui/framework/controls/image_control.h"
 #include "gui/framework/controls/input_box.h"
 #include "gui/framework/controls/link_row.h"
+#include "gui/framework/controls/option_list.h"
 #include "gui/framework/controls/progress_bar_control.h"
 #include "gui/framework/controls/separator.h"
 #include "gui/framework/controls/switch_control.h"
@@ -24,8 +26,10 @@ const CONTROL_CLASS ControlTypes[] = {
     {LAYOUT_TEXT, ConstructControl<CTextControl>},
     {LAYOUT_BUTTON, ConstructControl<CButtonControl>},
     {LAYOUT_SWITCH, ConstructControl<CSwitchControl>},
+    {LAYOUT_OPTION_LIST, ConstructControl<COptionListControl>},
     {LAYOUT_IMAGE, ConstructControl<CImageControl>},
     {LAYOUT_INPUT_BOX, ConstructControl<CInputBoxControl>},
+    {LAYOUT_COMBO_BOX, ConstructControl<CComboBoxControl>},
     {LAYOUT_PROGRESS_BAR, ConstructControl<CProgressBarControl>},
     {LAYOUT_SEPARATOR, ConstructControl<CSeparatorControl>},
     {LAYOUT_ANIMATED_IMAGE, ConstructControl<CAnimatedImageControl>},

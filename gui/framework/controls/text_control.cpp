@@ -42,7 +42,9 @@ VOID CTextControl::ApplyProperties(LayoutPropertyNode *List) {
   }
   if (Label == nullptr || label == nullptr || Widget == nullptr) return;
   if (FontSize != 0) Label->FontSize = FontSize;
-  if (Font != nullptr) Label->FontKey = reinterpret_cast<const EFI_GUID *>(Font);
+  // The control's own copy, or none: a font of earlier properties is gone
+  // with them.
+  Label->FontKey = reinterpret_cast<const EFI_GUID *>(Font);
   if (BackgroundColours[STATE_NORMAL] != 0)
     label->SetBackgroundColor(BackgroundColours[STATE_NORMAL]);
   else
