@@ -35,10 +35,6 @@ CPlainNodeWidget::CPlainNodeWidget() {
   w->SetHeight((INT32)ScreenHeight);
 }
 
-COptionRowControl::COptionRowControl(CWidget *ParentWidget) : CControl(ParentWidget) {
-  if (Widget != nullptr && ParentWidget != nullptr) Widget->SetWidth(ParentWidget->GetWidth());
-}
-
 CFanCurvePreview::CFanCurvePreview(CWidget *ParentWidget) : CControl(ParentWidget) {}
 
 namespace {
@@ -157,7 +153,7 @@ CElement *CreateNodeWidget(WidgetNode *Node, CWidget *ParentWidget) {
       plain->Release();  // the element lives as long as its widget
       return plain;
     }
-    case LAYOUT_OPTION_ROW: element = new COptionRowControl(ParentWidget); break;
+    case LAYOUT_OPTION_ROW: element = CreateOptionRowControl(ParentWidget); break;
     case LAYOUT_FAN_CURVE_PREVIEW: element = new CFanCurvePreview(ParentWidget); break;
     case LAYOUT_LABELLED_IMAGE: element = new CLabelledImageControl(ParentWidget); break;
     default: {

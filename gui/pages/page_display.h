@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gui/framework/controls/labelled_image_control.h"
+#include "gui/framework/controls/option_row.h"
 #include "gui/framework/label.h"
 #include "gui/pages/page_tree.h"
 
@@ -70,12 +71,6 @@ extern WidgetNode *DialogPages[DIALOG_PAGE_SLOTS];
 class CPlainNodeWidget : public CElement {
  public:
   CPlainNodeWidget();
-};
-// 1013: an option row as wide as its parent, row index 0.
-class COptionRowControl : public CControl {
- public:
-  explicit COptionRowControl(CWidget *ParentWidget);
-  UINT32 RowIndex = 0;
 };
 // 1016: the fan curve's small preview.
 class CFanCurvePreview : public CControl {

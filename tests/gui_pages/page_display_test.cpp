@@ -85,6 +85,7 @@ TEST_F(PageDisplayTest, TheFactoryCreatesTheClassOfEachLayoutTypeId) {
     }
     if (c.type == LAYOUT_OPTION_ROW) {
       EXPECT_EQ(made->GetWidget()->GetWidth(), desktop_->GetWidth());
+      EXPECT_EQ(static_cast<COptionRowControl *>(made)->RowIndex, 0);
     }
   }
   // 1007: a plain widget of screen size with no parent.
