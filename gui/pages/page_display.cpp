@@ -125,6 +125,14 @@ UINT32 PageWidgetId(NodeItem *Item, BOOLEAN Assign) {
   return PageIds[PageIdCount - 1].Id;
 }
 
+VOID ForgetPageWidgetId(NodeItem *Item) {
+  for (UINT32 i = 0; i < PageIdCount; ++i) {
+    if (PageIds[i].Item != Item) continue;
+    PageIds[i] = PageIds[--PageIdCount];
+    return;
+  }
+}
+
 VOID ForgetPageWidgetIds() {
   HeapFree(PageIds);
   PageIds = nullptr;

@@ -179,6 +179,12 @@ TEST_F(PageDisplayTest, PageIdsComeFromACounterNotFromAddresses) {
   ShowPage(a, nullptr);
   EXPECT_EQ(DesktopChildren(desktop_), children) << "a page on the desktop is found again, not built twice";
   EXPECT_EQ(desktop_->GetLastChild(), W(a)) << "and brought to the front";
+  // A freed page gives its id up.
+  NodeItem *item = b->Item;
+  DetachPageWidgets(b);
+  FreePageTree(b);
+  EXPECT_EQ(PageWidgetId(item, FALSE), 0u);
+  EXPECT_EQ(PageWidgetId(a->Item, FALSE), PAGE_WIDGET_ID_FIRST);
 }
 
 // Showing the page shown last again applies only the pending levels and
