@@ -12,6 +12,7 @@
 #include "platform/hii/unicode_collation.h"
 #include "platform/devices/key_code/key_code.h"
 #include "platform/storage/drive.h"
+#include "sim/board/board_fonts.h"
 #include "sim/board/board_layout.h"
 #include "sim/board/secure_boot_keys.h"
 #include "tools/nvarimage/nvar_image.h"
@@ -338,6 +339,7 @@ void Board::Install() {
   }
   InstallDrives();
   logos_ = InstallBoardLogos(bs);
+  fonts_ = InstallBoardFonts(bs);
   if (EFI_ERROR(InstallBoardHash(bs))) throw std::runtime_error("cannot install the board's hash service");
 }
 

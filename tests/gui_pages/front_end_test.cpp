@@ -210,8 +210,10 @@ class FrontEndStayTest : public ::testing::Test {
 TEST_F(FrontEndStayTest, ASessionOpensOnTheFirstEnginePageAndTheStayEndsWithoutAReset) {
   Start();
   bool replaced = false, onAdvanced = false, drawn = false;
+  UINT16 faces = 0;
   gOnTick = [&](int tick) {
     if (tick != 20) return;
+    faces = FrontEndFaceCount;
     replaced = PostManagerProtocol.ShowPostMessageBox == ShowMessageBoxText &&
                PostManagerProtocol.ShowPostPopupMenu == ShowOptionListPopup &&
                PostManagerProtocol.RunPostProgressBox == PostManagerProgressHook &&
@@ -224,6 +226,8 @@ TEST_F(FrontEndStayTest, ASessionOpensOnTheFirstEnginePageAndTheStayEndsWithoutA
   EXPECT_TRUE(replaced);
   EXPECT_TRUE(onAdvanced);
   EXPECT_TRUE(drawn) << "the page's background reached the screen";
+  EXPECT_EQ(faces, 3u) << "the board's three font files";
+  EXPECT_EQ(FrontEndFaceCount, 0u) << "released at the end of the stay";
   EXPECT_EQ(PostStatus, POST_STATUS_FRONT_END);
   EXPECT_EQ(PostManagerProtocol.ShowPostMessageBox, ShowPostMessageBox);
   EXPECT_EQ(PostManagerProtocol.StartProgressBar, StartProgressBar);
