@@ -338,6 +338,8 @@ EFI_STATUS FrontEndMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
   if (ScreenWidth != 1024 || ScreenHeight != 768) {
     ScreenScaleFactors[0] = (float)ScreenWidth * 0.0009765625f;
     ScreenScaleFactors[1] = (float)ScreenHeight / 768.0f;
+  } else {
+    ScreenScaleFactors[0] = ScreenScaleFactors[1] = 1.0f;  // exactly the design
   }
   BOARD_POINTER_PROTOCOL *pointer = nullptr;
   if (EFI_ERROR(gSupportBS->LocateProtocol(&BOARD_POINTER_PROTOCOL_GUID, nullptr, reinterpret_cast<VOID **>(&pointer))) ||

@@ -63,9 +63,9 @@ TEST_F(FrontEndScreenTest, TheModeAndTheScaleFactors) {
       {{{800, 600}, {1024, 600}, {1024, 768}}, 0, 1024, 600, 1.0f, 0.78125f},
       {{{800, 600}}, 0, 800, 600, 0.78125f, 0.78125f},
       {{{1280, 1024}, {1920, 1080}}, 1, 1920, 1080, 1.875f, 1.40625f},
+      {{{1024, 768}}, 0, 1024, 768, 1.0f, 1.0f},  // after another mode: back to the design
   };
   for (const Case &c : cases) {
-    ScreenScaleFactors[0] = ScreenScaleFactors[1] = 1.0f;
     gop_.SetModes(c.modes, c.current);
     EXPECT_EQ(FrontEndMain(nullptr, nullptr), EFI_NOT_FOUND) << "no pointer device";
     EXPECT_EQ(gop_.Width(), c.width);
