@@ -16,6 +16,7 @@
 #include "gfx/gfx_text.h"
 #include "gui/framework/animation.h"
 #include "gui/framework/controls/control_types.h"
+#include "gui/framework/gfx_file.h"
 #include "gui/framework/image_cache.h"
 #include "gui/framework/label.h"
 #include "gui/framework/pointer_dispatcher.h"
@@ -323,6 +324,8 @@ EFI_STATUS FrontEndMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
   if (ScreenWidth != 1024 || ScreenHeight != 768) {
     ScreenScaleFactors[0] = (float)ScreenWidth * 0.0009765625f;
     ScreenScaleFactors[1] = (float)ScreenHeight / 768.0f;
+  } else {
+    ScreenScaleFactors[0] = ScreenScaleFactors[1] = 1.0f;  // exactly the design
   }
   BOARD_POINTER_PROTOCOL *pointer = nullptr;
   if (EFI_ERROR(gSupportBS->LocateProtocol(&BOARD_POINTER_PROTOCOL_GUID, nullptr, reinterpret_cast<VOID **>(&pointer))) ||
@@ -540,6 +543,7 @@ VOID StartFrontEndSession() {
   if (ReadSmallVariable(u"SIBoardItemControl", &SI_BOARD_ITEM_CONTROL_GUID, control, sizeof(control)) > SI_BOARD_ITEM_HIDE_OFFSET)
     BoardItemHideFlag = control[SI_BOARD_ITEM_HIDE_OFFSET];
   ShowPage(&BlankPage, nullptr);
+  SettingWritten = 0;
   if (!SessionPrepared && !PrepareSession()) return;
   SessionPrepared = 1;
   ShowFirstAdvancedPage();
@@ -570,6 +574,7 @@ VOID EndFrontEndSession() {
 }
 
 VOID ReleaseFrontEnd() {
+  if (!DesktopBuilt && Wrapper == nullptr) return;  // no stay built anything
   CInputManager *input = GetInputManager();
   if (input->PointerDevice == Wrapper) input->PointerDevice = nullptr;
   delete Wrapper;
@@ -596,6 +601,8 @@ VOID ReleaseFrontEnd() {
   FreeTimerManager();
   FreeDeferredCallList();
   FreeInputManager();
+  GfxTextShutdown();
+  GfxReleaseHandleLists();
   DesktopBuilt = FALSE;
   if (SessionStartCache != nullptr) FreeCache(&SessionStartCache, SessionStartCacheCount);
   SessionStartCacheCount = 0;

@@ -82,8 +82,10 @@ VOID ToggleHostedDisplay();
 VOID BringHostedDisplayToFront();
 
 // Releases everything a stay built that lives until the reset: the pages'
-// state, the desktop and the framework's singletons (a stay that returns
-// without a reset keeps them; tests release them).
+// state, the desktop, the framework's singletons and the graphics kit's
+// faces and caches (a stay that returns without a reset keeps them; the
+// simulated board's power-off and tests release them). Nothing when no stay
+// built anything.
 VOID ReleaseFrontEnd();
 
 // The screen of the stay.

@@ -4,6 +4,7 @@
 
 #include "engine/callbacks.h"
 #include "engine/control_values.h"
+#include "engine/ifr_access.h"
 #include "engine/setup_data.h"
 #include "gui/framework/containers/page_container.h"
 #include "gui/framework/controls/control_types.h"
@@ -124,6 +125,14 @@ UINT32 PageWidgetId(NodeItem *Item, BOOLEAN Assign) {
   }
   PageIds[PageIdCount++] = {Item, NextPageId++};
   return PageIds[PageIdCount - 1].Id;
+}
+
+VOID ForgetPageWidgetId(NodeItem *Item) {
+  for (UINT32 i = 0; i < PageIdCount; ++i) {
+    if (PageIds[i].Item != Item) continue;
+    PageIds[i] = PageIds[--PageIdCount];
+    return;
+  }
 }
 
 VOID ForgetPageWidgetIds() {
@@ -403,6 +412,9 @@ VOID ShowPage(WidgetNode *Root, NodeItem *Item) {
 
 namespace {
 
+// The suppress-if value of an action that refreshes the row above it.
+constexpr UINT16 SUPPRESS_VALUE_REFRESH_ROW_ABOVE = 11;
+
 BOOLEAN PointerBusy() {
   CPointerDevice *device = GetInputManager()->PointerDevice;
   BOARD_POINTER_PROTOCOL *p = device != nullptr ? device->Protocol : nullptr;
@@ -433,6 +445,18 @@ BOOLEAN RefreshDueNode(WidgetNode *Node, NodeItem *Item, BOOLEAN *ConditionsTouc
   } else if (control->Type == CONTROL_TYPE_ACTION) {
     Item->RefreshCountdown = refresh;
     RaiseUpdateLevel(Node, NODE_UPDATE_VALUE);
+    // An action that refreshes the row above it: its driver callback runs
+    // and that row shows its values again.
+    const auto *condition = reinterpret_cast<const UINT8 *>((UINTN)control->Condition);
+    const auto *opcode = reinterpret_cast<const UINT8 *>((UINTN)control->Opcode);
+    if (condition != nullptr && opcode != nullptr && GetSuppressIfValue(condition, opcode) == SUPPRESS_VALUE_REFRESH_ROW_ABOVE) {
+      if ((control->Flags & CONTROL_FLAG_CALLBACK) != 0)
+        TraceFailure("InvokeActionCallback", InvokeActionCallback(control, control->QuestionId));
+      WidgetNode *above = Node->Parent != nullptr ? Node->Parent->Previous : nullptr;
+      if (above != nullptr)
+        for (WidgetNode *c = above->FirstChild; c != nullptr; c = c->Next) RaiseUpdateLevel(c, NODE_UPDATE_VALUE);
+      *ConditionsTouched = TRUE;
+    }
   } else {
     Item->RefreshCountdown = Item->RefreshInterval != 0 ? Item->RefreshInterval : (UINT8)(refresh / 10);
   }

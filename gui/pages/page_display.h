@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gui/framework/controls/labelled_image_control.h"
+#include "gui/framework/controls/option_row.h"
 #include "gui/framework/label.h"
 #include "gui/pages/page_tree.h"
 
@@ -37,6 +38,9 @@ VOID CountDownNodeRefresh(WidgetNode *Node, BOOLEAN *Changed);
 // looks it up); 0 for no item or when out of memory.
 #define PAGE_WIDGET_ID_FIRST 0x50000001u
 UINT32 PageWidgetId(NodeItem *Item, BOOLEAN Assign);
+// The item is freed: its id is given up (a new item at its address gets a
+// new one).
+VOID ForgetPageWidgetId(NodeItem *Item);
 VOID ForgetPageWidgetIds();
 // Clears the page-display state (the end of a stay; tests).
 VOID ResetPageDisplay();

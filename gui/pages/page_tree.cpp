@@ -2,6 +2,7 @@
 
 #include "gui/framework/heap.h"
 #include "gui/framework/label.h"
+#include "gui/pages/page_display.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
 
@@ -64,6 +65,7 @@ UINT32 ScaleValue(const UINT8 *Value, PROPERTY_SCALING Scaling) {
 
 VOID FreeItem(NodeItem *Item) {
   if (Item == nullptr) return;
+  ForgetPageWidgetId(Item);  // a later item at the same address is another page
   HeapFree(Item->Text);
   if (Item->Options != nullptr) {
     HeapFree(static_cast<OneOfOptionList *>(Item->Options)->Entries);

@@ -13,6 +13,7 @@
 #include "platform/hii/unicode_collation.h"
 #include "platform/devices/key_code/key_code.h"
 #include "platform/storage/drive.h"
+#include "sim/board/board_fonts.h"
 #include "sim/board/board_layout.h"
 #include "sim/board/secure_boot_keys.h"
 #include "tools/nvarimage/nvar_image.h"
@@ -446,6 +447,7 @@ void Board::Install() {
   InstallDrives();
   InstallLegacyBios();
   logos_ = InstallBoardLogos(bs);
+  fonts_ = InstallBoardFonts(bs);
   if (EFI_ERROR(InstallBoardHash(bs))) throw std::runtime_error("cannot install the board's hash service");
 }
 

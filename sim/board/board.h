@@ -181,6 +181,7 @@ class Board {
   std::vector<EFI_HANDLE> form_set_drivers_;
   std::vector<EFI_HII_HANDLE> hii_handles_;
   std::unique_ptr<BoardLogos> logos_;
+  std::unique_ptr<host::FirmwareVolume> fonts_;
 };
 
 }  // namespace sim

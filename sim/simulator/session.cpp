@@ -18,6 +18,7 @@
 #include "platform/run_end.h"
 #include "platform/runtime/nvram_file.h"
 #include "platform/runtime/text_codec.h"
+#include "gui/pages/front_end_main.h"
 #include "post/boot_flow.h"
 #include "post/post_keys.h"
 #include "post/post_manager.h"
@@ -561,6 +562,11 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
   if (mode == Mode::kTerminal) terminal = std::make_unique<Terminal>();
 
   host::Machine machine;
+  // The board's power goes off with the machine: what the front end keeps
+  // until a reset goes first, while the machine's services still stand.
+  struct PowerOff {
+    ~PowerOff() { ReleaseFrontEnd(); }
+  } power_off;
   EventLog log(machine.platform().clock(), terminal.get());
   host::VariableStore &store = machine.runtime()->Variables();
   // A reset starts from an empty store; the file is replaced when the

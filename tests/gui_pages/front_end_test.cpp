@@ -21,6 +21,7 @@
 #include "gui/pages/page_display.h"
 #include "platform/devices/board_pointer/board_pointer.h"
 #include "platform/fv/firmware_volume.h"
+#include "platform/hob.h"
 #include "platform/machine.h"
 #include "platform/run_end.h"
 #include "post/boot_menu.h"
@@ -66,9 +67,9 @@ TEST_F(FrontEndScreenTest, TheModeAndTheScaleFactors) {
       {{{800, 600}, {1024, 600}, {1024, 768}}, 0, 1024, 600, 1.0f, 0.78125f},
       {{{800, 600}}, 0, 800, 600, 0.78125f, 0.78125f},
       {{{1280, 1024}, {1920, 1080}}, 1, 1920, 1080, 1.875f, 1.40625f},
+      {{{1024, 768}}, 0, 1024, 768, 1.0f, 1.0f},  // after another mode: back to the design
   };
   for (const Case &c : cases) {
-    ScreenScaleFactors[0] = ScreenScaleFactors[1] = 1.0f;
     gop_.SetModes(c.modes, c.current);
     EXPECT_EQ(FrontEndMain(nullptr, nullptr), EFI_NOT_FOUND) << "no pointer device";
     EXPECT_EQ(gop_.Width(), c.width);
@@ -161,8 +162,10 @@ TEST_F(FrontEndScreenTest, AnUnsavedSessionTakesItsLanguageBack) {
 TEST_F(FrontEndStayTest, ASessionOpensOnTheFirstEnginePageAndTheStayEndsWithoutAReset) {
   Start();
   bool replaced = false, onAdvanced = false, drawn = false;
+  UINT16 faces = 0;
   gOnTick = [&](int tick) {
     if (tick != 20) return;
+    faces = FrontEndFaceCount;
     replaced = PostManagerProtocol.ShowPostMessageBox == ShowMessageBoxText &&
                PostManagerProtocol.ShowPostPopupMenu == ShowOptionListPopup &&
                PostManagerProtocol.RunPostProgressBox == PostManagerProgressHook &&
@@ -175,6 +178,8 @@ TEST_F(FrontEndStayTest, ASessionOpensOnTheFirstEnginePageAndTheStayEndsWithoutA
   EXPECT_TRUE(replaced);
   EXPECT_TRUE(onAdvanced);
   EXPECT_TRUE(drawn) << "the page's background reached the screen";
+  EXPECT_EQ(faces, 3u) << "the board's three font files";
+  EXPECT_EQ(FrontEndFaceCount, 0u) << "released at the end of the stay";
   EXPECT_EQ(PostStatus, POST_STATUS_FRONT_END);
   EXPECT_EQ(PostManagerProtocol.ShowPostMessageBox, ShowPostMessageBox);
   EXPECT_EQ(PostManagerProtocol.StartProgressBar, StartProgressBar);
@@ -273,6 +278,43 @@ TEST_F(FrontEndStayTest, TheBootPopupWithoutItemsOffersSetup) {
     EXPECT_EQ(BootMenuSelection, 0u);
   };
   EXPECT_EQ(Stay(2), EFI_SUCCESS);
+}
+
+// The flash-update boot mode opens the flash tool instead of a session, and
+// EnterKivUpdate opens it once more after the first has returned.
+TEST_F(FrontEndStayTest, TheFlashUpdateBootModeAndEnterKivUpdateOpenTheFlashToolTwice) {
+  host::HobList hobs(BOOT_ON_FLASH_UPDATE);
+  ASSERT_EQ(hobs.InstallInto(machine_->platform()), EFI_SUCCESS);
+  Start([](host::VariableStore &store) { store.SetRaw(u"EnterKivUpdate", ENTER_KIV_UPDATE_GUID, 7, {1}); });
+  machine_->status_code()->Clear();
+  EXPECT_EQ(Stay(3), EFI_SUCCESS);
+  size_t opened = 0;
+  for (const std::string &t : machine_->status_code()->DebugTexts()) opened += t == "front end: the flash tool is not part of this build\n";
+  EXPECT_EQ(opened, 2u);
+  EXPECT_EQ(SessionStartCache, nullptr) << "no session was started";
+  EXPECT_EQ(AdvancedRoot, nullptr);
+}
+
+// A boot menu asked for before setup: the pop-up, "Enter Setup" chosen, the
+// selection boots nothing, the pointer suspended and resumed around it, and
+// the session starts.
+TEST_F(FrontEndStayTest, EnterSetupInTheBootMenuStartsTheSession) {
+  Start();
+  PostStatus = POST_STATUS_BOOT_MENU;
+  host::TextInput &keys = board_->Keyboard();
+  const uint64_t now = machine_->platform().clock().Now();
+  for (int i = 0; i < 3; ++i) keys.PushKey(SCAN_DOWN, 0, now + 1'000'000ull * (i + 1));
+  keys.PushKey(0, u'\r', now + 5'000'000ull);
+  bool menuAsked = false;
+  gOnTick = [&](int tick) {
+    if (tick == 1) menuAsked = EnterSetupRequest == 0;  // cleared by the session start
+  };
+  EXPECT_EQ(Stay(3), EFI_SUCCESS);
+  EXPECT_TRUE(menuAsked);
+  EXPECT_EQ(PostStatus, POST_STATUS_FRONT_END);
+  EXPECT_NE(SessionStartCache, nullptr) << "the session started";
+  EXPECT_EQ(pointer_.Calls(), (std::vector<std::string>{"range 0 0 1024 768", "pointer-mode 3", "input-mode 2", "suspend", "hide",
+                                                        "pointer-mode 3", "resume", "release"}));
 }
 
 }  // namespace

@@ -85,6 +85,7 @@ TEST_F(PageDisplayTest, TheFactoryCreatesTheClassOfEachLayoutTypeId) {
     }
     if (c.type == LAYOUT_OPTION_ROW) {
       EXPECT_EQ(made->GetWidget()->GetWidth(), desktop_->GetWidth());
+      EXPECT_EQ(static_cast<COptionRowControl *>(made)->RowIndex, 0);
     }
   }
   // 1007: a plain widget of screen size with no parent.
@@ -97,6 +98,30 @@ TEST_F(PageDisplayTest, TheFactoryCreatesTheClassOfEachLayoutTypeId) {
   EXPECT_EQ(made->GetWidget()->GetWidth(), (INT32)gop_.Width());
   EXPECT_EQ(made->GetWidget()->GetHeight(), (INT32)gop_.Height());
   plain_.push_back(made->GetWidget());
+}
+
+// Every layout type id of the factory: a control exactly where the class
+// table has a row or the factory builds the class itself, under the parent
+// given.
+TEST_F(PageDisplayTest, EveryLayoutTypeOfTheFactoryMakesItsClassOnceItExists) {
+  for (UINT32 type = 1000; type <= 2012; ++type) {
+    if (type == 1023) type = 2000;
+    WidgetNode node = {};
+    node.LayoutTypeId = type;
+    const bool own = type == LAYOUT_PLAIN_WIDGET || type == LAYOUT_OPTION_ROW || type == LAYOUT_FAN_CURVE_PREVIEW ||
+                     type == LAYOUT_LABELLED_IMAGE;
+    const bool expected = own || FindControlType(type) != nullptr;
+    EXPECT_EQ(IsFactoryLayoutType(type), type != 1000 && type != 2000 && type != 2012) << type;
+    CElement *made = CreateNodeWidget(&node, desktop_);
+    EXPECT_EQ(made != nullptr, expected) << type;
+    if (made == nullptr) continue;
+    if (type == LAYOUT_PLAIN_WIDGET) {
+      plain_.push_back(made->GetWidget());
+      continue;
+    }
+    ASSERT_NE(made->AsControl(), nullptr) << type;
+    EXPECT_EQ(made->GetWidget()->GetParent(), desktop_) << type;
+  }
 }
 
 // Children go into the parent control's inner widget, or into a plain
@@ -154,6 +179,12 @@ TEST_F(PageDisplayTest, PageIdsComeFromACounterNotFromAddresses) {
   ShowPage(a, nullptr);
   EXPECT_EQ(DesktopChildren(desktop_), children) << "a page on the desktop is found again, not built twice";
   EXPECT_EQ(desktop_->GetLastChild(), W(a)) << "and brought to the front";
+  // A freed page gives its id up.
+  NodeItem *item = b->Item;
+  DetachPageWidgets(b);
+  FreePageTree(b);
+  EXPECT_EQ(PageWidgetId(item, FALSE), 0u);
+  EXPECT_EQ(PageWidgetId(a->Item, FALSE), PAGE_WIDGET_ID_FIRST);
 }
 
 // Showing the page shown last again applies only the pending levels and
@@ -262,6 +293,57 @@ TEST_F(PageDisplayTest, TheEnabledStateFollowsTheItem) {
   none.Item = NO_NODE_ITEM;
   none.LayoutTypeId = LAYOUT_BUTTON;
   EXPECT_FALSE(NodeIsInteractive(&none));
+}
+
+// The refresh countdown: a due node reloads its countdown and is read
+// again; a one-of with an interval of its own waits while refreshes are
+// off; a board item shows its value again.
+TEST_F(PageDisplayTest, DueNodesAreReadAgainWhenTheirCountdownRunsOut) {
+  CONTROL_RECORD oneOf = {};
+  oneOf.Type = CONTROL_TYPE_ONE_OF;
+  oneOf.Flags = 50u << 8;  // refresh value 50
+  NodeItem engine = {};
+  engine.Class = ITEM_CLASS_ENGINE;
+  engine.Kind = ITEM_KIND_VALUE;
+  engine.Payload = &oneOf;
+  engine.RefreshCountdown = 2;
+  engine.RefreshInterval = 3;
+  NodeItem board = {};
+  board.Class = ITEM_CLASS_BOARD;
+  board.RefreshCountdown = 1;
+  board.RefreshInterval = 4;
+  WidgetNode row = {}, value = {}, label = {};
+  row.Item = NO_NODE_ITEM;
+  value.Item = &engine;
+  label.Item = &board;
+  AppendChildNode(&row, &value);
+  AppendChildNode(&row, &label);
+
+  BOOLEAN changed = FALSE;
+  CountDownNodeRefresh(&row, &changed);
+  EXPECT_TRUE(changed) << "the board item was due";
+  EXPECT_EQ(board.RefreshCountdown, 4);
+  EXPECT_EQ(label.UpdateLevel, NODE_UPDATE_VALUE);
+  EXPECT_EQ(engine.RefreshCountdown, 1);
+  EXPECT_EQ(value.UpdateLevel, NODE_UPDATE_STATE) << "its row's states are looked at again";
+
+  value.UpdateLevel = label.UpdateLevel = 0;
+  changed = FALSE;
+  RefreshEnabled = FALSE;
+  CountDownNodeRefresh(&value, &changed);
+  EXPECT_FALSE(changed) << "refreshes are off: the one-of waits";
+  EXPECT_EQ(engine.RefreshCountdown, 3) << "but its countdown starts again";
+  EXPECT_EQ(value.UpdateLevel, 0);
+  RefreshEnabled = TRUE;
+  engine.RefreshCountdown = 1;
+  CountDownNodeRefresh(&value, &changed);
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(value.UpdateLevel, NODE_UPDATE_VALUE);
+  engine.RefreshInterval = 0;
+  engine.RefreshCountdown = 0;
+  value.UpdateLevel = 0;
+  CountDownNodeRefresh(&value, &changed);
+  EXPECT_EQ(value.UpdateLevel, 0) << "a countdown of 0 is not refreshed";
 }
 
 // Detaching takes the page off the desktop and forgets every widget of it.

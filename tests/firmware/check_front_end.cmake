@@ -1,0 +1,41 @@
+# Checks a QEMU screendump (binary PPM) of the graphical setup: the dark page
+# fills the screen, and the first engine page's title is drawn in white near
+# the top-left corner. Run as cmake -DPPM=FILE -P check_front_end.cmake.
+file(READ ${PPM} header LIMIT 32)
+if(NOT header MATCHES "^P6\n([0-9]+) ([0-9]+)\n255\n")
+  message(FATAL_ERROR "${PPM} is not a binary PPM")
+endif()
+set(width ${CMAKE_MATCH_1})
+set(height ${CMAKE_MATCH_2})
+string(LENGTH "${CMAKE_MATCH_0}" pixels_at)
+if(NOT width EQUAL 1024)
+  message(FATAL_ERROR "the screen is ${width} pixels wide, not 1024")
+endif()
+
+# The page's colour 14202e, in the middle and near the bottom.
+foreach(point "512;300" "900;${height}")
+  list(GET point 0 x)
+  list(GET point 1 y)
+  if(y EQUAL height)
+    math(EXPR y "${height} - 10")
+  endif()
+  math(EXPR at "${pixels_at} + (${y} * ${width} + ${x}) * 3")
+  file(READ ${PPM} got OFFSET ${at} LIMIT 3 HEX)
+  if(NOT got STREQUAL "14202e")
+    message(FATAL_ERROR "the page at (${x}, ${y}) is ${got}, not 14202e")
+  endif()
+endforeach()
+
+# White text somewhere in the title's rows (x 40 to 400).
+set(white 0)
+foreach(y RANGE 20 50 2)
+  math(EXPR at "${pixels_at} + (${y} * ${width} + 40) * 3")
+  file(READ ${PPM} row OFFSET ${at} LIMIT 1080 HEX)
+  string(REGEX MATCHALL "(ffffff)" hits "${row}")
+  list(LENGTH hits n)
+  math(EXPR white "${white} + ${n}")
+endforeach()
+if(white LESS 20)
+  message(FATAL_ERROR "no title text at the top of the page (${white} white pixels)")
+endif()
+message(STATUS "the page fills the screen; the title has ${white} white pixels")
