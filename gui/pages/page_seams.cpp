@@ -2,7 +2,6 @@
 
 WidgetNode *ReturnPage = nullptr;
 NodeItem *ReturnItem = nullptr;
-UINT8 DialogModal = 0;
 WidgetNode *AdvancedRoot = nullptr;
 WidgetNode *CurrentAdvancedPage = nullptr;
 UINT8 PageDepthTracking = 0;
@@ -11,8 +10,6 @@ UINT8 PageGoingBack = 0;
 UINT8 RebuiltListPage = 0;
 UINT8 RowsRebuilt = 0;
 UINT16 CurrentPageKey = 0;
-UINT8 OptionPopupChosen = 0;
-UINT16 OptionPopupChoice = 0;
 UINT16 OptionPopupCount = 0;
 UINT16 *OptionPopupValues = nullptr;
 EFI_HII_HANDLE OptionPopupHii = nullptr;

@@ -5,6 +5,7 @@
 // it; the page globals live here so that every page reads the same ones.
 #pragma once
 
+#include "gui/framework/controls/option_list.h"
 #include "gui/pages/page_tree.h"
 #include "uefi/hii.h"
 
@@ -14,8 +15,6 @@ struct KEY_CODE_RECORD;
 // The page and item shown again when a dialog or popup closes.
 extern WidgetNode *ReturnPage;
 extern NodeItem *ReturnItem;
-// 1 while a modal dialog runs its loop.
-extern UINT8 DialogModal;
 
 // The advanced mode: its root and the engine page shown now.
 extern WidgetNode *AdvancedRoot;
@@ -30,9 +29,8 @@ extern UINT8 RebuiltListPage;
 extern UINT8 RowsRebuilt;
 // The form id of the page shown now (readout rows compare with it).
 extern UINT16 CurrentPageKey;
-// The option list popup: the row chosen, and the token list it offers.
-extern UINT8 OptionPopupChosen;
-extern UINT16 OptionPopupChoice;
+// The option list popup's token list (its choice and DialogModal are the
+// option list's).
 extern UINT16 OptionPopupCount;
 extern UINT16 *OptionPopupValues;
 extern EFI_HII_HANDLE OptionPopupHii;
