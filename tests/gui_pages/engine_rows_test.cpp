@@ -10,6 +10,8 @@
 #include "gui/framework/controls/layout_ids.h"
 #include "engine/hii_strings.h"
 #include "engine/page_tables.h"
+#include "post/boot_options.h"
+#include "uefi/load_option.h"
 #include "pages_fixture.h"
 #include "support/base_lib.h"
 
@@ -364,6 +366,8 @@ class ListsTest : public PagesTest {
     spec.Variable(VAR_INDEX_DYNAMIC_PAGE_COUNT).Name = u"DynamicPageCount";
     spec.Variable(VAR_INDEX_DYNAMIC_PAGE_COUNT).VendorGuid = DYNAMIC_PAGE_COUNT_GUID;
     spec.Variable(VAR_INDEX_DYNAMIC_PAGE_COUNT).Size = 8;
+    // Engine variable 11 (the boot list) is a special-control variable too.
+    spec.Variable(11).VendorGuid = kListStore;
     spec.Pages.push_back(setupdata::PageDesc{});
     spec.FormSets.push_back({cfgtest::kStatic, 0, 0, 0});
     setupdata::VariableDesc special;
@@ -411,11 +415,7 @@ class ListsTest : public PagesTest {
     return out;
   }
   LANGUAGE_ENTRY english{};
-  UINT32 ListIndex() {
-    for (UINT32 i = 0; i < GetVariableCount(); ++i)
-      if (std::memcmp(&GetVariableRecord(i)->VendorGuid, &kListStore, sizeof(EFI_GUID)) == 0) return i;
-    return 0;
-  }
+  UINT32 ListIndex() { return Question(kCount)->VariableIndex; }
   void SetCount(UINT16 n) { ASSERT_EQ(WriteCachedValueQuiet(ListIndex(), 0, 2, &n), EFI_SUCCESS); }
   static const UINT8 *Condition(const CONTROL_RECORD *c) { return reinterpret_cast<const UINT8 *>(static_cast<UINTN>(c->Condition)); }
   std::vector<WidgetNode *> Children(WidgetNode *node) {
@@ -567,6 +567,39 @@ TEST_F(LanguageListTest, OneRowWhateverTheVariableHolds) {
   WidgetNode *cursor = f;
   BuildControlRows(&cursor, list, record, 1);
   EXPECT_EQ(Children(f).size(), 1u);
+}
+
+// A boot option list (list variable 11) with a hidden option at index 2:
+// the one-of entries after it are numbered on without a gap, and their
+// kinds count the shown options only.
+TEST_F(ListsTest, HiddenBootOptionsLeaveNoGap) {
+  CONTROL_RECORD *list = Question(kList);
+  const VARIABLE_RECORD *record = nullptr;
+  ASSERT_EQ(GetSpecialControlKind(list, &record), DYNAMIC_LIST_KIND);
+  Question(kCount)->VariableIndex = 11;
+  const UINT16 five = 5;
+  ASSERT_EQ(WriteCachedValueQuiet(11, 0, 2, &five), EFI_SUCCESS);
+  BOOT_OPTION options[5] = {};
+  for (UINT16 i = 0; i < 5; ++i) {
+    options[i].OptionNumber = i;
+    options[i].Attributes = LOAD_OPTION_ACTIVE | (i == 2 ? LOAD_OPTION_HIDDEN : 0);
+  }
+  BootOptionList = options;
+  BootOptionCount = 5;
+  WidgetNode *f = NewForm();
+  WidgetNode *cursor = f;
+  BuildControlRows(&cursor, list, record, 1);
+  BootOptionList = nullptr;
+  BootOptionCount = 0;
+  std::vector<WidgetNode *> entries = Children(f);
+  ASSERT_EQ(entries.size(), 4u);
+  for (UINT16 i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    auto *copy = static_cast<CONTROL_RECORD *>(entries[i]->Item->Payload);
+    EXPECT_EQ(GetSpecialControlKind(copy, nullptr), i);
+    std::u16string expected = u"Entry " + std::u16string(1, static_cast<char16_t>(u'1' + i)) + u" of the list";
+    EXPECT_EQ(TextOf(entries[i]->FirstChild->Item), expected);
+  }
 }
 
 }  // namespace
