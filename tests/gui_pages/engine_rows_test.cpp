@@ -356,26 +356,26 @@ class ListsTest : public PagesTest {
  protected:
   void SetUp() override {
     fw.PutVariable(u"PlatformLang", EFI_GLOBAL_VARIABLE, {'e', 'n', '-', 'U', 'S', 0});
-    setupdata::SetupDataDesc spec;
-    spec.FormSetGuid = cfgtest::kStatic;
+    setupdata::SetupDataDesc desc;
+    desc.FormSetGuid = cfgtest::kStatic;
     for (uint32_t i = 0; i < cfgtest::kStaticVariables; ++i) {
-      spec.Variable(i).Name = u"Static" + std::u16string(1, static_cast<char16_t>(u'A' + i));
-      spec.Variable(i).VendorGuid = cfgtest::kStatic;
-      spec.Variable(i).Size = 4;
+      desc.Variable(i).Name = u"Static" + std::u16string(1, static_cast<char16_t>(u'A' + i));
+      desc.Variable(i).VendorGuid = cfgtest::kStatic;
+      desc.Variable(i).Size = 4;
     }
-    spec.Variable(VAR_INDEX_DYNAMIC_PAGE_COUNT).Name = u"DynamicPageCount";
-    spec.Variable(VAR_INDEX_DYNAMIC_PAGE_COUNT).VendorGuid = DYNAMIC_PAGE_COUNT_GUID;
-    spec.Variable(VAR_INDEX_DYNAMIC_PAGE_COUNT).Size = 8;
+    desc.Variable(VAR_INDEX_DYNAMIC_PAGE_COUNT).Name = u"DynamicPageCount";
+    desc.Variable(VAR_INDEX_DYNAMIC_PAGE_COUNT).VendorGuid = DYNAMIC_PAGE_COUNT_GUID;
+    desc.Variable(VAR_INDEX_DYNAMIC_PAGE_COUNT).Size = 8;
     // Engine variable 11 (the boot list) is a special-control variable too.
-    spec.Variable(11).VendorGuid = kListStore;
-    spec.Pages.push_back(setupdata::PageDesc{});
-    spec.FormSets.push_back({cfgtest::kStatic, 0, 0, 0});
+    desc.Variable(11).VendorGuid = kListStore;
+    desc.Pages.push_back(setupdata::PageDesc{});
+    desc.FormSets.push_back({cfgtest::kStatic, 0, 0, 0});
     setupdata::VariableDesc special;
     special.VendorGuid = kListStore;
     special.Name = u"List";
     special.VarStoreId = 0x20;  // an action that rewrites nothing
-    spec.SpecialControls.push_back(special);
-    ASSERT_NO_FATAL_FAILURE(testcommon::MapSetupDataCopy(spec));
+    desc.SpecialControls.push_back(special);
+    ASSERT_NO_FATAL_FAILURE(testcommon::MapSetupDataCopy(desc));
     // Entry prompts are added in every language of the engine's list.
     english.AsciiCode = const_cast<CHAR8 *>("en-US");
     english.UnicodeCode = const_cast<CHAR16 *>(u"en-US");
