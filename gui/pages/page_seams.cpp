@@ -1,5 +1,7 @@
 #include "gui/pages/page_seams.h"
 
+#include "engine/setup_data.h"
+
 WidgetNode *ReturnPage = nullptr;
 NodeItem *ReturnItem = nullptr;
 WidgetNode *AdvancedRoot = nullptr;
@@ -21,7 +23,12 @@ UINTN HotkeysDispatched = 0;
 
 VOID ShowRowHelp(NodeItem *Item) {}
 VOID OpenAdvancedPage(UINT16 PageIndex) {}
-WidgetNode *FindOpenAdvancedPage(UINT16 PageIndex) { return nullptr; }
+// The only page known to be open is the one shown.
+WidgetNode *FindOpenAdvancedPage(UINT16 PageIndex) {
+  NodeItem *item = ItemOf(CurrentAdvancedPage);
+  if (item == nullptr || item->Kind != ITEM_KIND_PAGE_ITEM || item->Payload == nullptr) return nullptr;
+  return static_cast<const PAGE_RECORD *>(item->Payload)->PageIndex == PageIndex ? CurrentAdvancedPage : nullptr;
+}
 WidgetNode *AdvancedFormNode(UINTN Index) { return nullptr; }
 
 VOID ShowConfirmBox(UINT16 TitleToken, UINT16 TextToken, UINT8 Code) { LastConfirmCode = Code; }

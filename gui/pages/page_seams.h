@@ -45,7 +45,8 @@ extern const LayoutPropertyRecord *AdvancedRowProperties;
 VOID ShowRowHelp(NodeItem *Item);
 // Opens an engine page of the advanced mode by its page index (nothing yet).
 VOID OpenAdvancedPage(UINT16 PageIndex);
-// The advanced mode's page node of an engine page (null: not open).
+// The advanced mode's page node of an engine page (null: not open); for
+// now only the page shown is known.
 WidgetNode *FindOpenAdvancedPage(UINT16 PageIndex);
 // The advanced mode's form nodes in order (Index from 0); null past the end.
 WidgetNode *AdvancedFormNode(UINTN Index);

@@ -417,6 +417,12 @@ class ListsTest : public PagesTest {
   LANGUAGE_ENTRY english{};
   UINT32 ListIndex() { return Question(kCount)->VariableIndex; }
   void SetCount(UINT16 n) { ASSERT_EQ(WriteCachedValueQuiet(ListIndex(), 0, 2, &n), EFI_SUCCESS); }
+  // Sets a row's payload and its children's (the row's copy is kept).
+  static void SetPayloadForTest(WidgetNode *row, VOID *payload) {
+    if (DynamicCopySource(row->Item->Payload) != nullptr) return;
+    row->Item->Payload = payload;
+    for (WidgetNode *c = row->FirstChild; c != nullptr; c = c->Next) c->Item->Payload = payload;
+  }
   static const UINT8 *Condition(const CONTROL_RECORD *c) { return reinterpret_cast<const UINT8 *>(static_cast<UINTN>(c->Condition)); }
   std::vector<WidgetNode *> Children(WidgetNode *node) {
     std::vector<WidgetNode *> out;
@@ -600,6 +606,58 @@ TEST_F(ListsTest, HiddenBootOptionsLeaveNoGap) {
     std::u16string expected = u"Entry " + std::u16string(1, static_cast<char16_t>(u'1' + i)) + u" of the list";
     EXPECT_EQ(TextOf(entries[i]->FirstChild->Item), expected);
   }
+}
+
+// After the engine parsed its form sets again, the open page's rows point
+// at the new records: list rows get new copies of their list, every other
+// row its control.
+TEST_F(ListsTest, OpenPagesFollowTheNewRecords) {
+  PAGE_RECORD *page = nullptr;
+  ASSERT_EQ(GetPageRecord(PagesOfFormSet()[0], &page), EFI_SUCCESS);
+  SetCount(2);
+  WidgetNode pageNode{};
+  NodeItem pageItem{};
+  pageItem.Class = ITEM_CLASS_BOARD;
+  pageItem.Kind = ITEM_KIND_PAGE_ITEM;
+  pageItem.Payload = page;
+  pageNode.Item = &pageItem;
+  WidgetNode *f = NewForm();
+  AppendChildNode(&pageNode, f);
+  std::vector<CONTROL_RECORD *> controls;
+  UINTN count = 0;
+  GetPageControlCount(page->PageIndex, &count);
+  for (UINTN i = 0; i < count; ++i) {
+    CONTROL_RECORD *c = nullptr;
+    ASSERT_EQ(GetPageControl(page->PageIndex, i, &c), EFI_SUCCESS);
+    controls.push_back(c);
+    const VARIABLE_RECORD *record = nullptr;
+    if (GetSpecialControlKind(c, &record) == DYNAMIC_LIST_KIND) {
+      WidgetNode *cursor = f;
+      BuildControlRows(&cursor, c, record, 1);
+    } else {
+      BuildControlRow(f, c);
+    }
+  }
+  std::vector<WidgetNode *> before = Children(f);
+  ASSERT_EQ(before.size(), 5u);
+  const VOID *oldCopy = before[2]->Item->Payload;
+  // Stand-ins for stale records.
+  for (WidgetNode *row : before) SetPayloadForTest(row, nullptr);
+  before[2]->Item->Payload = const_cast<VOID *>(oldCopy);
+  CurrentAdvancedPage = &pageNode;
+  RebuildDynamicRows();
+  std::vector<WidgetNode *> after = Children(f);
+  ASSERT_EQ(after.size(), 5u);
+  EXPECT_EQ(after[0]->Item->Payload, controls[0]);
+  EXPECT_EQ(after[0]->FirstChild->Item->Payload, controls[0]);
+  EXPECT_EQ(after[1]->Item->Payload, controls[1]);
+  EXPECT_EQ(DynamicCopySource(after[2]->Item->Payload), controls[2]);
+  EXPECT_NE(after[2]->Item->Payload, oldCopy);
+  EXPECT_EQ(DynamicCopySource(after[3]->Item->Payload), controls[2]);
+  EXPECT_EQ(after[4]->Item->Payload, controls[3]);
+  EXPECT_EQ(f->Item->Payload, page);
+  RemoveChildNode(&pageNode, f);
+  CurrentAdvancedPage = nullptr;
 }
 
 }  // namespace
