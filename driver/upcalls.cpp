@@ -24,6 +24,10 @@ VOID UpcallPatchVersionString() { PatchVersionString(); }
 UINT64 UpcallBootFlowNesting() { return BootFlowNesting; }
 VOID UpcallUndoEngineEntryHook() { UninstallPostKeyServices(); }
 
+EFI_STATUS UpcallVerifyHddPassword(const UINT8 *Opcode, const CHAR16 *Text, BOOLEAN Verify) { return VerifyHddPassword(Opcode, Text, Verify); }
+EFI_STATUS UpcallSetHddPassword(CONTROL_RECORD *Control, const CHAR16 *Text) { return SetHddPassword(Control, Text); }
+VOID UpcallRefreshHddSecurityPage() { RefreshHddSecurityPage(); }
+
 VOID *UpcallPostManagerInterface() { return &PostManagerProtocol; }
 VOID *UpcallBootLogoInterface() { return &BootLogoProtocol; }
 

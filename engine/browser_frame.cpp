@@ -9,10 +9,12 @@
 #include "engine/label_controls.h"
 #include "engine/nav_controls.h"
 #include "engine/page_history.h"
+#include "engine/password_control.h"
 #include "engine/password_store.h"
 #include "engine/screen.h"
 #include "engine/string_control.h"
 #include "engine/subtitle_control.h"
+#include "engine/upcalls.h"
 #include "engine/value_controls.h"
 #include "engine/variable_cache.h"
 #include "support/base_lib.h"
@@ -34,6 +36,7 @@ VOID NoReport(VOID *, VOID *, VOID *) {}
 CALLBACK_RECORD SubmenuRecord = {CALLBACK_SUBMENU, 12, {}};
 CALLBACK_RECORD ValueRecordOfRegistry = {CALLBACK_VALUE, 32, {}};
 CALLBACK_RECORD TabRecord = {CALLBACK_TAB, 12, {}};
+CALLBACK_RECORD PasswordRecord = {CALLBACK_PASSWORD, 32, {}};
 
 // --- Frame helpers ---------------------------------------------------------
 
@@ -417,8 +420,7 @@ const CONTROL_REGISTRY_ROW CONTROL_REGISTRY[] = {
     {CONTROL_TYPE_SUBTITLE, &SubtitleControlMethods, 0, nullptr, nullptr},
     {CONTROL_TYPE_NUMERIC, &NumericControlMethods, 1, OnValueEvent, &ValueRecordOfRegistry},
     {CONTROL_TYPE_ORDERED_LIST, &OrderedListControlMethods, 1, OnValueEvent, &ValueRecordOfRegistry},
-    // CONTROL_TYPE_PASSWORD's class comes with the password Part; until then
-    // a password record is added as no control.
+    {CONTROL_TYPE_PASSWORD, &PasswordControlMethods, 1, OnPasswordEvent, &PasswordRecord},
     {CONTROL_TYPE_ACTION, &ActionControlMethods, 1, NoReport, nullptr},
     {CONTROL_TYPE_RESET_BUTTON, &ResetButtonControlMethods, 1, NoReport, nullptr},
     {0, nullptr, 0, nullptr, nullptr},
@@ -666,9 +668,9 @@ VOID OnPasswordEvent(VOID *Frame, VOID *Control, VOID *Record) {
   if (record == nullptr || control == nullptr || record->Kind != CALLBACK_PASSWORD) return;
   if (record->Value.VariableIndex >= GetVariableCount()) return;
   if (record->Value.VariableIndex == VAR_INDEX_HDD_SECURITY) {
-    // A drive password is set on the drive itself and never cached; the
-    // drive services are not part of this engine yet.
-    TraceFailure("A drive password from a text control", EFI_UNSUPPORTED);
+    // A drive password is set on the drive itself and never cached.
+    EFI_STATUS status = UpcallSetHddPassword(&control->Control, static_cast<const CHAR16 *>(record->Value.Value));
+    if (EFI_ERROR(status)) TraceFailure("A drive password from a text control", status);
   } else if (IsEncodedPassword(&control->Control)) {
     CHAR16 *encoded = CopyEncodedPassword(static_cast<CHAR16 *>(record->Value.Value), record->Value.Size);
     if (encoded == nullptr) {

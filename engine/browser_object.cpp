@@ -158,3 +158,11 @@ UINT8 ControlConditionState(BROWSER_CONTROL *Control) {
   if (Control->Control.Condition == 0) return COND_NONE;
   return GetControlConditionState(&Control->Control);
 }
+
+BOOLEAN ActionInsideControl(const BROWSER_CONTROL *Control, const INPUT_ACTION *Action) {
+  if (Action->Kind != INPUT_ACTION_POINTER) return TRUE;
+  const UINT32 row = UINT32(Action->Data[0]) | (UINT32(Action->Data[1]) << 8);
+  const UINT32 column = UINT32(Action->Data[4]) | (UINT32(Action->Data[5]) << 8);
+  const BROWSER_CONTROL &c = *Control;
+  return column >= c.Column && column < UINTN(c.Column) + c.Width && row >= c.Row && row < UINTN(c.Row) + (c.Height == 0 ? 1 : c.Height);
+}

@@ -128,5 +128,8 @@ extern const UINT8 *ColorSchemeOverride;
 UINTN FrameLeftColumn(const VOID *Frame, UINTN Default);
 UINTN FrameWidthCells(const VOID *Frame, UINTN Default);
 
+// TRUE for an action that is not a pointer event, and for a pointer event
+// inside the control's cells.
+BOOLEAN ActionInsideControl(const BROWSER_CONTROL *Control, const INPUT_ACTION *Action);
 // The control's condition state; a record without condition is COND_NONE.
 UINT8 ControlConditionState(BROWSER_CONTROL *Control);

@@ -33,26 +33,6 @@ UINTN LineCount(const CHAR16 *Text, UINTN Width) {
   return count == 0 ? 1 : count;
 }
 
-// Draw of the label, action and reset button: Prompt in the normal or
-// focused colours, cut to the width or wrapped over the height.
-EFI_STATUS DrawPromptControl(BROWSER_CONTROL &c, UINT8 FocusedForeground, UINT8 FocusedBackground, CHAR16 *Prompt) {
-  const UINT8 state = ControlConditionState(&c);
-  if (state != COND_NONE && state != COND_GRAYOUT) {
-    FreeAndClear(&Prompt);
-    return EFI_UNSUPPORTED;
-  }
-  if (Prompt == nullptr) {
-    Prompt = StrDuplicate(u" ");
-    if (Prompt == nullptr) return EFI_NOT_FOUND;
-  }
-  const BOOLEAN grey = state == COND_GRAYOUT;
-  const UINT8 attribute = c.Focused ? static_cast<UINT8>(FocusedForeground | FocusedBackground)
-                                    : static_cast<UINT8>((grey ? 0x08 : c.Foreground) | c.Background);
-  DrawControlPrompt(c.Column, c.Row, c.Width, c.Height, Prompt, attribute);
-  FreeAndClear(&Prompt);
-  MarkScreenRowsDirty(c.Row, c.Row + (c.Height < 2 ? 0 : c.Height - 1u));
-  return grey ? EFI_STATUS(3) : EFI_SUCCESS;
-}
 
 VOID TakeColours(LABEL_CONTROL *l) {
   l->Base.Foreground = ColorSchemeEntry(8);
@@ -64,13 +44,6 @@ VOID TakeColours(LABEL_CONTROL *l) {
 // Enter, as a key or as a pointer event that maps to it.
 BOOLEAN IsEnter(const INPUT_ACTION *Action) {
   return Action != nullptr && (Action->Kind == INPUT_ACTION_KEY || Action->Kind == INPUT_ACTION_POINTER) && MapAction(Action) == ACTION_ENTER;
-}
-
-BOOLEAN PointerInside(const BROWSER_CONTROL &c, const INPUT_ACTION *Action) {
-  if (Action->Kind != INPUT_ACTION_POINTER) return TRUE;
-  const UINT32 row = UINT32(Action->Data[0]) | (UINT32(Action->Data[1]) << 8);
-  const UINT32 column = UINT32(Action->Data[4]) | (UINT32(Action->Data[5]) << 8);
-  return column >= c.Column && column < UINTN(c.Column) + c.Width && row >= c.Row && row < UINTN(c.Row) + (c.Height == 0 ? 1 : c.Height);
 }
 
 // --- LABEL_CONTROL -------------------------------------------------------------
@@ -177,7 +150,7 @@ EFI_STATUS ActionHandleAction(VOID *Object, INPUT_ACTION *Action) {
       return InvokeActionCallback(&a->Base.Control, a->Base.Control.QuestionId);
     return EFI_SUCCESS;
   }
-  if (!IsEnter(Action) || !PointerInside(a->Base, Action)) return EFI_UNSUPPORTED;
+  if (!IsEnter(Action) || !ActionInsideControl(&a->Base, Action)) return EFI_UNSUPPORTED;
   ActivateAction(a);
   return EFI_SUCCESS;
 }
@@ -287,6 +260,25 @@ EFI_STATUS Unsupported2(VOID *, VOID *) { return EFI_UNSUPPORTED; }
 EFI_STATUS NoSpecial(VOID *, UINTN, VOID *) { return EFI_UNSUPPORTED; }
 
 }  // namespace
+
+EFI_STATUS DrawPromptControl(BROWSER_CONTROL &c, UINT8 FocusedForeground, UINT8 FocusedBackground, CHAR16 *Prompt) {
+  const UINT8 state = ControlConditionState(&c);
+  if (state != COND_NONE && state != COND_GRAYOUT) {
+    FreeAndClear(&Prompt);
+    return EFI_UNSUPPORTED;
+  }
+  if (Prompt == nullptr) {
+    Prompt = StrDuplicate(u" ");
+    if (Prompt == nullptr) return EFI_NOT_FOUND;
+  }
+  const BOOLEAN grey = state == COND_GRAYOUT;
+  const UINT8 attribute = c.Focused ? static_cast<UINT8>(FocusedForeground | FocusedBackground)
+                                    : static_cast<UINT8>((grey ? 0x08 : c.Foreground) | c.Background);
+  DrawControlPrompt(c.Column, c.Row, c.Width, c.Height, Prompt, attribute);
+  FreeAndClear(&Prompt);
+  MarkScreenRowsDirty(c.Row, c.Row + (c.Height < 2 ? 0 : c.Height - 1u));
+  return grey ? EFI_STATUS(3) : EFI_SUCCESS;
+}
 
 EFI_STATUS DestroyControlTexts(VOID *Object, BOOLEAN Free) {
   // The prompt controls of this family own no text buffer of their own.

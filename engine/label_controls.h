@@ -40,7 +40,12 @@ struct TEXT_CONTROL_TEXTS {
   const CHAR16 *TextTwo;  // null: unchanged
 };
 
-// Shared bodies: the height of a control's prompt wrapped to the frame's
+// Shared bodies: Draw of a control that shows only its prompt (Prompt, a
+// pool text the call frees; null draws a blank) in the focused colours or
+// the control's own, cut to the width or wrapped over the height, grey for a
+// greyed control (result 3), EFI_UNSUPPORTED for a hidden one; the height of
+// a control's prompt wrapped to the frame's
 // width minus 2 (at least 1), and Destroy of a control with text buffers.
+EFI_STATUS DrawPromptControl(BROWSER_CONTROL &c, UINT8 FocusedForeground, UINT8 FocusedBackground, CHAR16 *Prompt);
 EFI_STATUS GetPromptHeight(VOID *Object, VOID *Frame, UINT16 *Height);
 EFI_STATUS DestroyControlTexts(VOID *Object, BOOLEAN Free);

@@ -224,8 +224,9 @@ EFI_STATUS EditDraw(VOID *Object) {
   if (EFI_ERROR(status)) return status;
   UINT8 attribute = AttributeOf(c);
   UINTN inner = c.Width > 2 ? c.Width - 2u : 1;
-  UINTN editRows = e->MaxLength / c.Width + 1;
-  UINTN first = c.Height >= editRows + 2 ? c.Height - editRows - 2 : 1;
+  // The edit rows end above the bottom frame; the top row keeps the title.
+  UINTN editRows = e->MaxLength / c.Width;
+  UINTN first = c.Height >= editRows + 3 ? c.Height - editRows - 2 : 1;
   for (UINTN r = first; r + 1 < c.Height; ++r) DrawString(c.Column + 1, c.Row + r, e->BlankLine, attribute);
   UINTN length = StrLength(e->Text);
   UINTN row = c.Row + first, lastRow = c.Row + c.Height - 2;

@@ -118,13 +118,6 @@ EFI_STATUS StringDraw(VOID *Object) {
   return state == COND_GRAYOUT ? EFI_STATUS(3) : EFI_SUCCESS;
 }
 
-BOOLEAN PointerInside(const BROWSER_CONTROL &c, const INPUT_ACTION *Action) {
-  if (Action->Kind != INPUT_ACTION_POINTER) return TRUE;
-  const UINT32 row = UINT32(Action->Data[0]) | (UINT32(Action->Data[1]) << 8);
-  const UINT32 column = UINT32(Action->Data[4]) | (UINT32(Action->Data[5]) << 8);
-  return column >= c.Column && column < UINTN(c.Column) + c.Width && row >= c.Row && row < UINTN(c.Row) + (c.Height == 0 ? 1 : c.Height);
-}
-
 // Puts Text back as the control's cached value.
 EFI_STATUS WriteText(STRING_CONTROL *s, const CHAR16 *Text) {
   CALLBACK_RECORD record = ValueRecord(&s->Base, StorageSize(s), const_cast<CHAR16 *>(Text));
@@ -201,7 +194,7 @@ EFI_STATUS StringHandleAction(VOID *Object, INPUT_ACTION *Action) {
   }
   if ((s->Base.Control.Flags & CONTROL_FLAG_READ_ONLY) != 0) return EFI_UNSUPPORTED;
   if ((Action->Kind != INPUT_ACTION_KEY && Action->Kind != INPUT_ACTION_POINTER) || MapAction(Action) != ACTION_ENTER ||
-      !PointerInside(s->Base, Action))
+      !ActionInsideControl(&s->Base, Action))
     return EFI_UNSUPPORTED;
   return Edit(s);
 }
@@ -265,7 +258,13 @@ UINT8 RunPopupEditLoop(POPUP_EDIT *Box) {
 }
 
 EFI_STATUS EditStringPopup(BROWSER_CONTROL *Control, UINT16 PromptToken, CHAR16 **Text) {
-  if (Control == nullptr || Text == nullptr) return EFI_INVALID_PARAMETER;
+  BOOLEAN confirmed = FALSE;
+  return EditTextPopup(Control, PromptToken, Text, POPUP_EDIT_PLAIN, &confirmed);
+}
+
+EFI_STATUS EditTextPopup(BROWSER_CONTROL *Control, UINT16 PromptToken, CHAR16 **Text, UINT8 EditType, BOOLEAN *Confirmed) {
+  if (Control == nullptr || Text == nullptr || Confirmed == nullptr) return EFI_INVALID_PARAMETER;
+  *Confirmed = FALSE;
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out = gEngineST != nullptr ? gEngineST->ConOut : nullptr;
   const BOOLEAN cursorWas = out != nullptr && out->Mode != nullptr && out->Mode->CursorVisible;
   VOID *object = nullptr;
@@ -287,8 +286,8 @@ EFI_STATUS EditStringPopup(BROWSER_CONTROL *Control, UINT16 PromptToken, CHAR16 
   }
   CONTROL_RECORD record = PopupRecord(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(Control->Control.HiiHandle)), copy, CONTROL_TYPE_STRING);
   record.VariableIndex = Control->Control.VariableIndex;
+  (VOID)PopupEditMethods.Special11(object, EditType, nullptr);
   (VOID)PopupEditMethods.Special12(object, 0, *Text);  // EditInitialize copies the text again
-  (VOID)PopupEditMethods.Special11(object, 0, nullptr);
   status = PopupEditMethods.Initialize(object, &record);
   if (!EFI_ERROR(status)) {
     UINT8 result = RunPopupEditLoop(box);
@@ -301,6 +300,7 @@ EFI_STATUS EditStringPopup(BROWSER_CONTROL *Control, UINT16 PromptToken, CHAR16 
         ClearChars(*Text, StrLength(*Text));
         FreeAndClear(Text);
         *Text = confirmed;
+        *Confirmed = TRUE;
       }
     }
   }

@@ -28,5 +28,11 @@ extern const BROWSER_METHODS StringControlMethods;
 // replaces *Text (a new pool string; the old one is freed). Returns the box's
 // set-up status.
 EFI_STATUS EditStringPopup(BROWSER_CONTROL *Control, UINT16 PromptToken, CHAR16 **Text);
+// The same with the box's edit type (POPUP_EDIT_MASKED shows one '*' per
+// character and clears its buffers when it goes); *Confirmed tells whether
+// the text was confirmed (and replaced).
+constexpr UINT8 POPUP_EDIT_PLAIN = 0;
+constexpr UINT8 POPUP_EDIT_MASKED = 1;
+EFI_STATUS EditTextPopup(BROWSER_CONTROL *Control, UINT16 PromptToken, CHAR16 **Text, UINT8 EditType, BOOLEAN *Confirmed);
 // Runs the edit box until it closes; 0 when the text was confirmed.
 UINT8 RunPopupEditLoop(POPUP_EDIT *Box);

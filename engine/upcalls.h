@@ -95,6 +95,15 @@ struct CONTROL_RECORD;
 // the control's action was carried out or refused as an action, 0 otherwise.
 UINT8 UpcallHandleSpecialControl(CONTROL_RECORD *Control);
 
+// The post manager's hard-disk password page: the drive's own check of a
+// password question of engine variable 6 (EFI_SUCCESS: the drive checks
+// it, and with Verify, Text unlocks it), setting or clearing (empty text)
+// the current drive's password that Control edits, and the refill of the
+// page's variable for the current drive.
+EFI_STATUS UpcallVerifyHddPassword(const UINT8 *Opcode, const CHAR16 *Text, BOOLEAN Verify);
+EFI_STATUS UpcallSetHddPassword(CONTROL_RECORD *Control, const CHAR16 *Text);
+VOID UpcallRefreshHddSecurityPage();
+
 // The post manager's short text of a device path (a new pool text, or null).
 CHAR16 *UpcallDevicePathToStr(const EFI_DEVICE_PATH_PROTOCOL *Path);
 

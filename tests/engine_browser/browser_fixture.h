@@ -137,6 +137,19 @@ class BoardBrowser : public ::testing::Test {
   static UINT8 AttributeAt(UINTN column, UINTN row) { return ActiveScreenBuffer->Attributes[row * ScreenColumns + column]; }
   // The text of the main frame's focused control's first row.
   BROWSER_FRAME *Main() { return PageFrameOfType(BrowserPageAt(app->CurrentPage), FRAME_MAIN); }
+  // The control of the current page's main frame whose first row shows Text.
+  BROWSER_CONTROL *ControlShowing(const std::string &text) {
+    const int row = RowOf(text);
+    for (UINT32 i = 0; row >= 0 && i < Main()->ControlCount; ++i)
+      if (Main()->Controls[i]->Row == row) return Main()->Controls[i];
+    ADD_FAILURE() << "no control shows " << text << "\n" << Screen();
+    return nullptr;
+  }
+  BOOLEAN Focus(BROWSER_CONTROL *c) {
+    for (UINT32 i = 0; i < Main()->ControlCount; ++i)
+      if (Main()->Controls[i] == c) return SetFocusIndex(Main(), i);
+    return FALSE;
+  }
   UINT8 SetupByte(UINTN offset) {
     UINT8 v = 0xEE;
     EXPECT_EQ(ReadCachedValue(0, offset, 1, &v, 0), EFI_SUCCESS);

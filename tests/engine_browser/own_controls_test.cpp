@@ -5,6 +5,7 @@
 #include "browser_fixture.h"
 #include "engine/label_controls.h"
 #include "engine/nav_controls.h"
+#include "engine/password_control.h"
 #include "engine/subtitle_control.h"
 #include "engine/popup_list.h"
 #include "engine/save_changes.h"
@@ -71,19 +72,6 @@ class OwnControls : public BoardBrowser {
               EFI_SUCCESS);
   }
 
-  // The control of the current page's main frame whose first row shows Text.
-  BROWSER_CONTROL *ControlShowing(const std::string &text) {
-    const int row = RowOf(text);
-    for (UINT32 i = 0; row >= 0 && i < Main()->ControlCount; ++i)
-      if (Main()->Controls[i]->Row == row) return Main()->Controls[i];
-    ADD_FAILURE() << "no control shows " << text << "\n" << Screen();
-    return nullptr;
-  }
-  BOOLEAN Focus(BROWSER_CONTROL *c) {
-    for (UINT32 i = 0; i < Main()->ControlCount; ++i)
-      if (Main()->Controls[i] == c) return SetFocusIndex(Main(), i);
-    return FALSE;
-  }
   // Keys typed on the board's keyboard, 100 ms apart from now on.
   void Typed(std::initializer_list<std::pair<UINT16, CHAR16>> keys) {
     uint64_t at = machine_.platform().clock().Now();
@@ -141,7 +129,7 @@ TEST_F(OwnControls, TheRegistryNamesAClassForEachShownType) {
       {CONTROL_TYPE_NONE, nullptr},                         {CONTROL_TYPE_INCONSISTENT_IF, nullptr},
       {CONTROL_TYPE_NO_SUBMIT_IF, nullptr},                 {CONTROL_TYPE_RULE, nullptr},
       {CONTROL_TYPE_REF_ALIAS, nullptr},                    {CONTROL_TYPE_CHECKBOX_GUIDED, nullptr},
-      {CONTROL_TYPE_PASSWORD, nullptr},  // its class is not built yet
+      {CONTROL_TYPE_PASSWORD, &PasswordControlMethods},
   };
   for (const auto &row : table) {
     const CONTROL_REGISTRY_ROW *found = FindControlClass(row.type);
