@@ -22,12 +22,14 @@
 #include "support/pool.h"
 #include "support/report_status.h"
 #include "uefi/device_path.h"
+#include "uefi/protocols/disk_info.h"
 #include "uefi/protocols/simple_text_out.h"
 
 HDD_SECURITY_DRIVE *HddDrives = nullptr;
 UINT16 HddDriveCount = 0;
 UINTN CurrentHddDrive = 0;
 UINT8 HddPromptSkip = 0;
+UINT8 HddIdeModeNames = 0;
 
 namespace {
 
@@ -267,8 +269,17 @@ UINTN ListHddSecurityDrives() {
     HDD_SECURITY_PROTOCOL *security = static_cast<HDD_SECURITY_PROTOCOL *>(interface);
     security->DriveCount = &HddDriveCount;
     security->DriveList = &HddDrives;
-    // IDE-mode drives need their channel from Disk Info, which this board has not.
-    if (security->BusType == HDD_BUS_IDE || !HasPciNode(handles[i])) continue;
+    // An IDE-mode drive names its channel through Disk Info.
+    UINT32 channel = 0;
+    if (security->BusType == HDD_BUS_IDE) {
+      EFI_DISK_INFO_PROTOCOL *info = nullptr;
+      UINT32 device = 0;
+      if (EFI_ERROR(gEngineBS->HandleProtocol(handles[i], const_cast<EFI_GUID *>(&EFI_DISK_INFO_PROTOCOL_GUID), reinterpret_cast<VOID **>(&info))) ||
+          info == nullptr || info->WhichIde == nullptr || EFI_ERROR(info->WhichIde(info, &channel, &device)))
+        continue;
+      HddIdeModeNames = 1;
+    }
+    if (!HasPciNode(handles[i])) continue;
     HDD_SECURITY_DRIVE &drive = list[found];
     drive.Security = security;
     UINT16 status = Status(&drive);
@@ -279,9 +290,13 @@ UINTN ListHddSecurityDrives() {
     if (security->BusType == HDD_BUS_AHCI) {
       drive.PromptToken = drive.ModelToken;
     } else {
-      CHAR16 *hdd = GetHiiString(ENGINE_STRING_HANDLE, STR_HDD, nullptr);
+      // "P" channel ":" model for IDE-mode names, else "HDD" (string 158),
+      // the drive's position and ":" before the model.
+      CHAR16 *hdd = HddIdeModeNames != 0 ? nullptr : GetHiiString(ENGINE_STRING_HANDLE, STR_HDD, nullptr);
+      const CHAR16 *prefix = HddIdeModeNames != 0 ? u"P" : hdd != nullptr ? hdd : u"HDD";
+      const INT32 number = HddIdeModeNames != 0 ? static_cast<INT32>(channel) : static_cast<INT32>(found);
       CHAR16 text[HDD_MODEL_CHARS + 24];
-      FormatText(text, sizeof(text), u"%s%d:%s", hdd != nullptr ? hdd : u"HDD", static_cast<INT32>(found), model);
+      FormatText(text, sizeof(text) / sizeof(text[0]), u"%s%d:%s", prefix, number, model);
       FreeAndClear(&hdd);
       drive.PromptToken = NewStringAllLanguages(EngineHiiHandle, text);
     }

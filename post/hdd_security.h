@@ -34,6 +34,8 @@ extern HDD_SECURITY_DRIVE *HddDrives;
 extern UINT16 HddDriveCount;
 extern UINTN CurrentHddDrive;
 extern UINT8 HddPromptSkip;
+// Set once an IDE-mode drive gave its channel: prompts then read "P" channel ":" model.
+extern UINT8 HddIdeModeNames;
 
 // The handler of HOOK_ENGINE_ENTRY: installs POST_KEY_SERVICES_PROTOCOL,
 // then locates the boot-password policy; the locate's status.

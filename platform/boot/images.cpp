@@ -162,6 +162,8 @@ EFI_STATUS Images::Load(BOOLEAN boot_policy, EFI_HANDLE parent, EFI_DEVICE_PATH_
   } else {
     call.name = reg->image.name;
     call.status = reg->image.load_status;
+    if (reg->image.load_check && source == nullptr)
+      if (EFI_STATUS refused = reg->image.load_check(); EFI_ERROR(refused)) call.status = refused;
     if (!EFI_ERROR(call.status) || call.status == EFI_SECURITY_VIOLATION) {
       std::vector<uint8_t> contents;
       if (source) contents.assign(static_cast<uint8_t *>(source), static_cast<uint8_t *>(source) + size);

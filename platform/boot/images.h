@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct HostImage {
   // application is unloaded when it returns, as is any image that fails.
   bool driver = false;
   const EFI_HII_PACKAGE_LIST_HEADER *package_list = nullptr;
+  // Asked at each LoadImage by path: an error (the file's drive cannot be
+  // read) is LoadImage's answer and nothing is loaded.
+  std::function<EFI_STATUS()> load_check;
 };
 
 // The exception that carries Exit back to StartImage. It passes through the

@@ -32,6 +32,7 @@ BlockDevice::BlockDevice(std::shared_ptr<BlockStore> store, uint64_t first, uint
 EFI_STATUS BlockDevice::CheckMedia(UINT32 media_id) const {
   if (!media_.MediaPresent) return EFI_NO_MEDIA;
   if (media_id != media_.MediaId) return EFI_MEDIA_CHANGED;
+  if (!store_->Accessible()) return EFI_DEVICE_ERROR;
   return EFI_SUCCESS;
 }
 

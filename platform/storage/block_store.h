@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -28,11 +29,18 @@ class BlockStore {
   bool Write(uint64_t offset, const void *buffer, size_t size);
   std::vector<uint8_t> ReadBytes(uint64_t offset, size_t size) const;
 
+  // The drive's answer to every transfer: while the gate says no (a drive
+  // whose ATA security holds it locked), Block I/O and Disk I/O refuse reads
+  // and writes with EFI_DEVICE_ERROR. No gate: always accessible.
+  void SetAccessGate(std::function<bool()> accessible) { gate_ = std::move(accessible); }
+  bool Accessible() const { return !gate_ || gate_(); }
+
  private:
   uint32_t block_size_;
   uint64_t blocks_;
   std::vector<uint8_t> image_;
   std::map<uint64_t, std::vector<uint8_t>> written_;  // block number -> block
+  std::function<bool()> gate_;
 };
 
 }  // namespace host

@@ -200,9 +200,19 @@ DevicePath Drive::FilePath(size_t i, std::u16string_view file) const {
   return path;
 }
 
+void Drive::SetAccessGate(std::function<bool()> accessible) {
+  *gate_ = std::move(accessible);
+  auto gate = [g = gate_] { return !*g || (*g)(); };
+  store_->SetAccessGate(gate);
+  if (whole_fs_) whole_fs_->SetAccessGate(gate);
+  for (Part &p : partitions_)
+    if (p.fs) p.fs->SetAccessGate(gate);
+}
+
 DevicePath Drive::PutImage(size_t i, std::u16string_view file, HostImage image, std::vector<uint8_t> bytes) {
   FolderFileSystem *fs = FileSystem(i);
   if (fs == nullptr) throw std::invalid_argument("the drive has no file system there");
+  image.load_check = [g = gate_]() -> EFI_STATUS { return !*g || (*g)() ? EFI_SUCCESS : EFI_DEVICE_ERROR; };
   fs->PutFile(Utf16ToUtf8(std::u16string(file)), bytes);
   DevicePath path = FilePath(i, file);
   platform_.images().RegisterByPath(path.get(), std::move(image));

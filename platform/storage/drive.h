@@ -91,6 +91,10 @@ class Drive {
   // path finds it.
   DevicePath PutImage(size_t i, std::u16string_view file, HostImage image, std::vector<uint8_t> bytes = {'M', 'Z'});
 
+  // The drive's access gate (see BlockStore::SetAccessGate): its blocks, its
+  // file systems and the images put on it all follow it.
+  void SetAccessGate(std::function<bool()> accessible);
+
  private:
   struct Part {
     std::unique_ptr<BlockDevice> device;
@@ -117,6 +121,7 @@ class Drive {
   std::vector<Part> partitions_;
   std::unique_ptr<FolderFileSystem> whole_fs_;
   std::unique_ptr<ProtocolInstallation> whole_fs_install_;
+  std::shared_ptr<std::function<bool()>> gate_ = std::make_shared<std::function<bool()>>();
 };
 
 }  // namespace host

@@ -130,6 +130,7 @@ FolderFileSystem::File *FolderFileSystem::NewFile(const fs::path &path, bool wri
 EFI_STATUS EFIAPI FolderFileSystem::OpenVolume(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *This, EFI_FILE_PROTOCOL **Root) {
   FolderFileSystem &self = BoundProtocol<EFI_SIMPLE_FILE_SYSTEM_PROTOCOL, FolderFileSystem>::From(This);
   if (Root == nullptr) return EFI_INVALID_PARAMETER;
+  if (!self.Accessible()) return EFI_DEVICE_ERROR;
   *Root = &self.NewFile(self.root_, !self.read_only_)->proto;
   return EFI_SUCCESS;
 }
@@ -138,6 +139,7 @@ EFI_STATUS EFIAPI FolderFileSystem::Open(EFI_FILE_PROTOCOL *This, EFI_FILE_PROTO
                                          UINT64 Attributes) {
   File &from = Of(This);
   FolderFileSystem &self = *from.owner;
+  if (!self.Accessible()) return EFI_DEVICE_ERROR;
   if (NewHandle == nullptr || FileName == nullptr) return EFI_INVALID_PARAMETER;
   if (OpenMode != EFI_FILE_MODE_READ && OpenMode != (EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE) &&
       OpenMode != (EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE | EFI_FILE_MODE_CREATE))

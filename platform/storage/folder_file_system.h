@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,10 +29,16 @@ class FolderFileSystem {
   // Writes a file below the root ('/' or '\' separated), creating folders.
   void PutFile(const std::string &relative, const std::vector<uint8_t> &bytes);
 
+  // While the gate says no (the drive below is locked), opening the volume
+  // and reading or writing files fail with EFI_DEVICE_ERROR.
+  void SetAccessGate(std::function<bool()> accessible) { gate_ = std::move(accessible); }
+
   // File handles opened and not yet closed.
   size_t OpenFiles() const { return open_; }
 
  private:
+  bool Accessible() const { return !gate_ || gate_(); }
+  std::function<bool()> gate_;
   struct File;
   static EFI_STATUS EFIAPI OpenVolume(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *This, EFI_FILE_PROTOCOL **Root);
   static EFI_STATUS EFIAPI Open(EFI_FILE_PROTOCOL *This, EFI_FILE_PROTOCOL **NewHandle, const CHAR16 *FileName, UINT64 OpenMode, UINT64 Attributes);

@@ -1,5 +1,6 @@
 #include "sim/board/board.h"
 
+#include <cctype>
 #include <cstring>
 #include <stdexcept>
 
@@ -130,6 +131,37 @@ std::vector<std::vector<uint8_t>> g_driver_paths;
 
 }  // namespace
 
+const std::vector<LegacyDevice> &BoardLegacyDevices() {
+  static const std::vector<LegacyDevice> devices = {
+      {BBS_TYPE_FLOPPY, "Floppy Drive A:"},
+      {BBS_TYPE_HARDDRIVE, "P0: SimStor H7 1TB"},
+      {BBS_TYPE_USB, "USB: SimStick 32"},
+      {BBS_TYPE_EMBEDDED_NETWORK, "Network Boot Agent"},
+  };
+  return devices;
+}
+
+const std::vector<LegacyGroupOption> &BoardLegacyOptions() {
+  static const std::vector<LegacyGroupOption> options = {
+      {4, BBS_TYPE_FLOPPY, u"Floppy Drives"},
+      {5, BBS_TYPE_HARDDRIVE, u"Hard Drives"},
+      {6, BBS_TYPE_USB, u"USB Devices"},
+      {7, BBS_TYPE_EMBEDDED_NETWORK, u"Network Devices"},
+  };
+  return options;
+}
+
+const DriveModel &BoardDriveModel(const std::string &drive) {
+  static const DriveModel models[] = {
+      {"nvme", host::DriveKind::Nvme, "SimStor N510 512GB", "SN0000NV01", 0x00101022, 0},
+      {"sata", host::DriveKind::Sata, "SimStor H7 1TB", "SN0000SA01", 0x79011022, 0},
+      {"usb", host::DriveKind::Usb, "SimStick 32", "SN0000US01", 0x00201022, 0},
+  };
+  for (const DriveModel &m : models)
+    if (drive == m.drive) return m;
+  throw std::invalid_argument("the board has no drive " + drive);
+}
+
 const std::vector<BootLoader> &BoardBootLoaders() {
   static const std::vector<BootLoader> loaders = {
       {"nvme", 1, u"UEFI OS (NVMe SSD)", u"\\EFI\\BOOT\\BOOTX64.EFI", u"Simulated OS loader on the NVMe disk: starting the operating system.", true},
@@ -206,7 +238,7 @@ setupdata::SetupDataDesc BoardSetupData(const std::vector<BuiltFormSet> &form_se
   variable(var::kUserDefaults, kBoardVariableGuid, u"UserDefaults", 0, kNvBsRt);
   variable(var::kEngineRecord, kEngineRecordGuid, u"KELLUMSetup", kEngineRecordSize, kNvBs, 0, 4);
   variable(var::kHddSecurity, kHddSecurityGuid, u"IDESecDev", kHddSecuritySize, EFI_VARIABLE_BOOTSERVICE_ACCESS);
-  variable(var::kBootOrder, EFI_GLOBAL_VARIABLE, u"BootOrder", 0, kNvBsRt);
+  variable(var::kBootOrder, EFI_GLOBAL_VARIABLE, u"BootOrder", 0, kNvBsRt, 0, 6);
   variable(var::kLegacyDevOrder, kLegacyDevOrderGuid, u"LegacyDevOrder", 0, kNvBsRt);
   variable(var::kDynamicPageCount, kDynamicPageCountGuid, u"DynamicPageCount", 8, EFI_VARIABLE_BOOTSERVICE_ACCESS);
   variable(var::kDriverOrder, EFI_GLOBAL_VARIABLE, u"DriverOrder", 0, kNvBsRt);
@@ -250,6 +282,9 @@ Board::Board(host::Machine &machine, BoardOptions options) : machine_(machine), 
 }
 
 Board::~Board() {
+  EFI_GUID guid = HDD_SECURITY_PROTOCOL_GUID;
+  for (SecuredDrive &s : secured_)
+    (void)machine_.BootServices()->UninstallProtocolInterface(s.handle, &guid, s.security->Protocol());  // teardown: nothing to do on failure
   g_boot_listener = nullptr;
   if (g_board == this) g_board = nullptr;
 }
@@ -300,7 +335,10 @@ void Board::InstallDrives() {
   for (size_t i = 0; i < loaders.size(); ++i) {
     host::Drive *drive = Drive(loaders[i].drive);
     size_t fs = drive->PartitionCount() == 0 ? host::Drive::kWholeDisk : 0;
-    boot_paths_[i] = drive->FilePath(fs, loaders[i].file).bytes();
+    // Hard-disk options name their partition alone (the short form a boot
+    // manager writes for a disk); the removable stick keeps its whole path.
+    boot_paths_[i] = fs == host::Drive::kWholeDisk ? drive->FilePath(fs, loaders[i].file).bytes()
+                                                   : drive->ShortFormPath(fs, loaders[i].file).bytes();
     if (options_.removed_drives.count(loaders[i].drive) != 0) continue;
     host::HostImage image;
     image.name = "loader-" + loaders[i].drive;
@@ -315,6 +353,75 @@ void Board::InstallDrives() {
     else
       ++it;
   }
+  // Each drive's controller with the drive's identity: Disk Info, the
+  // controller's PCI I/O and its driver's names.
+  for (auto &[name, drive] : drives_) {
+    const DriveModel &model = BoardDriveModel(name);
+    host::DriveIdentity identity;
+    identity.model = model.model;
+    identity.serial = model.serial;
+    identity.pci_id = model.pci_id;
+    identity.channel = model.channel;
+    controllers_.push_back(std::make_unique<host::StorageController>(machine_.platform(), *drive, model.kind, identity));
+    auto locked = options_.locked_drives.find(name);
+    if (locked == options_.locked_drives.end()) continue;
+    if (model.kind != host::DriveKind::Sata) throw std::invalid_argument("only an ATA drive can be locked: " + name);
+    // The drive takes passwords as the firmware sends them, upper-cased.
+    std::string password = locked->second;
+    for (char &c : password) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    SecuredDrive secured{drive->DiskHandle(), std::string(model.model), std::make_unique<host::AtaSecurityDrive>()};
+    secured.model.resize(40, ' ');
+    secured.security->SetUserPassword(password);
+    secured.security->PowerOn();
+    host::AtaSecurityDrive *security = secured.security.get();
+    drive->SetAccessGate([security] { return !security->Locked(); });
+    secured_.push_back(std::move(secured));
+    secured_.back().security->Protocol()->DeviceRecord = secured_.back().model.data();
+    EFI_HANDLE handle = drive->DiskHandle();
+    if (EFI_ERROR(secured_.back().security->Install(machine_.BootServices(), &handle)))
+      throw std::runtime_error("cannot install a drive's security protocol");
+  }
+}
+
+void Board::InstallLegacyBios() {
+  legacy_bios_ = std::make_unique<host::LegacyBios>(machine_.hardware());
+  std::vector<host::BbsEntrySpec> table;
+  for (const LegacyDevice &d : BoardLegacyDevices()) {
+    host::BbsEntrySpec e;
+    e.device_type = d.device_type;
+    e.description = d.description;
+    table.push_back(e);
+  }
+  legacy_bios_->SetBbsTable(table);
+  // The SATA disk as the compatibility module sees it: channel 0's master.
+  HDD_INFO channel{};
+  host::SetIdentifyModel(channel, 0, BoardDriveModel("sata").model, 0x000E);
+  host::SetIdentifyModel(channel, 1, "", 0xFFFF);
+  legacy_bios_->SetHddInfo({channel});
+  EFI_SYSTEM_TABLE *st = machine_.SystemTable();
+  host::LegacyBios *bios = legacy_bios_.get();
+  bios->SetBootHook([st](const host::LegacyBootCall &call) {
+    // The device the Legacy BIOS starts: the one of the highest priority.
+    size_t first = call.priorities.size();
+    for (size_t i = 0; i < call.priorities.size(); ++i)
+      if (call.priorities[i] < BBS_DO_NOT_BOOT_FROM && (first == call.priorities.size() || call.priorities[i] < call.priorities[first]))
+        first = i;
+    BootEvent event;
+    event.legacy = true;
+    std::vector<uint8_t> current = ReadVariable(st, u"BootCurrent", EFI_GLOBAL_VARIABLE);
+    if (current.size() == 2) event.option = static_cast<uint16_t>(current[0] | current[1] << 8);
+    if (first < BoardLegacyDevices().size()) {
+      const char *d = BoardLegacyDevices()[first].description;
+      event.description.assign(d, d + std::strlen(d));
+    }
+    if (!call.device_path.empty()) {
+      auto text = host::TextOfDevicePath(reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL *>(call.device_path.data()));
+      if (text) event.device_path = *text;
+    }
+    if (g_boot_listener) g_boot_listener(event);
+  });
+  bios->boot_status = EFI_NOT_FOUND;
+  if (EFI_ERROR(legacy_bios_->Install(machine_.BootServices()))) throw std::runtime_error("cannot install the Legacy BIOS");
 }
 
 void Board::Install() {
@@ -337,6 +444,7 @@ void Board::Install() {
     hii_handles_.push_back(hii_handle);
   }
   InstallDrives();
+  InstallLegacyBios();
   logos_ = InstallBoardLogos(bs);
   if (EFI_ERROR(InstallBoardHash(bs))) throw std::runtime_error("cannot install the board's hash service");
 }
@@ -358,7 +466,34 @@ std::vector<host::Variable> Board::DefaultVariables() const {
     order.push_back(static_cast<uint8_t>(loaders[i].option));
     order.push_back(static_cast<uint8_t>(loaders[i].option >> 8));
   }
+  // The legacy groups: a BBS device-path node of the group's device type.
+  for (const LegacyGroupOption &g : BoardLegacyOptions()) {
+    host::DevicePath bbs;
+    uint8_t body[5] = {static_cast<uint8_t>(g.device_type), static_cast<uint8_t>(g.device_type >> 8), 0, 0, 0};
+    bbs.Node(BBS_DEVICE_PATH, BBS_BBS_DP, body, sizeof(body));
+    v.push_back({OptionName(g.option), EFI_GLOBAL_VARIABLE, kNvBsRt, LoadOption(g.description, bbs.bytes())});
+    order.push_back(static_cast<uint8_t>(g.option));
+    order.push_back(static_cast<uint8_t>(g.option >> 8));
+  }
   v.push_back({u"BootOrder", EFI_GLOBAL_VARIABLE, kNvBsRt, order});
+  // LegacyDevOrder as the compatibility module leaves it: one group per
+  // device type with its BBS indices.
+  std::vector<uint8_t> legacy_order;
+  for (const LegacyGroupOption &g : BoardLegacyOptions()) {
+    std::vector<uint16_t> members;
+    for (size_t i = 0; i < BoardLegacyDevices().size(); ++i)
+      if (BoardLegacyDevices()[i].device_type == g.device_type) members.push_back(static_cast<uint16_t>(i));
+    const uint32_t type = g.device_type;
+    for (int b = 0; b < 4; ++b) legacy_order.push_back(static_cast<uint8_t>(type >> (8 * b)));
+    const uint16_t length = static_cast<uint16_t>(2 + 2 * members.size());
+    legacy_order.push_back(static_cast<uint8_t>(length));
+    legacy_order.push_back(static_cast<uint8_t>(length >> 8));
+    for (uint16_t m : members) {
+      legacy_order.push_back(static_cast<uint8_t>(m));
+      legacy_order.push_back(static_cast<uint8_t>(m >> 8));
+    }
+  }
+  v.push_back({u"LegacyDevOrder", kLegacyDevOrderGuid, kNvBsRt, legacy_order});
   v.push_back({u"StdDefaults", DEFAULTS_VARIABLE_GUID, kNvBsRt, DefaultsImage(false)});
   v.push_back({u"MfgDefaults", DEFAULTS_VARIABLE_GUID, kNvBsRt, DefaultsImage(true)});
   AddSecureBootKeys(v);

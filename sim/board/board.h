@@ -10,11 +10,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/devices/hdd_security/ata_security.h"
+#include "platform/devices/legacy_bios/legacy_bios.h"
+#include "platform/devices/storage_controller/storage_controller.h"
 #include "platform/machine.h"
 #include "platform/runtime/nvram_file.h"
 #include "sim/board/board_logos.h"
@@ -34,6 +38,19 @@ namespace sim {
 // The drives of the board by name.
 inline const char *const kDriveNames[] = {"nvme", "sata", "usb"};
 
+// What each drive's controller says of it: the model name and serial number
+// (Disk Info's identify data, the controller driver's name of the drive), the
+// controller's PCI vendor and device id and the drive's port.
+struct DriveModel {
+  const char *drive;
+  host::DriveKind kind;
+  const char *model;
+  const char *serial;
+  uint32_t pci_id;
+  uint32_t channel;
+};
+const DriveModel &BoardDriveModel(const std::string &drive);
+
 struct BoardOptions {
   // Where the drives' folders live (created when missing).
   std::filesystem::path state_dir;
@@ -44,6 +61,10 @@ struct BoardOptions {
   // answers EFI_SECURITY_VIOLATION, as for an image whose signature the
   // firmware does not trust.
   std::set<std::string> refused_loaders;
+  // ATA drives ("sata") whose security is enabled with this user password:
+  // locked at power-on, they refuse every read until the post prompt unlocks
+  // them (the factory master password is "MASTER", which also unlocks).
+  std::map<std::string, std::string> locked_drives;
 };
 
 // A boot loader on one of the drives: a host image that says who it is.
@@ -56,6 +77,20 @@ struct BootLoader {
   bool ends_run = true;         // an operating system: the run ends once it starts
 };
 const std::vector<BootLoader> &BoardBootLoaders();
+
+// The board's legacy (BBS) devices and the boot options of their groups
+// (after the UEFI options in BootOrder).
+struct LegacyDevice {
+  uint16_t device_type;
+  const char *description;
+};
+const std::vector<LegacyDevice> &BoardLegacyDevices();
+struct LegacyGroupOption {
+  uint16_t option;
+  uint16_t device_type;
+  std::u16string description;
+};
+const std::vector<LegacyGroupOption> &BoardLegacyOptions();
 
 // Thrown by a loader that ends the run (the operating system took over).
 struct OsStarted {
@@ -71,6 +106,10 @@ struct BootEvent {
   std::u16string description;
   std::u16string device_path;
   const BootLoader *loader = nullptr;
+  // A legacy boot through the Legacy BIOS: the BBS device it starts (its
+  // description) and the option's BBS path; the device returns (the board
+  // has no real-mode code), so the boot goes on with the next.
+  bool legacy = false;
   // The load options the loader's image was started with.
   std::vector<uint8_t> load_options;
 };
@@ -121,13 +160,24 @@ class Board {
 
  private:
   void InstallDrives();
+  void InstallLegacyBios();
 
   host::Machine &machine_;
   BoardOptions options_;
   std::vector<BuiltFormSet> form_sets_;
   std::vector<std::vector<uint8_t>> boot_paths_;  // per loader
   std::vector<std::pair<std::string, std::unique_ptr<host::Drive>>> drives_;
+  // The drives' controllers (destroyed before the drives).
+  std::vector<std::unique_ptr<host::StorageController>> controllers_;
+  // The locked drives' security feature sets and their model records.
+  struct SecuredDrive {
+    EFI_HANDLE handle;
+    std::string model;  // 40 characters, blank-padded: the driver's device record
+    std::unique_ptr<host::AtaSecurityDrive> security;
+  };
+  std::vector<SecuredDrive> secured_;
   std::unique_ptr<host::KeyCodeOnConsole> key_code_;
+  std::unique_ptr<host::LegacyBios> legacy_bios_;
   std::vector<EFI_HANDLE> form_set_drivers_;
   std::vector<EFI_HII_HANDLE> hii_handles_;
   std::unique_ptr<BoardLogos> logos_;

@@ -27,6 +27,8 @@ const VarStoreDef kVarStores[] = {
     {3, var::kTimeout, EFI_GLOBAL_VARIABLE, 2, "Timeout"},
     {4, var::kEngineRecord, kEngineRecordGuid, kEngineRecordSize, "KELLUMSetup"},
     {5, var::kSecureBootSetup, kSecureBootSetupGuid, 1, "SecureBootSetup"},
+    // The boot order's first positions (the engine keeps the order itself).
+    {6, var::kBootOrder, EFI_GLOBAL_VARIABLE, 6, "BootOrder"},
 };
 
 EFI_VARSTORE_ID VarStoreOf(uint32_t var) {
@@ -182,6 +184,12 @@ std::vector<FormSetDef> MakeFormSets() {
                          SetupOneOf(u"Launch CSM", u"Compatibility support for legacy boot", setup::kCsmChoice,
                                     {{u"Auto", 0}, {u"Enabled", 1}, {u"Disabled", 2}}, 0, 0),
                          Subtitle(u"Boot Option Priorities")}});
+  // The first three positions of BootOrder, one option per board loader.
+  std::vector<Choice> loaders = {{u"UEFI OS (NVMe SSD)", 1}, {u"UEFI OS (SATA HDD)", 2}, {u"UEFI: USB Stick", 3}};
+  for (uint16_t position = 0; position < 3; ++position)
+    boot.forms.back().items.push_back(OneOf(u"Boot Option #" + std::u16string(1, static_cast<char16_t>(u'1' + position)),
+                                            u"The boot option at this place of the boot order", var::kBootOrder,
+                                            static_cast<uint16_t>(2 * position), loaders, position + 1u, position + 1u, 2));
   sets.push_back(boot);
 
   FormSetDef security{kSecurityFormSetGuid, u"Security", u"Passwords, secure boot and the security device", 1, 3, {}};

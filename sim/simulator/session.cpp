@@ -427,6 +427,9 @@ std::string Usage() {
          "  --remove-drive D   power on without drive D (nvme, sata or usb); may repeat\n"
          "  --refuse-loader D  the boot loader on drive D fails its image verification\n"
          "                     (LoadImage answers EFI_SECURITY_VIOLATION); may repeat\n"
+         "  --lock-drive sata:PASSWORD\n"
+         "                     the SATA drive's security is on with the user password PASSWORD\n"
+         "                     (1 to 32 characters): locked at power-on until the post prompt unlocks it\n"
          "  --max-boots N      end the run instead of restarting after the Nth power-on (N >= 1)\n"
          "  --run-for MS       end the run after MS virtual milliseconds of a power-on (MS >= 1)\n"
          "  --box-tool LIST    when the first boot loader starts, show these post-manager boxes in turn\n"
@@ -477,6 +480,16 @@ Options ParseOptions(int argc, char **argv) {
       for (const char *n : sim::kDriveNames) known |= d == n;
       if (!known) throw std::invalid_argument("unknown drive \"" + d + "\" (nvme, sata or usb)");
       o.refused_loaders.insert(d);
+    } else if (a == "--lock-drive") {
+      std::string v = value();
+      size_t colon = v.find(':');
+      std::string d = v.substr(0, colon);
+      if (d != "sata") throw std::invalid_argument("only the SATA drive has ATA security: --lock-drive sata:PASSWORD");
+      std::string password = colon == std::string::npos ? "" : v.substr(colon + 1);
+      if (password.empty() || password.size() > 32) throw std::invalid_argument("a drive password has 1 to 32 characters");
+      for (char c : password)
+        if (c < 0x21 || c > 0x7E) throw std::invalid_argument("a drive password is printable ASCII without blanks");
+      o.locked_drives[d] = password;
     } else if (a == "--max-boots") {
       o.max_boots = ParseCount(a, value(), 1);
     } else if (a == "--boot-number") {
@@ -557,7 +570,7 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
   const std::filesystem::path cmos_file = options.nvram.string() + ".cmos";
   if (machine.hardware() != nullptr) LoadCmosFile(cmos_file, *machine.hardware());
 
-  sim::Board board(machine, {options.drives, options.removed_drives, options.refused_loaders});
+  sim::Board board(machine, {options.drives, options.removed_drives, options.refused_loaders, options.locked_drives});
   board.Install();
   // The console's call log is for tests; a board that runs for hours keeps
   // only the newest calls.
@@ -649,7 +662,8 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
   board.SetBootListener([&](const sim::BootEvent &e) {
     char number[8];
     std::snprintf(number, sizeof number, "%04X", e.option);
-    log.Emit("boot", std::string(number) + " " + Quote(e.description) + " " + host::Utf16ToUtf8(e.device_path));
+    log.Emit(e.legacy ? "legacy-boot" : "boot", std::string(number) + " " + Quote(e.description) + " " + host::Utf16ToUtf8(e.device_path));
+    if (e.legacy) return;
     if (!options.box_tools.empty() && !boxes_shown) {
       boxes_shown = true;
       POST_MANAGER_PROTOCOL *pm = nullptr;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -26,6 +27,7 @@ struct Options {
   bool drives_given = false;        // --drives named it (it must exist)
   std::set<std::string> removed_drives;
   std::set<std::string> refused_loaders;
+  std::map<std::string, std::string> locked_drives;  // --lock-drive: drive -> user password
   uint64_t max_boots = 0;           // 0: no limit
   uint64_t boot_number = 1;         // this power-on's number
   uint64_t run_for_ms = 0;          // 0: no limit; else the run ends after this much virtual time

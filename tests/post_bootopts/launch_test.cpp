@@ -146,6 +146,33 @@ TEST_F(LaunchTest, AnImageThatReturnsGetsItsLoadOptions) {
   machine->BootServices()->CloseEvent(group);
 }
 
+// A drive whose access gate is closed (ATA security holding it locked)
+// refuses its blocks, its file system and the images on it; opened again,
+// the same option boots.
+TEST_F(LaunchTest, ALockedDriveRefusesItsBlocksFilesAndImages) {
+  host::Drive &disk = Sata();
+  host::DevicePath path = disk.PutImage(0, u"\\EFI\\os\\loader.efi", Loader("os loader"));
+  bool locked = true;
+  disk.SetAccessGate([&locked] { return !locked; });
+  EFI_BLOCK_IO_PROTOCOL *partition = disk.Partition(0).BlockIo();
+  std::vector<uint8_t> block(512);
+  EXPECT_EQ(partition->ReadBlocks(partition, partition->Media->MediaId, 0, block.size(), block.data()), EFI_DEVICE_ERROR);
+  EFI_BLOCK_IO_PROTOCOL *whole = disk.Disk().BlockIo();
+  EXPECT_EQ(whole->WriteBlocks(whole, whole->Media->MediaId, 0, block.size(), block.data()), EFI_DEVICE_ERROR);
+  EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *fs = disk.FileSystem(0)->Protocol();
+  EFI_FILE_PROTOCOL *root = nullptr;
+  EXPECT_EQ(fs->OpenVolume(fs, &root), EFI_DEVICE_ERROR);
+  EXPECT_NE(Boot(1, path, {}), EFI_SUCCESS);
+  EXPECT_EQ(seen.starts, 0);
+
+  locked = false;
+  EXPECT_EQ(partition->ReadBlocks(partition, partition->Media->MediaId, 0, block.size(), block.data()), EFI_SUCCESS);
+  ASSERT_EQ(fs->OpenVolume(fs, &root), EFI_SUCCESS);
+  EXPECT_EQ(root->Close(root), EFI_SUCCESS);
+  EXPECT_EQ(Boot(1, path, {}), EFI_SUCCESS);
+  EXPECT_EQ(seen.starts, 1);
+}
+
 TEST_F(LaunchTest, AnImageThatFailsIsReportedAndTheConsoleCleaned) {
   host::Drive &disk = Sata();
   host::DevicePath path = disk.PutImage(0, u"\\EFI\\os\\loader.efi", Loader("failing loader"));

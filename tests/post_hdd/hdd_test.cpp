@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/devices/hdd_security/ata_security.h"
+#include "platform/devices/storage_controller/storage_controller.h"
 #include "engine/ifr_access.h"
 #include "engine/setup_data.h"
 #include "engine/variable_cache.h"
@@ -16,6 +17,10 @@
 #include "post/post_keys.h"
 #include "tests/post_keys/post_fixture.h"
 #include "uefi/device_path.h"
+#include "uefi/protocols/disk_info.h"
+#include "engine/engine_globals.h"
+#include "engine/hii_strings.h"
+#include "support/pool.h"
 
 namespace {
 
@@ -251,4 +256,97 @@ TEST_F(HddPage, IdeSecDevIsRefilledForADrive) {
   Plant(u"IDESecDev", IDE_SECURITY_CONFIG_GUID, EFI_VARIABLE_BOOTSERVICE_ACCESS, std::vector<uint8_t>(4, 0));
   EXPECT_EQ(UpdateHddSecurityVariable(0), HddDrives[0].PromptToken);
   EXPECT_EQ(SecurityRecord(), std::vector<uint8_t>(4, 0));
+}
+
+// Prompt names by bus type: an AHCI drive by its model, an IDE-mode drive by
+// its channel from Disk Info ("P" channel ":" model) once one gave it, and
+// other drives by "HDD", their position and the model. An IDE-mode drive
+// without Disk Info gets no record.
+struct FakeDiskInfo {
+  EFI_DISK_INFO_PROTOCOL proto{};
+  UINT32 channel = 0;
+};
+EFI_STATUS EFIAPI FakeWhichIde(EFI_DISK_INFO_PROTOCOL *This, UINT32 *Channel, UINT32 *Device) {
+  *Channel = reinterpret_cast<FakeDiskInfo *>(This)->channel;
+  *Device = 0;
+  return EFI_SUCCESS;
+}
+
+class HddNames : public Hdd {
+ protected:
+  void Add(uint32_t bus, const char *model, FakeDiskInfo *info) {
+    owned.push_back(std::make_unique<AtaSecurityDrive>("MASTER", true, bus));
+    AtaSecurityDrive &d = *owned.back();
+    models.push_back(std::string(model) + std::string(40 - std::strlen(model), ' '));
+    d.Protocol()->DeviceRecord = models.back().data();
+    d.PowerOn();
+    EFI_HANDLE handle = nullptr;
+    ASSERT_EQ(d.Install(machine->BootServices(), &handle), EFI_SUCCESS);
+    ASSERT_EQ(machine->BootServices()->InstallProtocolInterface(&handle, const_cast<EFI_GUID *>(&EFI_DEVICE_PATH_PROTOCOL_GUID),
+                                                                EFI_NATIVE_INTERFACE, const_cast<uint8_t *>(kDrivePath)),
+              EFI_SUCCESS);
+    if (info != nullptr) {
+      info->proto.WhichIde = FakeWhichIde;
+      ASSERT_EQ(machine->BootServices()->InstallProtocolInterface(&handle, const_cast<EFI_GUID *>(&EFI_DISK_INFO_PROTOCOL_GUID),
+                                                                  EFI_NATIVE_INTERFACE, &info->proto),
+                EFI_SUCCESS);
+    }
+  }
+  std::u16string Prompt(UINTN i) {
+    CHAR16 *text = GetHiiString(EngineHiiHandle, HddDrives[i].PromptToken, nullptr);
+    std::u16string out = text == nullptr ? u"(none)" : std::u16string(reinterpret_cast<char16_t *>(text));
+    FreeAndClear(&text);
+    return out;
+  }
+  void TearDown() override {
+    HddIdeModeNames = 0;
+    Hdd::TearDown();
+  }
+  std::vector<std::unique_ptr<AtaSecurityDrive>> owned;
+  FakeDiskInfo channel1, channel3;
+};
+
+TEST_F(HddNames, IdeModeDrivesAreNamedByTheirChannel) {
+  Add(3, "OTHER DISK", nullptr);
+  EXPECT_EQ(ListHddSecurityDrives(), 1u);
+  EXPECT_EQ(HddIdeModeNames, 0);
+  EXPECT_EQ(Prompt(0), u"HDD0:OTHER DISK");
+
+  channel1.channel = 1;
+  Add(HDD_BUS_IDE, "IDE DISK ONE", &channel1);
+  Add(HDD_BUS_IDE, "NO DISK INFO", nullptr);
+  Add(HDD_BUS_AHCI, "AHCI DISK", nullptr);
+  channel3.channel = 3;
+  Add(HDD_BUS_IDE, "IDE DISK THREE", &channel3);
+  ASSERT_EQ(ListHddSecurityDrives(), 4u) << "the IDE drive without Disk Info has no record";
+  EXPECT_EQ(HddIdeModeNames, 1);
+  std::vector<std::u16string> prompts;
+  for (UINTN i = 0; i < HddDriveCount; ++i) prompts.push_back(Prompt(i));
+  // The first drive keeps the record (and name) it had.
+  EXPECT_EQ(prompts, (std::vector<std::u16string>{u"HDD0:OTHER DISK", u"P1:IDE DISK ONE", u"AHCI DISK", u"P3:IDE DISK THREE"}));
+}
+
+// The host's own IDE-mode controller: its Disk Info gives the drive's channel.
+TEST_F(HddNames, TheHostControllerInIdeModeGivesTheChannel) {
+  host::DriveOptions o;
+  o.kind = host::DriveKind::Sata;
+  o.port = 2;
+  o.blocks = 4096;
+  host::Drive drive(machine->platform(), o);
+  host::DriveIdentity identity;
+  identity.model = "IDE MODE DISK";
+  identity.pci_id = 0x43B51022;
+  identity.channel = 2;
+  identity.ide_mode = true;
+  host::StorageController controller(machine->platform(), drive, host::DriveKind::Sata, identity);
+  AtaSecurityDrive security("MASTER", true, HDD_BUS_IDE);
+  std::string model = identity.model + std::string(40 - identity.model.size(), ' ');
+  security.Protocol()->DeviceRecord = model.data();
+  EFI_HANDLE handle = drive.DiskHandle();
+  ASSERT_EQ(security.Install(machine->BootServices(), &handle), EFI_SUCCESS);
+  ASSERT_EQ(ListHddSecurityDrives(), 1u);
+  EXPECT_EQ(Prompt(0), u"P2:IDE MODE DISK");
+  EXPECT_EQ(HddDrives[0].Controller, drive.DiskHandle());
+  (void)machine->BootServices()->UninstallProtocolInterface(handle, const_cast<EFI_GUID *>(&HDD_SECURITY_PROTOCOL_GUID), security.Protocol());
+  ListHddSecurityDrives();
 }

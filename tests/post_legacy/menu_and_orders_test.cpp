@@ -8,6 +8,8 @@
 #include "engine/save_changes.h"
 #include "engine/screen.h"
 #include "post/boot_menu.h"
+#include "platform/devices/register_map.h"
+#include "platform/devices/storage_controller/storage_controller.h"
 #include "post/drive_names.h"
 #include "post/post_manager.h"
 #include "post/order_controls.h"
@@ -109,6 +111,70 @@ TEST_F(LegacyTest, HardDriveOptionsGetTheirDriveLabels) {
   DecorateBootOptionNames();
   EXPECT_EQ(Text(FindBootOption(1)->Description), u"UEFI OS");
   EXPECT_EQ(Text(FindBootOption(2)->Description), u"Data (Drive not present)");
+}
+
+// Drives whose controllers name them: the model from the controller driver's
+// Component Name 2 (asked as the parent of the disk), the connector from Disk
+// Info's port and the controller's PCI location and id; a drive on a
+// controller the board does not label keeps the model alone.
+TEST_F(LegacyTest, ControllerDriversNameTheirDrives) {
+  struct Case {
+    const char *name;
+    host::DriveKind kind;
+    uint16_t port;
+    uint32_t pci_id;
+    uint8_t shared;  // the platform register of the M.2 connector
+    const char16_t *label;
+  } cases[] = {
+      // SATA sits at device 0x11 function 0: port 0 is connector 5, port 1 the M.2 one.
+      {"SATA port 0", host::DriveKind::Sata, 0, 0x79011022, 0, u"UEFI OS (SATA6G_5: Disk Model 7)"},
+      {"SATA M.2 port", host::DriveKind::Sata, 1, 0x79011022, 0, u"UEFI OS (M.2: Disk Model 7)"},
+      {"SATA M.2 port as SATA", host::DriveKind::Sata, 1, 0x79011022, 0x80, u"UEFI OS (SATA6G_6: Disk Model 7)"},
+      {"NVMe", host::DriveKind::Nvme, 1, 0x00101022, 0, u"UEFI OS (Disk Model 7)"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    machine->hardware()->SetMmio(0xFED816D2, c.shared, 1);
+    host::DriveOptions o;
+    o.kind = c.kind;
+    o.port = c.port;
+    o.partitions = {{.blocks = 2048, .folder = Folder(std::string("esp") + c.name)}};
+    auto drive = std::make_unique<host::Drive>(machine->platform(), o);
+    host::DriveIdentity identity;
+    identity.model = "Disk Model 7";
+    identity.serial = "S1";
+    identity.pci_id = c.pci_id;
+    identity.channel = c.port;
+    {
+      host::StorageController controller(machine->platform(), *drive, c.kind, identity);
+      CHAR16 model[100];
+      EXPECT_EQ(GetDiskModelName(drive->PartitionHandle(0), model), 12u);
+      EXPECT_EQ(Text(model), u"Disk Model 7");
+      host::DevicePath path = drive->ShortFormPath(0, u"\\EFI\\BOOT\\BOOTX64.EFI");
+      EXPECT_EQ(Owned(DecorateDriveName(path.get(), u"UEFI OS")), c.label);
+      // The identify data carry the model as an ATA string (words 27-46) or
+      // in the NVMe record's model field (bytes 24-63).
+      EFI_DISK_INFO_PROTOCOL *info = nullptr;
+      ASSERT_EQ(machine->BootServices()->HandleProtocol(drive->DiskHandle(), const_cast<EFI_GUID *>(&EFI_DISK_INFO_PROTOCOL_GUID),
+                                                        reinterpret_cast<VOID **>(&info)),
+                EFI_SUCCESS);
+      std::vector<uint8_t> data(4096);
+      UINT32 size = 4;
+      EXPECT_EQ(info->Identify(info, data.data(), &size), EFI_BUFFER_TOO_SMALL);
+      ASSERT_EQ(info->Identify(info, data.data(), &size), EFI_SUCCESS);
+      if (c.kind == host::DriveKind::Sata) {
+        ASSERT_EQ(size, 512u);
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(&data[54]), 4), "iDks");
+        EXPECT_NE(data[2 * 76] & 0x6, 0) << "a SATA drive";
+      } else {
+        ASSERT_EQ(size, 4096u);
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(&data[24]), 14), "Disk Model 7  ");
+      }
+    }
+    // The controller is gone with its names: the model goes with it.
+    CHAR16 model[100];
+    EXPECT_EQ(GetDiskModelName(drive->PartitionHandle(0), model), 0u);
+  }
 }
 
 // Ten items: eight are shown with the down arrow; Down past the eighth

@@ -94,6 +94,38 @@ TEST_F(BootScenarios, AnOsRequestToBootToSetupOpensTheMainPage) {
   EXPECT_EQ(NvramData("OsIndications"), Le(0, 8));
 }
 
+TEST_F(BootScenarios, TheBootMenuNamesTheDrivesByTheirControllers) {
+  // The hard-disk options name their partitions; the controllers' drivers
+  // give the models and the SATA disk's connector (port 0 of the controller
+  // at device 0x11: connector 5). The text menu cuts names to 28 characters.
+  SimRun r = Run("wait 500\npress F8\nwait 1500\nexpect UEFI OS (NVMe SSD) (SimSt...\nexpect UEFI OS (SATA HDD) (SATA6...\n"
+                 "expect UEFI: USB Stick (32MB)\npress Down\npress Enter\nwait 5000\n");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  // The stored options keep their own descriptions and their short-form paths.
+  EXPECT_TRUE(r.HasEvent("boot 0002 \"UEFI OS (SATA HDD)\" HD(1,GPT,")) << r.out;
+  EXPECT_TRUE(r.HasEvent("end 0 operating system started from Boot0002")) << r.out;
+}
+
+TEST_F(BootScenarios, LegacyDevicesAreBootMenuItemsAndTheirBootIsRecorded) {
+  // The Legacy BIOS's BBS table gives four groups after the UEFI options;
+  // each device is an item of its own. The legacy disk returns (the board has
+  // no real-mode code) and the other items boot in turn.
+  SimRun r = Run("wait 500\npress F8\nwait 1500\nexpect Floppy Drive A:\nexpect P0: SimStor H7 1TB\nexpect USB: SimStick 32\n"
+                 "expect Network Boot Agent\npress Down\npress Down\npress Down\npress Down\npress Enter\nwait 3000\n");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(r.HasEvent("variable \"LegacyDevOrder\" A56074DB-65FE-45F7-BD21-2D2BDD8E9652 32")) << r.out;
+  EXPECT_TRUE(r.HasEvent("legacy-boot 0005 \"P0: SimStor H7 1TB\" BBS(HD,")) << r.out;
+  size_t legacy = r.out.find("legacy-boot 0005");
+  size_t uefi = r.out.find("boot 0001 \"UEFI OS (NVMe SSD)\"");
+  ASSERT_NE(uefi, std::string::npos) << r.out;
+  EXPECT_LT(legacy, uefi) << r.out;
+  EXPECT_TRUE(r.HasEvent("end 0 operating system started from Boot0001")) << r.out;
+  // BootOrder keeps the groups after the UEFI options.
+  std::string order;
+  for (uint16_t n = 1; n <= 7; ++n) order += Le(n, 2);
+  EXPECT_EQ(NvramData("BootOrder"), order);
+}
+
 TEST_F(BootScenarios, F8OpensTheBootMenu) {
   // The text boot menu lists the drives' options; Down and Enter choose the
   // second, which boots.
