@@ -199,7 +199,7 @@ BOOLEAN IsVariableNamed(UINT32 Index, const CHAR16 *Name) {
 // never used as a format: other '%' characters stay as they are.
 VOID EntryPromptText(const CHAR16 *Prompt, UINTN Number, CHAR16 *Out, UINTN Chars) {
   CHAR16 digits[24];
-  FormatText(digits, sizeof digits / sizeof digits[0], u"%d", Number);
+  FormatText(digits, sizeof digits / sizeof digits[0], u"%d", static_cast<int>(Number));
   UINTN o = 0;
   BOOLEAN replaced = FALSE;
   for (UINTN i = 0; Prompt[i] != 0 && o + 1 < Chars; ++i) {

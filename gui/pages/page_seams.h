@@ -10,6 +10,7 @@
 #include "gui/pages/confirm_box.h"
 #include "gui/pages/dialogs.h"
 #include "gui/pages/hotkeys.h"
+#include "gui/framework/controls/option_list.h"
 #include "gui/pages/page_tree.h"
 #include "uefi/hii.h"
 
@@ -19,8 +20,6 @@ struct KEY_CODE_RECORD;
 // The page and item shown again when a dialog or popup closes.
 extern WidgetNode *ReturnPage;
 extern NodeItem *ReturnItem;
-// 1 while a modal dialog runs its loop.
-extern UINT8 DialogModal;
 
 // 1 while the rows being rebuilt belong to a delete-option list; the
 // rebuild marks the form once anything was rebuilt.

@@ -10,6 +10,8 @@
 #include "gui/framework/controls/layout_ids.h"
 #include "engine/hii_strings.h"
 #include "engine/page_tables.h"
+#include "post/boot_options.h"
+#include "uefi/load_option.h"
 #include "pages_fixture.h"
 #include "support/base_lib.h"
 
@@ -354,24 +356,26 @@ class ListsTest : public PagesTest {
  protected:
   void SetUp() override {
     fw.PutVariable(u"PlatformLang", EFI_GLOBAL_VARIABLE, {'e', 'n', '-', 'U', 'S', 0});
-    setupdata::SetupDataDesc spec;
-    spec.FormSetGuid = cfgtest::kStatic;
+    setupdata::SetupDataDesc desc;
+    desc.FormSetGuid = cfgtest::kStatic;
     for (uint32_t i = 0; i < cfgtest::kStaticVariables; ++i) {
-      spec.Variable(i).Name = u"Static" + std::u16string(1, static_cast<char16_t>(u'A' + i));
-      spec.Variable(i).VendorGuid = cfgtest::kStatic;
-      spec.Variable(i).Size = 4;
+      desc.Variable(i).Name = u"Static" + std::u16string(1, static_cast<char16_t>(u'A' + i));
+      desc.Variable(i).VendorGuid = cfgtest::kStatic;
+      desc.Variable(i).Size = 4;
     }
-    spec.Variable(VAR_INDEX_DYNAMIC_PAGE_COUNT).Name = u"DynamicPageCount";
-    spec.Variable(VAR_INDEX_DYNAMIC_PAGE_COUNT).VendorGuid = DYNAMIC_PAGE_COUNT_GUID;
-    spec.Variable(VAR_INDEX_DYNAMIC_PAGE_COUNT).Size = 8;
-    spec.Pages.push_back(setupdata::PageDesc{});
-    spec.FormSets.push_back({cfgtest::kStatic, 0, 0, 0});
+    desc.Variable(VAR_INDEX_DYNAMIC_PAGE_COUNT).Name = u"DynamicPageCount";
+    desc.Variable(VAR_INDEX_DYNAMIC_PAGE_COUNT).VendorGuid = DYNAMIC_PAGE_COUNT_GUID;
+    desc.Variable(VAR_INDEX_DYNAMIC_PAGE_COUNT).Size = 8;
+    // Engine variable 11 (the boot list) is a special-control variable too.
+    desc.Variable(11).VendorGuid = kListStore;
+    desc.Pages.push_back(setupdata::PageDesc{});
+    desc.FormSets.push_back({cfgtest::kStatic, 0, 0, 0});
     setupdata::VariableDesc special;
     special.VendorGuid = kListStore;
     special.Name = u"List";
     special.VarStoreId = 0x20;  // an action that rewrites nothing
-    spec.SpecialControls.push_back(special);
-    ASSERT_NO_FATAL_FAILURE(testcommon::MapSetupDataCopy(spec));
+    desc.SpecialControls.push_back(special);
+    ASSERT_NO_FATAL_FAILURE(testcommon::MapSetupDataCopy(desc));
     // Entry prompts are added in every language of the engine's list.
     english.AsciiCode = const_cast<CHAR8 *>("en-US");
     english.UnicodeCode = const_cast<CHAR16 *>(u"en-US");
@@ -411,12 +415,14 @@ class ListsTest : public PagesTest {
     return out;
   }
   LANGUAGE_ENTRY english{};
-  UINT32 ListIndex() {
-    for (UINT32 i = 0; i < GetVariableCount(); ++i)
-      if (std::memcmp(&GetVariableRecord(i)->VendorGuid, &kListStore, sizeof(EFI_GUID)) == 0) return i;
-    return 0;
-  }
+  UINT32 ListIndex() { return Question(kCount)->VariableIndex; }
   void SetCount(UINT16 n) { ASSERT_EQ(WriteCachedValueQuiet(ListIndex(), 0, 2, &n), EFI_SUCCESS); }
+  // Sets a row's payload and its children's (the row's copy is kept).
+  static void SetPayloadForTest(WidgetNode *row, VOID *payload) {
+    if (DynamicCopySource(row->Item->Payload) != nullptr) return;
+    row->Item->Payload = payload;
+    for (WidgetNode *c = row->FirstChild; c != nullptr; c = c->Next) c->Item->Payload = payload;
+  }
   static const UINT8 *Condition(const CONTROL_RECORD *c) { return reinterpret_cast<const UINT8 *>(static_cast<UINTN>(c->Condition)); }
   std::vector<WidgetNode *> Children(WidgetNode *node) {
     std::vector<WidgetNode *> out;
@@ -567,6 +573,91 @@ TEST_F(LanguageListTest, OneRowWhateverTheVariableHolds) {
   WidgetNode *cursor = f;
   BuildControlRows(&cursor, list, record, 1);
   EXPECT_EQ(Children(f).size(), 1u);
+}
+
+// A boot option list (list variable 11) with a hidden option at index 2:
+// the one-of entries after it are numbered on without a gap, and their
+// kinds count the shown options only.
+TEST_F(ListsTest, HiddenBootOptionsLeaveNoGap) {
+  CONTROL_RECORD *list = Question(kList);
+  const VARIABLE_RECORD *record = nullptr;
+  ASSERT_EQ(GetSpecialControlKind(list, &record), DYNAMIC_LIST_KIND);
+  Question(kCount)->VariableIndex = 11;
+  const UINT16 five = 5;
+  ASSERT_EQ(WriteCachedValueQuiet(11, 0, 2, &five), EFI_SUCCESS);
+  BOOT_OPTION options[5] = {};
+  for (UINT16 i = 0; i < 5; ++i) {
+    options[i].OptionNumber = i;
+    options[i].Attributes = LOAD_OPTION_ACTIVE | (i == 2 ? LOAD_OPTION_HIDDEN : 0);
+  }
+  BootOptionList = options;
+  BootOptionCount = 5;
+  WidgetNode *f = NewForm();
+  WidgetNode *cursor = f;
+  BuildControlRows(&cursor, list, record, 1);
+  BootOptionList = nullptr;
+  BootOptionCount = 0;
+  std::vector<WidgetNode *> entries = Children(f);
+  ASSERT_EQ(entries.size(), 4u);
+  for (UINT16 i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    auto *copy = static_cast<CONTROL_RECORD *>(entries[i]->Item->Payload);
+    EXPECT_EQ(GetSpecialControlKind(copy, nullptr), i);
+    std::u16string expected = u"Entry " + std::u16string(1, static_cast<char16_t>(u'1' + i)) + u" of the list";
+    EXPECT_EQ(TextOf(entries[i]->FirstChild->Item), expected);
+  }
+}
+
+// After the engine parsed its form sets again, the open page's rows point
+// at the new records: list rows get new copies of their list, every other
+// row its control.
+TEST_F(ListsTest, OpenPagesFollowTheNewRecords) {
+  PAGE_RECORD *page = nullptr;
+  ASSERT_EQ(GetPageRecord(PagesOfFormSet()[0], &page), EFI_SUCCESS);
+  SetCount(2);
+  WidgetNode pageNode{};
+  NodeItem pageItem{};
+  pageItem.Class = ITEM_CLASS_BOARD;
+  pageItem.Kind = ITEM_KIND_PAGE_ITEM;
+  pageItem.Payload = page;
+  pageNode.Item = &pageItem;
+  WidgetNode *f = NewForm();
+  AppendChildNode(&pageNode, f);
+  std::vector<CONTROL_RECORD *> controls;
+  UINTN count = 0;
+  GetPageControlCount(page->PageIndex, &count);
+  for (UINTN i = 0; i < count; ++i) {
+    CONTROL_RECORD *c = nullptr;
+    ASSERT_EQ(GetPageControl(page->PageIndex, i, &c), EFI_SUCCESS);
+    controls.push_back(c);
+    const VARIABLE_RECORD *record = nullptr;
+    if (GetSpecialControlKind(c, &record) == DYNAMIC_LIST_KIND) {
+      WidgetNode *cursor = f;
+      BuildControlRows(&cursor, c, record, 1);
+    } else {
+      BuildControlRow(f, c);
+    }
+  }
+  std::vector<WidgetNode *> before = Children(f);
+  ASSERT_EQ(before.size(), 5u);
+  const VOID *oldCopy = before[2]->Item->Payload;
+  // Stand-ins for stale records.
+  for (WidgetNode *row : before) SetPayloadForTest(row, nullptr);
+  before[2]->Item->Payload = const_cast<VOID *>(oldCopy);
+  CurrentAdvancedPage = &pageNode;
+  RebuildDynamicRows();
+  std::vector<WidgetNode *> after = Children(f);
+  ASSERT_EQ(after.size(), 5u);
+  EXPECT_EQ(after[0]->Item->Payload, controls[0]);
+  EXPECT_EQ(after[0]->FirstChild->Item->Payload, controls[0]);
+  EXPECT_EQ(after[1]->Item->Payload, controls[1]);
+  EXPECT_EQ(DynamicCopySource(after[2]->Item->Payload), controls[2]);
+  EXPECT_NE(after[2]->Item->Payload, oldCopy);
+  EXPECT_EQ(DynamicCopySource(after[3]->Item->Payload), controls[2]);
+  EXPECT_EQ(after[4]->Item->Payload, controls[3]);
+  EXPECT_EQ(f->Item->Payload, page);
+  RemoveChildNode(&pageNode, f);
+  CurrentAdvancedPage = nullptr;
 }
 
 }  // namespace
