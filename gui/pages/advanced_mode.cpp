@@ -547,7 +547,10 @@ VOID BuildAdvancedMode() {
 WidgetNode *FindOpenAdvancedPage(UINT16 PageIndex) {
   for (UINT32 i = 0; i < PageCount; ++i)
     if (Pages[i].PageIndex == PageIndex && Pages[i].Dropped == 0) return Pages[i].Node;
-  return nullptr;
+  // The page shown counts as open too.
+  NodeItem *item = ItemOf(CurrentAdvancedPage);
+  if (item == nullptr || item->Kind != ITEM_KIND_PAGE_ITEM || item->Payload == nullptr) return nullptr;
+  return static_cast<const PAGE_RECORD *>(item->Payload)->PageIndex == PageIndex ? CurrentAdvancedPage : nullptr;
 }
 
 WidgetNode *FindAdvancedPage(UINT16 FormId) {

@@ -216,7 +216,7 @@ BOOLEAN SaveAndReport() {
   TraceFailure("saving the settings", status);
   // A box of two buttons: both end the message, and the page stays built
   // while its button's handler still runs.
-  (VOID)ShowMessageBox(&SaveFailedRecord, 0);
+  ReportSaveFailure();
   return FALSE;
 }
 
@@ -275,7 +275,7 @@ VOID WritePendingBootOrder() {
                                 PendingBootOrderSize, PendingBootOrder);
     if (EFI_ERROR(status)) {
       TraceFailure("writing BootOrder", status);
-      (VOID)ShowMessageBox(&SaveFailedRecord, 0);
+      ReportSaveFailure();
     }
     FreeAndClear(&PendingBootOrder);
     PendingBootOrderSize = 0;
@@ -589,4 +589,10 @@ VOID RefreshAllPages() {
 BOOLEAN SetupSuppressesPageSlides() {
   UINT8 value = 0;
   return CachedSetupByte(BOARD_SETUP_NO_SLIDES_OFFSET, &value) && value != 0;
+}
+
+VOID ReportSaveFailure() {
+  // Ok and Cancel: an Ok-only box rebuilds the page while its own button's
+  // handler still runs. Either answer only closes it.
+  (VOID)ShowMessageBox(&SaveFailedRecord, 0);
 }

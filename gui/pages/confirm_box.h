@@ -84,6 +84,9 @@ VOID FillConfirmBox(const MESSAGE_TEXT *Record, UINT32 Code);
 // A modal message: type MESSAGE_BOX_OK (one Ok button), MESSAGE_BOX_YES_NO,
 // or any other (Ok and Cancel). Returns MessageBoxAnswer.
 UINT32 ShowMessageBox(const MESSAGE_TEXT *Record, UINT8 Type);
+// Tells the user that the settings could not be saved ("The settings could
+// not be saved."), as a modal message.
+VOID ReportSaveFailure();
 // Its first step: the page made ready for the message (an OK-only message
 // builds the page again with Ok alone in the middle).
 VOID PrepareMessageBox(const MESSAGE_TEXT *Record, UINT8 Type);

@@ -1,11 +1,12 @@
 #include "gui/pages/exit_page.h"
 
+#include "gui/pages/confirm_box.h"
+
 #include "engine/conditions.h"
 #include "engine/engine_globals.h"
 #include "engine/hii_strings.h"
 #include "engine/ifr_access.h"
 #include "engine/page_tables.h"
-#include "engine/popup_window.h"
 #include "engine/save_changes.h"
 #include "engine/screen.h"
 #include "engine/setup_data.h"
@@ -564,12 +565,7 @@ VOID SaveAndLogChanges(NodeItem *Item) {
     // that no reset hides the failure and the log tells no change that was
     // not made.
     TraceFailure("saving the settings", saved);
-    UINT8 answer = 0;
-    CHAR16 *title = GetHiiString(ENGINE_STRING_HANDLE, STR_EXIT_PAGE_TITLE, nullptr);
-    CHAR16 text[] = u"The settings could not be saved.";
-    CHAR16 empty[] = u"";
-    (VOID)ShowMessageBoxText(title != nullptr ? title : empty, text, MESSAGE_BOX_OK, &answer);  // Ok is the only answer
-    FreeAndClear(&title);
+    ReportSaveFailure();
     BackToPreviousPage(nullptr);
     return;
   }

@@ -576,6 +576,11 @@ VOID EndFrontEndSession() {
 VOID ReleaseFrontEnd() {
   if (!DesktopBuilt && Wrapper == nullptr) return;  // no stay built anything
   CInputManager *input = GetInputManager();
+  // The focus lists hold raw pointers to the pages' widgets: they go first,
+  // without telling a widget that is about to go that it lost the focus.
+  input->QuitMainLoop = 1;
+  input->ClearFocusLists();
+  input->ForgetPointerHover();
   if (input->PointerDevice == Wrapper) input->PointerDevice = nullptr;
   delete Wrapper;
   Wrapper = nullptr;

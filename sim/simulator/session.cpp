@@ -22,7 +22,6 @@
 #include "post/boot_flow.h"
 #include "post/post_keys.h"
 #include "post/post_manager.h"
-#include "gui/pages/front_end_main.h"
 #include "sim/board/board.h"
 #include "sim/simulator/box_tool.h"
 #include "sim/simulator/script.h"
@@ -761,10 +760,6 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
   } catch (const BootLoop &) {
     finish(1, "the boot flow goes between setup and booting without end: nothing boots and no setup screen waits for the user");
   }
-  // A run that ends inside a stay in setup leaves the front end's objects
-  // on the board's heap, whose pool goes with the machine: give them back
-  // first (a reset starts a new process).
-  if (result.kind == PowerOnResult::kEnded) ReleaseFrontEnd();
   return result;
 }
 

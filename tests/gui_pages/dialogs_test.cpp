@@ -364,29 +364,29 @@ TEST_F(DialogsTest, MessageBoxTextsReachTheConfirmPage) {
   InStay([&] {
     POST_MANAGER_PROTOCOL &pm = PostManagerProtocol;
     ASSERT_EQ(pm.ShowPostMessageBox, ShowMessageBoxText);
+    // Each box only draws itself and returns with no answer given (as it
+    // does on behalf of the post manager): the default, Cancel.
+    ModalSinglePass = 1;
     CHAR16 title[] = u"Flash", text[] = u"Image written";
     UINT8 result = 0xAA;
-    Key(0, u'\r');  // Ok
-    EXPECT_EQ(pm.ShowPostMessageBox(title, text, 1, &result), EFI_SUCCESS);
+    EXPECT_EQ(pm.ShowPostMessageBox(title, text, 3, &result), EFI_SUCCESS);
     const MESSAGE_TEXT first = *DialogMessageRecord(0);
     EXPECT_EQ(EngineText(first.TitleToken), u"Flash");
     EXPECT_EQ(EngineText(first.TextToken), u"Image written");
     EXPECT_EQ(shown(CONFIRM_NODE_TITLE), first.TitleToken);
     EXPECT_EQ(shown(CONFIRM_NODE_TEXT), first.TextToken);
-    EXPECT_EQ(result, 0) << "the box's answer";
+    EXPECT_EQ(result, 1) << "the box's answer";
     CHAR16 again[] = u"Second";
-    Key(0, u'\r');
     EXPECT_EQ(pm.ShowPostMessageBox(again, again, 3, nullptr), EFI_SUCCESS) << "no result byte asked for";
     EXPECT_EQ(DialogMessageRecord(0)->TitleToken, first.TitleToken) << "the tokens are made once";
     EXPECT_EQ(EngineText(first.TitleToken), u"Second");
-    Key(0, u'\r');
-    EXPECT_EQ(ShowMessageBoxWithText(71, u"Bad file", 1, &result), EFI_SUCCESS);
+    EXPECT_EQ(ShowMessageBoxWithText(71, u"Bad file", 3, &result), EFI_SUCCESS);
     EXPECT_EQ(shown(CONFIRM_NODE_TITLE), 71);
     EXPECT_EQ(EngineText(shown(CONFIRM_NODE_TEXT)), u"Bad file");
-    Key(0, u'\r');
     EXPECT_EQ(ShowMessageBoxById(71, 20, 2, &result), EFI_SUCCESS);
     EXPECT_EQ(shown(CONFIRM_NODE_TITLE), 71);
     EXPECT_EQ(shown(CONFIRM_NODE_TEXT), 20);
+    ModalSinglePass = 0;
   });
 }
 

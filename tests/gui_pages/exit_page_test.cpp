@@ -250,7 +250,10 @@ TEST_F(ExitPageTest, AFailedSaveWritesNoLogAndDoesNotReset) {
   Write(4, {1});
   ExitRows();
   fw.Variables().FailSetVariable(u"StaticE", EFI_DEVICE_ERROR);
+  // The failure's message only draws itself and returns here.
+  ModalSinglePass = 1;
   SaveAndLogChanges(nullptr);
+  ModalSinglePass = 0;
   EXPECT_EQ(EventLog(), nullptr);
   EXPECT_EQ(ChangesPending, 0);
   EXPECT_EQ(GetInputManager()->QuitMainLoop, 0);

@@ -100,9 +100,12 @@ TEST_F(BootScenarios, AnOsRequestToBootToSetupOpensTheMainPage) {
 // The boot menu's last row, "Enter Setup", opens the graphical setup and
 // boots nothing.
 TEST_F(BootScenarios, TheBootMenusEnterSetupRowOpensSetup) {
-  // The pop-up is the front end's: its rows are pictures, not text. Up
-  // from the first row wraps to the last.
-  SimRun r = Run("wait 500\npress F8\nwait 1500\npress Up\npress Enter\nwait 2000\n");
+  // The pop-up is the front end's: its rows are pictures, not text. Enter
+  // Setup stands after the three UEFI options and the four legacy devices
+  // (keys a little apart: the front end takes one key a loop turn).
+  std::string downs;
+  for (int i = 0; i < 7; ++i) downs += "press Down\nwait 100\n";
+  SimRun r = Run("wait 500\npress F8\nwait 1500\n" + downs + "press Enter\nwait 2000\n");
   EXPECT_EQ(r.status, 0) << r.err << r.out;
   EXPECT_TRUE(r.HasEvent("boot-menu entered")) << r.out;
   EXPECT_TRUE(r.HasEvent("setup entered")) << r.out;
