@@ -34,8 +34,25 @@ inline std::string Slurp(const std::filesystem::path &p) {
   return s.str();
 }
 
+// Bytes from a text of hexadecimal digit pairs (the NVRAM file's data).
+inline std::string Unhex(const std::string &hex) {
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return out;
+}
+
 class BoardsimTest : public ::testing::Test {
  protected:
+  // The data of a variable in the run's NVRAM file (empty when it is not there).
+  std::string NvramData(const std::string &name) {
+    std::string nvram = Slurp(dir / "nvram.txt");
+    std::string key = "\"" + name + "\" ";
+    size_t at = nvram.find(key);
+    if (at == std::string::npos) return "";
+    at += key.size();
+    return Unhex(nvram.substr(at, nvram.find('\n', at) - at));
+  }
+
   void SetUp() override {
     const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir = std::filesystem::temp_directory_path() / ("boardsim-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +

@@ -32,11 +32,6 @@ std::string Hex(const std::string &bytes) {
   return out;
 }
 
-std::string Unhex(const std::string &hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return out;
-}
 
 std::string Le(uint64_t v, int bytes) {
   std::string out;
@@ -50,14 +45,6 @@ class BootScenarios : public BoardsimTest {
   void Defaults() {
     SimRun r = Boardsim("wait 1\n");
     ASSERT_EQ(r.status, 0) << r.err;
-  }
-  std::string NvramData(const std::string &name) {
-    std::string nvram = Slurp(dir / "nvram.txt");
-    std::string key = "\"" + name + "\" ";
-    size_t at = nvram.find(key);
-    if (at == std::string::npos) return "";
-    at += key.size();
-    return Unhex(nvram.substr(at, nvram.find('\n', at) - at));
   }
   void AddVariable(const std::string &name, const std::string &data) {
     std::ofstream(dir / "nvram.txt", std::ios::app) << kGlobal << " 00000007 \"" << name << "\" " << Hex(data) << "\n";

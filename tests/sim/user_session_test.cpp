@@ -1,0 +1,59 @@
+// A user's session in the graphical setup, as a script works it: F2, the
+// Advanced tab, a setting two pages deep changed, F10 shows the exit page
+// with the change log, Ok saves and resets; after the reset the setting is
+// in the NVRAM file and the change log is there. Then the defaults key and
+// its question put the board's default back.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sim/board/board_layout.h"
+#include "tests/sim/boardsim_run.h"
+
+namespace simtest {
+namespace {
+
+class UserSession : public BoardsimTest {
+ protected:
+  char SetupByte(uint16_t offset) {
+    std::string setup = NvramData("Setup");
+    return offset < setup.size() ? setup[offset] : '\xEE';
+  }
+};
+
+// The Advanced tab (a click on its title), Down to "Onboard Devices
+// Configuration", Enter into it, Down to "HD Audio Controller" and Enter
+// to switch it.
+constexpr const char *kToHdAudio =
+    "wait 500\npress F2\nwait 2000\nmove 207 93\nwait 100\nclick left\nwait 500\n"
+    "press Down\nwait 200\npress Enter\nwait 800\npress Down\nwait 200\n";
+
+TEST_F(UserSession, AChangeTwoPagesDeepIsSavedThroughTheExitPageAndSurvivesTheReset) {
+  SimRun first = Boardsim(std::string(kToHdAudio) + "press Enter\nwait 500\npress F10\nwait 800\nscreenshot exit.png\n"
+                                                    "screentext exit.txt\npress Enter\nwait 3000\n",
+                          "--reset-nvram --max-boots 2");
+  ASSERT_EQ(first.status, 0) << first.err << first.out;
+  EXPECT_TRUE(first.HasEvent("setup entered")) << first.out;
+  EXPECT_TRUE(first.HasEvent("variable \"BiosEventLog\"")) << first.out;
+  EXPECT_TRUE(first.HasEvent("reset cold")) << first.out;
+  EXPECT_TRUE(first.HasEvent("power-on 2")) << first.out;
+  EXPECT_EQ(SetupByte(sim::setup::kHdAudio), 0) << "the controller switched off";
+  // The change log holds the one change, in UCS-2.
+  std::string log = NvramData("BiosEventLog");
+  std::u16string text;
+  for (size_t i = 0; i + 1 < log.size(); i += 2) text += static_cast<char16_t>(static_cast<uint8_t>(log[i]) | static_cast<uint8_t>(log[i + 1]) << 8);
+  EXPECT_NE(text.find(u"HD Audio Controller [Enabled]->[Disabled]"), std::u16string::npos);
+
+  // F5 loads the optimized defaults after its question (the question
+  // comes up with no button focused: a click on Ok answers it); F10 and Ok
+  // save.
+  SimRun second = Boardsim("wait 500\npress F2\nwait 2000\npress F5\nwait 500\nmove 584 551\nwait 100\nclick left\nwait 500\n"
+                           "press F10\nwait 800\nscreenshot defaults.png\npress Enter\nwait 3000\n",
+                           "--max-boots 2");
+  ASSERT_EQ(second.status, 0) << second.err << second.out;
+  EXPECT_TRUE(second.HasEvent("reset cold")) << second.out;
+  EXPECT_EQ(SetupByte(sim::setup::kHdAudio), 1) << "the board's default is back";
+}
+
+}  // namespace
+}  // namespace simtest
