@@ -1,5 +1,6 @@
 #include "post/special_controls.h"
 
+#include "engine/browser_app.h"
 #include "engine/driver_health.h"
 #include "engine/engine_globals.h"
 #include "engine/enter_setup.h"
@@ -54,9 +55,9 @@ VOID PrepareScreenForBoot() {
 // With changes pending, a boot from setup first asks to save them (and then
 // ends setup through the save's reset) instead of booting.
 VOID SavePendingChanges() {
-  // The text browser's application would take the answer as its exit
-  // request; on this board no such application runs, so only the save is made.
-  (VOID)SaveChangesAndFlag();
+  // A running text browser takes the answer as its exit request.
+  const BOOLEAN saved = SaveChangesAndFlag();
+  if (BrowserApplication != nullptr) BrowserApplication->ExitRequest = saved ? 1 : 0;
 }
 
 // Kind 1: boot the boot menu item Index now.

@@ -182,8 +182,10 @@ VOID ReshowPage() {
 // applied to the model between iterations.
 VOID ApplyPackageChanges() {
   if (!HiiChangesPending) return;
-  TraceFailure("ApplyHiiChanges", ApplyHiiChanges());
-  HiiChangesPending = FALSE;
+  // The engine compacts and applies the queue (not inside a driver call);
+  // the pages of changed form sets are rebuilt through its upward calls.
+  ApplyQueuedPackageChanges();
+  if (HiiChangesPending) return;
   if (ShownPageNode != nullptr) RaiseUpdateLevel(ShownPageNode, NODE_UPDATE_OPTIONS);
   PageReshowRequest = 1;
 }

@@ -11,6 +11,8 @@
 #include "engine/engine_globals.h"
 #include "engine/enter_setup.h"
 #include "engine/hii_strings.h"
+#include "engine/package_notify.h"
+#include "engine/page_model.h"
 #include "engine/save_changes.h"
 #include "engine/setup_data.h"
 #include "engine/variable_cache.h"
@@ -32,6 +34,7 @@
 #include "support/base_lib.h"
 #include "tests/gui_framework/framework_fixture.h"
 #include "tests/gui_pages/stay_fixture.h"
+#include "tools/ifrbuilder/ifrbuilder.h"
 
 namespace {
 
@@ -203,6 +206,39 @@ TEST_F(FrontEndStayTest, ASessionOpensOnTheFirstEnginePageAndTheStayEndsWithoutA
 }
 
 // After a save the stay ends in a reset.
+// A form set that a driver publishes while setup runs joins the model at
+// the main loop's next package-change step.
+TEST_F(FrontEndStayTest, AFormSetPublishedDuringTheStayJoinsTheModel) {
+  Start();
+  static UINT64 dynamicBefore, dynamicAfter;
+  static UINT32 pagesBefore, pagesAfter;
+  static bool pending;
+  gOnTick = [](int tick) {
+    if (tick == 2) {
+      dynamicBefore = DynamicPageCount;
+      pagesBefore = gPageTable != nullptr ? gPageTable->Count : 0;
+      ifr::Builder b;
+      const EFI_GUID guid = {0x5e7a11c1, 0x2b3c, 0x4d5e, {0x80, 0x91, 0xa2, 0xb3, 0xc4, 0xd5, 0xe6, 0xf8}};
+      b.FormSet(guid, b.Str(u"Late driver"), b.Str(u"Help"), {EFI_HII_PLATFORM_SETUP_FORMSET_GUID},
+                [&] { b.Form(1, b.Str(u"Late"), [&] { b.Text(b.Str(u"T"), 0, b.Str(u"V")); }); });
+      const std::vector<uint8_t> list = b.PackageList();
+      EFI_HII_HANDLE handle = nullptr;
+      EXPECT_EQ(gHiiDatabase->NewPackageList(gHiiDatabase, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(list.data()), nullptr,
+                                             &handle),
+                EFI_SUCCESS);
+    }
+    if (tick == 4) {
+      pending = HiiChangesPending;
+      dynamicAfter = DynamicPageCount;
+      pagesAfter = gPageTable != nullptr ? gPageTable->Count : 0;
+    }
+  };
+  Stay(5);
+  EXPECT_FALSE(pending);
+  EXPECT_EQ(dynamicAfter, dynamicBefore + 1);
+  EXPECT_EQ(pagesAfter, pagesBefore + 1);
+}
+
 TEST_F(FrontEndStayTest, AStayAfterASaveResets) {
   Start();
   gOnTick = [](int) { ChangesPending = 1; };
