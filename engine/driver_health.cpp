@@ -1,5 +1,7 @@
 #include "engine/driver_health.h"
 
+#include "engine/browser_app.h"
+
 #include "engine/engine_globals.h"
 #include "engine/hii_strings.h"
 #include "engine/popup_window.h"
@@ -259,6 +261,18 @@ VOID LeadToConfigurationForm(CONTROL_RECORD *Control, EFI_HII_HANDLE Form) {
     Control->TargetPageIndex = static_cast<UINT16>(i);
     page->Flags &= ~PAGE_FLAG_NOT_LISTED;
     page->ParentPageIndex = Control->PageIndex;
+    // A running text browser takes the page again from its record and
+    // shows it.
+    BROWSER_APPLICATION *app = BrowserApplication;
+    if (app != nullptr && i < app->PageCount) {
+      if (app->Pages[i] != nullptr) {
+        (VOID)BrowserPageMethods.Destroy(app->Pages[i], FALSE);  // keeps the object for its new record
+        const EFI_STATUS status = BrowserPageMethods.Initialize(app->Pages[i], page);
+        if (EFI_ERROR(status) && status != EFI_UNSUPPORTED) TraceFailure("Driver health: the configuration page", status);
+      }
+      app->CurrentPage = static_cast<UINT32>(i);
+      app->Redraw = 1;
+    }
     return;
   }
 }

@@ -3,7 +3,10 @@
 // keys.
 #include <string>
 
+#include "engine/browser_app.h"
 #include "engine/driver_health.h"
+#include "engine/enter_setup.h"
+#include "engine/screen.h"
 #include "engine/setup_data.h"
 #include "platform/run_end.h"
 #include "post/post_manager.h"
@@ -152,6 +155,37 @@ TEST_F(ProcessTest, ConfigurationRequiredLeadsToTheDriversForm) {
   control.TargetPageIndex = CONTROL_NO_TARGET_PAGE;
   ProcessDriverHealthEntry(&control, 0);
   EXPECT_EQ(control.TargetPageIndex, CONTROL_NO_TARGET_PAGE);
+}
+
+// With a text browser running, the form's page object is taken again from
+// its record and becomes the page shown.
+TEST_F(ProcessTest, ARunningTextBrowserShowsTheDriversForm) {
+  auto &c = OneController(kConfigure);
+  c.form = true;
+  ASSERT_NE(gPageTable, nullptr);
+  const UINTN last = gPageTable->Count - 1;
+  PAGE_RECORD *page = nullptr;
+  ASSERT_EQ(GetPageRecord(last, &page), EFI_SUCCESS);
+  const UINT64 savedHandle = page->HiiHandle;
+  page->HiiHandle = reinterpret_cast<UINT64>(Driver().HiiHandle());
+  ScreenRows = 31;
+  ScreenColumns = 100;
+  (VOID)SetTextLayoutMetrics();
+  VOID *object = nullptr;
+  ASSERT_EQ(BrowserApplicationMethods.Create(&object), EFI_SUCCESS);
+  BrowserApplication = static_cast<BROWSER_APPLICATION *>(object);
+  ASSERT_EQ(BrowserApplicationMethods.Initialize(object, nullptr), EFI_SUCCESS);
+  ASSERT_GT(BrowserApplication->PageCount, last);
+  ASSERT_NE(BrowserApplication->Pages[last], nullptr);
+  control.PageIndex = 7;
+  control.TargetPageIndex = CONTROL_NO_TARGET_PAGE;
+  ProcessDriverHealthEntry(&control, 0);
+  EXPECT_EQ(control.TargetPageIndex, last);
+  EXPECT_EQ(BrowserApplication->CurrentPage, last);
+  EXPECT_EQ(BrowserApplication->Pages[last]->Record.ParentPageIndex, 7) << "the page object holds the new record";
+  EXPECT_EQ(BrowserApplication->Pages[last]->FrameCount, static_cast<UINT32>(PAGE_FRAME_COUNT));
+  BrowserApplicationMethods.Destroy(object, TRUE);
+  page->HiiHandle = savedHandle;
 }
 
 // A repair that leaves configuration required goes on to the form.
