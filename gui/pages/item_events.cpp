@@ -456,7 +456,11 @@ VOID CancelEvent(NodeItem *Item) {
       } else if (parent > 1) {
         OpenAdvancedPage(parent);
       } else {
-        ShowConfirmBox(STR_EXIT_TITLE, STR_EXIT_TEXT, CONFIRM_EXIT);
+        // Esc on the top page: with the front page built, the question of
+        // the Esc key, whose Ok leaves the advanced mode for the front page
+        // (changes discarded, the front end keeps running); without one,
+        // Ok leaves setup.
+        ShowConfirmBox(STR_EXIT_TITLE, STR_EXIT_TEXT, FrontPageRoot != nullptr ? CONFIRM_EXIT_ON_REQUEST : CONFIRM_EXIT);
       }
       return;
     }
