@@ -1,5 +1,6 @@
 #include "gui/framework/bound_value.h"
 
+#include "gui/framework/heap.h"
 #include "support/base_lib.h"
 #include "support/format.h"
 #include "support/pool.h"
@@ -257,4 +258,17 @@ VOID FreeBoundData(VOID *Record, UINT32 SubStyle) {
       // An unknown record's layout is not known: it is left alone.
       return;
   }
+}
+
+BOUND_ORDERED_VALUES *NewOrderedValues(const UINT16 *Values, UINT8 Count, UINT32 *Length) {
+  if (Length != nullptr) *Length = 0;
+  const UINTN size = sizeof(BOUND_ORDERED_VALUES) + (UINTN)Count * sizeof(UINT16);
+  auto *list = static_cast<BOUND_ORDERED_VALUES *>(HeapAllocZero(size));
+  if (list == nullptr) return nullptr;
+  list->Code = BOUND_DATA_OPTIONS;
+  list->Count = Count;
+  list->Values = reinterpret_cast<UINT16 *>(list + 1);
+  for (UINT8 i = 0; i < Count && Values != nullptr; ++i) list->Values[i] = Values[i];
+  if (Length != nullptr) *Length = (UINT32)size;
+  return list;
 }

@@ -69,6 +69,20 @@ struct BOUND_OPTIONS {
   CHAR16 *Title;
 };
 
+// The ordered value list that a reorder list is bound with: the option
+// values of its rows, top to bottom (or left to right). One heap buffer holds
+// the record with its values right behind it, so that the control that owns
+// the data frees everything with the record.
+struct BOUND_ORDERED_VALUES {
+  UINT32 Code;  // 202
+  UINT8 Count;
+  UINT16 *Values;
+};
+
+// A new ordered value list of Count values copied from Values; its length in
+// *Length. Null (and 0) when out of memory.
+BOUND_ORDERED_VALUES *NewOrderedValues(const UINT16 *Values, UINT8 Count, UINT32 *Length);
+
 template <typename V, typename S>
 struct BOUND_LIMITS {
   UINT32 SubStyle;

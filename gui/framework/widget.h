@@ -16,6 +16,7 @@
 
 class CWidget;
 class CControl;
+class CView;
 class CSurface;
 class GfxBitmap;
 class GfxCanvas;
@@ -70,6 +71,10 @@ class CElement : public HeapObject {
   virtual CLASS_TAG *GetClassTag() { return ClassTag; }
   // The element as a control, or null when it is none.
   virtual CControl *AsControl() { return nullptr; }
+  // The element as a view, or null when it is none; already answered while
+  // the view's own constructor runs (a layout told of the new view widget
+  // sees it then).
+  virtual CView *AsView() { return nullptr; }
 
   VOID AddRef() { ++RefCount; }
   // Drops one reference; the last one deletes the element.

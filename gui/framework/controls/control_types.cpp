@@ -3,6 +3,7 @@
 
 #include "gui/framework/containers/flow_container.h"
 #include "gui/framework/containers/page_container.h"
+#include "gui/framework/containers/reorder_list.h"
 #include "gui/framework/containers/sliding_page.h"
 #include "gui/framework/containers/tree_node.h"
 #include "gui/framework/containers/vertical_list.h"
@@ -39,6 +40,7 @@ const CONTROL_CLASS ControlTypes[] = {
     {LAYOUT_PAGE_CONTAINER, ConstructControl<CPageContainer>},
     {LAYOUT_VERTICAL_LIST, ConstructControl<CVerticalListContainer>},
     {LAYOUT_FLOW_CONTAINER, ConstructControl<CFlowContainer>},
+    {LAYOUT_REORDER_LIST, ConstructControl<CReorderListContainer>},
     {LAYOUT_TREE_NODE, ConstructControl<CTreeNodeContainer>},
     {LAYOUT_SLIDING_PAGE, ConstructControl<CSlidingPageContainer>},
     {LAYOUT_SETUP_PAGE_CONTAINER, ConstructControl<CZorvSetupPageContainer>},

@@ -45,6 +45,7 @@ class CView : public CElement {
   VOID OnPointerRelease(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) override;
   VOID OnWidthChanged() override;
   VOID OnHeightChanged() override;
+  CView *AsView() override { return this; }
   // A copy of the drag tracker (its registered flag says whether the view
   // is being dragged).
   virtual CDragTracker *SnapshotStyle(CDragTracker *Destination);
