@@ -381,19 +381,17 @@ VOID GiveWidgets(WidgetNode *Root) {
   AttachPageWidgets(Root, 1);
 }
 
-// The static pages, built once for the stay, in this order.
+// The static pages, built once for the stay, in this order (the dialogs
+// last, in the order their pages depend on).
 VOID BuildStaticPages() {
   BuildFrontPage();
   GiveWidgets(FrontPageRoot);
   (VOID)BuildConfirmBoxPage();  // reports its own failure; the questions then show nothing
   BuildBootPriorityPage();
   GiveWidgets(BootPriorityRoot);
-  BuildPasswordDialog();
   BuildBootMenuPage();
   GiveWidgets(BootMenuRoot);
-  BuildOptionListPopup();
-  BuildProgressPage();
-  BuildTextInputPage();
+  BuildDialogPages();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "engine/screen.h"
 #include "engine/strings/engine_strings.h"
 #include "gui/framework/bound_value.h"
+#include "gui/framework/containers/reorder_list.h"
 #include "gui/framework/controls/layout_ids.h"
 #include "gui/framework/heap.h"
 #include "gui/framework/input_manager.h"
@@ -23,6 +24,8 @@
 #include "uefi/device_path.h"
 #include "uefi/protocols/graphics_output.h"
 #include "uefi/runtime_services.h"
+
+static_assert(BOOT_PRIORITY_MAX_ROWS == REORDER_ORDER_ENTRIES, "a reorder list's rows");
 
 WidgetNode *FrontPageRoot = nullptr;
 WidgetNode *BootPriorityRoot = nullptr;
@@ -238,10 +241,10 @@ VOID SaveLayoutOrder() {
   FPLayoutOrderCount = 0;
 }
 
-ORDERED_VALUE_LIST *FrontPageOrderValue() {
-  auto *value = static_cast<ORDERED_VALUE_LIST *>(HeapAllocZero(sizeof(ORDERED_VALUE_LIST)));
+BOUND_ORDERED_VALUES *FrontPageOrderValue() {
+  auto *value = static_cast<BOUND_ORDERED_VALUES *>(HeapAllocZero(sizeof(BOUND_ORDERED_VALUES)));
   if (value == nullptr) return nullptr;
-  value->SubStyle = BOUND_DATA_OPTIONS;
+  value->Code = BOUND_DATA_OPTIONS;
   value->Count = FPLayoutOrder != nullptr ? (UINT8)FPLayoutOrderCount : 0;
   value->Values = FPLayoutOrder;
   return value;
@@ -356,11 +359,11 @@ VOID BuildBootPriorityPage() {
   ApplyLayoutProperties(BootPriorityRoot, BootPriorityProperties);
 }
 
-ORDERED_VALUE_LIST *BootPriorityOrderValue() {
+BOUND_ORDERED_VALUES *BootPriorityOrderValue() {
   if (BootOrderShown == nullptr) return nullptr;
-  auto *value = static_cast<ORDERED_VALUE_LIST *>(HeapAllocZero(sizeof(ORDERED_VALUE_LIST)));
+  auto *value = static_cast<BOUND_ORDERED_VALUES *>(HeapAllocZero(sizeof(BOUND_ORDERED_VALUES)));
   if (value == nullptr) return nullptr;
-  value->SubStyle = BOUND_DATA_OPTIONS;
+  value->Code = BOUND_DATA_OPTIONS;
   value->Count = (UINT8)BootPriorityRowCount;
   value->Values = reinterpret_cast<UINT16 *>(BootOrderShown);
   return value;

@@ -9,6 +9,7 @@
 // - the boot menu page: one button per boot menu item; choosing one boots it.
 #pragma once
 
+#include "gui/framework/bound_value.h"
 #include "gui/pages/page_tree.h"
 #include "uefi/base.h"
 
@@ -74,14 +75,6 @@ enum : UINT32 {
 // behind them.
 constexpr UINTN BOOT_PRIORITY_MAX_ROWS = 10;
 
-// The ordered value list a reorder list reads as its value data: the i-th
-// row takes the i-th value as its id.
-struct ORDERED_VALUE_LIST {
-  UINT32 SubStyle;  // 202
-  UINT8 Count;
-  UINT16 *Values;
-};
-
 // FPLayoutOrder: UINT16 record indexes of the front page's buttons in
 // display order (non-volatile, boot-service and runtime access).
 constexpr EFI_GUID FP_LAYOUT_ORDER_GUID = {0x4db88a62, 0x6721, 0x47a0, {0x90, 0x82, 0x28, 0x0b, 0x00, 0x32, 0x35, 0x94}};
@@ -123,10 +116,10 @@ VOID ReleaseFrontPages();
 
 // What the values and events of the pages' lists need.
 // The value data of the front page's list and of the boot priority list: a
-// new heap ORDERED_VALUE_LIST over the order itself (not copied); null when
-// there is nothing to order.
-ORDERED_VALUE_LIST *FrontPageOrderValue();
-ORDERED_VALUE_LIST *BootPriorityOrderValue();
+// new heap ordered value list over the order itself (not copied; the reorder
+// list reads it when it is bound); null when there is nothing to order.
+BOUND_ORDERED_VALUES *FrontPageOrderValue();
+BOUND_ORDERED_VALUES *BootPriorityOrderValue();
 // A new order from a reorder list: Values holds the list's rows in their new
 // order. TRUE when it was taken (a permutation of the rows shown).
 BOOLEAN TakeFrontPageOrder(const UINT16 *Values);

@@ -260,10 +260,10 @@ VOID BoardItemText(NodeItem *Item, VOID **Data, UINT32 *Length) {
     case ITEM_KIND_FRONT_PAGE_BUTTONS:
     case ITEM_KIND_BOOT_PRIORITY_LIST: {
       // The order itself, not a copy: the reorder list reads it when bound.
-      ORDERED_VALUE_LIST *order = Item->Kind == ITEM_KIND_FRONT_PAGE_BUTTONS ? FrontPageOrderValue() : BootPriorityOrderValue();
+      BOUND_ORDERED_VALUES *order = Item->Kind == ITEM_KIND_FRONT_PAGE_BUTTONS ? FrontPageOrderValue() : BootPriorityOrderValue();
       if (order == nullptr) return;
       *Data = order;
-      *Length = static_cast<UINT32>(order->Count) * sizeof(UINT16);
+      *Length = sizeof(BOUND_ORDERED_VALUES);
       return;
     }
     case ITEM_KIND_BOOT_MENU_LIST: return;  // its entries show the names

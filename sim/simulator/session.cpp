@@ -221,6 +221,10 @@ class ScriptRunner {
         pointer_.Click(c.x == 0 ? host::BoardPointer::kLeft : host::BoardPointer::kRight);
         log_.Emit("pointer", std::string("click ") + (c.x == 0 ? "left" : "right"));
         break;
+      case ScriptCommand::kButton:
+        pointer_.SetButton(c.x == 0 ? host::BoardPointer::kLeft : host::BoardPointer::kRight, c.y == 1);
+        log_.Emit("pointer", std::string(c.y == 1 ? "hold " : "release ") + (c.x == 0 ? "left" : "right"));
+        break;
       case ScriptCommand::kWheel:
         pointer_.Wheel(c.x);
         log_.Emit("pointer", "wheel " + std::to_string(c.x));

@@ -137,11 +137,11 @@ TEST_F(FrontPageTest, AStoredOrderPlacesTheButtonsSo) {
   UINT32 length = 0;
   GetNodeItemText(ItemOf(FrontList()), &data, &length);
   ASSERT_NE(data, nullptr);
-  const auto *order = static_cast<ORDERED_VALUE_LIST *>(data);
-  EXPECT_EQ(order->SubStyle, 202u);
+  const auto *order = static_cast<BOUND_ORDERED_VALUES *>(data);
+  EXPECT_EQ(order->Code, 202u);
   EXPECT_EQ(order->Count, 5);
   EXPECT_EQ(order->Values, FPLayoutOrder);
-  EXPECT_EQ(length, 10u);
+  EXPECT_EQ(length, sizeof(BOUND_ORDERED_VALUES));
   HeapFree(data);
 }
 
