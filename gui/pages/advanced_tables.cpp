@@ -3,6 +3,7 @@
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/layout_ids.h"
 #include "gui/pages/engine_rows.h"
+#include "gui/pages/page_seams.h"
 
 namespace {
 
@@ -11,9 +12,6 @@ constexpr UINT32 FOCUS = 0xFF1CECFE;
 constexpr UINT32 PAGE_BACKGROUND = 0xFF14202E;
 constexpr UINT32 BAR_BACKGROUND = 0xFF0C141E;
 constexpr UINT32 SEPARATOR = 0xFF9FA0A0;
-// The tab row and the top buttons stand in a flow container, which lays its
-// buttons out from left to right (the framework has no horizontal list).
-constexpr UINT32 ROW_OF_BUTTONS = LAYOUT_FLOW_CONTAINER;
 
 }  // namespace
 
@@ -28,16 +26,16 @@ const PageLayoutRecord AdvancedFrameRecords[ADVANCED_FRAME_RECORDS] = {
     {nullptr, 5, 0, LAYOUT_IMAGE, FRAME_KEY_ROOT, 28677, 30725},
     {nullptr, 4, BOUND_TEXT, LAYOUT_TEXT, FRAME_KEY_ROOT, FRAME_KEY_VERSION, FRAME_NODE_VERSION},
     {nullptr, 0, 0, LAYOUT_SETUP_PAGE_CONTAINER, FRAME_KEY_ROOT, FRAME_KEY_SETUP_PAGE, FRAME_NODE_SETUP_PAGE},
-    {nullptr, 0, 0, ROW_OF_BUTTONS, FRAME_KEY_SETUP_PAGE, FRAME_KEY_TABS, FRAME_NODE_TABS},
+    {nullptr, 0, 0, LAYOUT_HORIZONTAL_LIST, FRAME_KEY_SETUP_PAGE, FRAME_KEY_TABS, FRAME_NODE_TABS},
     {nullptr, 0, 0, LAYOUT_PAGE_CONTAINER, FRAME_KEY_SETUP_PAGE, FRAME_KEY_PAGES, FRAME_NODE_PAGES},
     {nullptr, 6, 0, LAYOUT_IMAGE, FRAME_KEY_SETUP_PAGE, FRAME_KEY_HELP_ICON, 30752},
     {nullptr, 0, BOUND_TEXT, LAYOUT_TEXT, FRAME_KEY_SETUP_PAGE, FRAME_KEY_HELP, FRAME_NODE_HELP},
     {nullptr, 0, 0, LAYOUT_PAGE_CONTAINER, FRAME_KEY_ROOT, FRAME_KEY_TOP_BAR, FRAME_NODE_TOP_BAR},
     {nullptr, 0, 0, LAYOUT_PAGE_CONTAINER, FRAME_KEY_TOP_BAR, 28680, 30728},
-    {nullptr, 0, 0, LAYOUT_CLOCK, 28680, 28681, 30729},
+    {OpenDateTimePage, 0, 0, LAYOUT_CLOCK, 28680, 28681, 30729},
     {nullptr, 768, 0, LAYOUT_IMAGE, FRAME_KEY_TOP_BAR, 28682, 30730},
     {nullptr, 2563, 0, LAYOUT_IMAGE, FRAME_KEY_TOP_BAR, 28683, 30731},
-    {nullptr, 0, 0, ROW_OF_BUTTONS, FRAME_KEY_TOP_BAR, FRAME_KEY_TOP_BUTTONS, 30732},
+    {nullptr, 0, 0, LAYOUT_HORIZONTAL_LIST, FRAME_KEY_TOP_BAR, FRAME_KEY_TOP_BUTTONS, 30732},
     {nullptr, 199, BOUND_TEXT, LAYOUT_BUTTON, FRAME_KEY_TOP_BUTTONS, 28690, 30738},
     {nullptr, 200, BOUND_TEXT, LAYOUT_BUTTON, FRAME_KEY_TOP_BUTTONS, 28687, 30735},
     {nullptr, 204, BOUND_TEXT, LAYOUT_BUTTON, FRAME_KEY_TOP_BUTTONS, 28691, 30739},
