@@ -19,6 +19,9 @@ CLabel *NewClockLabel(CWidget *Parent, INT32 DesignSize) {
   if (label == nullptr) return nullptr;
   label->FontSize = ScaleY(DesignSize);
   label->VerticalAlign = LABEL_ALIGN_CENTRE;
+  // One line each: a text wider than its label is cut, not wrapped under it.
+  label->MultiLine = 0;
+  label->WordWrap = 0;
   label->GetWidget()->SetForegroundColor(0xFFFFFFFF);
   return label;
 }
