@@ -11,6 +11,7 @@
 #include "engine/control_values.h"
 #include "engine/variable_cache.h"
 #include "gui/framework/bound_value.h"
+#include "gui/framework/controls/input_box.h"
 #include "gui/framework/controls/layout_ids.h"
 #include "gui/framework/heap.h"
 #include "gui/framework/input_manager.h"
@@ -395,6 +396,18 @@ UINT16 StoreEngineText(UINT16 Token, const CHAR16 *Text) {
   return token == INVALID_STRING_TOKEN ? 0 : token;
 }
 
+// The input box's error box for a number it cannot take, and the page it
+// stands on shown again with its row focused.
+UINT8 InputBoxMessage(UINT16 TitleId, UINT16 TextId, UINT8 Type) {
+  UINT8 answer = 1;
+  TraceFailure("input box message", ShowMessageBoxById(TitleId, TextId, Type, &answer));
+  return answer;
+}
+
+VOID InputBoxShowPage(UINT64 Item) {
+  if (ReturnPage != nullptr) ShowPage(ReturnPage, reinterpret_cast<NodeItem *>(static_cast<UINTN>(Item)));
+}
+
 }  // namespace
 
 VOID BuildDialogPages() {
@@ -402,6 +415,8 @@ VOID BuildDialogPages() {
   BuildProgressPage();
   BuildTextInputPage();
   BuildPasswordDialog();
+  InputBoxServices.ShowMessageBox = InputBoxMessage;
+  InputBoxServices.ShowCurrentPage = InputBoxShowPage;
 }
 
 VOID ReleaseDialogs() {
@@ -428,6 +443,8 @@ VOID ReleaseDialogs() {
   ZeroBytes(MessageRecords, sizeof(MessageRecords));
   ZeroBytes(&ProgressRecord, sizeof(ProgressRecord));
   DialogModal = 0;
+  InputBoxServices.ShowMessageBox = nullptr;
+  InputBoxServices.ShowCurrentPage = nullptr;
 }
 
 // ---- message boxes -------------------------------------------------------------------------

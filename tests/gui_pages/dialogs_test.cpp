@@ -14,6 +14,7 @@
 #include "engine/engine_globals.h"
 #include "engine/config_strings.h"
 #include "engine/hii_strings.h"
+#include "engine/page_model.h"
 #include "engine/page_tables.h"
 #include "engine/password_store.h"
 #include "engine/setup_data.h"
@@ -24,6 +25,7 @@
 #include "gui/pages/engine_rows.h"
 #include "gui/framework/screen.h"
 #include "gui/pages/advanced_mode.h"
+#include "gui/framework/controls/layout_ids.h"
 #include "gui/pages/confirm_box.h"
 #include "gui/pages/dialogs.h"
 #include "gui/pages/front_end_main.h"
@@ -387,6 +389,46 @@ TEST_F(DialogsTest, MessageBoxTextsReachTheConfirmPage) {
     EXPECT_EQ(shown(CONFIRM_NODE_TITLE), 71);
     EXPECT_EQ(shown(CONFIRM_NODE_TEXT), 20);
     ModalSinglePass = 0;
+  });
+}
+
+// A number the input box cannot take: the front end's "ERROR" / "Invalid
+// Input Range" box, the page shown again, the old text back and the cache
+// untouched.
+TEST_F(DialogsTest, ANumberOutOfRangeShowsTheInvalidRangeBox) {
+  InStay([&] {
+    UINT16 index = 0xFFFF;
+    ASSERT_EQ(FindPageByFormSetGuid(&sim::kBootFormSetGuid, 0x20, &index), EFI_SUCCESS);
+    OpenAdvancedPage(index);
+    std::function<WidgetNode *(WidgetNode *)> inputBox = [&](WidgetNode *n) -> WidgetNode * {
+      if (n == nullptr) return nullptr;
+      if (n->LayoutTypeId == LAYOUT_INPUT_BOX && n->Widget != nullptr) return n;
+      for (WidgetNode *c = n->FirstChild; c != nullptr; c = c->Next)
+        if (WidgetNode *f = inputBox(c)) return f;
+      return nullptr;
+    };
+    WidgetNode *node = inputBox(CurrentAdvancedPage);
+    ASSERT_NE(node, nullptr) << "the timeout question's input box";
+    auto *box = static_cast<CInputBoxControl *>(node->Widget);
+    ASSERT_NE(box->ValueText, nullptr);
+    const std::u16string before = box->ValueText;
+    GetInputManager()->SetFocusInLists(box->GetWidget());
+    ModalSinglePass = 1;
+    for (char16_t c : std::u16string(u"\b\b\b\b\b99999\r")) {
+      board_->Keyboard().PushKey(0, c);
+      GetInputManager()->PollKeyboard();
+    }
+    ModalSinglePass = 0;
+    // An Ok-only box builds the confirm page again once it is answered, so
+    // the record it was shown from tells what it said.
+    EXPECT_EQ(DialogMessageRecord(2)->TitleToken, 71);
+    EXPECT_EQ(DialogMessageRecord(2)->TextToken, 74);
+    EXPECT_EQ(ShownPageNode, ReturnPage) << "the page the box stands on is shown again";
+    EXPECT_EQ(std::u16string(box->ValueText), before);
+    EXPECT_EQ(before, u"3");
+    UINT16 timeout = 0;
+    EXPECT_EQ(ReadCachedValue(sim::var::kTimeout, 0, sizeof(timeout), reinterpret_cast<UINT8 *>(&timeout), 0), EFI_SUCCESS);
+    EXPECT_EQ(timeout, 3) << "the cache keeps the old value";
   });
 }
 
