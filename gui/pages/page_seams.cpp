@@ -11,6 +11,7 @@ WidgetNode *FavouritesRoot = nullptr;
 NodeItem *PasswordFieldItem = nullptr;
 
 
+VOID OpenDateTimePage(NodeItem *Item) {}
 VOID OpenFlashTool() {}
 
 VOID SaveLayoutOrder() {}
