@@ -13,6 +13,7 @@
 #include "gui/framework/controls/view.h"
 #include "gui/framework/heap.h"
 #include "gui/framework/input_manager.h"
+#include "gui/framework/pointer_dispatcher.h"
 #include "gui/framework/timer.h"
 #include "gui/pages/engine_rows.h"
 #include "gui/pages/front_end_main.h"
@@ -75,6 +76,7 @@ UINT32 PageCapacity = 0;
 WidgetNode *FrameNodes = nullptr;
 UINT32 FrameNodeCount = 0;
 WidgetNode **TabNodes = nullptr;
+WidgetNode *ShownTab = nullptr;
 // The row control the page item remembers for FindFormControlWidget.
 struct REMEMBERED_CONTROL {
   WidgetNode *Page;
@@ -360,6 +362,18 @@ VOID ShowAdvancedPageNode(WidgetNode *Page, NodeItem *Return) {
   CurrentPageKey = record->FormId;
   SetHelpLine(nullptr);  // the row that gets the focus next shows its own
   RegisterFocusables(Page);
+  // The tabs after the page's rows: the page's first row still takes the
+  // focus first, and the tab row's keys can move the focus to a tab.
+  WidgetNode *tabs = FindNodeById(AdvancedRoot, FRAME_NODE_TABS);
+  if (tabs != nullptr) RegisterFocusables(tabs->FirstChild);
+}
+
+// The tab whose page is shown: the tab row's keys step from it.
+VOID MarkShownTab(WidgetNode *Tab) {
+  ShownTab = Tab;
+  CWidget *row = WidgetOf(FindNodeById(AdvancedRoot, FRAME_NODE_TABS));
+  CWidget *tab = WidgetOf(Tab);
+  if (row != nullptr && tab != nullptr) row->SetFocusChild(tab);
 }
 
 VOID FocusOnPage(WidgetNode *Page) {
@@ -378,6 +392,12 @@ VOID FocusOnPage(WidgetNode *Page) {
     }
   }
   input->FocusFirstInLists();
+  // A page without a focusable row leaves the focus on its tab (the first
+  // entry of the lists would be the first tab, whatever page is shown).
+  CWidget *page = WidgetOf(Page), *focused = GetPointerDispatcher()->Focus->GetFocused();
+  for (CWidget *w = focused; w != nullptr; w = w->GetParent())
+    if (w == page) return;
+  if (CWidget *tab = WidgetOf(ShownTab)) input->SetFocusInLists(tab);
 }
 
 ADVANCED_TAB_DATA *TabData(WidgetNode *Tab) {
@@ -414,6 +434,7 @@ VOID DropEnginePages() {
   HeapFree(TabNodes);
   TabNodes = nullptr;
   TabCount = 0;
+  ShownTab = nullptr;
   CurrentAdvancedPage = PreviousAdvancedPage = nullptr;
   AdvancedFocusItem = nullptr;
   Remembered = {};
@@ -608,7 +629,9 @@ VOID SelectAdvancedTab(UINT16 PageIndex) {
   }
   for (UINT32 i = 0; i < TabCount; ++i) {
     ADVANCED_TAB_DATA *data = TabData(TabNodes[i]);
-    if (data != nullptr && data->PageIndex == top) data->LastPageIndex = PageIndex;
+    if (data == nullptr || data->PageIndex != top) continue;
+    data->LastPageIndex = PageIndex;
+    MarkShownTab(TabNodes[i]);
   }
 }
 
@@ -647,6 +670,8 @@ VOID OnAdvancedTabItem(NodeItem *Item) {
   if (page == nullptr) return;
   const UINT16 previousForm = CurrentFormId;
   ShowAdvancedPageNode(page, Item);
+  for (UINT32 i = 0; i < TabCount; ++i)
+    if (ItemOf(TabNodes[i]) == Item) MarkShownTab(TabNodes[i]);
   FocusOnPage(page);
   if (SlidesAllowed() && SlidesSuppressed == 0 && previousForm != CurrentFormId) StartPageSlides();
   AdvancedFocusItem = Item;

@@ -8,6 +8,7 @@ WidgetNode *FavouritesRoot = nullptr;
 NodeItem *PasswordFieldItem = nullptr;
 
 
+VOID OpenDateTimePage(NodeItem *Item) {}
 VOID OpenFlashTool() {}
 
 VOID ApplyKivPerformanceProfile() {}

@@ -31,6 +31,8 @@ extern UINT16 CurrentPageKey;
 // The property table of the advanced mode's rows (null: no properties).
 extern const LayoutPropertyRecord *AdvancedRowProperties;
 
+// The date and time page that the clocks of the frames open (nothing yet).
+VOID OpenDateTimePage(NodeItem *Item);
 // The flash tool (nothing yet). The exit page is in exit_page.h.
 VOID OpenFlashTool();
 

@@ -2,13 +2,16 @@
 #include "gui/framework/controls/control_types.h"
 
 #include "gui/framework/containers/flow_container.h"
+#include "gui/framework/containers/horizontal_list.h"
 #include "gui/framework/containers/page_container.h"
 #include "gui/framework/containers/reorder_list.h"
+#include "gui/framework/containers/slide_out.h"
 #include "gui/framework/containers/sliding_page.h"
 #include "gui/framework/containers/tree_node.h"
 #include "gui/framework/containers/vertical_list.h"
 #include "gui/framework/controls/animated_image_control.h"
 #include "gui/framework/controls/button.h"
+#include "gui/framework/controls/clock_control.h"
 #include "gui/framework/controls/combo_box.h"
 #include "gui/framework/controls/cross_fade_image_control.h"
 #include "gui/framework/controls/image_button_control.h"
@@ -32,6 +35,7 @@ const CONTROL_CLASS ControlTypes[] = {
     {LAYOUT_INPUT_BOX, ConstructControl<CInputBoxControl>},
     {LAYOUT_COMBO_BOX, ConstructControl<CComboBoxControl>},
     {LAYOUT_PROGRESS_BAR, ConstructControl<CProgressBarControl>},
+    {LAYOUT_CLOCK, ConstructControl<CClockControl>},
     {LAYOUT_SEPARATOR, ConstructControl<CSeparatorControl>},
     {LAYOUT_ANIMATED_IMAGE, ConstructControl<CAnimatedImageControl>},
     {LAYOUT_CROSS_FADE_IMAGE, ConstructControl<CCrossFadeImageControl>},
@@ -39,7 +43,9 @@ const CONTROL_CLASS ControlTypes[] = {
     {LAYOUT_LINK_ROW, ConstructControl<CLinkRowControl>},
     {LAYOUT_PAGE_CONTAINER, ConstructControl<CPageContainer>},
     {LAYOUT_VERTICAL_LIST, ConstructControl<CVerticalListContainer>},
+    {LAYOUT_HORIZONTAL_LIST, ConstructControl<CHorizontalListContainer>},
     {LAYOUT_FLOW_CONTAINER, ConstructControl<CFlowContainer>},
+    {LAYOUT_SLIDE_OUT, ConstructControl<CSlideOutContainer>},
     {LAYOUT_REORDER_LIST, ConstructControl<CReorderListContainer>},
     {LAYOUT_TREE_NODE, ConstructControl<CTreeNodeContainer>},
     {LAYOUT_SLIDING_PAGE, ConstructControl<CSlidingPageContainer>},
