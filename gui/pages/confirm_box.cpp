@@ -531,11 +531,11 @@ VOID OnDialogResult(NodeItem *Item) {
     case CONFIRM_NO_FILE_MESSAGE:
     case CONFIRM_OTHER_MESSAGE: ShowReturnPage(); return;
     case CONFIRM_SAVE_BOOT_ORDER:
-      if (BootPriorityPageRoot != nullptr) ShowPage(BootPriorityPageRoot, nullptr);
+      if (BootPriorityRoot != nullptr) ShowPage(BootPriorityRoot, nullptr);
       else ShowReturnPage();
       return;
     case CONFIRM_FRONT_PAGE:
-      if (BootMenuPageRoot != nullptr) ShowPage(BootMenuPageRoot, nullptr);
+      if (BootMenuRoot != nullptr) ShowPage(BootMenuRoot, nullptr);
       else ShowReturnPage();
       return;
     case CONFIRM_MODAL_MESSAGE:

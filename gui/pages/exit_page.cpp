@@ -17,6 +17,7 @@
 #include "gui/framework/input_manager.h"
 #include "gui/pages/engine_rows.h"
 #include "gui/pages/front_end_main.h"
+#include "gui/pages/front_page.h"
 #include "gui/pages/page_display.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
@@ -557,8 +558,9 @@ VOID OnExitPageList(NodeItem *Item, INT32 *Request) {
 
 VOID SaveAndLogChanges(NodeItem *Item) {
   (VOID)Item;
-  // The boot order and profile of the KIV page, the favourites and the front
-  // page order are saved by their pages once those exist.
+  // The boot order and profile of the KIV page and the favourites are saved
+  // by their pages once those exist.
+  SaveLayoutOrder();
   const EFI_STATUS saved = SaveChangesQuiet();
   if (EFI_ERROR(saved) && saved != EFI_NOT_READY) {
     // Nothing or not everything reached NVRAM: say so and stay in setup, so

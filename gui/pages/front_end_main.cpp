@@ -1,5 +1,7 @@
 #include "gui/pages/front_end_main.h"
 
+#include "gui/pages/front_page.h"
+
 #include "engine/callbacks.h"
 #include "engine/defaults.h"
 #include "engine/engine_globals.h"
@@ -370,6 +372,30 @@ EFI_STATUS FrontEndMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
   return EFI_SUCCESS;
 }
 
+namespace {
+
+// A static page given its widgets once it is built.
+VOID GiveWidgets(WidgetNode *Root) {
+  if (Root == nullptr) return;
+  CreatePageWidgets(Root);
+  AttachPageWidgets(Root, 1);
+}
+
+// The static pages, built once for the stay, in this order (the dialogs
+// last, in the order their pages depend on).
+VOID BuildStaticPages() {
+  BuildFrontPage();
+  GiveWidgets(FrontPageRoot);
+  (VOID)BuildConfirmBoxPage();  // reports its own failure; the questions then show nothing
+  BuildBootPriorityPage();
+  GiveWidgets(BootPriorityRoot);
+  BuildBootMenuPage();
+  GiveWidgets(BootMenuRoot);
+  BuildDialogPages();
+}
+
+}  // namespace
+
 VOID RunFrontEnd() {
   if (!DesktopBuilt) {
     if (!BuildDesktop()) {
@@ -377,8 +403,7 @@ VOID RunFrontEnd() {
       return;
     }
     DesktopBuilt = TRUE;
-    (VOID)BuildConfirmBoxPage();  // reports its own failure; the questions then show nothing
-    BuildDialogPages();
+    BuildStaticPages();
   }
   CInputManager *input = GetInputManager();
   (VOID)GetTimerManager();  // ticks from now on
@@ -588,6 +613,7 @@ VOID ReleaseFrontEnd() {
   Wrapper = nullptr;
   ReleaseAdvancedMode();
   ReleaseConfirmBoxPage();
+  ReleaseFrontPages();
   ReleaseDialogs();
   if (BlankPage.Item != NO_NODE_ITEM) {
     HeapFree(BlankPage.Item);

@@ -13,11 +13,13 @@
 #include "gui/framework/input_manager.h"
 #include "gui/framework/screen.h"
 #include "gui/pages/engine_rows.h"
+#include "gui/pages/front_page.h"
 #include "gui/pages/item_values.h"
 #include "gui/pages/page_display.h"
 #include "gui/pages/page_seams.h"
 #include "interfaces/board/key_code.h"
 #include "post/boot_launch.h"
+#include "post/boot_menu.h"
 #include "post/boot_options.h"
 #include "post/drive_names.h"
 #include "post/hdd_security.h"
@@ -49,8 +51,6 @@ constexpr UINT8 DATE_TIME_STORAGE_MASK = 0x30;
 
 // Board item kinds that this callback handles itself.
 enum : UINT32 {
-  KIND_BOOT_PRIORITY_PAGE = 65616,
-  KIND_BOOT_MENU_PAGE = 65649,
   KIND_OCTET_FIRST = 65595,
   KIND_OCTET_LAST = 65610,
 };
@@ -337,6 +337,8 @@ VOID SetEditedDateField(UINT32 Kind, UINT32 Value) {
   }
 }
 
+VOID BootMenuEntryChosen(NodeItem *Item);
+
 VOID BoardValueEvent(NodeItem *Item, VOID *Argument) {
   const UINT32 kind = Item->Kind;
   if (kind >= ITEM_KIND_DATE_YEAR && kind <= ITEM_KIND_DATE_SECOND) {
@@ -383,14 +385,27 @@ VOID BoardValueEvent(NodeItem *Item, VOID *Argument) {
       RunHandler(Item);
       return;
     }
+    case ITEM_KIND_BOOT_PRIORITY_LIST:
+      // The new order waits in PendingBootOrder until the user confirms it
+      // (an order that is not the list's rows is not taken).
+      if (!TakeBootPriorityOrder(static_cast<const UINT16 *>(Argument))) DebugPrint(0, "front end: a boot order was not taken\n");
+      RunHandler(Item);
+      return;
+    case ITEM_KIND_FRONT_PAGE_BUTTONS:
+      if (!TakeFrontPageOrder(static_cast<const UINT16 *>(Argument))) DebugPrint(0, "front end: a button order was not taken\n");
+      RunHandler(Item);
+      return;
+    case ITEM_KIND_BOOT_MENU_ENTRY:
+      BootMenuEntryChosen(Item);
+      RunHandler(Item);
+      return;
     case ITEM_KIND_ENGINE_PAGE_LINK:
     case ITEM_KIND_BREADCRUMB:
       // The advanced mode's tabs and back buttons carry their handler in the item.
       if (Item->Handler != nullptr) Item->Handler(Item);
       return;
     default:
-      // The address octets, the boot priority list, the front page list and
-      // the boot menu entries come with their pages.
+      // The address octets come with their page.
       if (kind >= KIND_OCTET_FIRST && kind <= KIND_OCTET_LAST) return;
       RunHandler(Item);
       return;
@@ -419,8 +434,8 @@ VOID CancelEvent(NodeItem *Item) {
       if (list != nullptr && list->Callback != nullptr) list->Callback(Item, &code);
       return;
     }
-    case KIND_BOOT_PRIORITY_PAGE: ShowConfirmBox(STR_SAVE_EXIT_TITLE, STR_SAVE_EXIT_TEXT, CONFIRM_BOOT_PRIORITY); return;
-    case KIND_BOOT_MENU_PAGE: ShowConfirmBox(STR_SAVE_EXIT_TITLE, STR_SAVE_EXIT_TEXT, CONFIRM_BOOT_MENU); return;
+    case ITEM_KIND_BOOT_PRIORITY_ROOT: ShowConfirmBox(STR_SAVE_EXIT_TITLE, STR_SAVE_EXIT_TEXT, CONFIRM_BOOT_PRIORITY); return;
+    case ITEM_KIND_BOOT_MENU_ROOT: ShowConfirmBox(STR_SAVE_EXIT_TITLE, STR_SAVE_EXIT_TEXT, CONFIRM_BOOT_MENU); return;
     case ITEM_KIND_ADVANCED_MODE: {
       PAGE_RECORD *page = CurrentAdvancedPageRecord();
       const UINT16 parent = page != nullptr ? page->ParentPageIndex : 0;
@@ -441,7 +456,11 @@ VOID CancelEvent(NodeItem *Item) {
       } else if (parent > 1) {
         OpenAdvancedPage(parent);
       } else {
-        ShowConfirmBox(STR_EXIT_TITLE, STR_EXIT_TEXT, CONFIRM_EXIT);
+        // Esc on the top page: with the front page built, the question of
+        // the Esc key, whose Ok leaves the advanced mode for the front page
+        // (changes discarded, the front end keeps running); without one,
+        // Ok leaves setup.
+        ShowConfirmBox(STR_EXIT_TITLE, STR_EXIT_TEXT, FrontPageRoot != nullptr ? CONFIRM_EXIT_ON_REQUEST : CONFIRM_EXIT);
       }
       return;
     }
@@ -522,6 +541,19 @@ VOID RestoreAfterBoot(SAVED_SCREEN Saved) {
   RefreshNodeText(ReturnPage);
   ApplyNodeUpdates(ReturnPage);
   ShowReturnPage();
+}
+
+// A boot menu page entry: its item is booted at once; the screen comes
+// back when the boot returns.
+VOID BootMenuEntryChosen(NodeItem *Item) {
+  const auto *payload = static_cast<const BoardItemData *>(Item->Payload);
+  if (payload == nullptr) return;
+  const SAVED_SCREEN saved = SaveScreen();
+  PrepareBoot();
+  BootMenuSelection = payload->Value;
+  const EFI_STATUS status = BootByMenuIndex(static_cast<UINT16>(payload->Value), 1);
+  if (EFI_ERROR(status)) TraceFailure("booting a boot menu entry", status);
+  RestoreAfterBoot(saved);
 }
 
 // Boots the paths of a '|'-separated list in turn; TRUE once one started.

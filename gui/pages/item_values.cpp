@@ -12,6 +12,7 @@
 #include "gui/framework/heap.h"
 #include "gui/framework/widget.h"
 #include "gui/pages/engine_rows.h"
+#include "gui/pages/front_page.h"
 #include "gui/pages/item_events.h"
 #include "gui/pages/page_display.h"
 #include "gui/pages/page_seams.h"
@@ -256,6 +257,16 @@ VOID BoardItemText(NodeItem *Item, VOID **Data, UINT32 *Length) {
       if (option != nullptr) SetText(GetBootOptionName(option), Data, Length);
       return;
     }
+    case ITEM_KIND_FRONT_PAGE_BUTTONS:
+    case ITEM_KIND_BOOT_PRIORITY_LIST: {
+      // The order itself, not a copy: the reorder list reads it when bound.
+      BOUND_ORDERED_VALUES *order = Item->Kind == ITEM_KIND_FRONT_PAGE_BUTTONS ? FrontPageOrderValue() : BootPriorityOrderValue();
+      if (order == nullptr) return;
+      *Data = order;
+      *Length = sizeof(BOUND_ORDERED_VALUES);
+      return;
+    }
+    case ITEM_KIND_BOOT_MENU_LIST: return;  // its entries show the names
     case KIND_TEXT_SETUP: SetText(u"Setup", Data, Length); return;
     case KIND_TEXT_SETUP + 1: SetText(u"Boot ", Data, Length); return;
     case KIND_TEXT_SETUP + 2: SetText(u"Boot Order", Data, Length); return;
@@ -291,8 +302,7 @@ VOID BoardItemText(NodeItem *Item, VOID **Data, UINT32 *Length) {
       }
       // The pages of the fields below come with their own features; until
       // then their kinds show nothing rather than a string of their id.
-      if (Item->Kind == ITEM_KIND_FRONT_PAGE_BUTTONS || Item->Kind == ITEM_KIND_PROGRESS_VALUE || Item->Kind == 65619 ||
-          (Item->Kind >= 65593 && Item->Kind <= 65611))
+      if (Item->Kind == ITEM_KIND_PROGRESS_VALUE || (Item->Kind >= 65593 && Item->Kind <= 65611))
         return;
       SetHiiText(ENGINE_STRING_HANDLE, static_cast<UINT16>(Item->Kind & 0xFFFF), Data, Length);
       return;

@@ -2,9 +2,6 @@
 
 UINT8 RebuiltListPage = 0;
 UINT8 RowsRebuilt = 0;
-WidgetNode *FrontPageRoot = nullptr;
-WidgetNode *BootPriorityPageRoot = nullptr;
-WidgetNode *BootMenuPageRoot = nullptr;
 WidgetNode *KivPageRoot = nullptr;
 WidgetNode *FanTuningRoot = nullptr;
 WidgetNode *FavouritesRoot = nullptr;
@@ -14,7 +11,6 @@ NodeItem *PasswordFieldItem = nullptr;
 VOID OpenDateTimePage(NodeItem *Item) {}
 VOID OpenFlashTool() {}
 
-VOID SaveLayoutOrder() {}
 VOID ApplyKivPerformanceProfile() {}
 VOID CommitKivBootOrder() {}
 VOID ReloadKivPageDefaults() {}

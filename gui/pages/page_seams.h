@@ -9,6 +9,7 @@
 #include "gui/pages/advanced_mode.h"
 #include "gui/pages/confirm_box.h"
 #include "gui/pages/dialogs.h"
+#include "gui/pages/front_page.h"
 #include "gui/pages/hotkeys.h"
 #include "gui/framework/controls/option_list.h"
 #include "gui/pages/page_tree.h"
@@ -36,16 +37,11 @@ VOID OpenDateTimePage(NodeItem *Item);
 VOID OpenFlashTool();
 
 // The static pages the confirm actions show (null until they are built):
-// the front page, the boot priority and boot menu pages, the KIV page, the
-// fan tuning page and the favourites.
-extern WidgetNode *FrontPageRoot;
-extern WidgetNode *BootPriorityPageRoot;
-extern WidgetNode *BootMenuPageRoot;
+// the KIV page, the fan tuning page and the favourites. The front page and
+// the boot pages are in front_page.h.
 extern WidgetNode *KivPageRoot;
 extern WidgetNode *FanTuningRoot;
 extern WidgetNode *FavouritesRoot;
-// The front page's order of its buttons, written to FPLayoutOrder (nothing yet).
-VOID SaveLayoutOrder();
 // The KIV page: its performance profile applied, its boot order taken into
 // the cached BootOrder, and its switches, profile and boot list shown again
 // after the defaults were loaded (nothing yet).

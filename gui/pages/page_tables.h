@@ -12,6 +12,9 @@ struct PAGE_TABLES {
   UINT32 RecordCount;
   const LayoutPropertyRecord *Properties;
   UINT32 PropertyCount;  // records, the table's end included
+  // The blocks of rows the page makes at run time (no record names them).
+  const UINT32 *RowNodeIds;
+  UINT32 RowNodeIdCount;
 };
 
 extern const PAGE_TABLES AllPageTables[];

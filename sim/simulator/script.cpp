@@ -162,6 +162,16 @@ std::vector<ScriptCommand> ParseScript(const std::string &text, const std::strin
         c.x = 1;
       else
         fail("click takes left or right, got \"" + arg + "\"");
+    } else if (cmd == "hold" || cmd == "release") {
+      // A button held down and let go, for drags: hold, move ..., release.
+      c.kind = ScriptCommand::kButton;
+      c.y = cmd == "hold" ? 1 : 0;
+      if (arg.empty() || arg == "left")
+        c.x = 0;
+      else if (arg == "right")
+        c.x = 1;
+      else
+        fail(cmd + " takes left or right, got \"" + arg + "\"");
     } else if (cmd == "wheel") {
       int64_t n = 0;
       if (!ParseInt(arg, n)) fail("wheel needs a number of notches");

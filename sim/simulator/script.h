@@ -45,11 +45,11 @@ struct ScriptError : std::runtime_error {
 };
 
 struct ScriptCommand {
-  enum Kind { kWait, kKey, kMove, kClick, kWheel, kScreenshot, kScreenText, kExpect, kSetupWrite, kSetupDefaults, kSetupSave } kind = kWait;
+  enum Kind { kWait, kKey, kMove, kClick, kButton, kWheel, kScreenshot, kScreenText, kExpect, kSetupWrite, kSetupDefaults, kSetupSave } kind = kWait;
   size_t line = 0;
   uint64_t at_ms = 0;        // virtual time at which the command takes effect
   EFI_KEY_DATA key{};        // kKey
-  int32_t x = 0, y = 0;      // kMove; kWheel uses x; kClick: x = 0 left, 1 right
+  int32_t x = 0, y = 0;      // kMove; kWheel uses x; kClick, kButton: x = 0 left, 1 right; kButton: y = 1 down, 0 up
   std::string text;          // file or expected text
   std::vector<uint8_t> bytes;  // kSetupWrite: x = variable, y = offset; kSetupDefaults: x = 1 manufacturing
 };

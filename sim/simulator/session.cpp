@@ -23,6 +23,7 @@
 #include "post/post_keys.h"
 #include "post/post_manager.h"
 #include "sim/board/board.h"
+#include "sim/board/board_pictures.h"
 #include "sim/simulator/box_tool.h"
 #include "sim/simulator/script.h"
 #include "sim/simulator/setup_actions.h"
@@ -219,6 +220,10 @@ class ScriptRunner {
       case ScriptCommand::kClick:
         pointer_.Click(c.x == 0 ? host::BoardPointer::kLeft : host::BoardPointer::kRight);
         log_.Emit("pointer", std::string("click ") + (c.x == 0 ? "left" : "right"));
+        break;
+      case ScriptCommand::kButton:
+        pointer_.SetButton(c.x == 0 ? host::BoardPointer::kLeft : host::BoardPointer::kRight, c.y == 1);
+        log_.Emit("pointer", std::string(c.y == 1 ? "hold " : "release ") + (c.x == 0 ? "left" : "right"));
         break;
       case ScriptCommand::kWheel:
         pointer_.Wheel(c.x);
@@ -616,9 +621,11 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
                            [&](int button, bool down) { pointer.SetButton(static_cast<host::BoardPointer::Button>(button), down); },
                            [&](int32_t notches) { pointer.Wheel(notches); }});
 
-  // The platform's pictures for the front end: its cursor pair.
+  // The platform's pictures for the front end: its cursor pair and the
+  // board's picture set.
   host::ImageResource images;
   host::AddCursorPictures(images);
+  sim::AddBoardPictures(images);
   EFI_HANDLE images_handle = nullptr;
   if (images.Install(machine.BootServices(), &images_handle) != EFI_SUCCESS) throw std::runtime_error("cannot install the image resources");
 

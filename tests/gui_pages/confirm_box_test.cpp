@@ -377,7 +377,11 @@ TEST_F(ConfirmStayTest, UnknownCodesGoBack) {
                   FillConfirmBox(&kWarning, code);
                   ShowPage(ConfirmPageRoot, nullptr);
                   Press(button);
-                  EXPECT_EQ(ShownPageNode, AdvancedRoot);
+                  // Ok goes back; Cancel shows the front page, which becomes
+                  // the page to go back to.
+                  EXPECT_EQ(ShownPageNode, button == CONFIRM_NODE_OK ? AdvancedRoot : FrontPageRoot);
+                  ReturnPage = AdvancedRoot;
+                  ReturnItem = ItemOf(AdvancedRoot);
                   EXPECT_EQ(GetInputManager()->QuitMainLoop, 0);
                   EXPECT_EQ(GetInputManager()->QuitModalLoop, 0);
                 }

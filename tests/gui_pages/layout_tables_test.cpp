@@ -32,6 +32,7 @@ TEST(LayoutTables, EveryPageTableHoldsTogether) {
       if (r.ParentKey != 0) parents.insert(r.ParentKey);
       nodeIds.insert(r.NodeId);
     }
+    for (UINT32 i = 0; i < t.RowNodeIdCount; ++i) nodeIds.insert(t.RowNodeIds[i]);
     if (t.RecordCount > 0) {
       EXPECT_EQ(t.Records[0].ParentKey, 0u) << t.Name << ": the root is record 0";
     }
