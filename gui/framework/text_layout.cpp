@@ -178,6 +178,9 @@ UINT64 BreakTextAtSpaces(const CHAR16 *Start, const CHAR16 *End, const GfxPaint 
 
 UINT32 CountTextLines(const CTextLayout *Layout) {
   if (Layout->Rect.Right - Layout->Rect.Left <= 0 || Layout->Paint == nullptr) return 0;
+  // A one-line mode draws its first line only: the block is one line high
+  // however wide the text is.
+  if (Layout->WrapMode == TEXT_WRAP_ONE_LINE_AT_SPACE || Layout->WrapMode == TEXT_WRAP_ONE_LINE_ANYWHERE) return 1;
   const float width = Layout->Rect.Right - Layout->Rect.Left;
   UINT32 lines = 0;
   for (UINT64 at = 0; at < Layout->PlainLength;) {

@@ -65,7 +65,8 @@ UINT64 BreakTextAnywhere(const CHAR16 *Start, const CHAR16 *End, const GfxPaint 
 // UTF-16 units of the first line when lines break at spaces (code points 1
 // to 32); never past the first line feed, always at least one character.
 UINT64 BreakTextAtSpaces(const CHAR16 *Start, const CHAR16 *End, const GfxPaint &Paint, float Width);
-// Lines of the plain text at the rectangle's width (0 without width).
+// Lines of the plain text at the rectangle's width (0 without width; 1 in
+// the one-line modes, which draw the first line only).
 UINT32 CountTextLines(const CTextLayout *Layout);
 float TextBlockHeight(const CTextLayout *Layout);
 // Draws the plain text (Length units) in the rectangle and records its lines.

@@ -77,6 +77,18 @@ TEST_F(TextTest, CountsLinesAndTheRectangleWithoutWidthHasNone) {
   layout.Rect = {0, 0, 500, 100};
   EXPECT_EQ(CountTextLines(&layout), 3u);
   EXPECT_FLOAT_EQ(TextBlockHeight(&layout), 3 * 18.0f);
+  // The one-line modes draw one line, so their block is one line high even
+  // when the text is far wider than the rectangle (a label centred on that
+  // height would otherwise push its text up out of view).
+  CTextLayout wide;
+  SetText(&wide, u"twelve words that never fit into a rectangle this narrow");
+  wide.Rect = {0, 0, 40, 100};
+  EXPECT_GT(CountTextLines(&wide), 1u);
+  for (UINT8 mode : {TEXT_WRAP_ONE_LINE_AT_SPACE, TEXT_WRAP_ONE_LINE_ANYWHERE}) {
+    wide.WrapMode = mode;
+    EXPECT_EQ(CountTextLines(&wide), 1u) << (int)mode;
+    EXPECT_FLOAT_EQ(TextBlockHeight(&wide), 18.0f) << (int)mode;
+  }
   // Markup is not measured.
   CTextLayout marked;
   SetText(&marked, u"\\x1b[;31;mab");
