@@ -4,7 +4,8 @@ cmake_minimum_required(VERSION 3.25)
 # when a layer of the driver includes a higher one. The layers, lowest first:
 # support < engine < post < gfx, gui < netupdate < driver (the composition
 # layer). A lower layer reaches a higher one only through the hook table, the
-# driver's own protocols or the routines the composition layer defines.
+# driver's own protocols or the engine's upward calls, a table of routines
+# that the composition layer registers at the image entry.
 set(driver_dirs support engine post gfx gui netupdate driver)
 set(rank_support 0)
 set(rank_engine 1)

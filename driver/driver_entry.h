@@ -1,5 +1,6 @@
-// The image entry of the driver: the library constructors, the engine's
-// start-up, and the library destructors when that fails.
+// The image entry of the driver: the registration of the engine's upward
+// calls, the library constructors, the engine's start-up, and the library
+// destructors when that fails.
 #pragma once
 
 #include "uefi/system_table.h"

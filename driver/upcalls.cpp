@@ -1,5 +1,6 @@
-// The engine's upward calls (engine/upcalls.h), each passed on to its owner.
-#include "engine/upcalls.h"
+// The engine's upward calls (engine/upcalls.h): the table of their owners'
+// routines, registered at the image entry.
+#include "driver/upcalls.h"
 
 #include "engine/setup_data.h"
 #include "post/boot_flow.h"
@@ -20,34 +21,27 @@
 #include "gui/pages/front_end_main.h"
 #include "gui/pages/hotkeys.h"
 
-VOID UpcallInitPostScreen() { InitPostScreen(); }
-VOID UpcallPreparePostInput() { PreparePostInput(); }
-EFI_EVENT_NOTIFY UpcallGopWatchNotify() { return OnGopInstalled; }
-VOID UpcallPatchVersionString() { PatchVersionString(); }
-UINT64 UpcallBootFlowNesting() { return BootFlowNesting; }
-VOID UpcallUndoEngineEntryHook() { UninstallPostKeyServices(); }
+namespace {
 
-EFI_STATUS UpcallVerifyHddPassword(const UINT8 *Opcode, const CHAR16 *Text, BOOLEAN Verify) { return VerifyHddPassword(Opcode, Text, Verify); }
-EFI_STATUS UpcallSetHddPassword(CONTROL_RECORD *Control, const CHAR16 *Text) { return SetHddPassword(Control, Text); }
-VOID UpcallRefreshHddSecurityPage() { RefreshHddSecurityPage(); }
+// The calls whose owner has no routine of the same form.
+EFI_EVENT_NOTIFY GopWatchNotify() { return OnGopInstalled; }
+UINT64 BootFlowNestingNow() { return BootFlowNesting; }
 
-VOID *UpcallPostManagerInterface() { return &PostManagerProtocol; }
-VOID *UpcallBootLogoInterface() { return &BootLogoProtocol; }
+VOID *PostManagerInterface() { return &PostManagerProtocol; }
+VOID *BootLogoInterface() { return &BootLogoProtocol; }
 
-BOOLEAN UpcallLoadOptionsListed(BOOLEAN Driver) { return (Driver ? DriverOptionList : BootOptionList) != nullptr; }
-UINTN UpcallLoadOptionCount(BOOLEAN Driver) { return Driver ? DriverOptionCount : BootOptionCount; }
-UINT16 UpcallLoadOptionDisabledMarker(BOOLEAN Driver) { return Driver ? DriverDisabledMarker : BootDisabledMarker; }
+BOOLEAN LoadOptionsListed(BOOLEAN Driver) { return (Driver ? DriverOptionList : BootOptionList) != nullptr; }
+UINTN LoadOptionCount(BOOLEAN Driver) { return Driver ? DriverOptionCount : BootOptionCount; }
+UINT16 LoadOptionDisabledMarker(BOOLEAN Driver) { return Driver ? DriverDisabledMarker : BootDisabledMarker; }
 
-BOOLEAN UpcallLoadOptionAttributes(BOOLEAN Driver, UINTN Number, UINT32 *Attributes) {
+BOOLEAN LoadOptionAttributes(BOOLEAN Driver, UINTN Number, UINT32 *Attributes) {
   BOOT_OPTION *option = Driver ? FindDriverOption(Number) : FindBootOption(Number);
   if (option == nullptr) return FALSE;
   *Attributes = option->Attributes;
   return TRUE;
 }
 
-VOID UpcallRunBootMenuFlow() { RunTextBootMenuFlow(); }
-
-EFI_STATUS UpcallEditOrder(UINT32 Index, const UINT16 *Value, UINT32 *Offset, UINTN *Size, VOID **NewBuffer) {
+EFI_STATUS EditOrder(UINT32 Index, const UINT16 *Value, UINT32 *Offset, UINTN *Size, VOID **NewBuffer) {
   switch (Index) {
     case VAR_INDEX_BOOT_ORDER:
       return EditBootOrder(Value, Offset, *Size, NewBuffer);
@@ -60,35 +54,54 @@ EFI_STATUS UpcallEditOrder(UINT32 Index, const UINT16 *Value, UINT32 *Offset, UI
   }
 }
 
-EFI_STATUS UpcallSaveLoadOptionOrder(BOOLEAN Driver, const UINT8 *Order, UINTN Size, UINTN *Written) {
-  return SaveLoadOptionOrder(Driver, Order, Size, Written);
-}
-
-VOID UpcallSaveLegacyDevOrder(VARIABLE_CACHE_ENTRY *Slot) { SaveLegacyDevOrder(Slot); }
-VOID *UpcallArrangeDefaultLegacyDevOrder(const VOID *Default, UINTN Size) { return ArrangeDefaultLegacyDevOrder(Default, Size); }
-
-UINT8 UpcallSuspendPostKeys() {
+UINT8 SuspendPostKeys() {
   const UINT8 request = EnterSetupRequest;
   StopPostKeyTimer();
   return request;
 }
-VOID UpcallResumePostKeys(UINT8 Request) { EnterSetupRequest = Request; }
+VOID ResumePostKeys(UINT8 Request) { EnterSetupRequest = Request; }
 
 // No setup page shows a legacy device group yet: no group is shown.
-BOOLEAN UpcallRefindShownLegacyGroup() { return FALSE; }
+BOOLEAN RefindShownLegacyGroup() { return FALSE; }
 
-EFI_STATUS UpcallFrontEndMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) { return FrontEndMain(ImageHandle, SystemTable); }
-VOID UpcallFrontEndAction(FRONT_END_ACTION Action) { FrontEndAction(Action); }
-const FRONT_END_HOTKEY_ROW *UpcallFrontEndHotkeys() { return FrontEndHotkey; }
-VOID UpcallSelectGopMode1024() { SelectGopMode1024(); }
+const FRONT_END_HOTKEY_ROW *FrontEndHotkeys() { return FrontEndHotkey; }
 
-UINT8 UpcallHandleSpecialControl(CONTROL_RECORD *Control) { return HandleSpecialControl(Control); }
-CHAR16 *UpcallDevicePathToStr(const EFI_DEVICE_PATH_PROTOCOL *Path) { return DevicePathToStr(Path); }
+}  // namespace
 
-// The graphical front end's open pages of the engine's form sets.
-VOID UpcallRebuildDynamicRows() { RebuildDynamicRows(); }
-VOID UpcallBuildAdvancedPage(UINT16 First, UINT16 End) { BuildAdvancedPage(First, End); }
-VOID UpcallOpenAdvancedPage(UINT16 PageIndex) { OpenAdvancedPage(PageIndex); }
-VOID UpcallForgetRemovedAdvancedPage(UINT16 PageIndex, UINT16 FormId, UINT64 HiiHandle) {
-  ForgetRemovedAdvancedPage(PageIndex, FormId, HiiHandle);
-}
+constinit const ENGINE_UPCALLS DriverUpcalls = {
+    .InitPostScreen = InitPostScreen,
+    .PreparePostInput = PreparePostInput,
+    .GopWatchNotify = GopWatchNotify,
+    .UndoEngineEntryHook = UninstallPostKeyServices,
+    .PatchVersionString = PatchVersionString,
+    .BootFlowNesting = BootFlowNestingNow,
+    .PostManagerInterface = PostManagerInterface,
+    .BootLogoInterface = BootLogoInterface,
+    .LoadOptionsListed = LoadOptionsListed,
+    .LoadOptionCount = LoadOptionCount,
+    .LoadOptionDisabledMarker = LoadOptionDisabledMarker,
+    .LoadOptionAttributes = LoadOptionAttributes,
+    .RunBootMenuFlow = RunTextBootMenuFlow,
+    .EditOrder = EditOrder,
+    .SaveLoadOptionOrder = SaveLoadOptionOrder,
+    .SaveLegacyDevOrder = SaveLegacyDevOrder,
+    .ArrangeDefaultLegacyDevOrder = ArrangeDefaultLegacyDevOrder,
+    .SuspendPostKeys = SuspendPostKeys,
+    .ResumePostKeys = ResumePostKeys,
+    .RefindShownLegacyGroup = RefindShownLegacyGroup,
+    .FrontEndMain = FrontEndMain,
+    .FrontEndAction = FrontEndAction,
+    .FrontEndHotkeys = FrontEndHotkeys,
+    .SelectGopMode1024 = SelectGopMode1024,
+    .HandleSpecialControl = HandleSpecialControl,
+    .VerifyHddPassword = VerifyHddPassword,
+    .SetHddPassword = SetHddPassword,
+    .RefreshHddSecurityPage = RefreshHddSecurityPage,
+    .DevicePathToStr = DevicePathToStr,
+    .RebuildDynamicRows = RebuildDynamicRows,
+    .BuildAdvancedPage = BuildAdvancedPage,
+    .OpenAdvancedPage = OpenAdvancedPage,
+    .ForgetRemovedAdvancedPage = ForgetRemovedAdvancedPage,
+};
+
+VOID RegisterDriverUpcalls() { RegisterEngineUpcalls(&DriverUpcalls); }
