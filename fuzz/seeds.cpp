@@ -325,6 +325,15 @@ void EventLogs() {
   Seed("event_log", Bytes(6, 0));
 }
 
+// The front page's stored button order and BootOrder: the table order, a
+// reversed one, one too short; three boot options, then a long list; a new
+// order for the rows.
+void FrontPageOrders() {
+  Seed("front_page_order", JoinParts({U16s({5, 6, 7, 8, 9}), U16s({1, 2, 3}), U16s({3, 1, 2})}));
+  Seed("front_page_order", JoinParts({U16s({9, 8, 7, 6, 5}), U16s({2, 1}), U16s({1, 2})}));
+  Seed("front_page_order", JoinParts({U16s({5, 5, 12}), U16s({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}), U16s({10, 9, 8, 7, 6, 5, 4, 3, 2, 1})}));
+}
+
 int main(int argc, char **argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: fuzz_seeds DIR\n");
@@ -343,6 +352,7 @@ int main(int argc, char **argv) {
   StringPackages();
   OptionMarkups();
   EventLogs();
+  FrontPageOrders();
   for (const auto &[target, seeds] : gSeeds) {
     std::filesystem::path dir = std::filesystem::path(argv[1]) / target;
     std::filesystem::create_directories(dir);

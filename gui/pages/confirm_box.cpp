@@ -16,6 +16,7 @@
 #include "gui/framework/controls/layout_ids.h"
 #include "gui/framework/heap.h"
 #include "gui/framework/input_manager.h"
+#include "gui/pages/dialog_look.h"
 #include "gui/pages/engine_rows.h"
 #include "gui/pages/front_end_main.h"
 #include "gui/pages/item_events.h"
@@ -43,14 +44,10 @@ namespace {
 constexpr UINT32 KIND_CONFIRM_TEXT = 65584;
 constexpr UINT32 CONFIRM_DIALOG_SLOT = 0;  // the confirm page's slot among the dialog pages
 
-// The button look every dialog shares.
-#define CONFIRM_BUTTON_BLOCK(Node, X)                                                                                            \
-  PROPERTY(Node, 301, X), PROPERTY(Node, 302, 534), PROPERTY(Node, 303, 130), PROPERTY(Node, 304, 35),                           \
-      PROPERTY(Node, 305, 0xFFFFFFFF), PROPERTY(Node, 310, 14), PROPERTY(Node, 1000, 0xFFFFFFFF), PROPERTY(Node, 1001, 0xCC1CECFE), \
-      PROPERTY(Node, 1002, 0xFF727271), PROPERTY(Node, 1003, 0xCC1CECFE), PROPERTY(Node, 1004, 0xCC1CECFE),                     \
-      PROPERTY(Node, 1005, 0x00000001), PROPERTY(Node, 1006, 0xCC1CECFE), PROPERTY(Node, 1007, 0x00000001),                     \
-      PROPERTY(Node, 1008, 0x00000001), PROPERTY(Node, 1009, 0xCC1CECFE), PROPERTY(Node, 393, 1), PROPERTY(Node, 394, 1),         \
-      END_BLOCK(Node)
+// The confirm page's buttons: their place, then the look every dialog shares.
+#define CONFIRM_BUTTON_BLOCK(Node, X)                                                                  \
+  PROPERTY(Node, 301, X), PROPERTY(Node, 302, 534), PROPERTY(Node, 303, 130), PROPERTY(Node, 304, 35), \
+      DIALOG_BUTTON_LOOK(Node), END_BLOCK(Node)
 
 }  // namespace
 

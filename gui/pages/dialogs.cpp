@@ -17,6 +17,7 @@
 #include "gui/framework/input_manager.h"
 #include "gui/framework/screen.h"
 #include "gui/framework/widget.h"
+#include "gui/pages/dialog_look.h"
 #include "gui/pages/engine_rows.h"
 #include "gui/pages/front_end_main.h"
 #include "gui/pages/item_values.h"
@@ -87,13 +88,6 @@ UINTN FieldSize[3] = {};
 
 // ---- the tables ----------------------------------------------------------------------
 
-// The buttons of every dialog: white text of size 14, framed and filled by state
-// (normal, focused, disabled, hover, hover and focused).
-#define DIALOG_BUTTON_LOOK(N)                                                                                               \
-  PROPERTY(N, 305, 0xFFFFFFFF), PROPERTY(N, 310, 14), PROPERTY(N, 1000, 0xFFFFFFFF), PROPERTY(N, 1001, 0xCC1CECFE),        \
-      PROPERTY(N, 1002, 0xFF727271), PROPERTY(N, 1003, 0xCC1CECFE), PROPERTY(N, 1004, 0xCC1CECFE), PROPERTY(N, 1005, 0x00000001), \
-      PROPERTY(N, 1006, 0xCC1CECFE), PROPERTY(N, 1007, 0x00000001), PROPERTY(N, 1008, 0x00000001), PROPERTY(N, 1009, 0xCC1CECFE),    \
-      PROPERTY(N, 393, 1), PROPERTY(N, 394, 1), PROPERTY(N, 312, 1), PROPERTY(N, 328, 1)
 #define GEOMETRY(N, X, Y, W, H) PROPERTY(N, 301, X), PROPERTY(N, 302, Y), PROPERTY(N, 303, W), PROPERTY(N, 304, H)
 // The screen-wide backdrop: black at alpha 70.
 #define BACKDROP(N) GEOMETRY(N, 0, 0, 1024, 768), PROPERTY(N, 306, 0xFF000000), PROPERTY(N, 329, 70)

@@ -15,6 +15,7 @@
 #include "gui/framework/controls/layout_ids.h"
 #include "gui/framework/heap.h"
 #include "gui/framework/input_manager.h"
+#include "gui/pages/dialog_look.h"
 #include "gui/pages/engine_rows.h"
 #include "gui/pages/front_end_main.h"
 #include "gui/pages/front_page.h"
@@ -74,13 +75,6 @@ constexpr UINT32 TRANSPARENT = 0x00000001;
 
 // A node's place and size.
 #define PLACE(N, X, Y, W, H) PROPERTY(N, 301, X), PROPERTY(N, 302, Y), PROPERTY(N, 303, W), PROPERTY(N, 304, H)
-// The dialogs' shared button block: white text of size 14 centred, a frame and a
-// fill, their colours by state (normal, focused, disabled, hover, hover and
-// focused).
-#define BUTTON_LOOK(N)                                                                                                        \
-  PROPERTY(N, 305, WHITE), PROPERTY(N, 310, 14), PROPERTY(N, 312, 1), PROPERTY(N, 328, 1), PROPERTY(N, 393, 1), PROPERTY(N, 394, 1), PROPERTY(N, 1000, 0xFFFFFFFF), PROPERTY(N, 1001, 0xCC1CECFE),              \
-      PROPERTY(N, 1002, 0xFF727271), PROPERTY(N, 1003, 0xCC1CECFE), PROPERTY(N, 1004, 0xCC1CECFE), PROPERTY(N, 1005, TRANSPARENT), \
-      PROPERTY(N, 1006, 0xCC1CECFE), PROPERTY(N, 1007, TRANSPARENT), PROPERTY(N, 1008, TRANSPARENT), PROPERTY(N, 1009, 0xCC1CECFE)
 // The page frame both pages share, by their node ids.
 #define LOG_PAGE_FRAME(ROOT, BACKDROP, BAND, FLOW, TITLE, TEXT, SEPARATOR, LIST)                                             \
   PLACE(ROOT, 0, 0, 1024, 768), PROPERTY(ROOT, 306, TRANSPARENT), END_BLOCK(ROOT),                                          \
@@ -97,10 +91,10 @@ const LayoutPropertyRecord ExitPageProperties[] = {
     LOG_PAGE_FRAME(EXIT_NODE_ROOT, EXIT_NODE_BACKDROP, EXIT_NODE_BAND, EXIT_NODE_FLOW, EXIT_NODE_TITLE, EXIT_NODE_TEXT,
                    EXIT_NODE_SEPARATOR, EXIT_NODE_LIST),
     PLACE(EXIT_NODE_OK, 498, 594, 130, 35),
-    BUTTON_LOOK(EXIT_NODE_OK),
+    DIALOG_BUTTON_LOOK(EXIT_NODE_OK),
     END_BLOCK(EXIT_NODE_OK),
     PLACE(EXIT_NODE_CANCEL, 638, 594, 130, 35),
-    BUTTON_LOOK(EXIT_NODE_CANCEL),
+    DIALOG_BUTTON_LOOK(EXIT_NODE_CANCEL),
     END_BLOCK(EXIT_NODE_CANCEL),
     END_TABLE(),
 };
@@ -110,14 +104,13 @@ const LayoutPropertyRecord EventLogPageProperties[] = {
     LOG_PAGE_FRAME(EVENT_LOG_NODE_ROOT, EVENT_LOG_NODE_BACKDROP, EVENT_LOG_NODE_BAND, EVENT_LOG_NODE_FLOW, EVENT_LOG_NODE_TITLE,
                    EVENT_LOG_NODE_TEXT, EVENT_LOG_NODE_SEPARATOR, EVENT_LOG_NODE_LIST),
     PLACE(EVENT_LOG_NODE_CANCEL, 638, 594, 130, 35),
-    BUTTON_LOOK(EVENT_LOG_NODE_CANCEL),
+    DIALOG_BUTTON_LOOK(EVENT_LOG_NODE_CANCEL),
     END_BLOCK(EVENT_LOG_NODE_CANCEL),
     END_TABLE(),
 };
 const UINT32 EventLogPagePropertyCount = sizeof(EventLogPageProperties) / sizeof(EventLogPageProperties[0]);
 
 #undef PLACE
-#undef BUTTON_LOOK
 #undef LOG_PAGE_FRAME
 
 namespace {

@@ -18,6 +18,7 @@
 #include "engine/strings/engine_strings.h"
 #include "engine/upcalls.h"
 #include "engine/variable_cache.h"
+#include "gui/framework/controls/button.h"
 #include "gui/framework/input_manager.h"
 #include "gui/pages/advanced_mode.h"
 #include "gui/pages/confirm_box.h"
@@ -127,6 +128,13 @@ TEST_F(ConfirmStayTest, ThePageOnTheScreen) {
     for (UINT32 x = 225; x < 500; ++x)
       for (UINT32 y = 239; y < 265; ++y) white += Pixel(x, y).Red > 0xC0 ? 1 : 0;
     EXPECT_GT(white, 50u) << "the title's text";
+    // The buttons' labels stand in the middle of their frames.
+    for (INT32 id : {CONFIRM_NODE_OK, CONFIRM_NODE_CANCEL}) {
+      auto *button = static_cast<CButtonControl *>(FindNodeById(ConfirmPageRoot, id)->Widget);
+      CWidget *label = button->Label->GetWidget(), *view = button->GetWidget();
+      EXPECT_NEAR(label->GetX() + label->GetWidth() / 2, view->GetWidth() / 2, 1) << id;
+      EXPECT_NEAR(label->GetY() + label->GetHeight() / 2, view->GetHeight() / 2, 1) << id;
+    }
     ShowPage(AdvancedRoot, nullptr);
   };
   EXPECT_EQ(Stay(8), EFI_SUCCESS);
