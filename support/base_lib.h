@@ -103,3 +103,12 @@ inline VOID CopyBytes(VOID *Destination, const VOID *Source, UINTN Length) {
 inline VOID ZeroBytes(VOID *Destination, UINTN Length) {
   if (Length != 0) __builtin_memset(Destination, 0, Length);
 }
+
+// The length of a month (1-12) of a Gregorian year, February 29 in leap
+// years; 31 for a month outside 1-12.
+inline UINT8 MonthLength(UINT16 Year, UINT8 Month) {
+  static const UINT8 lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (Month == 0 || Month > 12) return 31;
+  if (Month == 2 && ((Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0)) return 29;
+  return lengths[Month - 1];
+}

@@ -112,6 +112,10 @@ const UINT32 AdvancedTabPropertyCount = sizeof(AdvancedTabProperties) / sizeof(A
 #define ROW(node) PROPERTY(node, 303, 816), PROPERTY(node, 304, 25), END_BLOCK(node)
 #define PROMPT(node, w) PROPERTY(node, 303, w), PROPERTY(node, 304, 25), TEXT_LOOK(node, 14), END_BLOCK(node)
 #define VALUE(node) PROPERTY(node, 303, 300), PROPERTY(node, 304, 25), TEXT_LOOK(node, 14), END_BLOCK(node)
+// The pickers open in the row: their three values side by side, each 60 x 25.
+#define PICKER(node)                                                                                                  \
+  PROPERTY(node, 303, 300), PROPERTY(node, 304, 25), TEXT_LOOK(node, 14), PROPERTY(node, 527, 60), PROPERTY(node, 528, 25), \
+      END_BLOCK(node)
 
 const LayoutPropertyRecord AdvancedPageProperties[] = {
     AT(FRAME_NODE_PAGE, 0, 0, 837, 466), END_BLOCK(FRAME_NODE_PAGE),
@@ -136,8 +140,8 @@ const LayoutPropertyRecord AdvancedPageProperties[] = {
     VALUE(ROW_NODE_TEXT_VALUE),
     VALUE(ROW_NODE_COMBO_BOX),
     VALUE(ROW_NODE_PASSWORD),
-    VALUE(ROW_NODE_DATE),
-    VALUE(ROW_NODE_TIME),
+    PICKER(ROW_NODE_DATE),
+    PICKER(ROW_NODE_TIME),
     VALUE(ROW_NODE_INPUT_BOX),
     VALUE(ROW_NODE_SPECIAL_TEXT_VALUE),
     PROPERTY(FRAME_NODE_SEPARATOR_ROW, 303, 750), PROPERTY(FRAME_NODE_SEPARATOR_ROW, 304, 10),

@@ -414,8 +414,8 @@ VOID ConfigureValueNode(WidgetNode *Node, const CONTROL_RECORD *Control) {
     case CONTROL_TYPE_ACTION: style = BOUND_TEXT, sub = BOUND_DATA_TEXT_LIMITS, layout = LAYOUT_TEXT, id = ROW_NODE_BUTTON, clickable = 1; break;
     case CONTROL_TYPE_LABEL: style = BOUND_TEXT, sub = BOUND_DATA_TEXT_LIMITS, layout = LAYOUT_TEXT, id = ROW_NODE_TEXT; break;
     case CONTROL_TYPE_TEXT: style = BOUND_TEXT, layout = LAYOUT_TEXT, id = ROW_NODE_TEXT_VALUE; break;
-    case CONTROL_TYPE_DATE: style = BOUND_DATE, sub = BOUND_DATA_TEXT_LIMITS, layout = LAYOUT_DATE_PICKER, id = ROW_NODE_DATE; break;
-    case CONTROL_TYPE_TIME: style = BOUND_TIME, sub = BOUND_DATA_TEXT_LIMITS, layout = LAYOUT_TIME_PICKER, id = ROW_NODE_TIME; break;
+    case CONTROL_TYPE_DATE: style = BOUND_DATE, sub = BOUND_DATA_TEXT_LIMITS, layout = LAYOUT_DATE_PICKER, id = ROW_NODE_DATE, clickable = 1; break;
+    case CONTROL_TYPE_TIME: style = BOUND_TIME, sub = BOUND_DATA_TEXT_LIMITS, layout = LAYOUT_TIME_PICKER, id = ROW_NODE_TIME, clickable = 1; break;
     case CONTROL_TYPE_ONE_OF: style = BOUND_OPTION_TEXT, sub = BOUND_DATA_OPTIONS, layout = LAYOUT_COMBO_BOX, id = ROW_NODE_COMBO_BOX, clickable = 1; break;
     case CONTROL_TYPE_CHECKBOX: style = BOUND_BOOLEAN, layout = LAYOUT_SWITCH, id = ROW_NODE_SWITCH, clickable = 1; break;
     case CONTROL_TYPE_NUMERIC: {

@@ -573,13 +573,6 @@ BOOLEAN BootPathList(const CHAR16 *List) {
 
 }  // namespace
 
-UINT8 MonthLength(UINT16 Year, UINT8 Month) {
-  static const UINT8 lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (Month == 0 || Month > 12) return 31;
-  if (Month == 2 && ((Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0)) return 29;
-  return lengths[Month - 1];
-}
-
 EFI_STATUS PathListEntry(const CHAR16 *List, UINTN Index, CHAR16 *Buffer, UINTN Chars) {
   if (List == nullptr || Buffer == nullptr || Chars == 0) return EFI_INVALID_PARAMETER;
   const CHAR16 *start = List;

@@ -41,8 +41,6 @@ extern EFI_TIME EditedDate;
 // The year range of every date field.
 constexpr UINT16 EDITED_YEAR_MIN = 1998;
 constexpr UINT16 EDITED_YEAR_MAX = 2097;
-// The length of a month, February 29 in Gregorian leap years.
-UINT8 MonthLength(UINT16 Year, UINT8 Month);
 // A path list split at '|': the Index-th path into Buffer (Chars characters
 // with the terminator). EFI_BUFFER_TOO_SMALL for a longer path (Buffer is
 // not touched), EFI_NOT_FOUND past the last path.

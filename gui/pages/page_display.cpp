@@ -258,8 +258,8 @@ BOOLEAN NodeIsInteractive(WidgetNode *Node) {
   if (item->Kind == ITEM_KIND_PROMPT)
     return !locked && (control->Type == CONTROL_TYPE_REF || control->Type == CONTROL_TYPE_PASSWORD || control->Type == CONTROL_TYPE_ACTION);
   if (item->Kind == ITEM_KIND_VALUE)
-    return !locked && control->Type != CONTROL_TYPE_TEXT && control->Type != CONTROL_TYPE_DATE && control->Type != CONTROL_TYPE_TIME &&
-           control->Type != CONTROL_TYPE_SUBTITLE && control->Type != CONTROL_TYPE_ACTION;
+    // The date and time pickers edit their questions, so they take input too.
+    return !locked && control->Type != CONTROL_TYPE_TEXT && control->Type != CONTROL_TYPE_SUBTITLE && control->Type != CONTROL_TYPE_ACTION;
   return FALSE;
 }
 

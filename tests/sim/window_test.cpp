@@ -85,6 +85,41 @@ TEST_F(WindowRun, EnterOpensASubPageAndEscGoesBack) {
   EXPECT_EQ(differs(tab, back, 120, 500), 0u) << "back on the tab's page, its first row focused";
 }
 
+// The Main page's date and time rows show the board's clock; Enter on the
+// date (the first row that takes input) opens its picker in the row, Up steps the day and Enter sets it: the
+// clock is written, so the row and the top bar's date show the new day.
+TEST_F(WindowRun, TheMainPagesDateAndTimeRowsShowAndSetTheClock) {
+  SimRun r = Boardsim(
+      "wait 500\npress F2\nwait 1500\nmove 900 650\nwait 100\nscreenshot rows.png\npress Enter\nwait 300\n"
+      "screenshot open.png\npress Up\nwait 100\npress Enter\nwait 500\nscreenshot set.png\n",
+      "--max-boots 1");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  png_uint_32 w = 0, h = 0;
+  std::vector<uint32_t> rows = ReadPng(dir / "rows.png", w, h), open = ReadPng(dir / "open.png", w, h);
+  std::vector<uint32_t> set = ReadPng(dir / "set.png", w, h);
+  ASSERT_EQ(w, 1024u);
+  ASSERT_EQ(rows.size(), set.size());
+  ASSERT_EQ(rows.size(), open.size());
+  // Bright text pixels in the value column of a row (y is the row's top).
+  auto text = [&](const std::vector<uint32_t> &p, size_t top) {
+    size_t n = 0;
+    for (size_t y = top; y < top + 20; ++y)
+      for (size_t x = 505; x < 700; ++x) n += (p[y * w + x] & 0xFF) > 0xA0;
+    return n;
+  };
+  auto differs = [&](const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, size_t x0, size_t y0, size_t x1, size_t y1) {
+    size_t n = 0;
+    for (size_t y = y0; y < y1; ++y)
+      for (size_t x = x0; x < x1; ++x) n += a[y * w + x] != b[y * w + x];
+    return n;
+  };
+  EXPECT_GT(text(rows, 245), 30u) << "the date row shows a value";
+  EXPECT_GT(text(rows, 270), 30u) << "the time row shows a value";
+  EXPECT_GT(differs(rows, open, 505, 245, 700, 268), 30u) << "the date picker opened in its row";
+  EXPECT_GT(differs(rows, set, 505, 245, 700, 268), 10u) << "the date row shows the new day";
+  EXPECT_GT(differs(rows, set, 15, 45, 90, 80), 10u) << "the top bar's date follows the clock";
+}
+
 TEST_F(WindowRun, AScriptFreeRunStartsTheBoardAndEndsAfterItsTime) {
   SimRun r = Window("--run-for 300");
   EXPECT_EQ(r.status, 0) << r.out << r.err;

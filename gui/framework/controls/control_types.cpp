@@ -14,6 +14,7 @@
 #include "gui/framework/controls/clock_control.h"
 #include "gui/framework/controls/combo_box.h"
 #include "gui/framework/controls/cross_fade_image_control.h"
+#include "gui/framework/controls/date_time_picker.h"
 #include "gui/framework/controls/image_button_control.h"
 #include "gui/framework/controls/image_control.h"
 #include "gui/framework/controls/input_box.h"
@@ -34,6 +35,8 @@ const CONTROL_CLASS ControlTypes[] = {
     {LAYOUT_IMAGE, ConstructControl<CImageControl>},
     {LAYOUT_INPUT_BOX, ConstructControl<CInputBoxControl>},
     {LAYOUT_COMBO_BOX, ConstructControl<CComboBoxControl>},
+    {LAYOUT_DATE_PICKER, ConstructControl<CDatePickerControl>},
+    {LAYOUT_TIME_PICKER, ConstructControl<CTimePickerControl>},
     {LAYOUT_PROGRESS_BAR, ConstructControl<CProgressBarControl>},
     {LAYOUT_CLOCK, ConstructControl<CClockControl>},
     {LAYOUT_SEPARATOR, ConstructControl<CSeparatorControl>},
