@@ -404,11 +404,7 @@ VOID InputBoxShowPage(UINT64 Item) {
 
 }  // namespace
 
-VOID BuildDialogPages() {
-  BuildOptionListPopup();
-  BuildProgressPage();
-  BuildTextInputPage();
-  BuildPasswordDialog();
+VOID ConnectInputBox() {
   InputBoxServices.ShowMessageBox = InputBoxMessage;
   InputBoxServices.ShowCurrentPage = InputBoxShowPage;
 }

@@ -91,9 +91,9 @@ extern const PageLayoutRecord PasswordRecords[PASSWORD_RECORDS];
 extern const LayoutPropertyRecord PasswordProperties[];
 extern const UINT32 PasswordPropertyCount;
 
-// Builds the dialogs' pages that live for the whole stay (the front end's
-// start); ReleaseDialogs frees them and every buffer the dialogs keep.
-VOID BuildDialogPages();
+// The dialogs' pages live for the whole stay (each is built at the front
+// end's start by its Build routine below); ReleaseDialogs frees them and
+// every buffer the dialogs keep.
 VOID ReleaseDialogs();
 
 // ---- the post manager's boxes ----------------------------------------------------------
@@ -166,6 +166,8 @@ enum : UINT64 {
   PASSWORD_CURRENT_WRONG = 4,
 };
 VOID BuildPasswordDialog();
+// Gives the input box its error box and page display (the front end's start).
+VOID ConnectInputBox();
 VOID SetupPasswordDialog(WidgetNode *Root, NodeItem *Item);
 BOOLEAN HasStoredPassword(NodeItem *Item);
 // One key for the field bound to Item: a character 0x20-0x7E is appended

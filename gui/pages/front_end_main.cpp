@@ -381,17 +381,21 @@ VOID GiveWidgets(WidgetNode *Root) {
   AttachPageWidgets(Root, 1);
 }
 
-// The static pages, built once for the stay, in this order (the dialogs
-// last, in the order their pages depend on).
+// The static pages, built once for the stay, in this order; then the input
+// box is given its error box.
 VOID BuildStaticPages() {
   BuildFrontPage();
   GiveWidgets(FrontPageRoot);
   (VOID)BuildConfirmBoxPage();  // reports its own failure; the questions then show nothing
   BuildBootPriorityPage();
   GiveWidgets(BootPriorityRoot);
+  BuildPasswordDialog();
   BuildBootMenuPage();
   GiveWidgets(BootMenuRoot);
-  BuildDialogPages();
+  BuildOptionListPopup();
+  BuildProgressPage();
+  BuildTextInputPage();
+  ConnectInputBox();
 }
 
 }  // namespace
