@@ -15,6 +15,7 @@
 #include "gui/framework/input_manager.h"
 #include "gui/framework/pointer_dispatcher.h"
 #include "gui/framework/timer.h"
+#include "gui/pages/confirm_box.h"
 #include "gui/pages/engine_rows.h"
 #include "gui/pages/front_end_main.h"
 #include "gui/pages/item_values.h"
@@ -675,6 +676,11 @@ VOID OnAdvancedTabItem(NodeItem *Item) {
   FocusOnPage(page);
   if (SlidesAllowed() && SlidesSuppressed == 0 && previousForm != CurrentFormId) StartPageSlides();
   AdvancedFocusItem = Item;
+}
+
+VOID OnHelpIcon(NodeItem *Item) {
+  (VOID)Item;
+  ShowGeneralHelp(nullptr, nullptr, nullptr);
 }
 
 VOID OnAdvancedPageBack(NodeItem *Item) {

@@ -59,6 +59,9 @@ VOID SelectAdvancedTab(UINT16 PageIndex);
 // The tab's and the back button's handlers.
 VOID OnAdvancedTabItem(NodeItem *Item);
 VOID OnAdvancedPageBack(NodeItem *Item);
+// The bottom bar's "Hot Keys" button: a click shows the general help, as F1
+// does (the pointer's balloon over it is not built).
+VOID OnHelpIcon(NodeItem *Item);
 // A row's focus changes: the help line shows the help of a focused row's
 // control (Lost not 0: the help line is emptied). ShowRowHelp is the rows'
 // handler.

@@ -2,7 +2,9 @@
 
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/layout_ids.h"
+#include "gui/pages/advanced_mode.h"
 #include "gui/pages/engine_rows.h"
+#include "gui/pages/exit_page.h"
 #include "gui/pages/page_seams.h"
 
 namespace {
@@ -42,11 +44,11 @@ const PageLayoutRecord AdvancedFrameRecords[ADVANCED_FRAME_RECORDS] = {
     {nullptr, 195, BOUND_TEXT, LAYOUT_BUTTON, FRAME_KEY_TOP_BUTTONS, 28686, 30734},
     {nullptr, 549, BOUND_TEXT, LAYOUT_BUTTON, FRAME_KEY_TOP_BUTTONS, 28694, 30742},
     {nullptr, 0, 0, LAYOUT_FLOW_CONTAINER, FRAME_KEY_ROOT, FRAME_KEY_BOTTOM_BAR, FRAME_NODE_BOTTOM_BAR},
-    {nullptr, 275, BOUND_TEXT, LAYOUT_BUTTON, FRAME_KEY_BOTTOM_BAR, 28715, 30770},
+    {OpenEventLogPage, 275, BOUND_TEXT, LAYOUT_BUTTON, FRAME_KEY_BOTTOM_BAR, 28715, 30770},
     {nullptr, 768, 0, LAYOUT_IMAGE, FRAME_KEY_BOTTOM_BAR, 28716, 30771},
     {nullptr, 276, BOUND_TEXT, LAYOUT_BUTTON, FRAME_KEY_BOTTOM_BAR, 28717, 30772},
     {nullptr, 768, 0, LAYOUT_IMAGE, FRAME_KEY_BOTTOM_BAR, 28716, 30771},
-    {nullptr, 203, BOUND_TEXT, LAYOUT_BUTTON, FRAME_KEY_BOTTOM_BAR, 28685, 30733},
+    {OnHelpIcon, 203, BOUND_TEXT, LAYOUT_BUTTON, FRAME_KEY_BOTTOM_BAR, 28685, 30733},
     {nullptr, 768, 0, LAYOUT_IMAGE, FRAME_KEY_BOTTOM_BAR, 28716, 30771},
     {nullptr, 529, BOUND_TEXT, LAYOUT_BUTTON, FRAME_KEY_BOTTOM_BAR, 28718, 30773},
     {nullptr, 0, 0, LAYOUT_PAGE_CONTAINER, FRAME_KEY_ROOT, FRAME_KEY_HARDWARE_INFO, FRAME_NODE_HARDWARE_INFO},

@@ -9,6 +9,8 @@
 #include "gui/framework/controls/layout_ids.h"
 #include "gui/framework/pointer_dispatcher.h"
 #include "gui/pages/advanced_mode.h"
+#include "gui/pages/confirm_box.h"
+#include "gui/pages/exit_page.h"
 #include "gui/pages/item_events.h"
 #include "gui/pages/item_values.h"
 #include "gui/pages/page_display.h"
@@ -96,6 +98,37 @@ void Frame() {
   EXPECT_TRUE(clock->GetWidget()->IsVisible());
   EXPECT_EQ(clockNode->Clickable, 1) << "its handler stands for the date and time page";
   EXPECT_EQ(clock->GetItemCallback(), OnItemEvent);
+}
+
+// The bottom bar's "Last Modified" button opens the change log's page and
+// its "Hot Keys" button the general help; a click reaches each through the
+// item events (event 9).
+TEST_F(AdvancedFrameTest, TheBottomBarsButtonsOpenTheChangeLogAndTheHelp) {
+  Start();
+  bool ran = false;
+  gOnTick = [&](int tick) {
+    if (tick != 1) return;
+    auto click = [](INT32 nodeId) {
+      WidgetNode *node = FindNodeById(AdvancedRoot, nodeId);
+      ASSERT_NE(node, nullptr) << nodeId;
+      EXPECT_EQ(node->Clickable, 1) << nodeId;
+      UINT32 event = 9;
+      OnItemEvent((UINT64)(UINTN)ItemOf(node), &event, nullptr);
+    };
+    click(30770);
+    EXPECT_NE(EventLogPageRoot, nullptr);
+    EXPECT_EQ(ShownPageNode, EventLogPageRoot) << "Last Modified";
+    ShowPage(AdvancedRoot, nullptr);
+    LastConfirmCode = 0;
+    click(30733);
+    EXPECT_EQ(ShownPageNode, ConfirmPageRoot) << "Hot Keys";
+    EXPECT_EQ(LastConfirmCode, CONFIRM_MESSAGE);
+    ShowPage(AdvancedRoot, nullptr);
+    ran = true;
+  };
+  EXPECT_EQ(Stay(2), EFI_SUCCESS);
+  EXPECT_TRUE(ran);
+  LastConfirmCode = 0;
 }
 
 // From a row of the first page, Right opens the next tab's page and puts the
