@@ -12,6 +12,7 @@
 // (seen through a volatile variable) powers the machine off at once.
 #include <stdarg.h>
 
+#include "firmware/handover/board_forms.h"
 #include "firmware/handover/board_pointer.h"
 #include "firmware/handover/console_keys.h"
 #include "firmware/handover/debug_console.h"
@@ -35,8 +36,12 @@ constexpr const CHAR16 *kSetupDataPath = u"\\EFI\\BOARD\\SETUPDRV.SEC";
 // A logo file on the partition gives the board a quiet-boot logo, with quiet
 // boot on.
 constexpr const CHAR16 *kLogoPath = u"\\EFI\\BOARD\\LOGO.JPG";
+// The board's form sets (their package lists) and default variables, which
+// the hand-over publishes and writes as the board's firmware does.
+constexpr const CHAR16 *kFormsPath = u"\\EFI\\BOARD\\SETUPDRV.HPK";
+constexpr const CHAR16 *kDefaultsPath = u"\\EFI\\BOARD\\SETUPDRV.VAR";
 // The board's engine record and the offset of its quiet-boot byte.
-constexpr EFI_GUID kBoardVendor = {0x3d0a5f4e, 0x7b21, 0x4c86, {0x9e, 0x12, 0x5a, 0x4b, 0xd0, 0x61, 0xc7, 0x2f}};
+constexpr EFI_GUID kEngineRecordVendor = {0xc811fa38, 0x42c8, 0x4579, {0xa9, 0xbb, 0x60, 0xe9, 0x4e, 0xdd, 0xfb, 0x34}};
 constexpr UINTN kEngineRecordSize = 81;
 constexpr UINTN kQuietBootOffset = 80;
 // With this file on the partition the hand-over does not run the boot flow:
@@ -283,8 +288,30 @@ VOID AddBoardLogo(EFI_HANDLE DeviceHandle) {
   AddVolumeLogo(logo, logoSize);
   UINT8 record[kEngineRecordSize] = {};
   record[kQuietBootOffset] = 1;
-  EFI_STATUS status = gSupportRT->SetVariable(u"KELLUMSetup", &kBoardVendor, kNvBsRt, sizeof record, record);
+  // The record is the engine's alone: boot-service access only.
+  EFI_STATUS status =
+      gSupportRT->SetVariable(u"KELLUMSetup", &kEngineRecordVendor, EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS, sizeof record, record);
   Say(u"board logo: %d bytes, quiet boot on: %r", static_cast<INT32>(logoSize), status);
+}
+
+// With the board's form-set file on the partition: its package lists are
+// published, each on a driver handle with its config access, and the
+// board's default variables that the store lacks are written.
+VOID AddBoardForms(EFI_HANDLE DeviceHandle) {
+  VOID *lists = nullptr;
+  UINTN size = 0;
+  if (EFI_ERROR(ReadWholeFile(DeviceHandle, kFormsPath, &lists, &size))) return;
+  UINTN count = 0;
+  // The database keeps its own copy of each list.
+  EFI_STATUS status = InstallBoardForms(lists, size, &count);
+  FreeAndClear(&lists);
+  Say(u"board form sets: %d published: %r", static_cast<INT32>(count), status);
+  VOID *defaults = nullptr;
+  if (EFI_ERROR(ReadWholeFile(DeviceHandle, kDefaultsPath, &defaults, &size))) return;
+  UINTN written = 0;
+  status = WriteBoardDefaults(defaults, size, &written);
+  FreeAndClear(&defaults);
+  Say(u"board defaults: %d variables written: %r", static_cast<INT32>(written), status);
 }
 
 // Loads the driver. With its setup data on the partition, the driver comes
@@ -307,6 +334,7 @@ EFI_STATUS LoadDriver(EFI_HANDLE Self, EFI_HANDLE DeviceHandle, const EFI_DEVICE
     }
     Say(u"driver volume: setup data of %d bytes", static_cast<INT32>(sectionSize));
     AddBoardLogo(DeviceHandle);
+    AddBoardForms(DeviceHandle);
     status = LoadDriverFromVolume(Self, image, imageSize, Driver);
     FreeAndClear(&image);
     return status;

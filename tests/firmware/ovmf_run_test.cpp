@@ -28,8 +28,8 @@ ScriptRun RunOvmfRun(const std::string &args) {
 TEST(OvmfRun, HelpDescribesEveryOption) {
   ScriptRun r = RunOvmfRun("--help");
   EXPECT_EQ(r.status, 0);
-  for (const char *option : {"--driver", "--handover", "--setup-data", "--target", "--expect", "--reject", "--on", "--boot-timeout",
-                             "--deadline", "--keep", "--help"})
+  for (const char *option : {"--driver", "--handover", "--setup-data", "--board-forms", "--board-defaults", "--target", "--expect",
+                             "--reject", "--on", "--boot-timeout", "--quiet", "--deadline", "--keep", "--help"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option << "\n" << r.out;
   EXPECT_EQ(r.out.find("set -euo"), std::string::npos) << r.out;
 }
@@ -46,6 +46,9 @@ TEST(OvmfRun, BadOptionValuesAreNamed) {
       {images + "--target /no/such/target.efi", "--target /no/such/target.efi: no such file"},
       {images + "--deadline 0", "--deadline needs whole seconds from 1 to 86400, got \"0\""},
       {images + "--deadline soon", "--deadline needs whole seconds"},
+      {images + "--quiet 0", "--quiet needs whole seconds from 1 to 86400, got \"0\""},
+      {images + "--quiet", "--quiet needs a value"},
+      {images + "--board-forms /no/such/forms.hpk", "--board-forms /no/such/forms.hpk: no such file"},
       {images + "--boot-timeout 66", "--boot-timeout needs whole seconds from 0 to 65, got \"66\""},
       {images + "--boot-timeout -1", "--boot-timeout needs whole seconds"},
       {images + "--on 'HANDOVER'", "--on needs 2 values"},
