@@ -45,8 +45,10 @@ T *Locate(const EFI_GUID &Guid, EFI_STATUS *Status = nullptr) {
   return EFI_ERROR(status) ? nullptr : static_cast<T *>(interface);
 }
 
+// A deletion names no attributes: whatever the variable's own are, a
+// firmware's variable services take that (and refuse non-volatile alone).
 VOID DeleteVariable(const CHAR16 *Name, const EFI_GUID &Guid) {
-  EFI_STATUS status = gEngineRT->SetVariable(Name, &Guid, EFI_VARIABLE_NON_VOLATILE, 0, nullptr);
+  EFI_STATUS status = gEngineRT->SetVariable(Name, &Guid, 0, 0, nullptr);
   if (status != EFI_NOT_FOUND) TraceFailure("delete variable", status);
 }
 

@@ -139,6 +139,9 @@ VOID SetKeyOptionSupport() {
   } else if (EFI_ERROR(status) || size != sizeof value) {
     return;
   }
+  // A firmware that publishes the variable already may keep it read-only:
+  // it is written only when the bit is missing.
+  if ((value & 1) != 0) return;
   value |= 1;
   TraceFailure("SetVariable", gEngineRT->SetVariable(u"BootOptionSupport", &EFI_GLOBAL_VARIABLE, attributes, sizeof value, &value));
 }
@@ -384,13 +387,24 @@ VOID InitPostDefaults() {
 }
 
 EFI_STATUS SetOsIndicationsSupport() {
-  UINT64 supported = 1;
-  EFI_STATUS status =
-      TraceFailure("SetVariable", gEngineRT->SetVariable(u"OsIndicationsSupported", &EFI_GLOBAL_VARIABLE, VAR_BS_RT, sizeof supported, &supported));
-  if (EFI_ERROR(status)) return status;
+  // Boot to the firmware's user interface is supported, besides what the
+  // platform already says it supports. A platform that publishes the
+  // variable itself may keep it read-only: it is written only when the bit
+  // is missing.
   UINT32 attributes = 0;
+  UINT64 supported = 0;
+  UINTN size = sizeof supported;
+  EFI_STATUS status = gEngineRT->GetVariable(u"OsIndicationsSupported", &EFI_GLOBAL_VARIABLE, &attributes, &size, &supported);
+  if (EFI_ERROR(status) || size != sizeof supported) supported = 0;
+  if ((supported & 1) == 0) {
+    supported |= 1;
+    status = TraceFailure("SetVariable",
+                          gEngineRT->SetVariable(u"OsIndicationsSupported", &EFI_GLOBAL_VARIABLE, VAR_BS_RT, sizeof supported, &supported));
+    if (EFI_ERROR(status)) return status;
+  }
+  attributes = 0;
   UINT64 indications = 0;
-  UINTN size = sizeof indications;
+  size = sizeof indications;
   status = gEngineRT->GetVariable(u"OsIndications", &EFI_GLOBAL_VARIABLE, &attributes, &size, &indications);
   if (status == EFI_NOT_FOUND) {
     indications = 0;

@@ -145,6 +145,8 @@ EFI_STATUS VariableStore::DoSet(const CHAR16 *name, const EFI_GUID *guid, UINT32
   if ((attributes & ~kKnownBits) != 0) return EFI_INVALID_PARAMETER;
   if ((attributes & EFI_VARIABLE_RUNTIME_ACCESS) && !(attributes & EFI_VARIABLE_BOOTSERVICE_ACCESS))
     return EFI_INVALID_PARAMETER;
+  if (nv_needs_bs_ && (attributes & EFI_VARIABLE_NON_VOLATILE) && !(attributes & EFI_VARIABLE_BOOTSERVICE_ACCESS))
+    return EFI_INVALID_PARAMETER;
   // Authenticated writes need signature checks this store does not make;
   // refusing them keeps a test from passing on an unsigned key update.
   if (attributes & kAuthBits) return EFI_UNSUPPORTED;

@@ -62,6 +62,11 @@ class VariableStore {
   // SetVariable that writes data fails with EFI_OUT_OF_RESOURCES (deletion
   // still works).
   void SetFull(bool full) { full_ = full; }
+  // The attribute rule of a firmware's variable services that the UEFI
+  // specification leaves open: non-volatile without boot-service access is
+  // refused with EFI_INVALID_PARAMETER, for a deletion too (by default it
+  // has no access attributes and deletes).
+  void RefuseNonVolatileWithoutBootAccess(bool refuse) { nv_needs_bs_ = refuse; }
   // SetVariable of `name` (of any GUID unless one is given) fails with
   // `status` and changes nothing; `times` < 0 means every time.
   void FailSetVariable(std::u16string_view name, EFI_STATUS status, std::optional<EFI_GUID> guid = std::nullopt,
@@ -103,6 +108,7 @@ class VariableStore {
   std::vector<Variable> variables_;
   VariableStoreLimits limits_;
   bool full_ = false;
+  bool nv_needs_bs_ = false;
   std::vector<SetFault> set_faults_;
   std::vector<VariableCall> calls_;
   std::string path_;

@@ -49,6 +49,8 @@ TEST_P(CsmPolicy, IsAppliedToTheSavedSetup) {
   Plant(u"VgaNotFoundFlag", BOARD_SETUP_GUID, {1});
   Plant(u"DefaultBootOrder", DEFAULT_BOOT_ORDER_GUID, {1, 0});
   Plant(u"DefaultLegacyDevOrder", DEFAULT_LEGACY_DEV_ORDER_GUID, {2, 0});
+  // The deletions must pass a firmware's attribute rule as well.
+  store().RefuseNonVolatileWithoutBootAccess(true);
   StartBoard();
   RunAfterSetupStartHook();
   EXPECT_FALSE(Read(u"VgaNotFoundFlag", BOARD_SETUP_GUID).has_value());
