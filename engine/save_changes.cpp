@@ -7,6 +7,7 @@
 #include "engine/hooks.h"
 #include "engine/ifr_access.h"
 #include "engine/page_model.h"
+#include "engine/page_tables.h"
 #include "engine/defaults.h"
 #include "engine/setup_data.h"
 #include "support/base_lib.h"
@@ -83,6 +84,10 @@ EFI_STATUS WriteWorkingCache() {
         break;
       default:
         if (entry.Buffer == nullptr || entry.Size == 0) break;  // nothing cached: the store keeps what it has
+        // A varstore of no driver (a form set's own "Setup" record that no
+        // package list's driver owns) has nowhere to go: a configuration
+        // string needs the driver's path, and routing refuses one without.
+        if (!IsEfiVariable(i, GetVariableRecord(i)) && GetVariableRecord(i)->HiiHandle == 0) break;
         tally.Note(SetVariableByIndex(i, entry.Buffer, static_cast<UINTN>(entry.Size)), GetVariableRecord(i)->Name);
         break;
     }

@@ -50,7 +50,8 @@ constexpr UINTN kQuietBootOffset = 80;
 constexpr const CHAR16 *kSendFormPath = u"\\EFI\\BOARD\\SENDFORM.TXT";
 // With this file on the partition the hand-over installs the board pointer
 // over the firmware's mouse, as the board's platform does, and setup opens
-// the graphical front end.
+// the graphical front end (for a file that says "session", until the user
+// leaves it).
 constexpr const CHAR16 *kPointerPath = u"\\EFI\\BOARD\\POINTER.TXT";
 constexpr const CHAR16 *kTargetPath = u"\\EFI\\TEST\\TARGET.EFI";
 constexpr const CHAR16 *kTargetDescription = u"Test target";
@@ -449,8 +450,11 @@ EFI_STATUS HandOver(EFI_HANDLE ImageHandle) {
   VOID *pointerFile = nullptr;
   UINTN pointerFileSize = 0;
   if (!EFI_ERROR(ReadWholeFile(self->DeviceHandle, kPointerPath, &pointerFile, &pointerFileSize))) {
+    // "session": setup stays until its user leaves it; else the machine
+    // powers off a few seconds after setup showed.
+    const bool session = pointerFileSize >= 7 && MemCompare(pointerFile, "session", 7) == 0;
     FreeAndClear(&pointerFile);
-    Say(u"board pointer: %r", InstallBoardPointer(SayLine, PowerOffAfterSetup));
+    Say(u"board pointer: %r", InstallBoardPointer(SayLine, session ? nullptr : PowerOffAfterSetup));
   }
   VOID *sendForm = nullptr;
   UINTN sendFormSize = 0;

@@ -16,10 +16,11 @@
 #                            hand-over then boots quietly with that logo)
 #     --send-form yes        the hand-over calls SendForm with the firmware's
 #                            form sets instead of running the boot flow
-#     --pointer yes          the hand-over installs the board pointer over the
+#     --pointer yes|session  the hand-over installs the board pointer over the
 #                            firmware's mouse, so that setup opens the graphical
-#                            front end (the machine powers off 5 s after the
-#                            front end's main loop starts)
+#                            front end (with yes the machine powers off 5 s
+#                            after the front end's main loop starts; in a
+#                            session setup stays until the keys leave it)
 #     --expect REGEX         the serial log must match REGEX (repeatable)
 #     --reject REGEX         the serial log must not match REGEX (repeatable)
 #     --on REGEX COMMAND     once REGEX shows up, send COMMAND to the QEMU
@@ -71,7 +72,7 @@ while [ $# -gt 0 ]; do
     --target) image "$opt" "$2"; target=$2 ;;
     --logo) image "$opt" "$2"; logo=$2 ;;
     --send-form) [ "$2" = yes ] || bad "--send-form takes yes"; send_form=1 ;;
-    --pointer) [ "$2" = yes ] || bad "--pointer takes yes"; pointer=1 ;;
+    --pointer) [ "$2" = yes ] || [ "$2" = session ] || bad "--pointer takes yes or session"; pointer=$2 ;;
     --expect) expects+=("$2") ;;
     --reject) rejects+=("$2") ;;
     --on) on_patterns+=("$2"); on_commands+=("$3"); shift ;;
@@ -152,7 +153,7 @@ if [ -n "$board_forms" ]; then mcopy -i "$part" "$board_forms" ::/EFI/BOARD/SETU
 if [ -n "$board_defaults" ]; then mcopy -i "$part" "$board_defaults" ::/EFI/BOARD/SETUPDRV.VAR; fi
 if [ -n "$logo" ]; then mcopy -i "$part" "$logo" ::/EFI/BOARD/LOGO.JPG; fi
 if [ -n "$send_form" ]; then echo yes | mcopy -i "$part" - ::/EFI/BOARD/SENDFORM.TXT; fi
-if [ -n "$pointer" ]; then echo yes | mcopy -i "$part" - ::/EFI/BOARD/POINTER.TXT; fi
+if [ -n "$pointer" ]; then echo "$pointer" | mcopy -i "$part" - ::/EFI/BOARD/POINTER.TXT; fi
 if [ -n "$target" ]; then
   mmd -i "$part" ::/EFI/TEST
   mcopy -i "$part" "$target" ::/EFI/TEST/TARGET.EFI
