@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "fuzz_host.h"
-#include "tools/ovmfvars/ovmf_vars.h"
+#include "tools/ovmfcheck/ovmf_vars.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const ovmfvars::ParseResult parsed = ovmfvars::ParseVarsFile(std::vector<uint8_t>(data, data + size));

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "tools/ovmfvars/ovmf_vars.h"
+#include "tools/ovmfcheck/ovmf_vars.h"
 
 namespace {
 

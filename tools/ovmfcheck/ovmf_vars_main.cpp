@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "tools/ovmfvars/ovmf_vars.h"
+#include "tools/ovmfcheck/ovmf_vars.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/ovmfvars/ovmf_vars.h"
+#include "tools/ovmfcheck/ovmf_vars.h"
 
 #include <cstring>
 

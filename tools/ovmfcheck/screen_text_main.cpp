@@ -12,7 +12,7 @@
 #include <iterator>
 #include <string>
 
-#include "tests/firmware/screen_text.h"
+#include "tools/ovmfcheck/screen_text.h"
 
 namespace {
 

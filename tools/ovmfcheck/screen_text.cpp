@@ -1,4 +1,4 @@
-#include "tests/firmware/screen_text.h"
+#include "tools/ovmfcheck/screen_text.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
