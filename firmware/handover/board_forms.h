@@ -10,9 +10,9 @@
 #include "uefi/system_table.h"
 
 // Publishes every package list of Lists (Size bytes, one list after
-// another; kept from now on). Returns how many were published in *Count;
-// an error when a list is malformed or cannot be published (the lists
-// before it stay).
+// another; the database keeps copies). Returns how many were published in
+// *Count; an error when a list is malformed or cannot be published (the
+// lists before it stay).
 EFI_STATUS InstallBoardForms(VOID *Lists, UINTN Size, UINTN *Count);
 
 // Writes each variable of the defaults file (Size bytes of records: vendor
