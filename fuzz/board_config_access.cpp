@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const EFI_STATUS extracted = access->ExtractConfig(access, text.data(), &progress, &results);
   if (progress < text.data() || progress > end) fuzzhost::Fail("ExtractConfig's progress is outside the string");
   if (EFI_ERROR(extracted) != (results == nullptr)) fuzzhost::Fail("results and status disagree");
-  if (results != nullptr) gSupportBS->FreePool(results);
+  if (results != nullptr && gSupportBS->FreePool(results) != EFI_SUCCESS) fuzzhost::Fail("the results cannot be freed");
   host.End();
   return 0;
 }

@@ -55,7 +55,9 @@ class BoardConfigAccess : public ::testing::Test {
     *status = access_->ExtractConfig(access_, request.empty() ? nullptr : request.c_str(), &at, &results);
     if (progress != nullptr && at != nullptr) *progress = static_cast<size_t>(at - request.c_str());
     std::u16string out = results != nullptr ? std::u16string(results) : u"";
-    if (results != nullptr) gSupportBS->FreePool(results);
+    if (results != nullptr) {
+      EXPECT_EQ(gSupportBS->FreePool(results), EFI_SUCCESS);
+    }
     return out;
   }
   EFI_STATUS Route(const std::u16string &config, size_t *progress = nullptr) {
