@@ -398,7 +398,7 @@ EFI_STATUS SetOsIndicationsSupport() {
   if (EFI_ERROR(status) || size != sizeof supported) supported = 0;
   if ((supported & 1) == 0) {
     supported |= 1;
-    status = TraceFailure("SetVariable",
+    status = TracedStatus("SetVariable",
                           gEngineRT->SetVariable(u"OsIndicationsSupported", &EFI_GLOBAL_VARIABLE, VAR_BS_RT, sizeof supported, &supported));
     if (EFI_ERROR(status)) return status;
   }
