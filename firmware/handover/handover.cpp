@@ -26,6 +26,7 @@
 #include "uefi/protocols/form_browser2.h"
 #include "uefi/protocols/hii_database.h"
 #include "uefi/protocols/loaded_image.h"
+#include "uefi/protocols/simple_text_out.h"
 #include "uefi/hii.h"
 #include "uefi/system_table.h"
 
@@ -77,8 +78,15 @@ constexpr UINT32 kNvBsRt = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_
 void Say(const CHAR16 *Format, ...) {
   va_list args;
   va_start(args, Format);
-  WriteConsoleLine(u"HANDOVER: ", Format, args);
+  CHAR16 line[256];
+  FormatTextV(line, sizeof line / sizeof line[0], Format, args);
   va_end(args);
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out = ReportConsole();
+  if (out == nullptr) return;
+  // Nothing to do when the console refuses a line: there is no other.
+  (VOID)out->OutputString(out, u"HANDOVER: ");
+  (VOID)out->OutputString(out, line);
+  (VOID)out->OutputString(out, u"\r\n");
 }
 
 void SayLine(const CHAR16 *Line) { Say(u"%s", Line); }
@@ -237,7 +245,8 @@ INT32 AddTargetOption(const EFI_DEVICE_PATH_PROTOCOL *TargetPath) {
 bool ImageExists(EFI_HANDLE Self, EFI_DEVICE_PATH_PROTOCOL *Path) {
   EFI_HANDLE image = nullptr;
   if (EFI_ERROR(gSupportBS->LoadImage(FALSE, Self, Path, nullptr, 0, &image))) return false;
-  gSupportBS->UnloadImage(image);
+  // The image was only looked at: an image that stays loaded harms nothing.
+  (VOID)gSupportBS->UnloadImage(image);
   return true;
 }
 
@@ -474,8 +483,9 @@ extern "C" EFI_STATUS EFIAPI HandoverMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TAB
   SupportLibraryInit(ImageHandle, SystemTable);
   // The firmware's watchdog would reset the machine after five minutes in a
   // boot option; the boot flow may stay in setup for longer.
-  gSupportBS->SetWatchdogTimer(0, 0, 0, nullptr);
+  const EFI_STATUS watchdog = gSupportBS->SetWatchdogTimer(0, 0, 0, nullptr);
   Say(u"start");
+  if (EFI_ERROR(watchdog)) Say(u"the watchdog stays armed: %r", watchdog);
 
   UINT8 started = 1;
   UINTN size = sizeof started;
@@ -483,8 +493,9 @@ extern "C" EFI_STATUS EFIAPI HandoverMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TAB
     Say(u"started again in the same power-on");
     PowerOff(EFI_ABORTED);
   }
-  gSupportRT->SetVariable(kStartedVariable, &kHandoverVendor, EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS,
-                          sizeof started, &started);
+  const EFI_STATUS marked = gSupportRT->SetVariable(kStartedVariable, &kHandoverVendor,
+                                                    EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS, sizeof started, &started);
+  if (EFI_ERROR(marked)) Say(u"a second start cannot be told: %r", marked);
 
   PowerOff(HandOver(ImageHandle));
 }

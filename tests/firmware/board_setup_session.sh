@@ -22,18 +22,19 @@ on() { keys+=(--on "$loop" "$1"); }
 # The first page is drawn before the main loop's first pass.
 on "screendump $dir/main.ppm"
 # The Advanced tab, "Onboard Devices Configuration", its first setting
-# switched; then the exit page, and Ok.
+# switched; then the exit page, and Ok. The pauses leave a slow (emulated,
+# busy) machine time to draw each screen before its picture is taken.
 on "sendkey right"
-on "pause 3"
+on "pause 5"
 on "screendump $dir/advanced.ppm"
 on "sendkey down"
 on "sendkey ret"
-on "pause 3"
+on "pause 5"
 on "screendump $dir/onboard.ppm"
 on "sendkey down"
 on "sendkey ret"
 on "sendkey f10"
-on "pause 5"
+on "pause 8"
 on "screendump $dir/exit.ppm"
 on "sendkey ret"
 "$@" --pointer session --on "HANDOVER: console key codes" "sendkey f2" "${keys[@]}" --keep "$dir"
