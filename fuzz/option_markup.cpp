@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "gui/framework/controls/option_markup.h"
-#include "gui/framework/heap.h"
+#include "gfx/port/heap.h"
 #include "platform/platform.h"
 #include "support/base_lib.h"
 #include "support/tables.h"

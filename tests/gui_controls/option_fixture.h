@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gui/framework/controls/option_list.h"
-#include "gui/framework/heap.h"
+#include "gfx/port/heap.h"
 #include "tests/gui_controls/control_fixture.h"
 
 namespace optiontest {

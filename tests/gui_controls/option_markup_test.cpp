@@ -3,7 +3,7 @@
 #include <string>
 
 #include "gui/framework/controls/option_markup.h"
-#include "gui/framework/heap.h"
+#include "gfx/port/heap.h"
 #include "tests/gui_framework/framework_fixture.h"
 
 namespace {
