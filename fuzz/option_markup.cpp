@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "gui/framework/controls/option_markup.h"
 #include "gfx/port/heap.h"
+#include "gui/framework/controls/option_markup.h"
 #include "platform/platform.h"
 #include "support/base_lib.h"
 #include "support/tables.h"
