@@ -6,7 +6,7 @@ cmake_minimum_required(VERSION 3.25)
 # < gui/framework < gui/pages < netupdate < driver (the composition layer). A
 # sub-folder with a rank of its own is a layer; any other belongs to its
 # folder's. A lower layer reaches a higher one only through the hook table, the
-# driver's own protocols or the engine's upward calls, a table of routines
+# driver's own protocols or the engine's upward calls, tables of routines
 # that the composition layer registers at the image entry.
 set(driver_dirs support engine post gfx gui netupdate driver)
 set(rank_support 0)
