@@ -13,8 +13,8 @@
 
 #include "gfx/gfx_canvas.h"
 #include "gfx/gfx_text.h"
+#include "gfx/port/gfx_file.h"
 #include "gfx_fixture.h"
-#include "gui/framework/gfx_file.h"
 
 namespace gfxtest {
 namespace {

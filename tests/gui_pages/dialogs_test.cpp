@@ -34,7 +34,7 @@
 #include "gui/pages/page_seams.h"
 #include "platform/devices/board_pointer/board_pointer.h"
 #include "platform/machine.h"
-#include "post/key_actions.h"
+#include "interfaces/driver/key_actions.h"
 #include "post/post_manager.h"
 #include "sim/board/board.h"
 #include "sim/board/board_layout.h"
