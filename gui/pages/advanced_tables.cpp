@@ -6,6 +6,7 @@
 #include "gui/pages/engine_rows.h"
 #include "gui/pages/exit_page.h"
 #include "gui/pages/page_seams.h"
+#include "interfaces/board/front_end_pictures.h"
 
 namespace {
 
@@ -114,6 +115,13 @@ const UINT32 AdvancedTabPropertyCount = sizeof(AdvancedTabProperties) / sizeof(A
 #define ROW(node) PROPERTY(node, 303, 816), PROPERTY(node, 304, 25), END_BLOCK(node)
 #define PROMPT(node, w) PROPERTY(node, 303, w), PROPERTY(node, 304, 25), TEXT_LOOK(node, 14), END_BLOCK(node)
 #define VALUE(node) PROPERTY(node, 303, 300), PROPERTY(node, 304, 25), TEXT_LOOK(node, 14), END_BLOCK(node)
+// The switch shows its value by the board's pictures: the half of the value
+// shown filled, a frame while focused, grey while disabled or pressed.
+#define SWITCH(node)                                                                                                   \
+  PROPERTY(node, 303, 300), PROPERTY(node, 304, 25), TEXT_LOOK(node, 14), PROPERTY(node, 549, PICTURE_SWITCH_NORMAL_ON), \
+      PROPERTY(node, 550, PICTURE_SWITCH_NORMAL_OFF), PROPERTY(node, 557, PICTURE_SWITCH_FOCUSED_ON),                    \
+      PROPERTY(node, 558, PICTURE_SWITCH_FOCUSED_OFF), PROPERTY(node, 551, PICTURE_SWITCH_DISABLED_ON),                  \
+      PROPERTY(node, 552, PICTURE_SWITCH_DISABLED_OFF), END_BLOCK(node)
 // The pickers open in the row: their three values side by side, each 60 x 25.
 #define PICKER(node)                                                                                                  \
   PROPERTY(node, 303, 300), PROPERTY(node, 304, 25), TEXT_LOOK(node, 14), PROPERTY(node, 527, 60), PROPERTY(node, 528, 25), \
@@ -138,7 +146,7 @@ const LayoutPropertyRecord AdvancedPageProperties[] = {
     PROMPT(ROW_NODE_CHECKBOX_PROMPT, 500),
     PROMPT(ROW_NODE_ONE_OF_PROMPT, 500),
     PROMPT(65549, 500),
-    VALUE(ROW_NODE_SWITCH),
+    SWITCH(ROW_NODE_SWITCH),
     VALUE(ROW_NODE_TEXT_VALUE),
     VALUE(ROW_NODE_COMBO_BOX),
     VALUE(ROW_NODE_PASSWORD),

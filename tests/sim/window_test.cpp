@@ -85,6 +85,40 @@ TEST_F(WindowRun, EnterOpensASubPageAndEscGoesBack) {
   EXPECT_EQ(differs(tab, back, 120, 500), 0u) << "back on the tab's page, its first row focused";
 }
 
+// A switch row shows which of its two states is set: the half under "On" or
+// "Off" is filled with the value's colour. Enter on "HD Audio Controller"
+// (on by default) turns it off, and the fill moves to the right half at
+// once; Onboard LAN, not focused, stays on.
+TEST_F(WindowRun, ASwitchShowsItsValueAndFollowsAToggle) {
+  SimRun r = Boardsim(
+      "wait 500\npress F2\nwait 1500\nmove 207 93\nclick left\nwait 500\npress Down\nwait 200\npress Enter\nwait 800\n"
+      "press Down\nwait 200\nmove 900 650\nwait 100\nscreenshot on.png\npress Enter\nwait 500\nscreenshot off.png\n",
+      "--reset-nvram --max-boots 1");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  png_uint_32 w = 0, h = 0;
+  std::vector<uint32_t> on = ReadPng(dir / "on.png", w, h), off = ReadPng(dir / "off.png", w, h);
+  ASSERT_EQ(w, 1024u);
+  ASSERT_EQ(on.size(), off.size());
+  // Filled pixels (orange for on, grey for off, both far brighter than the
+  // dark track; the few text pixels stay well below the bounds) in one half
+  // of a switch whose row starts at y = top.
+  auto fill = [&](const std::vector<uint32_t> &p, size_t top, bool left) {
+    size_t n = 0;
+    const size_t x0 = left ? 515 : 665, x1 = left ? 655 : 805;
+    for (size_t y = top + 3; y < top + 20; ++y)
+      for (size_t x = x0; x < x1; ++x) {
+        const uint32_t c = p[y * w + x];
+        n += ((c >> 16) & 0xFF) > 0x38 && ((c >> 8) & 0xFF) > 0x38;
+      }
+    return n;
+  };
+  EXPECT_GT(fill(on, 147, true), 1000u) << "HD Audio shows On";
+  EXPECT_LT(fill(on, 147, false), 400u);
+  EXPECT_GT(fill(off, 147, false), 1000u) << "after Enter the Off half is the one marked";
+  EXPECT_LT(fill(off, 147, true), 400u) << "the On half no longer filled";
+  EXPECT_GT(fill(off, 172, true), 1000u) << "Onboard LAN still shows On";
+}
+
 // The Main page's date and time rows show the board's clock; Enter on the
 // date (the first row that takes input) opens its picker in the row, Up steps the day and Enter sets it: the
 // clock is written, so the row and the top bar's date show the new day.
