@@ -122,6 +122,11 @@ const UINT32 AdvancedTabPropertyCount = sizeof(AdvancedTabProperties) / sizeof(A
       PROPERTY(node, 550, PICTURE_SWITCH_NORMAL_OFF), PROPERTY(node, 557, PICTURE_SWITCH_FOCUSED_ON),                    \
       PROPERTY(node, 558, PICTURE_SWITCH_FOCUSED_OFF), PROPERTY(node, 551, PICTURE_SWITCH_DISABLED_ON),                  \
       PROPERTY(node, 552, PICTURE_SWITCH_DISABLED_OFF), END_BLOCK(node)
+// The entry boxes (numbers, strings, passwords) show their text centred on
+// the row's height and clear of the box's frame.
+#define ENTRY(node)                                                                                                   \
+  PROPERTY(node, 303, 300), PROPERTY(node, 304, 25), TEXT_LOOK(node, 14), PROPERTY(node, 312, 1), PROPERTY(node, 333, 6), \
+      END_BLOCK(node)
 // The pickers open in the row: their three values side by side, each 60 x 25.
 #define PICKER(node)                                                                                                  \
   PROPERTY(node, 303, 300), PROPERTY(node, 304, 25), TEXT_LOOK(node, 14), PROPERTY(node, 527, 60), PROPERTY(node, 528, 25), \
@@ -149,10 +154,10 @@ const LayoutPropertyRecord AdvancedPageProperties[] = {
     SWITCH(ROW_NODE_SWITCH),
     VALUE(ROW_NODE_TEXT_VALUE),
     VALUE(ROW_NODE_COMBO_BOX),
-    VALUE(ROW_NODE_PASSWORD),
+    ENTRY(ROW_NODE_PASSWORD),
     PICKER(ROW_NODE_DATE),
     PICKER(ROW_NODE_TIME),
-    VALUE(ROW_NODE_INPUT_BOX),
+    ENTRY(ROW_NODE_INPUT_BOX),
     VALUE(ROW_NODE_SPECIAL_TEXT_VALUE),
     PROPERTY(FRAME_NODE_SEPARATOR_ROW, 303, 750), PROPERTY(FRAME_NODE_SEPARATOR_ROW, 304, 10),
     PROPERTY(FRAME_NODE_SEPARATOR_ROW, 306, SEPARATOR), END_BLOCK(FRAME_NODE_SEPARATOR_ROW),

@@ -2,6 +2,7 @@
 // the board's screen in the framebuffer and ends cleanly.
 #include <png.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "tests/sim/boardsim_run.h"
@@ -117,6 +118,36 @@ TEST_F(WindowRun, ASwitchShowsItsValueAndFollowsAToggle) {
   EXPECT_GT(fill(off, 147, false), 1000u) << "after Enter the Off half is the one marked";
   EXPECT_LT(fill(off, 147, true), 400u) << "the On half no longer filled";
   EXPECT_GT(fill(off, 172, true), 1000u) << "Onboard LAN still shows On";
+}
+
+// A number typed into an entry box is drawn inside the box: clear of its
+// frame on the left and centred on its height (it stood at the box's top
+// left corner over the frame). "Setup Prompt Timeout" on the Boot tab takes
+// a 7 after its 3; Down moves the focus on, so the text is plain white.
+TEST_F(WindowRun, AnEntryBoxDrawsItsTextInsideTheBox) {
+  SimRun r = Boardsim(
+      "wait 500\npress F2\nwait 1500\nmove 304 93\nclick left\nwait 500\nmove 900 650\npress Enter\nwait 300\n"
+      "press 7\nwait 200\npress Enter\nwait 500\npress Down\nwait 300\nscreenshot box.png\n",
+      "--reset-nvram --max-boots 1");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  png_uint_32 w = 0, h = 0;
+  std::vector<uint32_t> p = ReadPng(dir / "box.png", w, h);
+  ASSERT_EQ(w, 1024u);
+  // The box's frame: rows 148-149 and 167-168, columns from 512.
+  size_t bright = 0, outside = 0, ySum = 0;
+  for (size_t y = 140; y < 175; ++y)
+    for (size_t x = 500; x < 600; ++x) {
+      const bool frame = y == 148 || y == 149 || y == 167 || y == 168 || x == 512 || x == 513;
+      const uint32_t c = p[y * w + x];
+      if (frame || std::min({(c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF}) <= 0xA0) continue;
+      ++bright;
+      ySum += y;
+      outside += y < 151 || y > 165 || x < 516;
+    }
+  ASSERT_GT(bright, 20u) << "the digits are drawn";
+  EXPECT_EQ(outside, 0u) << "every pixel of the digits inside the box";
+  const double centre = double(ySum) / double(bright);
+  EXPECT_NEAR(centre, 158.0, 3.0) << "the digits centred on the box's height";
 }
 
 // The Main page's date and time rows show the board's clock; Enter on the
