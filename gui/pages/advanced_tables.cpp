@@ -15,6 +15,8 @@ constexpr UINT32 FOCUS = 0xFF1CECFE;
 constexpr UINT32 PAGE_BACKGROUND = 0xFF14202E;
 constexpr UINT32 BAR_BACKGROUND = 0xFF0C141E;
 constexpr UINT32 SEPARATOR = 0xFF9FA0A0;
+constexpr UINT32 CHOICE_BAR = 0xFF1C6E8C;
+constexpr UINT32 CHOICE_HOVER = 0xFF3C5570;
 
 }  // namespace
 
@@ -127,6 +129,15 @@ const UINT32 AdvancedTabPropertyCount = sizeof(AdvancedTabProperties) / sizeof(A
 #define ENTRY(node)                                                                                                   \
   PROPERTY(node, 303, 300), PROPERTY(node, 304, 25), TEXT_LOOK(node, 14), PROPERTY(node, 312, 1), PROPERTY(node, 333, 6), \
       END_BLOCK(node)
+// The drop-down list of a one-of marks the row the arrows are on with a bar
+// of its own colour, from the chosen row on as the list opens (a focused
+// text colour of the list's own lights the chosen row at the opening; the
+// rows' normal background, the list's black, puts out a row left behind).
+#define CHOICE(node)                                                                                                  \
+  PROPERTY(node, 303, 300), PROPERTY(node, 304, 25), TEXT_LOOK(node, 14), PROPERTY(node, 1012, WHITE),                 \
+      PROPERTY(node, 1016, WHITE), PROPERTY(node, 1017, 0xFF000000), PROPERTY(node, 1018, WHITE), PROPERTY(node, 1019, CHOICE_BAR), \
+      PROPERTY(node, 1020, WHITE), PROPERTY(node, 1021, CHOICE_HOVER), PROPERTY(node, 1022, WHITE),                      \
+      PROPERTY(node, 1023, CHOICE_BAR), END_BLOCK(node)
 // The pickers open in the row: their three values side by side, each 60 x 25.
 #define PICKER(node)                                                                                                  \
   PROPERTY(node, 303, 300), PROPERTY(node, 304, 25), TEXT_LOOK(node, 14), PROPERTY(node, 527, 60), PROPERTY(node, 528, 25), \
@@ -153,7 +164,7 @@ const LayoutPropertyRecord AdvancedPageProperties[] = {
     PROMPT(65549, 500),
     SWITCH(ROW_NODE_SWITCH),
     VALUE(ROW_NODE_TEXT_VALUE),
-    VALUE(ROW_NODE_COMBO_BOX),
+    CHOICE(ROW_NODE_COMBO_BOX),
     ENTRY(ROW_NODE_PASSWORD),
     PICKER(ROW_NODE_DATE),
     PICKER(ROW_NODE_TIME),

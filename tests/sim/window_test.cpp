@@ -150,6 +150,34 @@ TEST_F(WindowRun, AnEntryBoxDrawsItsTextInsideTheBox) {
   EXPECT_NEAR(centre, 158.0, 3.0) << "the digits centred on the box's height";
 }
 
+// An open drop-down list shows which row the arrows are on: the chosen
+// option's row carries the bar as the list opens, and Down moves the bar to
+// the next row, leaving the first one plain. "Serial Port" on the Onboard
+// Devices page opens on "Disabled" with "Enabled" below it.
+TEST_F(WindowRun, ADropDownListMarksTheRowTheArrowsAreOn) {
+  SimRun r = Boardsim(
+      "wait 500\npress F2\nwait 1500\nmove 207 93\nclick left\nwait 500\npress Down\nwait 200\npress Enter\nwait 800\n"
+      "press Down\nwait 200\npress Down\nwait 200\npress Down\nwait 200\nmove 900 650\npress Enter\nwait 500\n"
+      "screenshot open.png\npress Down\nwait 300\nscreenshot down.png\n",
+      "--reset-nvram --max-boots 1");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  png_uint_32 w = 0, h = 0;
+  std::vector<uint32_t> open = ReadPng(dir / "open.png", w, h), down = ReadPng(dir / "down.png", w, h);
+  ASSERT_EQ(w, 1024u);
+  ASSERT_EQ(open.size(), down.size());
+  // Pixels of the bar's colour in the list's first or second row.
+  auto bar = [&](const std::vector<uint32_t> &p, size_t row) {
+    size_t n = 0;
+    for (size_t y = 228 + row * 22; y < 244 + row * 22; ++y)
+      for (size_t x = 515; x < 800; ++x) n += p[y * w + x] == 0x1C6E8C;
+    return n;
+  };
+  EXPECT_GT(bar(open, 0), 1000u) << "the chosen row is marked as the list opens";
+  EXPECT_LT(bar(open, 1), 100u);
+  EXPECT_LT(bar(down, 0), 100u) << "the row left behind is plain again";
+  EXPECT_GT(bar(down, 1), 1000u) << "Down marks the next row";
+}
+
 // The Main page's date and time rows show the board's clock; Enter on the
 // date (the first row that takes input) opens its picker in the row, Up steps the day and Enter sets it: the
 // clock is written, so the row and the top bar's date show the new day.
