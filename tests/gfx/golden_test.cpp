@@ -144,6 +144,33 @@ TEST_F(GoldenTest, ScenesAgreeWithCairo) {
          cairo_paint_with_alpha(cr, 0xC0 / 255.0);
          cairo_surface_destroy(s);
        }},
+      {"bitmap at a whole-pixel place with alpha, then under a round clip", 40,
+       [&picture](GfxCanvas &c) {
+         GfxBitmap *b = new GfxBitmap();
+         ASSERT_TRUE(b->Bind(picture.data(), 64, 48, 64 * 4));
+         GfxPaint p;
+         p.SetAlpha(0x80);
+         c.PaintBitmap(b, 20, 30, p);
+         GfxPath clip;
+         clip.AddRoundRect({100, 100, 240, 220}, 30, 30);
+         c.IntersectClipPath(clip, true);
+         p.SetAlpha(0xC0);
+         c.PaintBitmapRect(b, nullptr, {90, 110, 154, 158}, p);
+         c.PaintBitmapRect(b, nullptr, {150, 150, 214, 198}, p);
+         b->Unref();
+       },
+       [&picture](cairo_t *cr) {
+         cairo_surface_t *s = cairo_image_surface_create_for_data((unsigned char *)picture.data(), CAIRO_FORMAT_ARGB32, 64, 48, 256);
+         cairo_set_source_surface(cr, s, 20, 30);
+         cairo_paint_with_alpha(cr, 0x80 / 255.0);
+         CairoRoundRect(cr, 100, 100, 140, 120, 30);
+         cairo_clip(cr);
+         cairo_set_source_surface(cr, s, 90, 110);
+         cairo_paint_with_alpha(cr, 0xC0 / 255.0);
+         cairo_set_source_surface(cr, s, 150, 150);
+         cairo_paint_with_alpha(cr, 0xC0 / 255.0);
+         cairo_surface_destroy(s);
+       }},
       {"radial gradient", 40,
        [](GfxCanvas &c) {
          GfxPaint p;
