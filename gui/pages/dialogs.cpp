@@ -573,6 +573,10 @@ VOID CloseWithoutChoice() {
 UINT16 RunOptionListPopup(EFI_HII_HANDLE HiiHandle, OPTION_POPUP_REQUEST *Request) {
   FreeAndClear(&OptionPopupValues);
   OptionPopupCount = 0;
+  // Nothing is chosen until this run chooses: a popup that cannot open
+  // reports no choice, never the previous run's.
+  OptionPopupChosen = 0;
+  OptionPopupChoice = 0;
   if (Request->ItemCount == 0 || Request->HiddenCount >= Request->ItemCount) {
     MESSAGE_TEXT none = {};
     none.TitleToken = STR_ERROR;
@@ -603,6 +607,9 @@ UINT16 RunOptionListPopup(EFI_HII_HANDLE HiiHandle, OPTION_POPUP_REQUEST *Reques
   GetInputManager()->FocusFirstInLists();
   RunModal();
   DialogModal = 0;
+  // However the popup closed (a row, a button, Esc), its rows' values go.
+  FreeAndClear(&OptionPopupValues);
+  OptionPopupCount = 0;
   return OptionPopupChoice;
 }
 
