@@ -337,6 +337,8 @@ EFI_STATUS BuildConfirmBoxPage() {
   ReleaseConfirmBoxPage();
   ConfirmNodes = nodes;
   ConfirmPageRoot = &nodes[0];
+  // The root takes the cancel key (Esc) for the whole box.
+  ConfirmPageRoot->Clickable = 1;
   DialogPages[CONFIRM_DIALOG_SLOT] = ConfirmPageRoot;
   return EFI_SUCCESS;
 }

@@ -178,6 +178,33 @@ TEST_F(WindowRun, ADropDownListMarksTheRowTheArrowsAreOn) {
   EXPECT_GT(bar(down, 1), 1000u) << "Down marks the next row";
 }
 
+// Esc answers a question box as Cancel: F5's question (load the optimized
+// defaults?) goes and the page is as it was, the focus back on the row the
+// user left ("System Language", two rows down).
+TEST_F(WindowRun, EscClosesAQuestionBox) {
+  SimRun r = Boardsim(
+      "wait 500\npress F2\nwait 1500\nmove 900 650\nwait 100\npress Down\nwait 200\npress Down\nwait 200\n"
+      "screenshot before.png\npress F5\nwait 500\n"
+      "screenshot asked.png\npress Esc\nwait 500\nscreenshot after.png\n",
+      "--max-boots 1");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  png_uint_32 w = 0, h = 0;
+  std::vector<uint32_t> before = ReadPng(dir / "before.png", w, h), asked = ReadPng(dir / "asked.png", w, h);
+  std::vector<uint32_t> after = ReadPng(dir / "after.png", w, h);
+  ASSERT_EQ(w, 1024u);
+  ASSERT_EQ(before.size(), after.size());
+  ASSERT_EQ(before.size(), asked.size());
+  size_t shown = 0, left = 0;
+  for (size_t y = 240; y < 560; ++y)
+    for (size_t x = 0; x < 830; ++x) {
+      shown += before[y * w + x] != asked[y * w + x];
+      left += before[y * w + x] != after[y * w + x];
+    }
+  EXPECT_GT(shown, 10000u) << "F5 shows its question";
+  EXPECT_EQ(left, 0u) << "Esc closed it, the focus where it was";
+  EXPECT_FALSE(r.HasEvent("reset")) << r.out;
+}
+
 // The Main page's date and time rows show the board's clock; Enter on the
 // date (the first row that takes input) opens its picker in the row, Up steps the day and Enter sets it: the
 // clock is written, so the row and the top bar's date show the new day.
