@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzzhost::DriverHost &host = fuzzhost::DriverHost::Get();
   static EFI_HII_CONFIG_ACCESS_PROTOCOL *access = [] {
     const std::vector<uint8_t> package = FormPackage();
-    return NewBoardConfigAccess(package.data(), package.size());
+    return NewBoardConfigAccess(package.data(), package.size(), 0);
   }();
   if (access == nullptr) fuzzhost::Fail("no config access");
   host.Begin();

@@ -11,6 +11,7 @@
 #include "engine/screen.h"
 #include "engine/setup_data.h"
 #include "engine/strings/engine_strings.h"
+#include "engine/upcalls.h"
 #include "engine/variable_cache.h"
 #include "post/boot_launch.h"
 #include "post/boot_options.h"

@@ -22,11 +22,17 @@ struct VarStore {
   CHAR16 Name[kMaxName];
 };
 
+// The vendor of the drivers' paths: a hardware vendor node of this GUID
+// with the package list's number as its data (several lists may share a
+// form set's GUID).
+constexpr EFI_GUID kBoardFormsVendor = {0x6b1c9d52, 0x44e0, 0x4f3a, {0x9d, 0x27, 0x81, 0x5e, 0x0c, 0x3a, 0x72, 0xd4}};
+
 // One form set's driver: the protocol comes first, so that This leads to it.
 struct BoardFormDriver {
   EFI_HII_CONFIG_ACCESS_PROTOCOL Access;
   struct {
     VENDOR_DEVICE_PATH Vendor;
+    UINT32 Number;
     EFI_DEVICE_PATH_PROTOCOL End;
   } Path;
   UINTN VarStoreCount;
@@ -369,32 +375,22 @@ const UINT8 *FormPackage(const EFI_HII_PACKAGE_LIST_HEADER *List, UINTN *Size) {
   return nullptr;
 }
 
-BoardFormDriver *NewDriver(const UINT8 *Package, UINTN Size, const EFI_GUID &FormSet) {
+BoardFormDriver *NewDriver(const UINT8 *Package, UINTN Size, UINT32 Number) {
   BoardFormDriver *driver = static_cast<BoardFormDriver *>(AllocZeroPool(sizeof(BoardFormDriver)));
   if (driver == nullptr) return nullptr;
   driver->Access = {ExtractConfig, RouteConfig, Callback};
-  driver->Path.Vendor.Header = {HARDWARE_DEVICE_PATH, HW_VENDOR_DP, {sizeof(VENDOR_DEVICE_PATH), 0}};
-  driver->Path.Vendor.Guid = FormSet;
+  driver->Path.Vendor.Header = {HARDWARE_DEVICE_PATH, HW_VENDOR_DP, {sizeof(VENDOR_DEVICE_PATH) + sizeof(UINT32), 0}};
+  driver->Path.Vendor.Guid = kBoardFormsVendor;
+  driver->Path.Number = Number;
   driver->Path.End = {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, {sizeof(EFI_DEVICE_PATH_PROTOCOL), 0}};
   ReadVarStores(driver, Package, Size);
   return driver;
 }
 
-// The form set's GUID (from its form-set opcode), or the list's.
-EFI_GUID FormSetGuid(const EFI_HII_PACKAGE_LIST_HEADER *List, const UINT8 *Package, UINTN Size) {
-  constexpr UINTN at = sizeof(EFI_HII_PACKAGE_HEADER);
-  EFI_GUID guid = List->PackageListGuid;
-  if (Size >= at + 2 + sizeof(EFI_GUID) && Package[at] == EFI_IFR_FORM_SET_OP) CopyBytes(&guid, Package + at + 2, sizeof guid);
-  return guid;
-}
-
 }  // namespace
 
-EFI_HII_CONFIG_ACCESS_PROTOCOL *NewBoardConfigAccess(const VOID *FormPackage, UINTN PackageSize) {
-  const UINT8 *package = static_cast<const UINT8 *>(FormPackage);
-  EFI_GUID guid = {};
-  if (PackageSize >= sizeof(EFI_HII_PACKAGE_HEADER) + 2 + sizeof(EFI_GUID)) CopyBytes(&guid, package + sizeof(EFI_HII_PACKAGE_HEADER) + 2, sizeof guid);
-  BoardFormDriver *driver = NewDriver(package, PackageSize, guid);
+EFI_HII_CONFIG_ACCESS_PROTOCOL *NewBoardConfigAccess(const VOID *FormPackage, UINTN PackageSize, UINT32 Number) {
+  BoardFormDriver *driver = NewDriver(static_cast<const UINT8 *>(FormPackage), PackageSize, Number);
   return driver == nullptr ? nullptr : &driver->Access;
 }
 
@@ -412,7 +408,7 @@ EFI_STATUS InstallBoardForms(VOID *Lists, UINTN Size, UINTN *Count) {
     UINTN packageSize = 0;
     const UINT8 *package = FormPackage(list, &packageSize);
     if (package == nullptr) return EFI_VOLUME_CORRUPTED;
-    BoardFormDriver *driver = NewDriver(package, packageSize, FormSetGuid(list, package, packageSize));
+    BoardFormDriver *driver = NewDriver(package, packageSize, static_cast<UINT32>(*Count));
     if (driver == nullptr) return EFI_OUT_OF_RESOURCES;
     EFI_HANDLE handle = nullptr;
     status = gSupportBS->InstallMultipleProtocolInterfaces(&handle, &EFI_DEVICE_PATH_PROTOCOL_GUID, &driver->Path,

@@ -22,7 +22,10 @@ EFI_STATUS InstallBoardForms(VOID *Lists, UINTN Size, UINTN *Count);
 EFI_STATUS WriteBoardDefaults(const VOID *Records, UINTN Size, UINTN *Written);
 
 // The HII Config Access protocol of the form set whose form package is
-// FormPackage (its varstores are read from its IFR). Exposed for the host
-// tests of the configuration strings; null when out of pool.
+// FormPackage (its varstores are read from its IFR), as the Number-th list
+// gets it: its driver's path is a hardware vendor node (GUID
+// 6B1C9D52-44E0-4F3A-9D27-815E0C3A72D4) whose data is Number (32 bits),
+// then the end. Exposed for the host tests of the configuration strings;
+// null when out of pool.
 struct EFI_HII_CONFIG_ACCESS_PROTOCOL;
-EFI_HII_CONFIG_ACCESS_PROTOCOL *NewBoardConfigAccess(const VOID *FormPackage, UINTN PackageSize);
+EFI_HII_CONFIG_ACCESS_PROTOCOL *NewBoardConfigAccess(const VOID *FormPackage, UINTN PackageSize, UINT32 Number);

@@ -1,6 +1,6 @@
 #include "gui/framework/image_cache.h"
 
-#include "gui/framework/gfx_file.h"
+#include "gfx/port/gfx_file.h"
 #include "gui/framework/image_decoder.h"
 #include "interfaces/board/image_resource.h"
 #include "engine/engine_globals.h"

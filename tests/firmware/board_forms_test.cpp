@@ -33,17 +33,20 @@ class BoardConfigAccess : public ::testing::Test {
     const uint8_t *list = main.package_list.data();
     // The list header (GUID and length), then the form package first.
     package_.assign(list + 20, list + 20 + main.form_package_length);
-    access_ = NewBoardConfigAccess(package_.data(), package_.size());
+    access_ = NewBoardConfigAccess(package_.data(), package_.size(), 3);
     ASSERT_NE(access_, nullptr);
     std::vector<uint8_t> setup(sim::kSetupSize, 0);
     setup[sim::setup::kHdAudio] = 1;
     fw_.PutVariable(u"Setup", sim::kSetupGuid, setup, 7);
-    // The driver's path: a vendor node of the form set's GUID, then the end.
-    uint8_t path[24] = {0x01, 0x04, 20, 0};
-    std::memcpy(path + 4, &main.def.guid, 16);
-    path[20] = 0x7F;
-    path[21] = 0xFF;
-    path[22] = 4;
+    // The driver's path: the hand-over's vendor node with the list's
+    // number, then the end.
+    const EFI_GUID vendor = {0x6b1c9d52, 0x44e0, 0x4f3a, {0x9d, 0x27, 0x81, 0x5e, 0x0c, 0x3a, 0x72, 0xd4}};
+    uint8_t path[28] = {0x01, 0x04, 24, 0};
+    std::memcpy(path + 4, &vendor, 16);
+    path[20] = 3;
+    path[24] = 0x7F;
+    path[25] = 0xFF;
+    path[26] = 4;
     header_ = u"GUID=" + Hex(&sim::kSetupGuid, 16) + u"&NAME=0053006500740075" u"0070&PATH=" + Hex(path, sizeof path);
   }
   void TearDown() override {
