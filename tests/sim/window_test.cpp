@@ -205,6 +205,21 @@ TEST_F(WindowRun, EscClosesAQuestionBox) {
   EXPECT_FALSE(r.HasEvent("reset")) << r.out;
 }
 
+// F1's general help shows all its lines, the last ("F12: Print Screen")
+// whole above the buttons: its row of text reaches down past where the cut
+// text box ended (y 519) and stops above the buttons (y 534).
+TEST_F(WindowRun, TheGeneralHelpShowsItsLastLine) {
+  SimRun r = Boardsim("wait 500\npress F2\nwait 1500\nmove 900 650\npress F1\nwait 500\nscreenshot help.png\n", "--max-boots 1");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  png_uint_32 w = 0, h = 0;
+  std::vector<uint32_t> p = ReadPng(dir / "help.png", w, h);
+  ASSERT_EQ(w, 1024u);
+  size_t low = 0;
+  for (size_t y = 521; y < 532; ++y)
+    for (size_t x = 225; x < 400; ++x) low += std::min({(p[y * w + x] >> 16) & 0xFF, (p[y * w + x] >> 8) & 0xFF, p[y * w + x] & 0xFF}) > 0xC0;
+  EXPECT_GT(low, 30u) << "the last line's lower half is drawn";
+}
+
 // The Main page's date and time rows show the board's clock; Enter on the
 // date (the first row that takes input) opens its picker in the row, Up steps the day and Enter sets it: the
 // clock is written, so the row and the top bar's date show the new day.
