@@ -262,6 +262,33 @@ TEST_F(WindowRun, TheSaveErrorBoxHidesTheExitPage) {
   EXPECT_LT(bright(after, 534, 570), 20u) << "Esc closed the box";
 }
 
+// The tab whose page is shown is marked while the focus is in the page:
+// its title in the mark's orange, the others white. A click opens Boot;
+// Right opens Security, which takes the mark from Boot.
+TEST_F(WindowRun, TheShownTabIsMarked) {
+  SimRun r = Boardsim(
+      "wait 500\npress F2\nwait 1500\nmove 304 93\nclick left\nwait 500\nmove 900 650\nwait 100\nscreenshot boot.png\n"
+      "press Right\nwait 800\nscreenshot security.png\n",
+      "--max-boots 1");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  png_uint_32 w = 0, h = 0;
+  std::vector<uint32_t> boot = ReadPng(dir / "boot.png", w, h), security = ReadPng(dir / "security.png", w, h);
+  ASSERT_EQ(w, 1024u);
+  ASSERT_EQ(boot.size(), security.size());
+  // Orange pixels (red well above blue) in a tab's title, by its x range.
+  auto orange = [&](const std::vector<uint32_t> &p, size_t x0, size_t x1) {
+    size_t n = 0;
+    for (size_t y = 84; y < 104; ++y)
+      for (size_t x = x0; x < x1; ++x) n += ((p[y * w + x] >> 16) & 0xFF) > (p[y * w + x] & 0xFF) + 0x60;
+    return n;
+  };
+  EXPECT_GT(orange(boot, 284, 330), 40u) << "Boot marked";
+  EXPECT_EQ(orange(boot, 44, 90), 0u) << "Main plain";
+  EXPECT_EQ(orange(boot, 404, 480), 0u) << "Security plain";
+  EXPECT_GT(orange(security, 404, 480), 40u) << "Security marked after Right";
+  EXPECT_EQ(orange(security, 284, 330), 0u) << "Boot plain again";
+}
+
 // The Main page's date and time rows show the board's clock; Enter on the
 // date (the first row that takes input) opens its picker in the row, Up steps the day and Enter sets it: the
 // clock is written, so the row and the top bar's date show the new day.
