@@ -494,14 +494,18 @@ VOID OnFrontPageShell(NodeItem *Item) {
   ShowPage(ReturnPage, ReturnItem);
 }
 
+// The boot pages open with their first entry focused, so that the user sees
+// where the arrows start.
 VOID OnFrontPageBootPriority(NodeItem *Item) {
   (VOID)Item;
   ShowPage(BootPriorityRoot, nullptr);
+  if (BootPriorityRoot != nullptr) GetInputManager()->FocusFirstInLists();
 }
 
 VOID OnFrontPageBootMenu(NodeItem *Item) {
   (VOID)Item;
   ShowPage(BootMenuRoot, nullptr);
+  if (BootMenuRoot != nullptr) GetInputManager()->FocusFirstInLists();
 }
 
 VOID ConfirmBootPriorityExit(NodeItem *Item) {
