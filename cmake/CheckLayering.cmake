@@ -21,7 +21,7 @@ set(allowed_system
 # Sub-layers: the sub-folders of a layer, lowest first. A sub-layer never
 # includes a higher one. Files at the top of the layer's folder (and in
 # folders not listed) are its base, below all of them.
-set(sublayers_engine)
+set(sublayers_engine store forms browser session)
 set(sublayers_post)
 # The rank of PATH (dir/sub/file) among the sub-layers of DIR: 0 for the base.
 function(sublayer_rank path dir out)

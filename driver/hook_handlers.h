@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/hooks.h"
-#include "engine/value_controls.h"
+#include "engine/browser/value_controls.h"
 #include "post/boot_graphics.h"
 #include "post/boot_flow_table.h"
 #include "post/hdd_security.h"

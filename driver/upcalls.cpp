@@ -2,7 +2,7 @@
 // routines, registered at the image entry.
 #include "driver/upcalls.h"
 
-#include "engine/setup_data.h"
+#include "engine/store/setup_data.h"
 #include "post/boot_flow.h"
 #include "post/boot_logo.h"
 #include "post/boot_menu.h"

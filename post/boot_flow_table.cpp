@@ -2,7 +2,7 @@
 
 #include "engine/engine_globals.h"
 #include "engine/screen.h"
-#include "engine/setup_data.h"
+#include "engine/store/setup_data.h"
 #include "post/boot_flow.h"
 #include "post/boot_flow_links.h"
 #include "post/boot_graphics.h"

@@ -4,7 +4,7 @@
 // the page fix-ups when setup starts.
 #pragma once
 
-#include "engine/nav_controls.h"
+#include "engine/browser/nav_controls.h"
 #include "uefi/base.h"
 
 struct BOOT_FLOW_ENTRY;
@@ -34,7 +34,7 @@ extern BOOT_FLOW_ENTRY BootFlowTable[];
 // The index in the page list of the page that setup opens first.
 extern UINT32 BootFlowStartPage;
 
-// The tab order (TAB_ORDER_LIST) is the tab strip's: engine/nav_controls.h.
+// The tab order (TAB_ORDER_LIST) is the tab strip's: engine/browser/nav_controls.h.
 
 // The effective boot-flow value: TPMBootFlow when it exists and is non-zero,
 // else BootFlow, else 0.

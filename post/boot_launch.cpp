@@ -2,7 +2,7 @@
 
 #include "engine/named_event.h"
 
-#include "engine/driver_health.h"
+#include "engine/browser/driver_health.h"
 #include "engine/engine_globals.h"
 #include "engine/hii_strings.h"
 #include "engine/hooks.h"

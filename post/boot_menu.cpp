@@ -1,11 +1,11 @@
 #include "post/boot_menu.h"
 
 #include "engine/engine_globals.h"
-#include "engine/enter_setup.h"
+#include "engine/session/enter_setup.h"
 #include "engine/hooks.h"
 #include "engine/screen.h"
 #include "engine/strings/engine_strings.h"
-#include "engine/variable_cache.h"
+#include "engine/store/variable_cache.h"
 #include "interfaces/driver/post_manager.h"
 #include "post/boot_launch.h"
 #include "post/boot_options.h"

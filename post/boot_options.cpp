@@ -3,8 +3,8 @@
 
 #include "engine/engine_globals.h"
 #include "engine/hii_strings.h"
-#include "engine/setup_data.h"
-#include "engine/variable_cache.h"
+#include "engine/store/setup_data.h"
+#include "engine/store/variable_cache.h"
 #include "post/post_keys.h"
 #include "post/drive_names.h"
 #include "post/legacy_boot.h"

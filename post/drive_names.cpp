@@ -2,9 +2,9 @@
 
 #include "engine/engine_globals.h"
 #include "engine/hii_strings.h"
-#include "engine/setup_data.h"
+#include "engine/store/setup_data.h"
 #include "engine/strings/engine_strings.h"
-#include "engine/variable_cache.h"
+#include "engine/store/variable_cache.h"
 #include "post/boot_launch.h"
 #include "post/boot_options.h"
 #include "post/boot_path_nodes.h"

@@ -2,7 +2,7 @@
 
 #include "engine/engine_globals.h"
 #include "engine/named_event.h"
-#include "engine/save_changes.h"
+#include "engine/forms/save_changes.h"
 #include "post/boot_options.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"

@@ -5,7 +5,7 @@
 #include "engine/hooks.h"
 #include "engine/named_event.h"
 #include "engine/screen.h"
-#include "engine/setup_data.h"
+#include "engine/store/setup_data.h"
 #include "engine/strings/engine_strings.h"
 #include "interfaces/board/alternate_ui.h"
 #include "interfaces/board/key_code.h"

@@ -3,7 +3,7 @@
 // and before setup opens.
 #pragma once
 
-#include "engine/password_store.h"
+#include "engine/store/password_store.h"
 #include "engine/post_state.h"
 #include "uefi/base.h"
 

@@ -2,9 +2,9 @@
 
 #include "engine/engine_globals.h"
 #include "engine/hii_strings.h"
-#include "engine/page_model.h"
-#include "engine/popup_list.h"
-#include "engine/popup_window.h"
+#include "engine/forms/page_model.h"
+#include "engine/browser/popup_list.h"
+#include "engine/browser/popup_window.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
 #include "support/hii_lang.h"

@@ -2,7 +2,7 @@
 // and text-entry form, and the message box of a boot-flow row.
 #pragma once
 
-#include "engine/popup_window.h"
+#include "engine/browser/popup_window.h"
 #include "post/post_manager.h"
 
 // The one open information box (null when none) and the timer that closes it.

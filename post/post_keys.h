@@ -7,7 +7,7 @@
 #pragma once
 
 #include "engine/hooks.h"
-#include "engine/input_action.h"
+#include "engine/browser/input_action.h"
 #include "post/key_actions.h"
 #include "uefi/base.h"
 

@@ -1,6 +1,6 @@
 #include "post/progress_bar.h"
 
-#include "engine/setup_data.h"
+#include "engine/store/setup_data.h"
 #include "post/post_screen.h"
 #include "support/pool.h"
 

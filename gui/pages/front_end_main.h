@@ -6,7 +6,7 @@
 #pragma once
 
 #include "engine/upcalls.h"
-#include "engine/variable_cache.h"
+#include "engine/store/variable_cache.h"
 #include "gui/framework/input_manager.h"
 #include "gui/pages/dialogs.h"
 #include "gui/pages/page_tree.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "browser_fixture.h"
-#include "engine/control_values.h"
-#include "engine/password_control.h"
-#include "engine/password_store.h"
+#include "engine/forms/control_values.h"
+#include "engine/browser/password_control.h"
+#include "engine/store/password_store.h"
 #include "engine/strings/engine_strings.h"
 #include "platform/devices/hdd_security/ata_security.h"
 #include "post/hdd_security.h"

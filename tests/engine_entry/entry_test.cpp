@@ -4,10 +4,10 @@
 #include "entry_fixture.h"
 
 #include "engine/engine_globals.h"
-#include "engine/form_browser.h"
+#include "engine/session/form_browser.h"
 #include "engine/platform_libs.h"
 #include "engine/refresh_events.h"
-#include "engine/variable_cache.h"
+#include "engine/store/variable_cache.h"
 #include "post/boot_logo.h"
 #include "post/post_keys.h"
 #include "post/post_manager.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/conditions.h"
+#include "engine/forms/conditions.h"
 #include "engine/engine_globals.h"
-#include "engine/expression.h"
+#include "engine/forms/expression.h"
 #include "platform/machine.h"
 #include "post/post_manager.h"
 #include "support/tables.h"

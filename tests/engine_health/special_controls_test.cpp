@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/driver_health.h"
-#include "engine/ifr_access.h"
-#include "engine/save_changes.h"
-#include "engine/setup_data.h"
-#include "engine/variable_cache.h"
+#include "engine/browser/driver_health.h"
+#include "engine/forms/ifr_access.h"
+#include "engine/forms/save_changes.h"
+#include "engine/store/setup_data.h"
+#include "engine/store/variable_cache.h"
 #include "post/boot_options.h"
 #include "post/legacy_boot.h"
 #include "post/post_manager.h"

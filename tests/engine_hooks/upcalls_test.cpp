@@ -5,8 +5,8 @@
 
 #include "driver/driver_entry.h"
 #include "driver/upcalls.h"
-#include "engine/browser_app.h"
-#include "engine/input_action.h"
+#include "engine/browser/browser_app.h"
+#include "engine/browser/input_action.h"
 #include "gui/pages/hotkeys.h"
 #include "post/post_manager.h"
 #include "uefi/protocols/simple_text_in.h"

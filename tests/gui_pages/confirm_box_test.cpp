@@ -8,16 +8,16 @@
 #include <optional>
 #include <vector>
 
-#include "engine/config_strings.h"
+#include "engine/forms/config_strings.h"
 #include "engine/engine_globals.h"
-#include "engine/ifr_access.h"
-#include "engine/page_tables.h"
-#include "engine/setup_data.h"
+#include "engine/forms/ifr_access.h"
+#include "engine/forms/page_tables.h"
+#include "engine/store/setup_data.h"
 #include "engine/hii_strings.h"
-#include "engine/save_changes.h"
+#include "engine/forms/save_changes.h"
 #include "engine/strings/engine_strings.h"
 #include "engine/upcalls.h"
-#include "engine/variable_cache.h"
+#include "engine/store/variable_cache.h"
 #include "gui/framework/controls/button.h"
 #include "gui/framework/input_manager.h"
 #include "gui/pages/advanced_mode.h"

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "driver/driver_entry.h"
-#include "engine/entry.h"
+#include "engine/session/entry.h"
 #include "engine/hooks.h"
-#include "engine/setup_data.h"
+#include "engine/store/setup_data.h"
 #include "platform/hii/unicode_collation.h"
 #include "platform/machine.h"
 #include "platform/devices/platform_protocols/platform_protocols.h"

@@ -7,7 +7,7 @@
 #include "bootflow_fixture.h"
 #include "platform/devices/legacy_bios/legacy_bios.h"
 #include "platform/devices/platform_protocols/platform_protocols.h"
-#include "engine/enter_setup.h"
+#include "engine/session/enter_setup.h"
 #include "post/passwords.h"
 
 namespace bootflow_test {

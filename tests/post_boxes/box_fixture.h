@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/input_action.h"
+#include "engine/browser/input_action.h"
 #include "engine/screen.h"
 #include "platform/console/text_output.h"
 #include "post/post_boxes.h"

@@ -9,9 +9,9 @@
 
 #include "platform/devices/hdd_security/ata_security.h"
 #include "platform/devices/storage_controller/storage_controller.h"
-#include "engine/ifr_access.h"
-#include "engine/setup_data.h"
-#include "engine/variable_cache.h"
+#include "engine/forms/ifr_access.h"
+#include "engine/store/setup_data.h"
+#include "engine/store/variable_cache.h"
 #include "post/hdd_security.h"
 #include "uefi/ifr.h"
 #include "post/post_keys.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/setup_data.h"
-#include "engine/variable_cache.h"
+#include "engine/store/setup_data.h"
+#include "engine/store/variable_cache.h"
 #include "post/passwords.h"
 #include "support/password_hash.h"
 #include "tests/post_keys/post_fixture.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/engine_globals.h"
-#include "engine/variable_cache.h"
+#include "engine/store/variable_cache.h"
 #include "platform/devices/platform_protocols/platform_hooks.h"
 #include "platform/storage/drive.h"
 #include "post/platform_hooks.h"

@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "driver/hook_handlers.h"
-#include "engine/page_model.h"
-#include "engine/save_changes.h"
-#include "engine/setup_data.h"
+#include "engine/forms/page_model.h"
+#include "engine/forms/save_changes.h"
+#include "engine/session/setup_data_init.h"
+#include "engine/store/setup_data.h"
 #include "engine/strings/engine_strings.h"
 #include "interfaces/driver/post_manager.h"
 #include "post/post_manager.h"
