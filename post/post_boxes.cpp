@@ -1,5 +1,6 @@
 #include "post/post_boxes.h"
 
+#include "engine/browser/shared_input.h"
 #include "engine/engine_globals.h"
 #include "engine/hii_strings.h"
 #include "engine/forms/page_model.h"

@@ -370,12 +370,6 @@ const BROWSER_METHODS HotclickObjectMethods = {
     UnsupportedHeight,   UnsupportedSpecial, UnsupportedSpecial,
 };
 
-BROWSER_PAGE *BrowserPageAt(UINT32 PageIndex) {
-  BROWSER_APPLICATION *a = BrowserApplication;
-  if (a == nullptr || a->Pages == nullptr || PageIndex >= a->PageCount) return nullptr;
-  return a->Pages[PageIndex];
-}
-
 BROWSER_FRAME *PageFrameOfType(BROWSER_PAGE *Page, UINT32 Type) {
   if (Page == nullptr) return nullptr;
   for (UINT32 i = 0; i < Page->FrameCount && i < PAGE_FRAME_COUNT; ++i)
@@ -505,4 +499,24 @@ EFI_STATUS RunBrowserApplication(BROWSER_APPLICATION *Application) {
     (VOID)InputActionMethods.ClearAction(Application->Input);
   }
   return EFI_SUCCESS;
+}
+
+BROWSER_CONTROL *FindControlOnPage(UINT16 Type, UINT64 HiiHandle, UINT16 QuestionId) {
+  BROWSER_APPLICATION *app = BrowserApplication;
+  if (app == nullptr) return nullptr;
+  BROWSER_FRAME *frame = PageFrameOfType(BrowserPageAt(app->CurrentPage), FRAME_MAIN);
+  for (UINT32 i = 0; frame != nullptr && i < frame->ControlCount; ++i) {
+    BROWSER_CONTROL *c = frame->Controls[i];
+    if (c != nullptr && c->Control.HiiHandle == HiiHandle && c->Control.Type == Type && c->Control.QuestionId == QuestionId) return c;
+  }
+  return nullptr;
+}
+
+BOOLEAN PageControlOwnsInput(BROWSER_PAGE *Page) {
+  if (Page == nullptr) return FALSE;
+  for (UINT32 type = 0; type < Page->FrameCount; ++type) {
+    BROWSER_CONTROL *c = FocusedControl(PageFrameOfType(Page, type));
+    if (c != nullptr && c->Editing == 1) return TRUE;
+  }
+  return FALSE;
 }

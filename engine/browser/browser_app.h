@@ -11,83 +11,12 @@
 #pragma once
 
 #include "engine/browser/browser_object.h"
-#include "engine/browser/frame_layout.h"
+// The screen objects' layouts and BrowserApplication.
+#include "engine/browser/screen_objects.h"
 #include "engine/upcalls.h"
 #include "uefi/hii.h"
 #include "uefi/protocols/simple_text_in.h"
 
-struct HOTKEY_OBJECT {
-  BROWSER_OBJECT Object;
-  EFI_INPUT_KEY Key;
-  UINT32 ShiftState;
-  UINT64 Flag;
-};
-
-struct HOTCLICK_OBJECT {
-  BROWSER_OBJECT Object;
-  UINT32 Left;    // bounds inclusive
-  UINT32 Top;
-  UINT32 Right;
-  UINT32 Bottom;
-  UINT64 Flag;
-};
-
-struct CONTROL_START {
-  UINT16 Row;
-  UINT16 Column;
-};
-
-struct BROWSER_FRAME {
-  BROWSER_OBJECT Object;
-  FRAME_LAYOUT Layout;
-  UINT32 PageIndex;
-  UINT32 ControlCount;
-  UINT32 Unregistered;  // control records that had no class
-  INT32 FocusIndex;     // -1: no control has the focus
-  BROWSER_CONTROL **Controls;
-  CHAR16 *BlankLine;    // Layout.Width blanks (pages other than page 0)
-  UINT32 FirstVisible;
-  UINT32 LastVisible;
-  UINT8 ScrollBar;      // the controls do not fit
-  UINT8 ScrollBarDrawn; // the bar's column shows the bar
-  CONTROL_START *Starts;
-  CONTROL_START *Scratch;
-};
-
-constexpr UINTN PAGE_FRAME_COUNT = 6;
-
-struct BROWSER_PAGE {
-  BROWSER_OBJECT Object;
-  PAGE_RECORD Record;
-  UINT32 FrameCount;
-  BROWSER_FRAME *Frames[PAGE_FRAME_COUNT];  // in the order of the active layout's rows
-  UINT32 HotkeyCount;                       // nothing adds page hotkeys
-  HOTKEY_OBJECT **Hotkeys;
-};
-
-enum BROWSER_NAVIGATION : UINT32 {
-  NAVIGATION_NONE = 0,
-  NAVIGATION_TAB = 1,
-  NAVIGATION_LEVEL = 2,  // into or out of a sub-page
-};
-
-constexpr UINTN BROWSER_HOTKEY_COUNT = FRONT_END_HOTKEY_COUNT;
-constexpr UINTN BROWSER_HOTCLICK_COUNT = 7;
-
-struct BROWSER_APPLICATION {
-  BROWSER_OBJECT Object;
-  INPUT_ACTION *Input;
-  UINT32 CurrentPage;
-  UINT32 PageCount;
-  BROWSER_PAGE **Pages;  // by page index; null for a page without HII handle
-  UINT32 HotkeyCount;
-  HOTKEY_OBJECT **Hotkeys;
-  UINT32 HotclickCount;
-  HOTCLICK_OBJECT **Hotclicks;
-  UINT8 Redraw;       // the page changed
-  UINT8 ExitRequest;  // 1: leave the browser
-  UINT32 NavigationKind;
-};
 
 // Slot 6 AddPage (Argument: a PAGE_RECORD); Initialize takes the page table
 // (an OFFSET_TABLE; null: the working page table).
@@ -98,8 +27,6 @@ extern const BROWSER_METHODS BrowserFrameMethods;
 extern const BROWSER_METHODS HotkeyObjectMethods;
 extern const BROWSER_METHODS HotclickObjectMethods;
 
-// The application of the running text browser (null: none runs).
-extern BROWSER_APPLICATION *BrowserApplication;
 // The frame that is adding a control right now.
 extern BROWSER_FRAME *FrameAddingControl;
 // Set when a changed setting asks for a reset when setup ends.
@@ -136,8 +63,6 @@ VOID GoBackOrExit(BROWSER_APPLICATION *Application);
 // no object); records the move in the page history.
 EFI_STATUS GoBackFromPage(BROWSER_APPLICATION *Application, BROWSER_PAGE *Page);
 
-// The application's page object of a page index (null: none).
-BROWSER_PAGE *BrowserPageAt(UINT32 PageIndex);
 // The page's frame that the first layout row of Type belongs to (null: none).
 BROWSER_FRAME *PageFrameOfType(BROWSER_PAGE *Page, UINT32 Type);
 // The frame's focused control (null: none).
@@ -180,3 +105,9 @@ EFI_STATUS RunBrowserTurn(BROWSER_APPLICATION *Application, INPUT_ACTION *Action
 // Runs the application until its exit request is set, reading actions with
 // its reader.
 EFI_STATUS RunBrowserApplication(BROWSER_APPLICATION *Application);
+
+// The control of the current page's main frame with that type, HII handle
+// and question id (null: none).
+BROWSER_CONTROL *FindControlOnPage(UINT16 Type, UINT64 HiiHandle, UINT16 QuestionId);
+// TRUE when a frame's focused control of Page is typing or has a pop-up open.
+BOOLEAN PageControlOwnsInput(BROWSER_PAGE *Page);

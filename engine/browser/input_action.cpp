@@ -1,6 +1,5 @@
 #include "engine/browser/input_action.h"
 
-#include "engine/browser/browser_app.h"
 #include "engine/engine_globals.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
@@ -75,26 +74,6 @@ EFI_STATUS ClearInputAction(INPUT_ACTION *Object) {
 }  // namespace
 
 const INPUT_ACTION_METHODS InputActionMethods = {CreateInputAction, DestroyInputAction, GetInputAction, ClearInputAction};
-
-EFI_STATUS ProvideSharedInputAction(BOOLEAN *Created) {
-  *Created = FALSE;
-  if (SharedInputAction != nullptr) return EFI_SUCCESS;
-  // A running text browser lends its own reader.
-  if (BrowserApplication != nullptr && BrowserApplication->Input != nullptr) {
-    SharedInputAction = BrowserApplication->Input;
-    return EFI_SUCCESS;
-  }
-  EFI_STATUS status = InputActionMethods.Create(&SharedInputAction);
-  if (EFI_ERROR(status)) return status;
-  *Created = TRUE;
-  return EFI_SUCCESS;
-}
-
-VOID DropSharedInputAction(BOOLEAN Created) {
-  if (!Created || SharedInputAction == nullptr) return;
-  InputActionMethods.Destroy(SharedInputAction, TRUE);
-  SharedInputAction = nullptr;
-}
 
 EFI_STATUS ReadKeyTimed(HOOK_KEY_RECORD *Key) {
   if (gEngineST == nullptr || gEngineBS == nullptr) return EFI_NOT_READY;

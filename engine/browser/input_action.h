@@ -69,10 +69,7 @@ extern const INPUT_ACTION_METHODS InputActionMethods;
 // The reader of the engine's boxes (null when none exists).
 extern INPUT_ACTION *SharedInputAction;
 
-// Creates SharedInputAction when there is none; *Created tells whether this
-// call made it (the caller then drops it with DropSharedInputAction).
-EFI_STATUS ProvideSharedInputAction(BOOLEAN *Created);
-VOID DropSharedInputAction(BOOLEAN Created);
+// ProvideSharedInputAction and DropSharedInputAction: engine/browser/shared_input.h.
 
 // Reads one key within 0.05 s through the key-code protocol of the console
 // input; keys typed ahead behind it are dropped. EFI_NOT_READY when none came.

@@ -1,5 +1,6 @@
 #include "engine/browser/page_history.h"
 
+#include "engine/browser/screen_objects.h"
 #include "support/base_lib.h"
 #include "support/pool.h"
 
@@ -102,24 +103,4 @@ EFI_STATUS RecordPageHistory(UINT16 Left, UINT16 Current) {
   }
   ++PageHistoryCount;
   return status;
-}
-
-BROWSER_CONTROL *FindControlOnPage(UINT16 Type, UINT64 HiiHandle, UINT16 QuestionId) {
-  BROWSER_APPLICATION *app = BrowserApplication;
-  if (app == nullptr) return nullptr;
-  BROWSER_FRAME *frame = PageFrameOfType(BrowserPageAt(app->CurrentPage), FRAME_MAIN);
-  for (UINT32 i = 0; frame != nullptr && i < frame->ControlCount; ++i) {
-    BROWSER_CONTROL *c = frame->Controls[i];
-    if (c != nullptr && c->Control.HiiHandle == HiiHandle && c->Control.Type == Type && c->Control.QuestionId == QuestionId) return c;
-  }
-  return nullptr;
-}
-
-BOOLEAN PageControlOwnsInput(BROWSER_PAGE *Page) {
-  if (Page == nullptr) return FALSE;
-  for (UINT32 type = 0; type < Page->FrameCount; ++type) {
-    BROWSER_CONTROL *c = FocusedControl(PageFrameOfType(Page, type));
-    if (c != nullptr && c->Editing == 1) return TRUE;
-  }
-  return FALSE;
 }

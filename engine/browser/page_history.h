@@ -1,10 +1,10 @@
 // The text browser's page history and its look-ups on the current page: the
 // pages the user went to, so that ESC returns to the page a page was reached
-// from; the control object of a question on the current page; and whether a
-// control of a page owns the input (typing, or a pop-up open).
+// from. (The look-ups on the current page are the application's,
+// engine/browser/browser_app.h.)
 #pragma once
 
-#include "engine/browser/browser_app.h"
+#include "uefi/base.h"
 
 struct PAGE_HISTORY_ENTRY {
   UINT64 HiiHandle;
@@ -29,9 +29,3 @@ EFI_STATUS RecordPageHistory(UINT16 Left, UINT16 Current);
 EFI_STATUS FindPageInHistory(UINT16 PageIndex, UINT16 *BackPage, UINT32 *Position);
 // Empties the history.
 VOID ClearPageHistory();
-
-// The control of the current page's main frame with that type, HII handle
-// and question id (null: none).
-BROWSER_CONTROL *FindControlOnPage(UINT16 Type, UINT64 HiiHandle, UINT16 QuestionId);
-// TRUE when a frame's focused control of Page is typing or has a pop-up open.
-BOOLEAN PageControlOwnsInput(BROWSER_PAGE *Page);

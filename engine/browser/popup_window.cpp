@@ -1,5 +1,6 @@
 #include "engine/browser/popup_window.h"
 
+#include "engine/browser/shared_input.h"
 #include "engine/forms/conditions.h"
 #include "engine/engine_globals.h"
 #include "engine/hii_strings.h"

@@ -1,5 +1,7 @@
 #include "engine/browser/string_control.h"
 
+#include "engine/browser/browser_app.h"
+#include "engine/browser/shared_input.h"
 #include "engine/forms/callbacks.h"
 #include "engine/forms/conditions.h"
 #include "engine/forms/control_values.h"
