@@ -22,7 +22,7 @@ set(allowed_system
 # includes a higher one. Files at the top of the layer's folder (and in
 # folders not listed) are its base, below all of them.
 set(sublayers_engine store forms browser session)
-set(sublayers_post)
+set(sublayers_post screen services boot)
 # The rank of PATH (dir/sub/file) among the sub-layers of DIR: 0 for the base.
 function(sublayer_rank path dir out)
   set(rank 0)
@@ -34,10 +34,10 @@ function(sublayer_rank path dir out)
 endfunction()
 
 # Include circles between modules (a header with its sources) fail the check
-# in every layer but those listed as not yet enforced, whose figures are
-# still printed.
-set(circle_layers support engine post gfx gui/framework gui/pages netupdate driver)
-set(circles_not_enforced engine post gfx gui/framework gui/pages)
+# in every layer (or sub-layer, counted apart when listed) but those listed as
+# not yet enforced, whose figures are still printed.
+set(circle_layers support engine engine/forms post post/boot gfx gui/framework gui/pages netupdate driver)
+set(circles_not_enforced engine/forms post/boot gfx gui/framework gui/pages)
 
 set(bad "")
 foreach(dir ${driver_dirs})

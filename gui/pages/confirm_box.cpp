@@ -23,7 +23,7 @@
 #include "gui/pages/item_values.h"
 #include "gui/pages/page_display.h"
 #include "gui/pages/page_seams.h"
-#include "post/hdd_security.h"
+#include "post/services/hdd_security.h"
 #include "post/setup_services.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"

@@ -16,7 +16,7 @@
 #include "gui/pages/item_events.h"
 #include "gui/pages/page_display.h"
 #include "gui/pages/page_seams.h"
-#include "post/boot_options.h"
+#include "post/boot/boot_options.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
 #include "support/pool.h"

@@ -3,7 +3,7 @@
 // a setting and going back.
 #include "browser_fixture.h"
 #include "engine/session/entry.h"
-#include "post/boot_flow.h"
+#include "post/boot/boot_flow.h"
 #include "engine/browser/page_history.h"
 #include "engine/hii_strings.h"
 #include "engine/forms/package_notify.h"

@@ -4,7 +4,7 @@
 #include "browser_fixture.h"
 #include "engine/forms/save_changes.h"
 #include "platform/runtime/variable_store.h"
-#include "post/boot_options.h"
+#include "post/boot/boot_options.h"
 #include "uefi/runtime_services.h"
 
 namespace browser_test {

@@ -17,7 +17,7 @@
 #include "engine/screen.h"
 #include "engine/store/setup_data.h"
 #include "engine/store/variable_cache.h"
-#include "post/post_keys.h"
+#include "post/services/post_keys.h"
 #include "sim/board/board.h"
 #include "uefi/protocols/simple_text_in.h"
 

@@ -8,7 +8,7 @@
 
 #include "engine/forms/defaults.h"
 #include "engine/forms/save_changes.h"
-#include "post/post_manager.h"
+#include "post/services/post_manager.h"
 #include "tests/engine_pagemodel/model_fixture.h"
 #include "tools/nvarimage/nvar_image.h"
 

@@ -13,7 +13,7 @@
 #include "engine/forms/save_changes.h"
 #include "engine/store/setup_data.h"
 #include "engine/store/variable_cache.h"
-#include "post/boot_options.h"
+#include "post/boot/boot_options.h"
 #include "tests/common/board_fixture.h"
 #include "tests/common/engine_state.h"
 #include "tests/common/test_firmware.h"

@@ -24,8 +24,8 @@
 #include "engine/strings/engine_strings.h"
 #include "support/pool.h"
 #include "engine/post_state.h"
-#include "post/post_keys.h"
-#include "post/post_manager.h"
+#include "post/services/post_keys.h"
+#include "post/services/post_manager.h"
 #include "tools/ifrbuilder/ifrbuilder.h"
 #include "tools/setupdata/setup_data_builder.h"
 

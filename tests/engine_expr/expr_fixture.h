@@ -17,7 +17,7 @@
 #include "engine/engine_globals.h"
 #include "engine/forms/expression.h"
 #include "platform/machine.h"
-#include "post/post_manager.h"
+#include "post/services/post_manager.h"
 #include "support/tables.h"
 #include "tests/common/engine_state.h"
 #include "tools/ifrbuilder/ifrbuilder.h"

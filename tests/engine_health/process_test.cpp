@@ -9,7 +9,7 @@
 #include "engine/screen.h"
 #include "engine/store/setup_data.h"
 #include "platform/run_end.h"
-#include "post/post_manager.h"
+#include "post/services/post_manager.h"
 #include "tests/engine_health/health_fixture.h"
 
 namespace health_test {

@@ -8,7 +8,7 @@
 #include "engine/browser/browser_app.h"
 #include "engine/browser/input_action.h"
 #include "gui/pages/hotkeys.h"
-#include "post/post_manager.h"
+#include "post/services/post_manager.h"
 #include "uefi/protocols/simple_text_in.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include "gui/pages/item_events.h"
 #include "gui/pages/page_display.h"
 #include "gui/pages/page_seams.h"
-#include "post/special_controls.h"
+#include "post/boot/special_controls.h"
 #include "sim/board/board_layout.h"
 #include "support/base_lib.h"
 #include "support/pool.h"

@@ -35,7 +35,7 @@
 #include "platform/devices/board_pointer/board_pointer.h"
 #include "platform/machine.h"
 #include "post/key_actions.h"
-#include "post/post_manager.h"
+#include "post/services/post_manager.h"
 #include "sim/board/board.h"
 #include "sim/board/board_layout.h"
 #include "support/base_lib.h"

@@ -10,7 +10,7 @@
 #include "gui/framework/controls/layout_ids.h"
 #include "engine/hii_strings.h"
 #include "engine/forms/page_tables.h"
-#include "post/boot_options.h"
+#include "post/boot/boot_options.h"
 #include "uefi/load_option.h"
 #include "pages_fixture.h"
 #include "support/base_lib.h"

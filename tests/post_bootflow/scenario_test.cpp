@@ -8,7 +8,7 @@
 #include "platform/devices/legacy_bios/legacy_bios.h"
 #include "platform/devices/platform_protocols/platform_protocols.h"
 #include "engine/session/enter_setup.h"
-#include "post/passwords.h"
+#include "post/services/passwords.h"
 
 namespace bootflow_test {
 namespace {

@@ -17,7 +17,7 @@
 #include "engine/store/setup_data.h"
 #include "platform/machine.h"
 #include "platform/storage/drive.h"
-#include "post/boot_options.h"
+#include "post/boot/boot_options.h"
 #include "tests/common/board_fixture.h"
 #include "tests/common/driver_image.h"
 

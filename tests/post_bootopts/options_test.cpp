@@ -3,7 +3,7 @@
 #include "bootopts_fixture.h"
 
 #include "engine/store/variable_cache.h"
-#include "post/legacy_boot.h"
+#include "post/boot/legacy_boot.h"
 #include "support/device_path_util.h"
 
 namespace bootopts_test {

@@ -9,8 +9,8 @@
 #include "engine/browser/input_action.h"
 #include "engine/screen.h"
 #include "platform/console/text_output.h"
-#include "post/post_boxes.h"
-#include "post/post_manager.h"
+#include "post/services/post_boxes.h"
+#include "post/services/post_manager.h"
 #include "tests/post_keys/post_fixture.h"
 
 namespace box_test {

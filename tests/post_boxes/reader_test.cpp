@@ -5,7 +5,7 @@
 #include "engine/hii_strings.h"
 #include "engine/browser/popup_window.h"
 #include "platform/devices/platform_protocols/platform_protocols.h"
-#include "post/alternate_ui.h"
+#include "post/services/alternate_ui.h"
 
 namespace box_test {
 namespace {

@@ -10,7 +10,7 @@
 #include "engine/store/setup_data.h"
 #include "engine/strings/engine_strings.h"
 #include "interfaces/driver/post_manager.h"
-#include "post/post_manager.h"
+#include "post/services/post_manager.h"
 #include "support/base_lib.h"
 #include "tests/post_platform/platform_fixture.h"
 
