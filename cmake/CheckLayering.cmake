@@ -5,7 +5,9 @@ cmake_minimum_required(VERSION 3.25)
 # support < engine < post < gfx, gui < netupdate < driver (the composition
 # layer). A lower layer reaches a higher one only through the hook table, the
 # driver's own protocols or the engine's upward calls, a table of routines
-# that the composition layer registers at the image entry.
+# that the composition layer registers at the image entry. Inside a layer,
+# its sub-layers keep their order too, and modules never include each other
+# in a circle (found by the include_circles tool, -DCIRCLES=<its path>).
 set(driver_dirs support engine post gfx gui netupdate driver)
 set(rank_support 0)
 set(rank_engine 1)
