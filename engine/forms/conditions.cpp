@@ -439,3 +439,13 @@ UINT16 EvaluateDefaultValue(CONTROL_RECORD *Control, UINT8 *Output) {
   __builtin_memcpy(Output, result.Value, width);
   return static_cast<UINT16>(width);
 }
+
+VOID FreeExpressionStacks() {
+  ReleaseEvaluationCaches();
+  ReleaseConditionIndex();
+  EXPRESSION_STACK *stacks[] = {&gScopeStack, &gValueStack};
+  for (EXPRESSION_STACK *stack : stacks) {
+    FreeAndClear(&stack->Base);
+    stack->Top = stack->End = nullptr;
+  }
+}

@@ -50,3 +50,6 @@ BOOLEAN CheckNoSubmitConditions();
 // written to Output (room for 22 bytes) and its width returned; 0 when the
 // question has no DEFAULT in its scope or the expression fails.
 UINT16 EvaluateDefaultValue(CONTROL_RECORD *Control, UINT8 *Output);
+
+// Releases both expression stacks and the evaluation caches and condition index (the end of a stay in setup); they grow again on use.
+VOID FreeExpressionStacks();

@@ -1,10 +1,10 @@
 #include "engine/forms/defaults.h"
 
+#include "engine/forms/changes_pending.h"
 #include "engine/hooks.h"
 #include "engine/forms/ifr_access.h"
 #include "engine/store/nvar_store.h"
 #include "engine/forms/page_model.h"
-#include "engine/forms/save_changes.h"
 #include "engine/store/setup_data.h"
 #include "engine/forms/setup_data_model.h"
 #include "support/base_lib.h"

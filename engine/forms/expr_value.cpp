@@ -1,7 +1,5 @@
 #include "engine/forms/expr_value.h"
 
-#include "engine/forms/conditions.h"
-#include "engine/forms/expression.h"
 
 #include "support/pool.h"
 
@@ -24,16 +22,6 @@ VOID ExprSetU64(EXPRESSION_VALUE *Value, UINT8 Type, UINT64 Number) {
 VOID ExprSetBool(EXPRESSION_VALUE *Value, BOOLEAN Flag) { ExprSetU64(Value, EFI_IFR_TYPE_BOOLEAN, Flag ? 1 : 0); }
 
 VOID ExprSetNone(EXPRESSION_VALUE *Value, UINT8 Type) { ExprSetU64(Value, Type, 0); }
-
-VOID FreeExpressionStacks() {
-  ReleaseEvaluationCaches();
-  ReleaseConditionIndex();
-  EXPRESSION_STACK *stacks[] = {&gScopeStack, &gValueStack};
-  for (EXPRESSION_STACK *stack : stacks) {
-    FreeAndClear(&stack->Base);
-    stack->Top = stack->End = nullptr;
-  }
-}
 
 UINTN ExpressionStackDepth(const EXPRESSION_STACK *Stack) {
   return Stack->Base == nullptr ? 0 : static_cast<UINTN>(Stack->Top - Stack->Base);

@@ -57,5 +57,3 @@ EFI_STATUS PopExpressionValue(EXPRESSION_VALUE *Value);
 // Entries on a stack.
 UINTN ExpressionStackDepth(const EXPRESSION_STACK *Stack);
 
-// Releases both stacks (the end of a stay in setup); they grow again on use.
-VOID FreeExpressionStacks();

@@ -4,6 +4,7 @@
 // defaults (the controls' values from a defaults cache).
 #pragma once
 
+#include "engine/forms/changes_pending.h"
 #include "engine/message_text.h"
 #include "uefi/base.h"
 
@@ -16,9 +17,7 @@ constexpr EFI_GUID BOOT_ORDER_CHANGED_EVENT_GUID = {0x1B6BC809, 0xC986, 0x4937, 
 constexpr EFI_GUID AFTER_DISCARD_EVENT_GUID = {0xAD138458, 0xC1BF, 0x4D2A, {0xA8, 0x06, 0x6D, 0xFD, 0xA0, 0x04, 0x02, 0x4F}};
 constexpr EFI_GUID DEFAULTS_LOADED_EVENT_GUID = {0x855FBEB3, 0x0535, 0x4A69, {0x9B, 0x6C, 0x2A, 0x90, 0xE5, 0x73, 0x97, 0x07}};
 
-// Set by LoadDefaults, RestoreUserDefaults and SaveChangesAndFlag; a save
-// then marks the setup-state variable (varstore id 0xF017).
-extern UINT8 ChangesPending;
+// ChangesPending.
 // Set by SaveChangesAndFlag, cleared by ConfirmDiscardChanges.
 extern UINT8 ChangesSaved;
 

@@ -5,9 +5,6 @@
 
 #include "uefi/base.h"
 
-// Engine browser actions and BroadcastCallbackAction.
-#include "engine/forms/callbacks.h"
-
 // Builds the page model over the stored tables.
 EFI_STATUS BuildPageModel();
 // Builds the standard and manufacturing defaults caches.

@@ -2,7 +2,7 @@
 
 #include "engine/browser/browser_app.h"
 
-#include "engine/forms/expr_value.h"
+#include "engine/forms/conditions.h"
 
 #include "engine/engine_globals.h"
 #include "engine/session/form_browser.h"
@@ -14,6 +14,7 @@
 #include "engine/refresh_events.h"
 #include "engine/screen.h"
 #include "engine/store/setup_data.h"
+#include "engine/forms/callbacks.h"
 #include "engine/forms/setup_data_model.h"
 #include "engine/store/variable_cache.h"
 #include "engine/post_state.h"

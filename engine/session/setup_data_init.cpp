@@ -1,6 +1,7 @@
 #include "engine/session/setup_data_init.h"
 
 #include "engine/engine_globals.h"
+#include "engine/forms/callbacks.h"
 #include "engine/forms/setup_data_model.h"
 #include "engine/store/setup_data.h"
 #include "engine/store/variable_cache.h"
