@@ -38,7 +38,10 @@ endfunction()
 # Include circles between modules (a header with its sources) fail the check
 # in every layer (or sub-layer, counted apart when listed) but those listed as
 # not yet enforced, whose figures are still printed.
-set(circle_layers support engine engine/forms post post/boot gfx gui/framework gui/pages netupdate driver)
+set(circle_layers support
+  engine engine/store engine/forms engine/browser engine/session
+  post post/screen post/services post/boot
+  gfx gui/framework gui/pages netupdate driver)
 set(circles_not_enforced engine/forms post/boot gfx gui/framework gui/pages)
 
 set(bad "")

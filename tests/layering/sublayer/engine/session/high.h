@@ -1,0 +1,2 @@
+// The higher sub-layer.
+#pragma once
