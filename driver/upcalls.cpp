@@ -1,5 +1,6 @@
-// The engine's upward calls (engine/upcalls.h): the table of their owners'
-// routines, registered at the image entry.
+// The engine's upward calls (engine/upcalls.h): the post manager's table and
+// the front end's, each filled with its owner's routines and registered at the
+// image entry.
 #include "driver/upcalls.h"
 
 #include "engine/store/setup_data.h"
@@ -68,7 +69,7 @@ const FRONT_END_HOTKEY_ROW *FrontEndHotkeys() { return FrontEndHotkey; }
 
 }  // namespace
 
-constinit const ENGINE_UPCALLS DriverUpcalls = {
+constinit const ENGINE_POST_UPCALLS DriverPostUpcalls = {
     .InitPostScreen = InitPostScreen,
     .PreparePostInput = PreparePostInput,
     .GopWatchNotify = GopWatchNotify,
@@ -89,19 +90,25 @@ constinit const ENGINE_UPCALLS DriverUpcalls = {
     .SuspendPostKeys = SuspendPostKeys,
     .ResumePostKeys = ResumePostKeys,
     .RefindShownLegacyGroup = RefindShownLegacyGroup,
-    .FrontEndMain = FrontEndMain,
-    .FrontEndAction = FrontEndAction,
-    .FrontEndHotkeys = FrontEndHotkeys,
-    .SelectGopMode1024 = SelectGopMode1024,
     .HandleSpecialControl = HandleSpecialControl,
     .VerifyHddPassword = VerifyHddPassword,
     .SetHddPassword = SetHddPassword,
     .RefreshHddSecurityPage = RefreshHddSecurityPage,
     .DevicePathToStr = DevicePathToStr,
+};
+
+constinit const ENGINE_FRONT_END_UPCALLS DriverFrontEndUpcalls = {
+    .FrontEndMain = FrontEndMain,
+    .FrontEndAction = FrontEndAction,
+    .FrontEndHotkeys = FrontEndHotkeys,
+    .SelectGopMode1024 = SelectGopMode1024,
     .RebuildDynamicRows = RebuildDynamicRows,
     .BuildAdvancedPage = BuildAdvancedPage,
     .OpenAdvancedPage = OpenAdvancedPage,
     .ForgetRemovedAdvancedPage = ForgetRemovedAdvancedPage,
 };
 
-VOID RegisterDriverUpcalls() { RegisterEngineUpcalls(&DriverUpcalls); }
+VOID RegisterDriverUpcalls() {
+  RegisterEnginePostUpcalls(&DriverPostUpcalls);
+  RegisterEngineFrontEndUpcalls(&DriverFrontEndUpcalls);
+}

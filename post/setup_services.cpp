@@ -110,7 +110,7 @@ EFI_STATUS InstallSetupServicesStatus() {
   if (!ServicesInstalled) {
     EFI_HANDLE handle = gEngineImageHandle;
     EFI_STATUS status = gEngineBS->InstallProtocolInterface(&handle, &SETUP_SERVICES_PROTOCOL_GUID, EFI_NATIVE_INTERFACE, &SetupServicesProtocol);
-    if (EFI_ERROR(status)) return TraceFailure("InstallProtocolInterface setup services", status);
+    if (EFI_ERROR(status)) return TracedStatus("InstallProtocolInterface setup services", status);
     ServicesInstalled = TRUE;
   }
   return SignalNamedEvent(&SETUP_SERVICES_READY_EVENT_GUID);

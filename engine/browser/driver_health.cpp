@@ -281,7 +281,7 @@ EFI_STATUS RepairEntry(const DRIVER_HEALTH_ENTRY *Entry) {
   const EFI_STATUS status = HealthDriverProtocol->Repair == nullptr
                                 ? EFI_UNSUPPORTED
                                 : HealthDriverProtocol->Repair(HealthDriverProtocol, Entry->ControllerHandle, Entry->ChildHandle, nullptr);
-  return TraceFailure("Driver health: a repair", status);
+  return TracedStatus("Driver health: a repair", status);
 }
 
 // TRUE when the user answers Ok to the engine's question Token in a

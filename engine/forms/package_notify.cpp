@@ -320,10 +320,10 @@ EFI_STATUS ReparseFormSet(FORMSET_ENTRY *Entry) {
   // The assembled tables go back into the builders; when that fails the
   // model stays as it was and the form set waits for the next stay.
   EFI_STATUS status = SplitPageModel();
-  if (EFI_ERROR(status)) return TraceFailure("SplitPageModel", status);
+  if (EFI_ERROR(status)) return TracedStatus("SplitPageModel", status);
   const EFI_STATUS parsed = ParseFormSet(Entry);
   status = AssemblePageModel();
-  if (EFI_ERROR(status)) return TraceFailure("AssemblePageModel", status);
+  if (EFI_ERROR(status)) return TracedStatus("AssemblePageModel", status);
   // The conditions and cached results point at the old records.
   ReleaseEvaluationCaches();
   ReleaseConditionIndex();
@@ -391,7 +391,7 @@ EFI_STATUS AddFormSetPages(EFI_HII_HANDLE HiiHandle, UINT8 *FormPackage) {
     FreeAndClear(&entries);
     FreeAndClear(&kept);
     FreeAndClear(&FormPackage);
-    return TraceFailure("AddFormSetPages", EFI_OUT_OF_RESOURCES);
+    return TracedStatus("AddFormSetPages", EFI_OUT_OF_RESOURCES);
   }
   // The static entry stays last; the new form set takes the place before it.
   const UINTN at = FormSetEntryCount - 1;

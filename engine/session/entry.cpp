@@ -105,9 +105,9 @@ EFI_STATUS InstallEngineProtocols() {
   if (EFI_ERROR(status)) return status;
   PostManagerHandle = handle;
   UninstallForeignFormBrowser();
-  EngineFormBrowserInstalled = !EFI_ERROR(TraceFailure(
+  EngineFormBrowserInstalled = !EFI_ERROR(TracedStatus(
       "installing Form Browser 2", gEngineBS->InstallMultipleProtocolInterfaces(&handle, &EFI_FORM_BROWSER2_PROTOCOL_GUID, &EngineFormBrowser2, nullptr)));
-  BootLogoInstalled = !EFI_ERROR(TraceFailure(
+  BootLogoInstalled = !EFI_ERROR(TracedStatus(
       "installing the boot logo", gEngineBS->InstallMultipleProtocolInterfaces(&handle, &BOOT_LOGO_PROTOCOL_GUID, UpcallBootLogoInterface(), nullptr)));
   return EFI_SUCCESS;
 }

@@ -11,7 +11,7 @@
 #include "gui/framework/containers/page_container.h"
 #include "gui/framework/controls/layout_ids.h"
 #include "gui/framework/controls/view.h"
-#include "gui/framework/heap.h"
+#include "gfx/port/heap.h"
 #include "gui/framework/input_manager.h"
 #include "gui/framework/pointer_dispatcher.h"
 #include "gui/framework/timer.h"

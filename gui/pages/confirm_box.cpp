@@ -14,7 +14,7 @@
 #include "engine/store/variable_cache.h"
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/layout_ids.h"
-#include "gui/framework/heap.h"
+#include "gfx/port/heap.h"
 #include "gui/framework/input_manager.h"
 #include "gui/pages/dialog_look.h"
 #include "gui/pages/engine_rows.h"
@@ -337,6 +337,8 @@ EFI_STATUS BuildConfirmBoxPage() {
   ReleaseConfirmBoxPage();
   ConfirmNodes = nodes;
   ConfirmPageRoot = &nodes[0];
+  // The root takes the cancel key (Esc) for the whole box.
+  ConfirmPageRoot->Clickable = 1;
   DialogPages[CONFIRM_DIALOG_SLOT] = ConfirmPageRoot;
   return EFI_SUCCESS;
 }

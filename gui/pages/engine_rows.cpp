@@ -11,7 +11,7 @@
 #include "engine/store/variable_cache.h"
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/layout_ids.h"
-#include "gui/framework/heap.h"
+#include "gfx/port/heap.h"
 #include "gui/pages/item_values.h"
 #include "gui/pages/page_seams.h"
 #include "post/boot/boot_options.h"

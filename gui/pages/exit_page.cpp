@@ -13,7 +13,7 @@
 #include "engine/store/variable_cache.h"
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/layout_ids.h"
-#include "gui/framework/heap.h"
+#include "gfx/port/heap.h"
 #include "gui/framework/input_manager.h"
 #include "gui/pages/dialog_look.h"
 #include "gui/pages/engine_rows.h"

@@ -18,7 +18,7 @@
 #include "gfx/gfx_text.h"
 #include "gui/framework/animation.h"
 #include "gui/framework/controls/control_types.h"
-#include "gui/framework/gfx_file.h"
+#include "gfx/port/gfx_file.h"
 #include "gui/framework/image_cache.h"
 #include "gui/framework/label.h"
 #include "gui/framework/pointer_dispatcher.h"

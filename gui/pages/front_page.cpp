@@ -6,7 +6,7 @@
 #include "gui/framework/bound_value.h"
 #include "gui/framework/containers/reorder_list.h"
 #include "gui/framework/controls/layout_ids.h"
-#include "gui/framework/heap.h"
+#include "gfx/port/heap.h"
 #include "gui/framework/input_manager.h"
 #include "gui/pages/confirm_box.h"
 #include "gui/pages/front_end_main.h"

@@ -9,7 +9,7 @@
 #include "engine/store/variable_cache.h"
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/layout_ids.h"
-#include "gui/framework/heap.h"
+#include "gfx/port/heap.h"
 #include "gui/framework/widget.h"
 #include "gui/pages/engine_rows.h"
 #include "gui/pages/front_page.h"

@@ -68,7 +68,7 @@ VOID EFIAPI EmptyNotify(EFI_EVENT Event, VOID *Context) {}
 EFI_STATUS AnnounceConsoleInput() {
   EFI_EVENT event = nullptr;
   EFI_STATUS status = gEngineBS->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, EmptyNotify, nullptr, &CONSOLE_INPUT_READY_GROUP_GUID, &event);
-  if (EFI_ERROR(status)) return TraceFailure("CreateEventEx console input group", status);
+  if (EFI_ERROR(status)) return TracedStatus("CreateEventEx console input group", status);
   TraceFailure("SignalEvent console input group", gEngineBS->SignalEvent(event));
   TraceFailure("CloseEvent console input group", gEngineBS->CloseEvent(event));
   ConsoleInputAnnounced = TRUE;

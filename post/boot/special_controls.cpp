@@ -11,6 +11,7 @@
 #include "engine/screen.h"
 #include "engine/store/setup_data.h"
 #include "engine/strings/engine_strings.h"
+#include "engine/upcalls.h"
 #include "engine/store/variable_cache.h"
 #include "post/boot/boot_launch.h"
 #include "post/boot/boot_options.h"

@@ -6,7 +6,7 @@
 // one of a list of file paths.
 #pragma once
 
-#include "engine/upcalls.h"
+#include "interfaces/driver/front_end_actions.h"
 #include "uefi/base.h"
 
 struct CONTROL_RECORD;

@@ -252,7 +252,7 @@ EFI_STATUS RunMessageBoxEx(CHAR16 *Title, CHAR16 *Message, CHAR16 *Legend, UINT3
   VOID *object = nullptr;
   if (EFI_ERROR(MessageBoxMethods.Create(&object))) {
     DropSharedInputAction(created);
-    return 255;  // callers read this value as "no box"
+    return static_cast<EFI_STATUS>(255);  // callers read this value as "no box"
   }
   MESSAGE_BOX *box = static_cast<MESSAGE_BOX *>(object);
   CONTROL_RECORD record = PopupRecord(ENGINE_STRING_HANDLE, &ExtendedBoxText, 0);
@@ -310,7 +310,7 @@ EFI_STATUS RunInfoBox(CHAR16 *Title, CHAR16 *Message, UINTN TimeoutSeconds, EFI_
   SetBoxTexts(&InfoBoxText, Title, Message);
   if (InfoBox == nullptr) {
     VOID *object = nullptr;
-    if (EFI_ERROR(MessageBoxMethods.Create(&object))) return 1;  // callers read this value as "no box"
+    if (EFI_ERROR(MessageBoxMethods.Create(&object))) return static_cast<EFI_STATUS>(1);  // callers read this value as "no box"
     InfoBox = static_cast<MESSAGE_BOX *>(object);
   }
   // A new box: the timer of the one before no longer closes anything.

@@ -387,7 +387,7 @@ VOID InitPostDefaults() {
 EFI_STATUS SetOsIndicationsSupport() {
   UINT64 supported = 1;
   EFI_STATUS status =
-      TraceFailure("SetVariable", gEngineRT->SetVariable(u"OsIndicationsSupported", &EFI_GLOBAL_VARIABLE, VAR_BS_RT, sizeof supported, &supported));
+      TracedStatus("SetVariable", gEngineRT->SetVariable(u"OsIndicationsSupported", &EFI_GLOBAL_VARIABLE, VAR_BS_RT, sizeof supported, &supported));
   if (EFI_ERROR(status)) return status;
   UINT32 attributes = 0;
   UINT64 indications = 0;

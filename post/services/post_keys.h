@@ -8,7 +8,7 @@
 
 #include "engine/hooks.h"
 #include "engine/browser/input_action.h"
-#include "post/key_actions.h"
+#include "interfaces/driver/key_actions.h"
 #include "uefi/base.h"
 
 // --- Engine state ---------------------------------------------------------

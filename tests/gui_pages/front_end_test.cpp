@@ -16,7 +16,7 @@
 #include "engine/forms/save_changes.h"
 #include "engine/store/setup_data.h"
 #include "engine/store/variable_cache.h"
-#include "gui/framework/gfx_file.h"
+#include "gfx/port/gfx_file.h"
 #include "gui/framework/label.h"
 #include "gui/pages/advanced_mode.h"
 #include "gui/pages/front_end_main.h"

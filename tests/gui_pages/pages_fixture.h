@@ -10,7 +10,7 @@
 #include "engine/hii_strings.h"
 #include "engine/forms/page_tables.h"
 #include "engine/forms/save_changes.h"
-#include "gui/framework/heap.h"
+#include "gfx/port/heap.h"
 #include "gui/pages/engine_rows.h"
 #include "gui/pages/item_events.h"
 #include "gui/pages/item_values.h"

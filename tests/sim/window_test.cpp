@@ -2,6 +2,7 @@
 // the board's screen in the framebuffer and ends cleanly.
 #include <png.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "tests/sim/boardsim_run.h"
@@ -83,6 +84,125 @@ TEST_F(WindowRun, EnterOpensASubPageAndEscGoesBack) {
     for (size_t x = 10; x < 300; ++x) crumb += sub[y * w + x] == 0x1CECFE;
   EXPECT_GT(crumb, 50u);
   EXPECT_EQ(differs(tab, back, 120, 500), 0u) << "back on the tab's page, its first row focused";
+}
+
+// A switch row shows which of its two states is set: the half under "On" or
+// "Off" is filled with the value's colour. Enter on "HD Audio Controller"
+// (on by default) turns it off, and the fill moves to the right half at
+// once; Onboard LAN, not focused, stays on.
+TEST_F(WindowRun, ASwitchShowsItsValueAndFollowsAToggle) {
+  SimRun r = Boardsim(
+      "wait 500\npress F2\nwait 1500\nmove 207 93\nclick left\nwait 500\npress Down\nwait 200\npress Enter\nwait 800\n"
+      "press Down\nwait 200\nmove 900 650\nwait 100\nscreenshot on.png\npress Enter\nwait 500\nscreenshot off.png\n",
+      "--reset-nvram --max-boots 1");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  png_uint_32 w = 0, h = 0;
+  std::vector<uint32_t> on = ReadPng(dir / "on.png", w, h), off = ReadPng(dir / "off.png", w, h);
+  ASSERT_EQ(w, 1024u);
+  ASSERT_EQ(on.size(), off.size());
+  // Filled pixels (orange for on, grey for off, both far brighter than the
+  // dark track; the few text pixels stay well below the bounds) in one half
+  // of a switch whose row starts at y = top.
+  auto fill = [&](const std::vector<uint32_t> &p, size_t top, bool left) {
+    size_t n = 0;
+    const size_t x0 = left ? 515 : 665, x1 = left ? 655 : 805;
+    for (size_t y = top + 3; y < top + 20; ++y)
+      for (size_t x = x0; x < x1; ++x) {
+        const uint32_t c = p[y * w + x];
+        n += ((c >> 16) & 0xFF) > 0x38 && ((c >> 8) & 0xFF) > 0x38;
+      }
+    return n;
+  };
+  EXPECT_GT(fill(on, 147, true), 1000u) << "HD Audio shows On";
+  EXPECT_LT(fill(on, 147, false), 400u);
+  EXPECT_GT(fill(off, 147, false), 1000u) << "after Enter the Off half is the one marked";
+  EXPECT_LT(fill(off, 147, true), 400u) << "the On half no longer filled";
+  EXPECT_GT(fill(off, 172, true), 1000u) << "Onboard LAN still shows On";
+}
+
+// A number typed into an entry box is drawn inside the box: clear of its
+// frame on the left and centred on its height (it stood at the box's top
+// left corner over the frame). "Setup Prompt Timeout" on the Boot tab takes
+// a 7 after its 3; Down moves the focus on, so the text is plain white.
+TEST_F(WindowRun, AnEntryBoxDrawsItsTextInsideTheBox) {
+  SimRun r = Boardsim(
+      "wait 500\npress F2\nwait 1500\nmove 304 93\nclick left\nwait 500\nmove 900 650\npress Enter\nwait 300\n"
+      "press 7\nwait 200\npress Enter\nwait 500\npress Down\nwait 300\nscreenshot box.png\n",
+      "--reset-nvram --max-boots 1");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  png_uint_32 w = 0, h = 0;
+  std::vector<uint32_t> p = ReadPng(dir / "box.png", w, h);
+  ASSERT_EQ(w, 1024u);
+  // The box's frame: rows 148-149 and 167-168, columns from 512.
+  size_t bright = 0, outside = 0, ySum = 0;
+  for (size_t y = 140; y < 175; ++y)
+    for (size_t x = 500; x < 600; ++x) {
+      const bool frame = y == 148 || y == 149 || y == 167 || y == 168 || x == 512 || x == 513;
+      const uint32_t c = p[y * w + x];
+      if (frame || std::min({(c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF}) <= 0xA0) continue;
+      ++bright;
+      ySum += y;
+      outside += y < 151 || y > 165 || x < 516;
+    }
+  ASSERT_GT(bright, 20u) << "the digits are drawn";
+  EXPECT_EQ(outside, 0u) << "every pixel of the digits inside the box";
+  const double centre = double(ySum) / double(bright);
+  EXPECT_NEAR(centre, 158.0, 3.0) << "the digits centred on the box's height";
+}
+
+// An open drop-down list shows which row the arrows are on: the chosen
+// option's row carries the bar as the list opens, and Down moves the bar to
+// the next row, leaving the first one plain. "Serial Port" on the Onboard
+// Devices page opens on "Disabled" with "Enabled" below it.
+TEST_F(WindowRun, ADropDownListMarksTheRowTheArrowsAreOn) {
+  SimRun r = Boardsim(
+      "wait 500\npress F2\nwait 1500\nmove 207 93\nclick left\nwait 500\npress Down\nwait 200\npress Enter\nwait 800\n"
+      "press Down\nwait 200\npress Down\nwait 200\npress Down\nwait 200\nmove 900 650\npress Enter\nwait 500\n"
+      "screenshot open.png\npress Down\nwait 300\nscreenshot down.png\n",
+      "--reset-nvram --max-boots 1");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  png_uint_32 w = 0, h = 0;
+  std::vector<uint32_t> open = ReadPng(dir / "open.png", w, h), down = ReadPng(dir / "down.png", w, h);
+  ASSERT_EQ(w, 1024u);
+  ASSERT_EQ(open.size(), down.size());
+  // Pixels of the bar's colour in the list's first or second row.
+  auto bar = [&](const std::vector<uint32_t> &p, size_t row) {
+    size_t n = 0;
+    for (size_t y = 228 + row * 22; y < 244 + row * 22; ++y)
+      for (size_t x = 515; x < 800; ++x) n += p[y * w + x] == 0x1C6E8C;
+    return n;
+  };
+  EXPECT_GT(bar(open, 0), 1000u) << "the chosen row is marked as the list opens";
+  EXPECT_LT(bar(open, 1), 100u);
+  EXPECT_LT(bar(down, 0), 100u) << "the row left behind is plain again";
+  EXPECT_GT(bar(down, 1), 1000u) << "Down marks the next row";
+}
+
+// Esc answers a question box as Cancel: F5's question (load the optimized
+// defaults?) goes and the page is as it was, the focus back on the row the
+// user left ("System Language", two rows down).
+TEST_F(WindowRun, EscClosesAQuestionBox) {
+  SimRun r = Boardsim(
+      "wait 500\npress F2\nwait 1500\nmove 900 650\nwait 100\npress Down\nwait 200\npress Down\nwait 200\n"
+      "screenshot before.png\npress F5\nwait 500\n"
+      "screenshot asked.png\npress Esc\nwait 500\nscreenshot after.png\n",
+      "--max-boots 1");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  png_uint_32 w = 0, h = 0;
+  std::vector<uint32_t> before = ReadPng(dir / "before.png", w, h), asked = ReadPng(dir / "asked.png", w, h);
+  std::vector<uint32_t> after = ReadPng(dir / "after.png", w, h);
+  ASSERT_EQ(w, 1024u);
+  ASSERT_EQ(before.size(), after.size());
+  ASSERT_EQ(before.size(), asked.size());
+  size_t shown = 0, left = 0;
+  for (size_t y = 240; y < 560; ++y)
+    for (size_t x = 0; x < 830; ++x) {
+      shown += before[y * w + x] != asked[y * w + x];
+      left += before[y * w + x] != after[y * w + x];
+    }
+  EXPECT_GT(shown, 10000u) << "F5 shows its question";
+  EXPECT_EQ(left, 0u) << "Esc closed it, the focus where it was";
+  EXPECT_FALSE(r.HasEvent("reset")) << r.out;
 }
 
 // The Main page's date and time rows show the board's clock; Enter on the

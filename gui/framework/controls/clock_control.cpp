@@ -4,7 +4,7 @@
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/control_look.h"
 #include "gui/framework/controls/option_row.h"
-#include "post/key_actions.h"
+#include "interfaces/driver/key_actions.h"
 #include "support/tables.h"
 
 namespace {

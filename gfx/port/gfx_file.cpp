@@ -1,6 +1,6 @@
-#include "gui/framework/gfx_file.h"
+#include "gfx/port/gfx_file.h"
 
-#include "gui/framework/heap.h"
+#include "gfx/port/heap.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
 #include "support/device_path_util.h"

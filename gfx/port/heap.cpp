@@ -1,4 +1,4 @@
-#include "gui/framework/heap.h"
+#include "gfx/port/heap.h"
 
 #include "support/debug_trace.h"
 #include "support/tables.h"

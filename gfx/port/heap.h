@@ -1,8 +1,9 @@
-// The front end's heap: loader-data pool behind a small allocation layer, so
-// the front end's objects and the graphics kit never touch the boot-services
-// data pool of the engine. Objects derived from HeapObject are created with
-// new and released with delete through this layer; a failed allocation makes
-// new give null (the constructor does not run).
+// The front end's heap, in the graphics kit's port layer: loader-data pool
+// behind a small allocation layer, so the front end's objects and the kit
+// never touch the boot-services data pool of the engine. Objects derived from
+// HeapObject are created with new and released with delete through this
+// layer; a failed allocation makes new give null (the constructor does not
+// run).
 #pragma once
 
 #include <stddef.h>

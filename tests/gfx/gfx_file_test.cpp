@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/framework/gfx_file.h"
+#include "gfx/port/gfx_file.h"
 #include "platform/fv/firmware_volume.h"
 #include "platform/platform.h"
 #include "platform/storage/folder_file_system.h"

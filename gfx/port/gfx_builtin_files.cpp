@@ -1,4 +1,4 @@
-#include "gui/framework/gfx_file.h"
+#include "gfx/port/gfx_file.h"
 
 // The font's bytes, placed in the driver's data by the build.
 extern const UINT8 gGfxBuiltinFontData[];

@@ -1,2 +1,0 @@
-// The higher sub-layer.
-#pragma once
