@@ -95,7 +95,9 @@ const LayoutPropertyRecord ConfirmPageProperties[] = {
     PROPERTY(CONFIRM_NODE_TEXT, 301, 225),
     PROPERTY(CONFIRM_NODE_TEXT, 302, 279),
     PROPERTY(CONFIRM_NODE_TEXT, 303, 600),
-    PROPERTY(CONFIRM_NODE_TEXT, 304, 240),
+    // Down to just above the buttons: the general help's fourteen lines fit
+    // in the board's font.
+    PROPERTY(CONFIRM_NODE_TEXT, 304, 254),
     PROPERTY(CONFIRM_NODE_TEXT, 305, 0xFFFFFFFF),
     PROPERTY(CONFIRM_NODE_TEXT, 310, 14),
     END_BLOCK(CONFIRM_NODE_TEXT),

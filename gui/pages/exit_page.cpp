@@ -560,6 +560,9 @@ VOID SaveAndLogChanges(NodeItem *Item) {
     // that no reset hides the failure and the log tells no change that was
     // not made.
     TraceFailure("saving the settings", saved);
+    // The box stands over the page the exit page came from: the exit
+    // page's own buttons must not show through beside the box's.
+    BackToPreviousPage(nullptr);
     ReportSaveFailure();
     BackToPreviousPage(nullptr);
     return;
