@@ -4,7 +4,7 @@
 #include "firmware/tools/image_parts.h"
 #include "sim/board/board.h"
 #include "sim/board/board_layout.h"
-#include "engine/defaults.h"
+#include "engine/forms/defaults.h"
 #include "tools/setupdata/setup_data_builder.h"
 
 namespace {

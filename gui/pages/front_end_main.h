@@ -5,7 +5,7 @@
 // its answers to the action requests of form-set drivers.
 #pragma once
 
-#include "engine/variable_cache.h"
+#include "engine/store/variable_cache.h"
 #include "gui/framework/input_manager.h"
 #include "gui/pages/dialogs.h"
 #include "gui/pages/page_tree.h"

@@ -1,8 +1,8 @@
 // Config strings: headers, requests and values, the checks of answers, the
 // hex conversions, and varstore reads and writes through the host routing.
 #include "config_fixture.h"
-#include "engine/save_changes.h"
-#include "engine/variable_cache.h"
+#include "engine/forms/save_changes.h"
+#include "engine/store/variable_cache.h"
 
 namespace cfgtest {
 namespace {

@@ -2,29 +2,12 @@
 // graphics console draws it: the text-mode box that a board tool shows is in
 // the framebuffer, each row of the text screen that holds text has glyph
 // pixels in its band of the picture, and the empty rows stay black.
-#include <png.h>
-
 #include <sstream>
 
 #include "tests/sim/boardsim_run.h"
 
 namespace simtest {
 namespace {
-
-// The picture of a PNG file as 0xRRGGBB values; empty when unreadable.
-std::vector<uint32_t> ReadPng(const std::filesystem::path &path, png_uint_32 &width, png_uint_32 &height) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-  image.format = PNG_FORMAT_RGB;
-  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
-  width = image.width;
-  height = image.height;
-  std::vector<uint32_t> out(static_cast<size_t>(width) * height);
-  for (size_t i = 0; i < out.size(); ++i) out[i] = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
-  return out;
-}
 
 TEST_F(BoardsimTest, AHeadlessScreenshotShowsTheTextScreen) {
   SimRun r = Boardsim("wait 3500\nexpect \"The board tool has finished its checks.\"\nscreenshot box.png\nscreentext box.txt\npress Enter\nwait 300\n",

@@ -1,6 +1,6 @@
 #include "gui/framework/controls/clock_control.h"
 
-#include "engine/control_values.h"
+#include "engine/forms/control_values.h"
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/control_look.h"
 #include "gui/framework/controls/option_row.h"
