@@ -582,7 +582,7 @@ VOID OnF10SaveExit(VOID *Owner, VOID *Object, VOID *Data) {
 // ---- the pages' values ------------------------------------------------------------
 
 VOID RefreshAllPages() {
-  WidgetNode *const pages[] = {AdvancedRoot, KivPageRoot, FanTuningRoot, FavouritesRoot};
+  WidgetNode *const pages[] = {AdvancedRoot, KivPageRoot, FanTuningRoot, FavouritesRoot, FrontPageRoot, BootPriorityRoot, BootMenuRoot};
   for (WidgetNode *page : pages)
     if (page != nullptr) RefreshNodeText(page);
 }

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "engine/engine_globals.h"
+#include "engine/hii_strings.h"
 #include "engine/strings/engine_strings.h"
+#include "gui/framework/controls/text_control.h"
 #include "gui/framework/input_manager.h"
 #include "gui/pages/confirm_box.h"
 #include "gui/pages/front_end_main.h"
@@ -19,6 +21,7 @@
 #include "gui/pages/page_display.h"
 #include "post/boot/boot_menu.h"
 #include "post/boot/boot_options.h"
+#include "support/base_lib.h"
 #include "support/pool.h"
 #include "tests/common/board_fixture.h"
 #include "tests/gui_pages/stay_fixture.h"
@@ -407,6 +410,29 @@ TEST_F(FrontPageTest, TheButtonsLeadToThePages) {
               EXPECT_EQ(ShownPageNode, FrontPageRoot);
               Press(FindNodeById(FrontPageRoot, 262));
               EXPECT_EQ(GetInputManager()->QuitMainLoop, 1);
+            }),
+            EFI_SUCCESS);
+}
+
+// A language chosen in setup reaches the front page and the boot pages:
+// the static pages are refreshed with the rest (the front page's "Start"
+// stayed English after French was chosen).
+TEST_F(FrontPageTest, ALanguageChangeReachesTheFrontPage) {
+  Start();
+  ASSERT_EQ(StayWith([] {
+              auto title = [] {
+                auto *text = static_cast<CTextControl *>(FindNodeById(FrontPageRoot, 260)->Widget);
+                return text != nullptr && text->DisplayText != nullptr ? std::u16string(text->DisplayText) : std::u16string();
+              };
+              ShowPage(FrontPageRoot, ItemOf(FrontPageRoot));
+              EXPECT_EQ(title(), u"Start");
+              CHAR8 saved[sizeof PlatformLangCache];
+              CopyBytes(saved, PlatformLangCache, sizeof saved);
+              CopyBytes(PlatformLangCache, "fr-FR", 6);
+              RefreshStaticPages();
+              ApplyNodeUpdates(FrontPageRoot);
+              EXPECT_EQ(title(), u"D\u00e9marrer");
+              CopyBytes(PlatformLangCache, saved, sizeof saved);
             }),
             EFI_SUCCESS);
 }
