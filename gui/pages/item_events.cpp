@@ -532,6 +532,27 @@ VOID PrepareBoot() {
   if (CScreenBuffer *buffer = GetScreenBuffer()) SaveFrameBuffer(buffer);
 }
 
+BOARD_POINTER_PROTOCOL *BoardPointer() {
+  CInputManager *input = GetInputManager();
+  return input != nullptr && input->PointerDevice != nullptr ? input->PointerDevice->Protocol : nullptr;
+}
+
+// A setup control's boot attempt: the board's pointer is suspended and hidden
+// while the boot option runs, and resumed in its setup mode afterwards.
+VOID SuspendPointerForBoot() {
+  BOARD_POINTER_PROTOCOL *p = BoardPointer();
+  if (p == nullptr) return;
+  if (p->Suspend != nullptr) TraceFailure("suspending the pointer for a boot", p->Suspend(p));
+  if (p->Hide != nullptr) TraceFailure("hiding the pointer for a boot", p->Hide(p));
+}
+
+VOID ResumePointerAfterBoot() {
+  BOARD_POINTER_PROTOCOL *p = BoardPointer();
+  if (p == nullptr) return;
+  if (p->SetPointerMode != nullptr) TraceFailure("the pointer's mode after a boot", p->SetPointerMode(p, 3));
+  if (p->Resume != nullptr) TraceFailure("resuming the pointer after a boot", p->Resume(p));
+}
+
 VOID RestoreAfterBoot(SAVED_SCREEN Saved) {
   if (Saved.Width != 0) {
     EFI_STATUS status = SetClosestGopMode(&Saved.Width, &Saved.Height);
@@ -605,8 +626,10 @@ BOOLEAN RunControlSpecialAction(CONTROL_RECORD *Control, NodeItem *Item) {
         }
         if (EngineFlags.BootFlowForcesSetup != 0) return TRUE;
         PrepareBoot();
+        SuspendPointerForBoot();
         EFI_STATUS status = BootByMenuIndex(kind, 1);
         if (EFI_ERROR(status)) TraceFailure("booting a boot menu item", status);
+        ResumePointerAfterBoot();
         RestoreAfterBoot(saved);
         return TRUE;
       }
@@ -650,6 +673,7 @@ BOOLEAN RunControlSpecialAction(CONTROL_RECORD *Control, NodeItem *Item) {
       handled = TRUE;
     } else if (!forced) {
       PrepareBoot();
+      SuspendPointerForBoot();
       prepared = TRUE;
       if (!EFI_ERROR(BootFvFile(&record->VendorGuid))) handled = TRUE;
       else failed = TRUE;
@@ -664,7 +688,10 @@ BOOLEAN RunControlSpecialAction(CONTROL_RECORD *Control, NodeItem *Item) {
       CHAR16 list[VARIABLE_NAME_CHARS + 1];
       CopyBytes(list, record->Name, sizeof record->Name);
       list[VARIABLE_NAME_CHARS] = 0;
-      if (!prepared) PrepareBoot();
+      if (!prepared) {
+        PrepareBoot();
+        SuspendPointerForBoot();
+      }
       prepared = TRUE;
       if (BootPathList(list)) {
         handled = TRUE;
@@ -674,7 +701,10 @@ BOOLEAN RunControlSpecialAction(CONTROL_RECORD *Control, NodeItem *Item) {
       }
     }
   }
-  if (prepared) RestoreAfterBoot(saved);
+  if (prepared) {
+    ResumePointerAfterBoot();
+    RestoreAfterBoot(saved);
+  }
   if (failed && !handled) {
     ShowConfirmBox(STR_WARNING, STR_SECURE_BOOT_SHELL, CONFIRM_BOOT_FAILED);
     handled = TRUE;

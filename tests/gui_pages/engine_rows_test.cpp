@@ -7,12 +7,14 @@
 
 #include "engine/forms/ifr_access.h"
 #include "gui/framework/bound_value.h"
+#include "gui/framework/input_manager.h"
 #include "gui/framework/controls/layout_ids.h"
 #include "engine/hii_strings.h"
 #include "engine/forms/page_tables.h"
 #include "post/boot/boot_options.h"
 #include "uefi/load_option.h"
 #include "pages_fixture.h"
+#include "platform/devices/board_pointer/board_pointer.h"
 #include "support/base_lib.h"
 
 namespace pagestest {
@@ -556,6 +558,30 @@ TEST_F(ListsTest, SpecialControlsActOnActivation) {
   LastConfirmCode = 0;
   Event(rows.back()->FirstChild->Item, ITEM_EVENT_VALUE, nullptr);
   EXPECT_EQ(LastConfirmCode, 9);
+}
+
+// A boot-now control without pending changes boots its item with the
+// board's pointer suspended and hidden, and resumes the pointer in its
+// setup mode when the boot returns (the attempt fails here: no boot menu).
+TEST_F(ListsTest, ABootFromASetupControlSuspendsThePointer) {
+  CONTROL_RECORD *control = Question(kSpecial);
+  const VARIABLE_RECORD *record = nullptr;
+  ASSERT_EQ(GetSpecialControlKind(control, &record), 1);
+  auto *writable = const_cast<VARIABLE_RECORD *>(record);
+  writable->VarStoreId = LIST_ACTION_BOOT;
+  writable->Attributes = SPECIAL_FLAG_KIND;
+  ChangesPending = 0;
+  host::BoardPointer pointer;
+  CBoardPointerDevice *device = new CBoardPointerDevice(pointer.Protocol());
+  CInputManager *input = GetInputManager();
+  CPointerDevice *before = input->PointerDevice;
+  input->PointerDevice = device;
+  WidgetNode *row = BuildControlRow(nullptr, control);
+  rows.push_back(row);
+  EXPECT_TRUE(RunControlSpecialAction(control, row->FirstChild->Item));
+  input->PointerDevice = before;
+  delete device;
+  EXPECT_EQ(pointer.Calls(), (std::vector<std::string>{"suspend", "hide", "pointer-mode 3", "resume"}));
 }
 
 // "PlatformLangCodes" as the list's variable gives one row, whatever it holds.
