@@ -1,6 +1,6 @@
 #include "gui/pages/front_end_main.h"
 
-#include "gui/pages/front_page.h"
+#include "gui/pages/modes/front_page.h"
 
 #include "engine/callbacks.h"
 #include "engine/defaults.h"
@@ -25,9 +25,9 @@
 #include "gui/framework/screen.h"
 #include "gui/framework/timer.h"
 #include "gui/framework/widget.h"
-#include "gui/pages/advanced_mode.h"
-#include "gui/pages/confirm_box.h"
-#include "gui/pages/dialogs.h"
+#include "gui/pages/modes/advanced_mode.h"
+#include "gui/pages/dialogs/confirm_box.h"
+#include "gui/pages/dialogs/dialogs.h"
 #include "gui/pages/page_display.h"
 #include "post/boot_flow_table.h"
 #include "post/boot_graphics.h"

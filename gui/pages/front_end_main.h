@@ -8,7 +8,7 @@
 #include "engine/upcalls.h"
 #include "engine/variable_cache.h"
 #include "gui/framework/input_manager.h"
-#include "gui/pages/dialogs.h"
+#include "gui/pages/dialogs/dialogs.h"
 #include "gui/pages/page_tree.h"
 #include "interfaces/driver/post_manager.h"
 #include "uefi/protocols/graphics_output.h"

@@ -12,8 +12,8 @@
 #include "gui/framework/screen.h"
 #include "gui/framework/timer.h"
 #include "gui/pages/front_end_main.h"
-#include "gui/pages/item_events.h"
-#include "gui/pages/item_values.h"
+#include "gui/pages/engine/item_events.h"
+#include "gui/pages/engine/item_values.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
 

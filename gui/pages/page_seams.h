@@ -6,11 +6,11 @@
 #pragma once
 
 #include "engine/message_text.h"
-#include "gui/pages/advanced_mode.h"
-#include "gui/pages/confirm_box.h"
-#include "gui/pages/dialogs.h"
-#include "gui/pages/front_page.h"
-#include "gui/pages/hotkeys.h"
+#include "gui/pages/modes/advanced_mode.h"
+#include "gui/pages/dialogs/confirm_box.h"
+#include "gui/pages/dialogs/dialogs.h"
+#include "gui/pages/modes/front_page.h"
+#include "gui/pages/features/hotkeys.h"
 #include "gui/framework/controls/option_list.h"
 #include "gui/pages/page_tree.h"
 #include "uefi/hii.h"

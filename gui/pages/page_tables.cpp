@@ -1,11 +1,11 @@
 #include "gui/pages/page_tables.h"
 
-#include "gui/pages/advanced_mode.h"
-#include "gui/pages/confirm_box.h"
-#include "gui/pages/exit_page.h"
-#include "gui/pages/dialogs.h"
+#include "gui/pages/modes/advanced_mode.h"
+#include "gui/pages/dialogs/confirm_box.h"
+#include "gui/pages/dialogs/exit_page.h"
+#include "gui/pages/dialogs/dialogs.h"
 #include "gui/pages/front_end_main.h"
-#include "gui/pages/front_page.h"
+#include "gui/pages/modes/front_page.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "gui/pages/engine_rows.h"
+#include "gui/pages/engine/engine_rows.h"
 
 #include "engine/conditions.h"
 #include "engine/driver_health.h"
@@ -12,7 +12,7 @@
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/layout_ids.h"
 #include "gui/framework/heap.h"
-#include "gui/pages/item_values.h"
+#include "gui/pages/engine/item_values.h"
 #include "gui/pages/page_seams.h"
 #include "post/boot_options.h"
 #include "post/hdd_security.h"

@@ -1,7 +1,7 @@
-#include "gui/pages/hotkeys.h"
+#include "gui/pages/features/hotkeys.h"
 
 #include "engine/input_action.h"
-#include "gui/pages/confirm_box.h"
+#include "gui/pages/dialogs/confirm_box.h"
 #include "gui/pages/page_seams.h"
 #include "uefi/protocols/simple_text_in.h"
 

@@ -8,7 +8,7 @@
 // nothing to prepare yet.
 #pragma once
 
-#include "gui/pages/advanced_tables.h"
+#include "gui/pages/modes/advanced_tables.h"
 #include "gui/pages/page_tree.h"
 
 struct PAGE_RECORD;

@@ -1,4 +1,4 @@
-#include "gui/pages/item_values.h"
+#include "gui/pages/engine/item_values.h"
 
 #include "engine/conditions.h"
 #include "engine/engine_globals.h"
@@ -11,9 +11,9 @@
 #include "gui/framework/controls/layout_ids.h"
 #include "gui/framework/heap.h"
 #include "gui/framework/widget.h"
-#include "gui/pages/engine_rows.h"
-#include "gui/pages/front_page.h"
-#include "gui/pages/item_events.h"
+#include "gui/pages/engine/engine_rows.h"
+#include "gui/pages/modes/front_page.h"
+#include "gui/pages/engine/item_events.h"
 #include "gui/pages/page_display.h"
 #include "gui/pages/page_seams.h"
 #include "post/boot_options.h"

@@ -1,10 +1,10 @@
-#include "gui/pages/advanced_tables.h"
+#include "gui/pages/modes/advanced_tables.h"
 
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/layout_ids.h"
-#include "gui/pages/advanced_mode.h"
-#include "gui/pages/engine_rows.h"
-#include "gui/pages/exit_page.h"
+#include "gui/pages/modes/advanced_mode.h"
+#include "gui/pages/engine/engine_rows.h"
+#include "gui/pages/dialogs/exit_page.h"
 #include "gui/pages/page_seams.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "gui/pages/item_events.h"
+#include "gui/pages/engine/item_events.h"
 
 #include "engine/callbacks.h"
 #include "engine/driver_health.h"
@@ -12,9 +12,9 @@
 #include "engine/variable_cache.h"
 #include "gui/framework/input_manager.h"
 #include "gui/framework/screen.h"
-#include "gui/pages/engine_rows.h"
-#include "gui/pages/front_page.h"
-#include "gui/pages/item_values.h"
+#include "gui/pages/engine/engine_rows.h"
+#include "gui/pages/modes/front_page.h"
+#include "gui/pages/engine/item_values.h"
 #include "gui/pages/page_display.h"
 #include "gui/pages/page_seams.h"
 #include "interfaces/board/key_code.h"

@@ -3,7 +3,7 @@
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/layout_ids.h"
 #include "gui/pages/front_end_main.h"
-#include "gui/pages/front_page.h"
+#include "gui/pages/modes/front_page.h"
 #include "interfaces/board/front_end_pictures.h"
 
 const PageLayoutRecord FrontPageRecords[FRONT_PAGE_RECORDS] = {

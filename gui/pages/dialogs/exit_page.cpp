@@ -1,6 +1,6 @@
-#include "gui/pages/exit_page.h"
+#include "gui/pages/dialogs/exit_page.h"
 
-#include "gui/pages/confirm_box.h"
+#include "gui/pages/dialogs/confirm_box.h"
 
 #include "engine/conditions.h"
 #include "engine/engine_globals.h"
@@ -15,10 +15,10 @@
 #include "gui/framework/controls/layout_ids.h"
 #include "gui/framework/heap.h"
 #include "gui/framework/input_manager.h"
-#include "gui/pages/dialog_look.h"
-#include "gui/pages/engine_rows.h"
+#include "gui/pages/dialogs/dialog_look.h"
+#include "gui/pages/engine/engine_rows.h"
 #include "gui/pages/front_end_main.h"
-#include "gui/pages/front_page.h"
+#include "gui/pages/modes/front_page.h"
 #include "gui/pages/page_display.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"

@@ -1,4 +1,4 @@
-#include "gui/pages/front_page.h"
+#include "gui/pages/modes/front_page.h"
 
 #include "engine/engine_globals.h"
 #include "engine/screen.h"
@@ -8,7 +8,7 @@
 #include "gui/framework/controls/layout_ids.h"
 #include "gui/framework/heap.h"
 #include "gui/framework/input_manager.h"
-#include "gui/pages/confirm_box.h"
+#include "gui/pages/dialogs/confirm_box.h"
 #include "gui/pages/front_end_main.h"
 #include "gui/pages/page_display.h"
 #include "post/boot_flow_table.h"
