@@ -24,7 +24,6 @@ INT32 PageTimerSlot = -1;
 UINT8 PageTimerSet = 0;
 UINT8 HostedWindowHiddenForDialog = 0;
 UINT8 PeriodicRefreshOn = 1;
-UINT16 CurrentPageKey = 0;
 WidgetNode *DialogPages[DIALOG_PAGE_SLOTS] = {};
 
 // ---- the factory's own classes ------------------------------------------------
@@ -462,7 +461,7 @@ BOOLEAN RefreshDueNode(WidgetNode *Node, NodeItem *Item, BOOLEAN *ConditionsTouc
   }
   const BOOLEAN ownInterval = Item->RefreshInterval != 0;
   if (ownInterval && (control->Type == CONTROL_TYPE_ONE_OF || control->Type == CONTROL_TYPE_CHECKBOX || control->Type == CONTROL_TYPE_STRING)) {
-    if (CurrentPageKey == PAGE_KEY_POINTER_WAITS && PointerBusy()) return FALSE;
+    if (Session.CurrentPageKey == PAGE_KEY_POINTER_WAITS && PointerBusy()) return FALSE;
     if (!RefreshEnabled) return FALSE;
     if (control->Type != CONTROL_TYPE_STRING && (control->Flags & CONTROL_FLAG_CALLBACK) != 0) {
       SaveControlOldValue(control);
@@ -512,7 +511,7 @@ VOID ResetPageDisplay() {
   HostedWindowHiddenForDialog = 0;
   PeriodicRefreshOn = 1;
   ItemEventRunning = 0;
-  CurrentPageKey = 0;
+  Session.CurrentPageKey = 0;
   for (WidgetNode *&page : DialogPages) page = nullptr;
   ForgetPageWidgetIds();
 }

@@ -61,8 +61,6 @@ extern UINT8 HostedWindowHiddenForDialog;
 extern UINT8 PeriodicRefreshOn;
 // 1 while an item event runs (the special rows' refresh waits).
 extern UINT8 ItemEventRunning;
-// The key of the page shown in the advanced mode.
-extern UINT16 CurrentPageKey;
 // The dialog pages (the confirm page, the password dialog, the option list
 // popup and the front page) that hide the hosted display window; each page
 // builder puts its root here.

@@ -6,12 +6,18 @@
 
 #include "engine/page_model.h"
 #include "engine/setup_data.h"
-#include "gui/pages/advanced_mode.h"
-#include "gui/pages/engine_rows.h"
-#include "gui/pages/item_events.h"
-#include "gui/pages/item_values.h"
+#include "gui/pages/modes/advanced_mode.h"
+#include "gui/pages/engine/engine_rows.h"
+#include "gui/pages/engine/item_events.h"
+#include "gui/pages/engine/item_values.h"
 #include "gui/pages/page_display.h"
-#include "gui/pages/page_seams.h"
+#include "gui/pages/front_end_state.h"
+#include "gui/pages/page_descriptor.h"
+#include "gui/framework/controls/option_list.h"
+#include "gui/pages/dialogs/confirm_box.h"
+#include "gui/pages/dialogs/dialogs.h"
+#include "gui/pages/features/hotkeys.h"
+#include "gui/pages/modes/front_page.h"
 #include "sim/board/board_layout.h"
 #include "tests/gui_pages/stay_fixture.h"
 #include "uefi/protocols/simple_text_in.h"
@@ -148,7 +154,7 @@ TEST_F(AdvancedModeTest, TheEnginesExitRequestOnASubPageOpensItsParentInTheFrame
     EXPECT_EQ(ActionExitWithoutSaving(), EFI_UNSUPPORTED);
     EXPECT_EQ(CurrentFormId, 0x10);
     EXPECT_EQ(ShownPageNode, AdvancedRoot);
-    EXPECT_EQ(ReturnPage, AdvancedRoot);
+    EXPECT_EQ(Session.ReturnPage, AdvancedRoot);
     EXPECT_EQ(LastConfirmCode, 0);
   });
 }

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/framework/controls/layout_ids.h"
-#include "gui/pages/advanced_mode.h"
+#include "gui/pages/modes/advanced_mode.h"
 #include "pages_fixture.h"
 
 namespace pagestest {

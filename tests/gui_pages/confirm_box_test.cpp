@@ -20,15 +20,19 @@
 #include "engine/variable_cache.h"
 #include "gui/framework/controls/button.h"
 #include "gui/framework/input_manager.h"
-#include "gui/pages/advanced_mode.h"
-#include "gui/pages/confirm_box.h"
-#include "gui/pages/exit_page.h"
-#include "gui/pages/engine_rows.h"
+#include "gui/pages/modes/advanced_mode.h"
+#include "gui/pages/dialogs/confirm_box.h"
+#include "gui/pages/dialogs/exit_page.h"
+#include "gui/pages/engine/engine_rows.h"
 #include "gui/pages/front_end_main.h"
-#include "gui/pages/hotkeys.h"
-#include "gui/pages/item_events.h"
+#include "gui/pages/features/hotkeys.h"
+#include "gui/pages/engine/item_events.h"
 #include "gui/pages/page_display.h"
-#include "gui/pages/page_seams.h"
+#include "gui/pages/front_end_state.h"
+#include "gui/pages/page_descriptor.h"
+#include "gui/framework/controls/option_list.h"
+#include "gui/pages/dialogs/dialogs.h"
+#include "gui/pages/modes/front_page.h"
 #include "post/special_controls.h"
 #include "sim/board/board_layout.h"
 #include "support/base_lib.h"
@@ -388,8 +392,8 @@ TEST_F(ConfirmStayTest, UnknownCodesGoBack) {
                   // Ok goes back; Cancel shows the front page, which becomes
                   // the page to go back to.
                   EXPECT_EQ(ShownPageNode, button == CONFIRM_NODE_OK ? AdvancedRoot : FrontPageRoot);
-                  ReturnPage = AdvancedRoot;
-                  ReturnItem = ItemOf(AdvancedRoot);
+                  Session.ReturnPage = AdvancedRoot;
+                  Session.ReturnItem = ItemOf(AdvancedRoot);
                   EXPECT_EQ(GetInputManager()->QuitMainLoop, 0);
                   EXPECT_EQ(GetInputManager()->QuitModalLoop, 0);
                 }
@@ -454,11 +458,11 @@ TEST_F(ConfirmStayTest, ClearingAPassword) {
               NodeItem field = {};
               field.Class = ITEM_CLASS_ENGINE;
               field.Payload = password;
-              PasswordFieldItem = &field;
+              PasswordDialog.PasswordFieldItem = &field;
               FillConfirmBox(&kWarning, CONFIRM_CLEAR_PASSWORD);
               ShowPage(ConfirmPageRoot, nullptr);
               Press(CONFIRM_NODE_OK);
-              PasswordFieldItem = nullptr;
+              PasswordDialog.PasswordFieldItem = nullptr;
               std::vector<UINT8> now(width, 0xEE);
               ReadCachedValue(password->VariableIndex, offset, width, now.data(), FALSE);
               EXPECT_EQ(now, std::vector<UINT8>(width, 0));
@@ -528,8 +532,8 @@ TEST_F(ConfirmStayTest, EachHotkeyFromAPage) {
               };
               for (const Case &c : cases) {
                 SCOPED_TRACE(c.name);
-                ReturnPage = AdvancedRoot;
-                ReturnItem = nullptr;
+                Session.ReturnPage = AdvancedRoot;
+                Session.ReturnItem = nullptr;
                 ShowPage(root(c.page), nullptr);
                 ASSERT_EQ(ShownPageNode, root(c.page));
                 LastConfirmCode = 0;

@@ -508,7 +508,7 @@ TEST_F(ListsTest, RebuildingThePageKeepsTheListInPlace) {
   SetCount(3);
   RebuildPageRows(f, page);
   EXPECT_EQ(texts(), (std::vector<std::u16string>{u"Count", u"Before", e1, e2, e3, u"After"}));
-  EXPECT_EQ(RowsRebuilt, 1);
+  EXPECT_EQ(Session.RowsRebuilt, 1);
   EXPECT_EQ(f->UpdateLevel, NODE_UPDATE_REBUILD);
   SetCount(1);
   RebuildPageRows(f, page);

@@ -70,7 +70,7 @@ class EventsTest : public PagesTest {
       root.FirstChild = form;
       form->Parent = &root;
     }
-    ReturnPage = &root;
+    Session.ReturnPage = &root;
     WidgetNode *row = BuildControlRow(form, Question(id));
     CurrentAdvancedPage = form;
     return row;

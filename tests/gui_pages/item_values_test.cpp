@@ -101,10 +101,10 @@ TEST_F(ValuesTest, LeavingAFormOnTheEnginesRequest) {
 TEST_F(ValuesTest, OpeningASubPageMakesItTheReturnPage) {
   WidgetNode *f = NewForm();
   f->Item->Payload = pages[2];
-  ReturnPage = nullptr;
+  Session.ReturnPage = nullptr;
   OpenSubPageOfControl(f, pages[2]);
-  EXPECT_EQ(ReturnPage, f);
-  EXPECT_EQ(ReturnItem, f->Item);
+  EXPECT_EQ(Session.ReturnPage, f);
+  EXPECT_EQ(Session.ReturnItem, f->Item);
   EXPECT_EQ(CurrentEnginePage, pages[2]->PageIndex);
 }
 

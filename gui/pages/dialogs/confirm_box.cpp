@@ -22,7 +22,12 @@
 #include "gui/pages/engine/item_events.h"
 #include "gui/pages/engine/item_values.h"
 #include "gui/pages/page_display.h"
-#include "gui/pages/page_seams.h"
+#include "gui/pages/page_descriptor.h"
+#include "gui/framework/controls/option_list.h"
+#include "gui/pages/dialogs/dialogs.h"
+#include "gui/pages/features/hotkeys.h"
+#include "gui/pages/modes/advanced_mode.h"
+#include "gui/pages/modes/front_page.h"
 #include "post/hdd_security.h"
 #include "post/setup_services.h"
 #include "support/base_lib.h"
@@ -105,6 +110,13 @@ const LayoutPropertyRecord ConfirmPageProperties[] = {
 };
 const UINT32 ConfirmPagePropertyCount = sizeof(ConfirmPageProperties) / sizeof(ConfirmPageProperties[0]);
 
+namespace {
+
+// The flash tool, when it is part of the build.
+VOID OpenFlashTool() { (VOID)OpenPage(PAGE_FLASH_TOOL, nullptr); }
+
+}  // namespace
+
 const OEM_ACTION_ROW OemActionTable[] = {
     {39, OpenFlashTool},
     {1, ConfirmSaveAndExit},
@@ -183,11 +195,11 @@ VOID MakeOkOnly() {
 
 CInputManager *Input() { return GetInputManager(); }
 VOID QuitMainLoop() { Input()->QuitMainLoop = 1; }
-VOID ShowReturnPage() { ShowPage(ReturnPage, ReturnItem); }
+VOID ShowReturnPage() { ShowPage(Session.ReturnPage, Session.ReturnItem); }
 // After defaults or earlier values were loaded: the advanced page focused on
 // the item it remembers, any other page on its return item.
 VOID ShowReturnPageAfterReload() {
-  ShowPage(ReturnPage, ReturnPage != nullptr && ReturnPage == AdvancedRoot && AdvancedFocusItem != nullptr ? AdvancedFocusItem : ReturnItem);
+  ShowPage(Session.ReturnPage, Session.ReturnPage != nullptr && Session.ReturnPage == AdvancedRoot && AdvancedFocusItem != nullptr ? AdvancedFocusItem : Session.ReturnItem);
 }
 // The front page when it exists; until it does, the page the box came from.
 VOID ShowFrontPage(BOOLEAN MakeReturnPage) {
@@ -196,14 +208,14 @@ VOID ShowFrontPage(BOOLEAN MakeReturnPage) {
     return;
   }
   if (MakeReturnPage) {
-    ReturnPage = FrontPageRoot;
-    ReturnItem = ItemOf(FrontPageRoot);
+    Session.ReturnPage = FrontPageRoot;
+    Session.ReturnItem = ItemOf(FrontPageRoot);
   }
   ShowPage(FrontPageRoot, ItemOf(FrontPageRoot));
 }
 
 BOOLEAN OnAdvancedPage() { return ShownPageNode != nullptr && ShownPageNode == AdvancedRoot; }
-BOOLEAN OnKivPage() { return ShownPageNode != nullptr && ShownPageNode == KivPageRoot; }
+BOOLEAN OnKivPage() { return ShownPageNode != nullptr && ShownPageNode == PageRoot(PAGE_KIV); }
 
 // A save: SaveChangesQuiet, its failure reported to the user (nothing
 // changed is no failure). TRUE when the settings are in their stores.
@@ -221,9 +233,9 @@ BOOLEAN SaveAndReport() {
 // order, then the save; the main loop ends only when the save succeeded.
 BOOLEAN SaveAndLeave() {
   SaveLayoutOrder();
-  if (ReturnPage != nullptr && ReturnPage == KivPageRoot) {
-    ApplyKivPerformanceProfile();
-    CommitKivBootOrder();
+  if (Session.ReturnPage != nullptr && Session.ReturnPage == PageRoot(PAGE_KIV)) {
+    RunPageRoutine(PAGE_KIV, &PAGE_DESCRIPTOR::Apply);
+    RunPageRoutine(PAGE_KIV, &PAGE_DESCRIPTOR::Commit);
   }
   if (!SaveAndReport()) {
     ShowReturnPage();
@@ -233,7 +245,7 @@ BOOLEAN SaveAndLeave() {
   return TRUE;
 }
 
-VOID KeepSavedLanguage() { CopyBytes(SavedLanguage, PlatformLangCache, SAVED_LANGUAGE_SIZE); }
+VOID KeepSavedLanguage() { CopyBytes(Session.SavedLanguage, PlatformLangCache, SAVED_LANGUAGE_SIZE); }
 
 // Codes 2 and 16: the working cache read again from the stores.
 VOID DiscardWorkingCache() {
@@ -253,11 +265,11 @@ VOID TakeStoredLanguage() {
 
 VOID LoadOptimizedDefaults() {
   RunLoadDefaultsHook(gStdDefaultsCache, nullptr);
-  RememberOcPresetState();
-  if (ReturnPage != nullptr && ReturnPage == KivPageRoot) {
+  RunPageRoutine(PAGE_KIV, &PAGE_DESCRIPTOR::KeepBeforeDefaults);
+  if (Session.ReturnPage != nullptr && Session.ReturnPage == PageRoot(PAGE_KIV)) {
     FreeAndClear(&PendingBootOrder);
     PendingBootOrderSize = 0;
-    ReloadKivPageDefaults();
+    RunPageRoutine(PAGE_KIV, &PAGE_DESCRIPTOR::ReloadDefaults);
   }
   RefreshAllPages();
   ShowReturnPageAfterReload();
@@ -282,7 +294,7 @@ VOID WritePendingBootOrder() {
 
 // Code 18: the password of the dialog's question cleared.
 VOID ClearPassword() {
-  CONTROL_RECORD *control = ControlOfItem(PasswordFieldItem);
+  CONTROL_RECORD *control = ControlOfItem(PasswordDialog.PasswordFieldItem);
   const UINT8 *op = ControlOpcode(control);
   if (control != nullptr && op != nullptr) {
     const UINTN width = GetIfrStorageWidth(op);
@@ -300,7 +312,7 @@ VOID ClearPassword() {
       FreeAndClear(&zero);
     }
   }
-  RefreshFormConditions(ReturnPage);
+  RefreshFormConditions(Session.ReturnPage);
   ShowReturnPage();
 }
 
@@ -492,8 +504,8 @@ VOID OnConfirmBoxResult(NodeItem *Item) {
     case CONFIRM_RETRY_PASSWORD: ReopenPasswordDialog(); return;
     case CONFIRM_MODAL_MESSAGE:
       EndModalMessage(0);
-      if (RebuiltListPage == 0) {
-        RefreshFormConditions(ReturnPage);
+      if (Session.RebuiltListPage == 0) {
+        RefreshFormConditions(Session.ReturnPage);
         ShowReturnPage();
       }
       return;
@@ -571,14 +583,14 @@ VOID OnF5LoadDefaults(VOID *Owner, VOID *Object, VOID *Data) {
 
 VOID OnF10SaveExit(VOID *Owner, VOID *Object, VOID *Data) {
   (VOID)Owner, (VOID)Object, (VOID)Data;
-  CommitKivBootOrder();
+  RunPageRoutine(PAGE_KIV, &PAGE_DESCRIPTOR::Commit);
   if (OnAdvancedPage() || OnKivPage()) OpenExitPage();
 }
 
 // ---- the pages' values ------------------------------------------------------------
 
 VOID RefreshAllPages() {
-  WidgetNode *const pages[] = {AdvancedRoot, KivPageRoot, FanTuningRoot, FavouritesRoot};
+  WidgetNode *const pages[] = {AdvancedRoot, PageRoot(PAGE_KIV), PageRoot(PAGE_FAN_TUNING), PageRoot(PAGE_FAVOURITES)};
   for (WidgetNode *page : pages)
     if (page != nullptr) RefreshNodeText(page);
 }

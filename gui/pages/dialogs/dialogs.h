@@ -17,30 +17,46 @@ struct CONTROL_RECORD;
 
 // 1 while a modal dialog runs its loop (defined with the option list).
 extern UINT8 DialogModal;
-// The option list popup: its tree, the visible rows' tokens of OptionPopupHii,
-// the row chosen and whether one was, and the engine item bound to the list.
-extern WidgetNode *OptionPopupRoot;
-extern UINT16 *OptionPopupValues;
-extern UINT16 OptionPopupCount;
-extern EFI_HII_HANDLE OptionPopupHii;
-extern UINT16 OptionPopupChoice;
-extern UINT8 OptionPopupChosen;
-extern NodeItem *OptionPopupBoundItem;
+// The option list popup: its tree, the visible rows' tokens of OptionPopupHii
+// and the engine item bound to the list (the row chosen and whether one was
+// are the option list's, OptionPopupChoice and OptionPopupChosen).
+struct OPTION_POPUP_STATE {
+  WidgetNode *OptionPopupRoot;
+  UINT16 *OptionPopupValues;
+  UINT16 OptionPopupCount;
+  EFI_HII_HANDLE OptionPopupHii;
+  NodeItem *OptionPopupBoundItem;
+};
+extern OPTION_POPUP_STATE OptionPopupDialog;
 // The progress dialog: its tree, the last percentage (freed with the dialog)
 // and the dots after 100 %.
-extern WidgetNode *ProgressRoot;
-extern UINT32 *ProgressValue;
-extern UINT8 ProgressDots;
+struct PROGRESS_STATE {
+  WidgetNode *ProgressRoot;
+  UINT32 *ProgressValue;
+  UINT8 ProgressDots;
+};
+extern PROGRESS_STATE ProgressDialog;
 // The text entry popup: its tree and the caller's buffer with its limit in
 // characters.
-extern WidgetNode *TextPopupRoot;
-extern CHAR16 *TextPopupBuffer;
-extern UINT16 TextPopupMaxLength;
+struct TEXT_POPUP_STATE {
+  WidgetNode *TextPopupRoot;
+  CHAR16 *TextPopupBuffer;
+  UINT16 TextPopupMaxLength;
+};
+extern TEXT_POPUP_STATE TextPopupDialog;
 // The password dialog: its tree, whether the edited question has a password,
-// and the last check's result.
-extern WidgetNode *PasswordRoot;
-extern UINT8 PasswordStored;
-extern UINT64 PasswordResult;
+// the last check's result, and the item of the question its current field
+// edits (null: none).
+struct PASSWORD_STATE {
+  WidgetNode *PasswordRoot;
+  UINT8 PasswordStored;
+  UINT64 PasswordResult;
+  NodeItem *PasswordFieldItem;
+};
+extern PASSWORD_STATE PasswordDialog;
+// The dialog shown again for another try, the typed text of the field freed
+// (nothing yet).
+VOID ReopenPasswordDialog();
 
 // ---- layout --------------------------------------------------------------------------
 

@@ -276,12 +276,12 @@ CHAR16 *PromptText(CONTROL_RECORD *Control) {
 
 // The old value from the session's snapshot, the new one from the working cache.
 BOOLEAN ReadBothValues(CONTROL_RECORD *Control, UINTN Size, VOID *Old, VOID *New) {
-  if (SessionStartCache == nullptr || Control->VariableIndex >= SessionStartCacheCount) return FALSE;
+  if (Session.SessionStartCache == nullptr || Control->VariableIndex >= Session.SessionStartCacheCount) return FALSE;
   const UINTN offset = GetIfrVarOffset(ControlOpcode(Control));
   ZeroBytes(Old, Size);
   ZeroBytes(New, Size);
   if (EFI_ERROR(ReadCachedValue(Control->VariableIndex, offset, Size, New, 0))) return FALSE;
-  return !EFI_ERROR(AccessCacheSlot(CACHE_SLOT_READ, SessionStartCache, Control->VariableIndex, offset, Size, Old));
+  return !EFI_ERROR(AccessCacheSlot(CACHE_SLOT_READ, Session.SessionStartCache, Control->VariableIndex, offset, Size, Old));
 }
 
 UINT64 LowValue(const UINT8 *Bytes, UINTN Size) {
@@ -310,8 +310,8 @@ BOOLEAN OptionTexts(CONTROL_RECORD *Control, CHAR16 **Old, CHAR16 **New) {
   UINT8 old[OPTION_VALUE_BYTES] = {};
   UINTN width = GetIfrStorageWidth(ControlOpcode(Control));
   if (width > sizeof old) width = sizeof old;
-  if (SessionStartCache == nullptr || Control->VariableIndex >= SessionStartCacheCount ||
-      EFI_ERROR(AccessCacheSlot(CACHE_SLOT_READ, SessionStartCache, Control->VariableIndex, GetIfrVarOffset(ControlOpcode(Control)), width, old)))
+  if (Session.SessionStartCache == nullptr || Control->VariableIndex >= Session.SessionStartCacheCount ||
+      EFI_ERROR(AccessCacheSlot(CACHE_SLOT_READ, Session.SessionStartCache, Control->VariableIndex, GetIfrVarOffset(ControlOpcode(Control)), width, old)))
     return FALSE;
   EFI_HII_HANDLE handle = ControlHiiHandle(Control);
   UINT16 *tokens = nullptr;
@@ -578,7 +578,7 @@ VOID SaveAndLogChanges(NodeItem *Item) {
 
 VOID BackToPreviousPage(NodeItem *Item) {
   (VOID)Item;
-  ShowPage(ReturnPage, ReturnItem);
+  ShowPage(Session.ReturnPage, Session.ReturnItem);
 }
 
 // ---- The "Last modified" page ----------------------------------------------

@@ -13,7 +13,14 @@
 #include "gui/framework/controls/layout_ids.h"
 #include "gui/framework/heap.h"
 #include "gui/pages/engine/item_values.h"
-#include "gui/pages/page_seams.h"
+#include "gui/pages/front_end_state.h"
+#include "gui/pages/page_descriptor.h"
+#include "gui/framework/controls/option_list.h"
+#include "gui/pages/dialogs/confirm_box.h"
+#include "gui/pages/dialogs/dialogs.h"
+#include "gui/pages/features/hotkeys.h"
+#include "gui/pages/modes/front_page.h"
+#include "gui/pages/modes/advanced_mode.h"
 #include "post/boot_options.h"
 #include "post/hdd_security.h"
 #include "post/order_controls.h"
@@ -730,7 +737,7 @@ VOID BuildControlRows(WidgetNode **Cursor, CONTROL_RECORD *Control, const VARIAB
 }
 
 VOID RebuildPageRows(WidgetNode *FormNode, PAGE_RECORD *Page) {
-  RowsRebuilt = 0;
+  Session.RowsRebuilt = 0;
   WidgetNode *form = FindFormNode(FormNode);
   if (form == nullptr || Page == nullptr) return;
   WidgetNode *cursor = form->FirstChild;
@@ -738,7 +745,7 @@ VOID RebuildPageRows(WidgetNode *FormNode, PAGE_RECORD *Page) {
   BOOLEAN rebuilt = FALSE;
   for (UINT32 i = 0; i < Page->ControlCount; ++i) {
     CONTROL_RECORD *control = PageControl(Page, i);
-    RebuiltListPage = (control->VariableIndex == VAR_INDEX_DELETE_BOOT || control->VariableIndex == VAR_INDEX_DELETE_DRIVER) ? 1 : 0;
+    Session.RebuiltListPage = (control->VariableIndex == VAR_INDEX_DELETE_BOOT || control->VariableIndex == VAR_INDEX_DELETE_DRIVER) ? 1 : 0;
     const VARIABLE_RECORD *record = nullptr;
     if (!IsDynamicList(control, &record)) {
       if (cursor != nullptr) cursor = cursor->Next;
@@ -777,7 +784,7 @@ VOID RebuildPageRows(WidgetNode *FormNode, PAGE_RECORD *Page) {
   }
   if (rebuilt) {
     ApplyLayoutProperties(form, AdvancedRowProperties);
-    RowsRebuilt = 1;
+    Session.RowsRebuilt = 1;
     form->UpdateLevel = NODE_UPDATE_REBUILD;
   }
 }

@@ -16,7 +16,13 @@
 #include "gui/pages/modes/front_page.h"
 #include "gui/pages/engine/item_values.h"
 #include "gui/pages/page_display.h"
-#include "gui/pages/page_seams.h"
+#include "gui/pages/front_end_state.h"
+#include "gui/pages/page_descriptor.h"
+#include "gui/framework/controls/option_list.h"
+#include "gui/pages/dialogs/confirm_box.h"
+#include "gui/pages/dialogs/dialogs.h"
+#include "gui/pages/features/hotkeys.h"
+#include "gui/pages/modes/advanced_mode.h"
 #include "interfaces/board/key_code.h"
 #include "post/boot_launch.h"
 #include "post/boot_menu.h"
@@ -88,7 +94,7 @@ VOID EndModalLoop() {
   if (CInputManager *input = GetInputManager()) input->QuitModalLoop = 1;
 }
 
-VOID ShowReturnPage() { ShowPage(ReturnPage, ReturnItem); }
+VOID ShowReturnPage() { ShowPage(Session.ReturnPage, Session.ReturnItem); }
 
 VOID RefreshAdvancedPage() {
   RefreshNodeText(CurrentAdvancedPage);
@@ -115,7 +121,7 @@ struct ENGINE_EDIT {
 
   VOID ShowStoredValue() {
     Failed = TRUE;
-    RaiseUpdateLevel(FindNodeByItem(Item, ReturnPage), NODE_UPDATE_VALUE);
+    RaiseUpdateLevel(FindNodeByItem(Item, Session.ReturnPage), NODE_UPDATE_VALUE);
   }
   EFI_STATUS Write(UINTN Size, const VOID *Value) {
     EFI_STATUS status = WriteCachedValue(Control->VariableIndex, GetIfrVarOffset(Op), Size, Value);
@@ -191,12 +197,12 @@ VOID OneOfEvent(ENGINE_EDIT &Edit, const VOID *Argument) {
       DeleteDriverOption(option);
     }
     PAGE_RECORD *page = nullptr;
-    if (!EFI_ERROR(GetPageRecord(Edit.Control->PageIndex, &page))) OpenSubPageOfControl(ReturnPage, page);
+    if (!EFI_ERROR(GetPageRecord(Edit.Control->PageIndex, &page))) OpenSubPageOfControl(Session.ReturnPage, page);
   }
   if (StaticPagesDirty == 1) {
     RefreshStaticPages();
     StaticPagesDirty = 0;
-    ApplyNodeUpdates(ReturnPage);
+    ApplyNodeUpdates(Session.ReturnPage);
   } else {
     RefreshAdvancedPage();
   }
@@ -292,7 +298,7 @@ VOID EngineValueEvent(NodeItem *Item, VOID *Argument) {
       SaveControlOldValue(control);
       if (!EFI_ERROR(edit.Write(size, value))) {
         (VOID) edit.Callback();  // a refusal is marked
-        if ((control->Flags & CONTROL_FLAG_CALLBACK) != 0) MarkValueNodesDirty(FindNodeByItem(Item, ReturnPage));
+        if ((control->Flags & CONTROL_FLAG_CALLBACK) != 0) MarkValueNodesDirty(FindNodeByItem(Item, Session.ReturnPage));
       }
       FreeAndClear(&text);
       ItemEventRunning = 1;
@@ -376,11 +382,11 @@ VOID BoardValueEvent(NodeItem *Item, VOID *Argument) {
       return;
     }
     case ITEM_KIND_TEXT_ENTRY: {
-      if (Argument != nullptr && TextPopupBuffer != nullptr) {
+      if (Argument != nullptr && TextPopupDialog.TextPopupBuffer != nullptr) {
         const auto *text = static_cast<const CHAR16 *>(Argument);
         UINTN i = 0;
-        for (; i < TextPopupMaxLength && text[i] != 0; ++i) TextPopupBuffer[i] = text[i];
-        TextPopupBuffer[i < TextPopupMaxLength ? i : TextPopupMaxLength] = 0;
+        for (; i < TextPopupDialog.TextPopupMaxLength && text[i] != 0; ++i) TextPopupDialog.TextPopupBuffer[i] = text[i];
+        TextPopupDialog.TextPopupBuffer[i < TextPopupDialog.TextPopupMaxLength ? i : TextPopupDialog.TextPopupMaxLength] = 0;
       }
       RunHandler(Item);
       return;
@@ -441,8 +447,8 @@ VOID CancelEvent(NodeItem *Item) {
       const UINT16 parent = page != nullptr ? page->ParentPageIndex : 0;
       if (parent == 0) {
         OptionPopupChoice = 0;
-        OptionPopupCount = 0;
-        OptionPopupValues = nullptr;
+        OptionPopupDialog.OptionPopupCount = 0;
+        OptionPopupDialog.OptionPopupValues = nullptr;
         if (DialogModal == 1) {
           OptionPopupChosen = 0;
           EndModalLoop();
@@ -490,10 +496,10 @@ VOID TickEvent(NodeItem *Item, const VOID *Argument) {
     if (code == PICKER_OPENED) PeriodicRefreshOn = 0;
   }
   if (Item == nullptr || Item->Kind != ITEM_KIND_ADVANCED_MODE) return;
-  if (ReturnPage == nullptr || PeriodicRefreshOn != 1) return;
+  if (Session.ReturnPage == nullptr || PeriodicRefreshOn != 1) return;
   BOOLEAN changed = FALSE;
   CountDownNodeRefresh(CurrentAdvancedPage, &changed);
-  if (changed) ApplyNodeUpdates(ReturnPage);
+  if (changed) ApplyNodeUpdates(Session.ReturnPage);
 }
 
 VOID KeyEvent(NodeItem *Item, UINT32 Event, VOID *Argument) {
@@ -538,8 +544,8 @@ VOID RestoreAfterBoot(SAVED_SCREEN Saved) {
     if (EFI_ERROR(status)) TraceFailure("the mode after a boot attempt", status);
   }
   if (CScreenBuffer *buffer = GetScreenBuffer()) RestoreFrameBuffer(buffer);
-  RefreshNodeText(ReturnPage);
-  ApplyNodeUpdates(ReturnPage);
+  RefreshNodeText(Session.ReturnPage);
+  ApplyNodeUpdates(Session.ReturnPage);
   ShowReturnPage();
 }
 
@@ -704,13 +710,13 @@ VOID OnItemEvent(UINT64 Cookie, UINT32 *Event, VOID *Argument) {
       if (item != nullptr) CancelEvent(item);
       return;
     case ITEM_EVENT_TICK: TickEvent(item, Argument); return;
-    case ITEM_EVENT_RETURN_ITEM: ReturnItem = static_cast<NodeItem *>(Argument); return;
+    case ITEM_EVENT_RETURN_ITEM: Session.ReturnItem = static_cast<NodeItem *>(Argument); return;
     case ITEM_EVENT_FIELD_VALUE:
       if (item != nullptr && item->Kind >= ITEM_KIND_DATE_YEAR && item->Kind <= ITEM_KIND_DATE_SECOND) RunHandler(item);
       return;
     case ITEM_EVENT_FOCUS_NEXT: {
       // The first focusable control of the row from the node's control on.
-      WidgetNode *node = item != nullptr ? FindNodeByItem(item, ReturnPage) : nullptr;
+      WidgetNode *node = item != nullptr ? FindNodeByItem(item, Session.ReturnPage) : nullptr;
       NodeItem *parent = node != nullptr ? ItemOf(node->Parent) : nullptr;
       if (parent == nullptr || parent->Kind != ITEM_KIND_ROW || node->Widget == nullptr) return;
       CWidget *widget = node->Widget->GetWidget();
@@ -732,20 +738,20 @@ VOID OnItemEvent(UINT64 Cookie, UINT32 *Event, VOID *Argument) {
 
 VOID OpenSubPageOfControl(WidgetNode *FormNode, PAGE_RECORD *Page) {
   if (FormNode == nullptr || Page == nullptr) return;
-  ReturnPage = FormNode;
+  Session.ReturnPage = FormNode;
   CurrentEnginePage = Page->PageIndex;
-  ReturnItem = ItemOf(FormNode);
+  Session.ReturnItem = ItemOf(FormNode);
   RefreshFormConditions(FormNode->FirstChild);
   RebuildPageRows(FormNode, Page);
   WidgetNode *tabs = FindNodeById(FormNode, 4099);
   for (WidgetNode *tab = tabs != nullptr ? tabs->FirstChild : nullptr; tab != nullptr; tab = tab->Next) {
     NodeItem *item = ItemOf(tab);
     if (item != nullptr && item->Payload != nullptr && ReadU16(item->Payload) == Page->FormId) {
-      ReturnItem = item;
+      Session.ReturnItem = item;
       break;
     }
   }
-  ShowPage(FormNode, ReturnItem);
+  ShowPage(FormNode, Session.ReturnItem);
 }
 
 VOID ReopenCurrentForm(UINT16 PageIndex) {

@@ -15,7 +15,13 @@
 #include "gui/pages/modes/front_page.h"
 #include "gui/pages/engine/item_events.h"
 #include "gui/pages/page_display.h"
-#include "gui/pages/page_seams.h"
+#include "gui/pages/front_end_state.h"
+#include "gui/pages/page_descriptor.h"
+#include "gui/framework/controls/option_list.h"
+#include "gui/pages/dialogs/confirm_box.h"
+#include "gui/pages/features/hotkeys.h"
+#include "gui/pages/modes/advanced_mode.h"
+#include "gui/pages/dialogs/dialogs.h"
 #include "post/boot_options.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
@@ -242,13 +248,13 @@ VOID BoardItemText(NodeItem *Item, VOID **Data, UINT32 *Length) {
       return;
     }
     case ITEM_KIND_TEXT_ENTRY: {
-      if (TextPopupBuffer == nullptr || TextPopupMaxLength == 0) return;
-      const UINTN room = static_cast<UINTN>(TextPopupMaxLength) * 4;
+      if (TextPopupDialog.TextPopupBuffer == nullptr || TextPopupDialog.TextPopupMaxLength == 0) return;
+      const UINTN room = static_cast<UINTN>(TextPopupDialog.TextPopupMaxLength) * 4;
       auto *copy = static_cast<CHAR16 *>(HeapAllocArray(room + 1, sizeof(CHAR16)));
       if (copy == nullptr) return;
-      for (UINTN i = 0; i < room && i < TextPopupMaxLength && TextPopupBuffer[i] != 0; ++i) copy[i] = TextPopupBuffer[i];
+      for (UINTN i = 0; i < room && i < TextPopupDialog.TextPopupMaxLength && TextPopupDialog.TextPopupBuffer[i] != 0; ++i) copy[i] = TextPopupDialog.TextPopupBuffer[i];
       *Data = copy;
-      *Length = TextPopupMaxLength;
+      *Length = TextPopupDialog.TextPopupMaxLength;
       return;
     }
     case KIND_BOOT_OPTION_NAME: {
@@ -388,8 +394,8 @@ VOID *DateFieldRange(INT16 Min, INT16 Max) {
 }
 
 VOID *OptionPopupVector() {
-  return NewOptionVector(OptionPopupValues == nullptr ? 0 : OptionPopupCount,
-                         [](UINTN i) { return TokenText(OptionPopupHii, OptionPopupValues[i]); });
+  return NewOptionVector(OptionPopupDialog.OptionPopupValues == nullptr ? 0 : OptionPopupDialog.OptionPopupCount,
+                         [](UINTN i) { return TokenText(OptionPopupDialog.OptionPopupHii, OptionPopupDialog.OptionPopupValues[i]); });
 }
 
 VOID *EngineOptions(WidgetNode *Node, NodeItem *Item) {
@@ -443,7 +449,7 @@ VOID *BoardOptions(WidgetNode *Node, NodeItem *Item) {
                                [&](UINTN i) { return PoolCopy(list->OptionTexts[i]); });
       }
       break;
-    case ITEM_KIND_TEXT_ENTRY: return NewTextLimits(0, TextPopupMaxLength);
+    case ITEM_KIND_TEXT_ENTRY: return NewTextLimits(0, TextPopupDialog.TextPopupMaxLength);
     case 65593:
     case 65594: return NewTextLimits(0, 256);
     case 65611: return NewTextLimits(0, 32);
@@ -635,12 +641,12 @@ VOID RefreshCurrentPage() {
   if (StaticPagesDirty == 1) {
     RefreshStaticPages();
     StaticPagesDirty = 0;
-  } else if (ReturnPage != nullptr && ReturnPage == AdvancedRoot) {
+  } else if (Session.ReturnPage != nullptr && Session.ReturnPage == AdvancedRoot) {
     RefreshFormConditions(CurrentAdvancedPage);
-  } else if (ReturnPage != nullptr) {
-    RefreshFormConditions(ReturnPage->FirstChild);
+  } else if (Session.ReturnPage != nullptr) {
+    RefreshFormConditions(Session.ReturnPage->FirstChild);
   }
-  ApplyNodeUpdates(ReturnPage);
+  ApplyNodeUpdates(Session.ReturnPage);
 }
 
 VOID RefreshStaticPages() { RefreshAllPages(); }

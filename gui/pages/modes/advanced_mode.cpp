@@ -20,7 +20,12 @@
 #include "gui/pages/front_end_main.h"
 #include "gui/pages/engine/item_values.h"
 #include "gui/pages/page_display.h"
-#include "gui/pages/page_seams.h"
+#include "gui/pages/front_end_state.h"
+#include "gui/pages/page_descriptor.h"
+#include "gui/framework/controls/option_list.h"
+#include "gui/pages/dialogs/dialogs.h"
+#include "gui/pages/features/hotkeys.h"
+#include "gui/pages/modes/front_page.h"
 #include "post/setup_services.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
@@ -339,7 +344,7 @@ VOID SetHelpLine(const CHAR16 *Text) {
 // Shows a built page: steps shared by opening a page and choosing a tab.
 VOID ShowAdvancedPageNode(WidgetNode *Page, NodeItem *Return) {
   auto *record = static_cast<PAGE_RECORD *>(ItemOf(Page)->Payload);
-  ReturnItem = Return;
+  Session.ReturnItem = Return;
   CurrentPageIndex = record->PageIndex;
   CurrentEnginePage = record->PageIndex;
   RefreshNodeText(Page);
@@ -360,7 +365,7 @@ VOID ShowAdvancedPageNode(WidgetNode *Page, NodeItem *Return) {
     w->InvalidateBounds();
   }
   CurrentFormId = record->FormId;
-  CurrentPageKey = record->FormId;
+  Session.CurrentPageKey = record->FormId;
   SetHelpLine(nullptr);  // the row that gets the focus next shows its own
   RegisterFocusables(Page);
   // The tabs after the page's rows: the page's first row still takes the
@@ -448,7 +453,7 @@ VOID BuildAdvancedFrame() {
   PageLayoutRecord table[ADVANCED_FRAME_RECORDS + 1] = {};
   CopyBytes(table, AdvancedFrameRecords, sizeof AdvancedFrameRecords);
   UINT32 count = ADVANCED_FRAME_RECORDS + 1;
-  if (BoardItemHideFlag != 0) {
+  if (Session.BoardItemHideFlag != 0) {
     const UINT32 hidden[] = {FRAME_KEY_TITLE};
     TraceFailure("the frame's hidden item", RemoveLayoutRecords(table, &count, hidden, 1));
   }
@@ -754,8 +759,8 @@ VOID LoadFavourites() {}
 
 VOID ShowFirstAdvancedPage() {
   if (AdvancedRoot == nullptr) return;
-  ReturnPage = AdvancedRoot;
-  ReturnItem = ItemOf(AdvancedRoot);
+  Session.ReturnPage = AdvancedRoot;
+  Session.ReturnItem = ItemOf(AdvancedRoot);
   DebugPrint(0, "front end: setup opens on engine page %d\n", (UINT32)AdvancedPageIndex);
   ShowPage(AdvancedRoot, nullptr);
   if (AdvancedPageIndex != 0xFFFF) OpenAdvancedPage(AdvancedPageIndex);

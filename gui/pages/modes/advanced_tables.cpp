@@ -5,9 +5,12 @@
 #include "gui/pages/modes/advanced_mode.h"
 #include "gui/pages/engine/engine_rows.h"
 #include "gui/pages/dialogs/exit_page.h"
-#include "gui/pages/page_seams.h"
+#include "gui/pages/page_descriptor.h"
 
 namespace {
+
+// The clocks of the frames open the date and time page (once it is built).
+VOID OpenDateTimePage(NodeItem *Item) { (VOID)OpenPage(PAGE_DATE_TIME, Item); }
 
 constexpr UINT32 WHITE = 0xFFFFFFFF;
 constexpr UINT32 FOCUS = 0xFF1CECFE;

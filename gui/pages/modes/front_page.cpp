@@ -491,7 +491,7 @@ VOID OnFrontPageShell(NodeItem *Item) {
                    gop->Blt(gop, saved, EfiBltBufferToVideo, 0, 0, 0, 0, (UINTN)width, (UINTN)height, 0));
     FreeAndClear(&saved);
   }
-  ShowPage(ReturnPage, ReturnItem);
+  ShowPage(Session.ReturnPage, Session.ReturnItem);
 }
 
 VOID OnFrontPageBootPriority(NodeItem *Item) {
