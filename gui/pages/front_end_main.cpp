@@ -28,6 +28,7 @@
 #include "gui/pages/modes/advanced_mode.h"
 #include "gui/pages/dialogs/confirm_box.h"
 #include "gui/pages/dialogs/dialogs.h"
+#include "gui/pages/engine/item_values.h"
 #include "gui/pages/page_descriptor.h"
 #include "gui/pages/page_display.h"
 #include "post/boot_flow_table.h"

@@ -8,6 +8,7 @@
 #include "engine/upcalls.h"
 #include "engine/variable_cache.h"
 #include "gui/framework/input_manager.h"
+#include "gui/pages/dialogs/confirm_box.h"  // FrontEndAction
 #include "gui/pages/dialogs/dialogs.h"
 #include "gui/pages/front_end_state.h"
 #include "gui/pages/page_tree.h"
@@ -23,9 +24,6 @@ EFI_STATUS FrontEndMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable);
 // for, the session (or the flash tool) and the main loop until it quits.
 VOID RunFrontEnd();
 
-// The confirm boxes, pages and exit that an action request or a setup
-// action asks for (built with the confirm page).
-VOID FrontEndAction(FRONT_END_ACTION Action);
 
 // Sets the first graphics mode whose width is 1024 pixels (modes 0, 1, 2 ...
 // until QueryMode fails); the mode stays when there is none. Without a

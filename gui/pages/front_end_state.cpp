@@ -3,6 +3,7 @@
 #include "post/setup_services.h"
 
 FRONT_END_SESSION Session = {};
+ADVANCED_MODE_STATE AdvancedMode = {.AdvancedPageIndex = 0xFFFF};
 UINT32 ScreenWidth = 0;
 UINT32 ScreenHeight = 0;
 EFI_GRAPHICS_OUTPUT_PROTOCOL *FrontEndGop = nullptr;

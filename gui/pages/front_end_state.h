@@ -36,6 +36,29 @@ struct FRONT_END_SESSION {
 };
 extern FRONT_END_SESSION Session;
 
+// The advanced mode's state: its tree, the page shown and the one before,
+// the item to focus, the page index and form id shown, the sub-page depth
+// and whether the last move went back, the main page, the tabs, and whether
+// the page slides are off.
+struct ADVANCED_MODE_STATE {
+  WidgetNode *AdvancedRoot;
+  WidgetNode *CurrentAdvancedPage;
+  WidgetNode *PreviousAdvancedPage;
+  NodeItem *AdvancedFocusItem;
+  UINT16 CurrentPageIndex;
+  UINT16 CurrentFormId;
+  UINT8 FocusControlRequest;
+  UINT8 PageDepthTracking;
+  UINT8 PageDepth;
+  UINT8 PageGoingBack;
+  UINT16 MainPageIndex;
+  UINT32 TabCount;
+  UINT8 SlidesSuppressed;
+  // The page index of the first page shown (0xFFFF: none).
+  UINT16 AdvancedPageIndex;
+};
+extern ADVANCED_MODE_STATE AdvancedMode;
+
 // The screen of the stay.
 extern UINT32 ScreenWidth;
 extern UINT32 ScreenHeight;

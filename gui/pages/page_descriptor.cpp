@@ -1,13 +1,13 @@
 #include "gui/pages/page_descriptor.h"
 
-const PAGE_DESCRIPTOR *FindPage(PAGE_ID Id) { return Id < PAGE_COUNT ? &FrontEndPages[Id] : nullptr; }
+const PAGE_DESCRIPTOR *FindPage(FRONT_END_PAGE Id) { return Id < PAGE_COUNT ? &FrontEndPages[Id] : nullptr; }
 
-WidgetNode *PageRoot(PAGE_ID Id) {
+WidgetNode *PageRoot(FRONT_END_PAGE Id) {
   const PAGE_DESCRIPTOR *page = FindPage(Id);
   return page != nullptr && page->Root != nullptr ? *page->Root : nullptr;
 }
 
-BOOLEAN OpenPage(PAGE_ID Id, NodeItem *Item) {
+BOOLEAN OpenPage(FRONT_END_PAGE Id, NodeItem *Item) {
   const PAGE_DESCRIPTOR *page = FindPage(Id);
   // A page that is not built yet: its hotkey or button does nothing.
   if (page == nullptr || page->Show == nullptr) return FALSE;
@@ -15,7 +15,7 @@ BOOLEAN OpenPage(PAGE_ID Id, NodeItem *Item) {
   return TRUE;
 }
 
-VOID RunPageRoutine(PAGE_ID Id, PAGE_ROUTINE PAGE_DESCRIPTOR::*Routine) {
+VOID RunPageRoutine(FRONT_END_PAGE Id, PAGE_ROUTINE PAGE_DESCRIPTOR::*Routine) {
   const PAGE_DESCRIPTOR *page = FindPage(Id);
   if (page != nullptr && page->*Routine != nullptr) (page->*Routine)();
 }

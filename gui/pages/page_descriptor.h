@@ -9,7 +9,7 @@
 
 #include "gui/pages/page_tree.h"
 
-enum PAGE_ID : UINT32 {
+enum FRONT_END_PAGE : UINT32 {
   PAGE_BLANK,
   PAGE_FRONT,
   PAGE_CONFIRM,
@@ -60,7 +60,7 @@ typedef VOID (*PAGE_ROUTINE)();
 typedef VOID (*PAGE_SHOW_ROUTINE)(NodeItem *Item);
 
 struct PAGE_DESCRIPTOR {
-  PAGE_ID Id;
+  FRONT_END_PAGE Id;
   const CHAR8 *Name;
   const PAGE_TABLES *Tables;  // its layout tables and property blocks
   UINT32 TableCount;
@@ -78,15 +78,15 @@ struct PAGE_DESCRIPTOR {
   PAGE_ROUTINE ReloadDefaults;
 };
 
-// The list, one descriptor per page id in the order of PAGE_ID.
+// The list, one descriptor per page id in the order of FRONT_END_PAGE.
 extern const PAGE_DESCRIPTOR FrontEndPages[PAGE_COUNT];
 
 // The descriptor of a page id (null for an id outside the list).
-const PAGE_DESCRIPTOR *FindPage(PAGE_ID Id);
+const PAGE_DESCRIPTOR *FindPage(FRONT_END_PAGE Id);
 // The page's tree, or null while it is not built.
-WidgetNode *PageRoot(PAGE_ID Id);
+WidgetNode *PageRoot(FRONT_END_PAGE Id);
 // Shows the page through its show routine; FALSE (nothing shown) when the
 // page has none yet.
-BOOLEAN OpenPage(PAGE_ID Id, NodeItem *Item);
+BOOLEAN OpenPage(FRONT_END_PAGE Id, NodeItem *Item);
 // Runs one of the page's save or defaults routines when it has it.
-VOID RunPageRoutine(PAGE_ID Id, PAGE_ROUTINE PAGE_DESCRIPTOR::*Routine);
+VOID RunPageRoutine(FRONT_END_PAGE Id, PAGE_ROUTINE PAGE_DESCRIPTOR::*Routine);

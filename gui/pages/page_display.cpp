@@ -1,5 +1,7 @@
 #include "gui/pages/page_display.h"
 
+#include "gui/pages/front_end_state.h"
+#include "gui/pages/page_upcalls.h"
 #include "gui/framework/controls/option_row.h"
 
 #include "engine/callbacks.h"
@@ -11,9 +13,6 @@
 #include "gui/framework/input_manager.h"
 #include "gui/framework/screen.h"
 #include "gui/framework/timer.h"
-#include "gui/pages/front_end_main.h"
-#include "gui/pages/engine/item_events.h"
-#include "gui/pages/engine/item_values.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
 
@@ -39,17 +38,6 @@ CPlainNodeWidget::CPlainNodeWidget() {
 CFanCurvePreview::CFanCurvePreview(CWidget *ParentWidget) : CControl(ParentWidget) {}
 
 namespace {
-
-// Widget ids of the pages on the desktop: one per page item, from a
-// counter, so that no two pages share one whatever their addresses are.
-struct PAGE_ID {
-  NodeItem *Item;
-  UINT32 Id;
-};
-PAGE_ID *PageIds = nullptr;
-UINT32 PageIdCount = 0;
-UINT32 PageIdCapacity = 0;
-UINT32 NextPageId = PAGE_WIDGET_ID_FIRST;
 
 BOOLEAN IsPageContainerType(UINT32 Type) {
   return Type == LAYOUT_PAGE_CONTAINER || Type == LAYOUT_SLIDING_PAGE || Type == LAYOUT_SETUP_PAGE_CONTAINER;
@@ -107,39 +95,6 @@ VOID CreateNodeWidgets(WidgetNode *Node) {
 }
 
 }  // namespace
-
-UINT32 PageWidgetId(NodeItem *Item, BOOLEAN Assign) {
-  if (Item == nullptr || Item == NO_NODE_ITEM) return 0;
-  for (UINT32 i = 0; i < PageIdCount; ++i)
-    if (PageIds[i].Item == Item) return PageIds[i].Id;
-  if (!Assign) return 0;
-  if (PageIdCount == PageIdCapacity) {
-    const UINT32 capacity = PageIdCapacity == 0 ? 16 : PageIdCapacity * 2;
-    PAGE_ID *grown = static_cast<PAGE_ID *>(HeapAllocArray(capacity, sizeof(PAGE_ID)));
-    if (grown == nullptr) return 0;
-    if (PageIds != nullptr) CopyBytes(grown, PageIds, PageIdCount * sizeof(PAGE_ID));
-    HeapFree(PageIds);
-    PageIds = grown;
-    PageIdCapacity = capacity;
-  }
-  PageIds[PageIdCount++] = {Item, NextPageId++};
-  return PageIds[PageIdCount - 1].Id;
-}
-
-VOID ForgetPageWidgetId(NodeItem *Item) {
-  for (UINT32 i = 0; i < PageIdCount; ++i) {
-    if (PageIds[i].Item != Item) continue;
-    PageIds[i] = PageIds[--PageIdCount];
-    return;
-  }
-}
-
-VOID ForgetPageWidgetIds() {
-  HeapFree(PageIds);
-  PageIds = nullptr;
-  PageIdCount = PageIdCapacity = 0;
-  NextPageId = PAGE_WIDGET_ID_FIRST;
-}
 
 BOOLEAN IsFactoryLayoutType(UINT32 TypeId) {
   return (TypeId >= LAYOUT_TEXT && TypeId <= LAYOUT_LINK_ROW) || (TypeId >= LAYOUT_PAGE_CONTAINER && TypeId <= LAYOUT_SETUP_PAGE_CONTAINER);
@@ -199,7 +154,7 @@ VOID BindNodeWidget(WidgetNode *Node) {
   if (Node->Properties != nullptr) control->ApplyProperties(Node->Properties);
   NodeItem *item = ItemOf(Node);
   if (item == nullptr) return;
-  if (Node->Clickable || (item->Class == ITEM_CLASS_ENGINE && Node->LayoutTypeId == LAYOUT_TEXT)) control->SetItemCallback(OnItemEvent);
+  if (Node->Clickable || (item->Class == ITEM_CLASS_ENGINE && Node->LayoutTypeId == LAYOUT_TEXT)) control->SetItemCallback(PageUpcalls.OnItemEvent);
 }
 
 VOID UpdateNodeOptions(WidgetNode *Node) {
@@ -207,7 +162,7 @@ VOID UpdateNodeOptions(WidgetNode *Node) {
   if (control == nullptr) return;
   if (Node->SubStyle != 0) {
     VOID *bound = nullptr;
-    BuildNodeOptions(Node, &bound);
+    PageUpcalls.BuildNodeOptions(Node, &bound);
     control->SetSubStyle((INT32)Node->SubStyle);
     control->SetBoundValue(bound);
   }
@@ -220,7 +175,7 @@ VOID UpdateNodeValue(WidgetNode *Node) {
   if (Node == nullptr || Node->ValueStyle == 0) return;
   VOID *data = nullptr;
   UINT32 length = 0;
-  GetNodeItemText(ItemOf(Node), &data, &length);
+  PageUpcalls.GetNodeItemText(ItemOf(Node), &data, &length);
   CControl *control = ControlOf(Node);
   if (control == nullptr) {
     HeapFree(data);
@@ -273,7 +228,7 @@ VOID UpdateNodeTextState(WidgetNode *Node) {
   UINT8 state = ITEM_CONDITION_NORMAL;
   NodeItem *item = ItemOf(Node);
   if (item != nullptr) {
-    GetItemConditionState(&state, item);
+    PageUpcalls.GetItemConditionState(&state, item);
     item->Condition = state;
   }
   CControl *control = ControlOf(Node);

@@ -1,4 +1,4 @@
-// The front end's pages, one descriptor each, in the order of PAGE_ID. The
+// The front end's pages, one descriptor each, in the order of FRONT_END_PAGE. The
 // static pages are built in the order they stand here (the front end's
 // start: the front page, the confirm page, the boot priority page, the
 // password dialog, the boot menu, then the other dialogs).
@@ -9,7 +9,10 @@
 #include "gui/pages/modes/advanced_mode.h"
 #include "gui/pages/modes/advanced_tables.h"
 #include "gui/pages/modes/front_page.h"
+#include "gui/pages/engine/item_events.h"
+#include "gui/pages/engine/item_values.h"
 #include "gui/pages/page_descriptor.h"
+#include "gui/pages/page_upcalls.h"
 
 namespace {
 
@@ -61,8 +64,8 @@ VOID ShowExitPage(NodeItem *Item) {
 
 const PAGE_DESCRIPTOR FrontEndPages[PAGE_COUNT] = {
     PAGE(PAGE_BLANK, "blank page", BlankTables, nullptr, nullptr, nullptr, nullptr, 0),
-    PAGE(PAGE_FRONT, "front page", FrontTables, BuildFrontPage, ReleaseFrontPages, nullptr, &FrontPageRoot,
-         PAGE_STATIC | PAGE_GIVE_WIDGETS),
+    {PAGE_FRONT, "front page", FrontTables, COUNT(FrontTables), BuildFrontPage, ReleaseFrontPages, nullptr, &FrontPageRoot,
+     PAGE_STATIC | PAGE_GIVE_WIDGETS, nullptr, SaveLayoutOrder, nullptr, nullptr},
     PAGE(PAGE_CONFIRM, "confirm page", ConfirmTables, BuildConfirmPage, ReleaseConfirmBoxPage, nullptr, &ConfirmPageRoot, PAGE_STATIC),
     PAGE(PAGE_BOOT_PRIORITY, "boot priority page", BootPriorityTables, BuildBootPriorityPage, nullptr, nullptr, &BootPriorityRoot,
          PAGE_STATIC | PAGE_GIVE_WIDGETS),
@@ -76,7 +79,7 @@ const PAGE_DESCRIPTOR FrontEndPages[PAGE_COUNT] = {
          PAGE_STATIC),
     PAGE(PAGE_TEXT_POPUP, "text entry popup", TextPopupTables, BuildTextInputPage, nullptr, nullptr, &TextPopupDialog.TextPopupRoot,
          PAGE_STATIC),
-    PAGE(PAGE_ADVANCED, "advanced mode", AdvancedTables, BuildAdvancedMode, ReleaseAdvancedMode, nullptr, &AdvancedRoot, 0),
+    PAGE(PAGE_ADVANCED, "advanced mode", AdvancedTables, BuildAdvancedMode, ReleaseAdvancedMode, nullptr, &AdvancedMode.AdvancedRoot, 0),
     PAGE(PAGE_EXIT, "exit page", ExitTables, BuildExitPage, ReleaseExitPages, ShowExitPage, &ExitPageRoot, 0),
     PAGE(PAGE_EVENT_LOG, "last modified page", EventLogTables, BuildEventLogPage, nullptr, OpenEventLogPage, &EventLogPageRoot, 0),
     PAGE_TO_COME(PAGE_KIV, "KIV page"),
@@ -89,4 +92,11 @@ const PAGE_DESCRIPTOR FrontEndPages[PAGE_COUNT] = {
     PAGE_TO_COME(PAGE_DATE_TIME, "date and time page"),
     PAGE_TO_COME(PAGE_FLASH_TOOL, "flash tool"),
     PAGE_TO_COME(PAGE_INTERNET_UPDATE, "internet update page"),
+};
+
+const PAGE_UPCALLS PageUpcalls = {
+    GetNodeItemText,         BuildNodeOptions,        GetItemConditionState, OnItemEvent,
+    OpenAdvancedPage,        FindOpenAdvancedPage,    AdvancedFormNode,      ShowHelpText,
+    ShowRowHelp,             FrontPageOrderValue,     BootPriorityOrderValue, ActionExitWithoutSaving,
+    ReopenPasswordDialog,    StartFrontEndSession,    EndFrontEndSession,
 };

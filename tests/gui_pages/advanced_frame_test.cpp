@@ -30,7 +30,7 @@ using staytest::gOnTick;
 
 CWidget *Focused() { return GetPointerDispatcher()->Focus->GetFocused(); }
 
-WidgetNode *TabRow() { return FindNodeById(AdvancedRoot, FRAME_NODE_TABS); }
+WidgetNode *TabRow() { return FindNodeById(AdvancedMode.AdvancedRoot, FRAME_NODE_TABS); }
 
 // The index of the tab that has the focus, or -1.
 WidgetNode *NodeOfWidget(WidgetNode *n, CWidget *w) {
@@ -94,8 +94,8 @@ void Frame() {
   EXPECT_EQ(list->StopAtEnds, 0);
   for (WidgetNode *tab = row->FirstChild; tab != nullptr; tab = tab->Next)
     EXPECT_EQ(tab->Widget->GetWidget()->GetParent(), list->GetInnerWidget());
-  EXPECT_EQ(FindNodeById(AdvancedRoot, 30732)->LayoutTypeId, LAYOUT_HORIZONTAL_LIST);
-  WidgetNode *clockNode = FindNodeById(AdvancedRoot, 30729);
+  EXPECT_EQ(FindNodeById(AdvancedMode.AdvancedRoot, 30732)->LayoutTypeId, LAYOUT_HORIZONTAL_LIST);
+  WidgetNode *clockNode = FindNodeById(AdvancedMode.AdvancedRoot, 30729);
   ASSERT_NE(clockNode, nullptr);
   ASSERT_NE(clockNode->Widget, nullptr);
   auto *clock = static_cast<CClockControl *>(clockNode->Widget);
@@ -114,7 +114,7 @@ TEST_F(AdvancedFrameTest, TheBottomBarsButtonsOpenTheChangeLogAndTheHelp) {
   gOnTick = [&](int tick) {
     if (tick != 1) return;
     auto click = [](INT32 nodeId) {
-      WidgetNode *node = FindNodeById(AdvancedRoot, nodeId);
+      WidgetNode *node = FindNodeById(AdvancedMode.AdvancedRoot, nodeId);
       ASSERT_NE(node, nullptr) << nodeId;
       EXPECT_EQ(node->Clickable, 1) << nodeId;
       UINT32 event = 9;
@@ -123,12 +123,12 @@ TEST_F(AdvancedFrameTest, TheBottomBarsButtonsOpenTheChangeLogAndTheHelp) {
     click(30770);
     EXPECT_NE(EventLogPageRoot, nullptr);
     EXPECT_EQ(ShownPageNode, EventLogPageRoot) << "Last Modified";
-    ShowPage(AdvancedRoot, nullptr);
+    ShowPage(AdvancedMode.AdvancedRoot, nullptr);
     LastConfirmCode = 0;
     click(30733);
     EXPECT_EQ(ShownPageNode, ConfirmPageRoot) << "Hot Keys";
     EXPECT_EQ(LastConfirmCode, CONFIRM_MESSAGE);
-    ShowPage(AdvancedRoot, nullptr);
+    ShowPage(AdvancedMode.AdvancedRoot, nullptr);
     ran = true;
   };
   EXPECT_EQ(Stay(2), EFI_SUCCESS);
@@ -155,8 +155,8 @@ TEST_F(AdvancedFrameTest, LeftAndRightOpenTheNeighbouringTabsFromAnywhereInAPage
            for (WidgetNode *t = TabRow()->FirstChild; t != nullptr; t = t->Next) tabs.push_back(ItemOf(t));
          bool inPage = false;
          for (CWidget *w = Focused(); w != nullptr; w = w->GetParent())
-           if (w == CurrentAdvancedPage->Widget->GetWidget()) inPage = true;
-         seen.push_back({CurrentFormId, FocusedTab(), inPage, AdvancedFocusItem});
+           if (w == AdvancedMode.CurrentAdvancedPage->Widget->GetWidget()) inPage = true;
+         seen.push_back({AdvancedMode.CurrentFormId, FocusedTab(), inPage, AdvancedMode.AdvancedFocusItem});
        });
   ASSERT_EQ(tabs.size(), 6u);
   ASSERT_EQ(seen.size(), 8u);

@@ -30,7 +30,7 @@ class AdvancedRowsTest : public PagesTest {
     ASSERT_EQ(GetPageRecord(pages[1], &deeper), EFI_SUCCESS);
     deeper->ParentPageIndex = pages[0];
     BuildAdvancedFrame();
-    ASSERT_NE(AdvancedRoot, nullptr);
+    ASSERT_NE(AdvancedMode.AdvancedRoot, nullptr);
   }
   void TearDown() override {
     ReleaseAdvancedMode();

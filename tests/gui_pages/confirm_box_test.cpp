@@ -81,7 +81,7 @@ class ConfirmStayTest : public FrontEndStayTest {
     gOnTick = [steps](int tick) {
       if (tick != 2) return;
       ASSERT_NE(ConfirmPageRoot, nullptr);
-      ASSERT_EQ(ShownPageNode, AdvancedRoot);
+      ASSERT_EQ(ShownPageNode, AdvancedMode.AdvancedRoot);
       steps();
     };
     return Stay(iterations);
@@ -107,7 +107,7 @@ TEST_F(ConfirmStayTest, AQuestionFillsThePageAndCancelGoesBack) {
               EXPECT_EQ(PayloadOf(CONFIRM_NODE_CANCEL)->StringId, STR_CANCEL);
               EXPECT_EQ(PayloadOf(CONFIRM_NODE_CANCEL)->Value, CONFIRM_SAVE_SETUP_VALUES);
               Press(CONFIRM_NODE_CANCEL);
-              EXPECT_EQ(ShownPageNode, AdvancedRoot);
+              EXPECT_EQ(ShownPageNode, AdvancedMode.AdvancedRoot);
               EXPECT_EQ(ChangesSaved, 0);
             }),
             EFI_SUCCESS);
@@ -139,7 +139,7 @@ TEST_F(ConfirmStayTest, ThePageOnTheScreen) {
       EXPECT_NEAR(label->GetX() + label->GetWidth() / 2, view->GetWidth() / 2, 1) << id;
       EXPECT_NEAR(label->GetY() + label->GetHeight() / 2, view->GetHeight() / 2, 1) << id;
     }
-    ShowPage(AdvancedRoot, nullptr);
+    ShowPage(AdvancedMode.AdvancedRoot, nullptr);
   };
   EXPECT_EQ(Stay(8), EFI_SUCCESS);
 }
@@ -162,7 +162,7 @@ TEST_F(ConfirmStayTest, TheMessageBoxes) {
               ModalSinglePass = 1;
               EXPECT_EQ(ShowMessageBox(&kWarning, MESSAGE_BOX_OK), 1u);
               EXPECT_EQ(DialogModal, 0);
-              EXPECT_EQ(ShownPageNode, AdvancedRoot);
+              EXPECT_EQ(ShownPageNode, AdvancedMode.AdvancedRoot);
               ok = ConfirmNodeOf(CONFIRM_NODE_OK);
               ASSERT_NE(ConfirmNodeOf(CONFIRM_NODE_CANCEL), nullptr) << "both buttons again";
               EXPECT_EQ(ReadU32(ok->Properties->Value), CONFIRM_OK_X);
@@ -207,7 +207,7 @@ TEST_F(ConfirmStayTest, EachAnswerInTheCacheAndInNvram) {
               EXPECT_EQ(StoredSetup(sim::setup::kSerialPort), serial ^ 1);
               EXPECT_EQ(ChangesSaved, 1);
               EXPECT_EQ(GetInputManager()->QuitMainLoop, 0);
-              EXPECT_EQ(ShownPageNode, AdvancedRoot);
+              EXPECT_EQ(ShownPageNode, AdvancedMode.AdvancedRoot);
 
               // Load previous values: the unsaved change is gone from the cache.
               WriteSetup(sim::setup::kNumLock, numLock ^ 1);
@@ -366,7 +366,7 @@ TEST_F(ConfirmStayTest, ASaveWhoseSetVariableFails) {
                 EXPECT_EQ(PayloadOf(CONFIRM_NODE_TITLE)->StringId, STR_ERROR) << "the failure was shown";
                 EXPECT_EQ(PayloadOf(CONFIRM_NODE_TEXT)->StringId, STR_SAVE_FAILED);
                 EXPECT_EQ(DialogModal, 0);
-                EXPECT_EQ(ShownPageNode, AdvancedRoot);
+                EXPECT_EQ(ShownPageNode, AdvancedMode.AdvancedRoot);
                 EXPECT_EQ(GetInputManager()->QuitMainLoop, 0);
                 EXPECT_EQ(ChangesPending, 0);
                 EXPECT_EQ(ChangesSaved, 0);
@@ -391,9 +391,9 @@ TEST_F(ConfirmStayTest, UnknownCodesGoBack) {
                   Press(button);
                   // Ok goes back; Cancel shows the front page, which becomes
                   // the page to go back to.
-                  EXPECT_EQ(ShownPageNode, button == CONFIRM_NODE_OK ? AdvancedRoot : FrontPageRoot);
-                  Session.ReturnPage = AdvancedRoot;
-                  Session.ReturnItem = ItemOf(AdvancedRoot);
+                  EXPECT_EQ(ShownPageNode, button == CONFIRM_NODE_OK ? AdvancedMode.AdvancedRoot : FrontPageRoot);
+                  Session.ReturnPage = AdvancedMode.AdvancedRoot;
+                  Session.ReturnItem = ItemOf(AdvancedMode.AdvancedRoot);
                   EXPECT_EQ(GetInputManager()->QuitMainLoop, 0);
                   EXPECT_EQ(GetInputManager()->QuitModalLoop, 0);
                 }
@@ -466,7 +466,7 @@ TEST_F(ConfirmStayTest, ClearingAPassword) {
               std::vector<UINT8> now(width, 0xEE);
               ReadCachedValue(password->VariableIndex, offset, width, now.data(), FALSE);
               EXPECT_EQ(now, std::vector<UINT8>(width, 0));
-              EXPECT_EQ(ShownPageNode, AdvancedRoot);
+              EXPECT_EQ(ShownPageNode, AdvancedMode.AdvancedRoot);
             }),
             EFI_SUCCESS);
 }
@@ -528,11 +528,11 @@ TEST_F(ConfirmStayTest, EachHotkeyFromAPage) {
                   {"ESC on the confirm page", kConfirm, SCAN_ESC, 0, 0, 0, kAdvanced},
               };
               auto root = [](Page p) {
-                return p == kAdvanced ? AdvancedRoot : p == kBlank ? &BlankPage : p == kExit ? ExitPageRoot : ConfirmPageRoot;
+                return p == kAdvanced ? AdvancedMode.AdvancedRoot : p == kBlank ? &BlankPage : p == kExit ? ExitPageRoot : ConfirmPageRoot;
               };
               for (const Case &c : cases) {
                 SCOPED_TRACE(c.name);
-                Session.ReturnPage = AdvancedRoot;
+                Session.ReturnPage = AdvancedMode.AdvancedRoot;
                 Session.ReturnItem = nullptr;
                 ShowPage(root(c.page), nullptr);
                 ASSERT_EQ(ShownPageNode, root(c.page));
@@ -546,7 +546,7 @@ TEST_F(ConfirmStayTest, EachHotkeyFromAPage) {
                   EXPECT_EQ(PayloadOf(CONFIRM_NODE_TEXT)->StringId, STR_FRONT_END_HELP_TEXT);
                 }
               }
-              ShowPage(AdvancedRoot, nullptr);
+              ShowPage(AdvancedMode.AdvancedRoot, nullptr);
             }),
             EFI_SUCCESS);
 }

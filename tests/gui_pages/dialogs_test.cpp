@@ -410,7 +410,7 @@ TEST_F(DialogsTest, ANumberOutOfRangeShowsTheInvalidRangeBox) {
         if (WidgetNode *f = inputBox(c)) return f;
       return nullptr;
     };
-    WidgetNode *node = inputBox(CurrentAdvancedPage);
+    WidgetNode *node = inputBox(AdvancedMode.CurrentAdvancedPage);
     ASSERT_NE(node, nullptr) << "the timeout question's input box";
     auto *box = static_cast<CInputBoxControl *>(node->Widget);
     ASSERT_NE(box->ValueText, nullptr);

@@ -644,7 +644,7 @@ TEST_F(ListsTest, OpenPagesFollowTheNewRecords) {
   // Stand-ins for stale records.
   for (WidgetNode *row : before) SetPayloadForTest(row, nullptr);
   before[2]->Item->Payload = const_cast<VOID *>(oldCopy);
-  CurrentAdvancedPage = &pageNode;
+  AdvancedMode.CurrentAdvancedPage = &pageNode;
   RebuildDynamicRows();
   std::vector<WidgetNode *> after = Children(f);
   ASSERT_EQ(after.size(), 5u);
@@ -657,7 +657,7 @@ TEST_F(ListsTest, OpenPagesFollowTheNewRecords) {
   EXPECT_EQ(after[4]->Item->Payload, controls[3]);
   EXPECT_EQ(f->Item->Payload, page);
   RemoveChildNode(&pageNode, f);
-  CurrentAdvancedPage = nullptr;
+  AdvancedMode.CurrentAdvancedPage = nullptr;
 }
 
 }  // namespace

@@ -469,7 +469,7 @@ TEST_F(ExitPageStayTest, CancelLeavesEverythingAsItWas) {
     } else if (tick == 6) {
       WidgetNode *cancel = FindNodeById(ExitPageRoot, EXIT_NODE_CANCEL);
       static_cast<BoardItemData *>(ItemOf(cancel)->Payload)->Handler(ItemOf(cancel));
-      back = ShownPageNode == Session.ReturnPage && Session.ReturnPage == AdvancedRoot;
+      back = ShownPageNode == Session.ReturnPage && Session.ReturnPage == AdvancedMode.AdvancedRoot;
     }
   };
   EXPECT_EQ(Stay(12), EFI_SUCCESS);

@@ -173,7 +173,7 @@ TEST_F(FrontEndStayTest, ASessionOpensOnTheFirstEnginePageAndTheStayEndsWithoutA
                PostManagerProtocol.ShowPostPopupMenu == ShowOptionListPopup &&
                PostManagerProtocol.RunPostProgressBox == PostManagerProgressHook &&
                PostManagerProtocol.StartProgressBar != StartProgressBar && PostManagerProtocol.StepProgressBar != StepProgressBar;
-    onAdvanced = AdvancedRoot != nullptr && ShownPageNode == AdvancedRoot && Session.ReturnPage == AdvancedRoot;
+    onAdvanced = AdvancedMode.AdvancedRoot != nullptr && ShownPageNode == AdvancedMode.AdvancedRoot && Session.ReturnPage == AdvancedMode.AdvancedRoot;
     EFI_GRAPHICS_OUTPUT_BLT_PIXEL p = Pixel(600, 600);
     drawn = p.Red == 0x14 && p.Green == 0x20 && p.Blue == 0x2E;
   };
@@ -194,8 +194,8 @@ TEST_F(FrontEndStayTest, ASessionOpensOnTheFirstEnginePageAndTheStayEndsWithoutA
   ASSERT_NE(Session.SessionStartCache, nullptr);
   EXPECT_EQ(Session.SessionStartCacheCount, GetVariableCount());
   EXPECT_EQ(Session.SessionStartCache[sim::var::kSetup].Size, 444u);
-  EXPECT_NE(AdvancedPageIndex, 0xFFFF);
-  EXPECT_EQ(CurrentEnginePage, AdvancedPageIndex);
+  EXPECT_NE(AdvancedMode.AdvancedPageIndex, 0xFFFF);
+  EXPECT_EQ(CurrentEnginePage, AdvancedMode.AdvancedPageIndex);
   EFI_GRAPHICS_OUTPUT_BLT_PIXEL p = Pixel(600, 600);
   EXPECT_EQ(p.Red | p.Green | p.Blue, 0) << "the screen is cleared at the end";
 
@@ -328,7 +328,7 @@ TEST_F(FrontEndStayTest, TheFlashUpdateBootModeAndEnterKivUpdateOpenTheFlashTool
   for (const std::string &t : machine_->status_code()->DebugTexts()) opened += t == "front end: the flash tool is not part of this build\n";
   EXPECT_EQ(opened, 2u);
   EXPECT_EQ(Session.SessionStartCache, nullptr) << "no session was started";
-  EXPECT_EQ(AdvancedRoot, nullptr);
+  EXPECT_EQ(AdvancedMode.AdvancedRoot, nullptr);
 }
 
 // A boot menu asked for before setup: the pop-up, "Enter Setup" chosen, the

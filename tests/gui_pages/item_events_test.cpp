@@ -72,7 +72,7 @@ class EventsTest : public PagesTest {
     }
     Session.ReturnPage = &root;
     WidgetNode *row = BuildControlRow(form, Question(id));
-    CurrentAdvancedPage = form;
+    AdvancedMode.CurrentAdvancedPage = form;
     return row;
   }
   WidgetNode root{};

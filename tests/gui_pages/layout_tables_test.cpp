@@ -26,7 +26,7 @@ std::vector<const PAGE_TABLES *> AllPageTables() {
 
 TEST(PageList, EveryIdHasItsDescriptorAndPagesToComeOpenNothing) {
   for (UINT32 id = 0; id < PAGE_COUNT; ++id) {
-    const PAGE_DESCRIPTOR *page = FindPage(static_cast<PAGE_ID>(id));
+    const PAGE_DESCRIPTOR *page = FindPage(static_cast<FRONT_END_PAGE>(id));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->Id, id) << page->Name << ": the list stands in the order of the ids";
     ASSERT_NE(page->Name, nullptr);

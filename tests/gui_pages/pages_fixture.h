@@ -35,12 +35,12 @@ class PagesTest : public cfgtest::ConfigTest {
     form = nullptr;
     Session.ReturnPage = nullptr;
     Session.ReturnItem = nullptr;
-    CurrentAdvancedPage = nullptr;
-    AdvancedRoot = nullptr;
+    AdvancedMode.CurrentAdvancedPage = nullptr;
+    AdvancedMode.AdvancedRoot = nullptr;
     ChangesPending = 0;
     StaticPagesDirty = 0;
     LastConfirmCode = 0;
-    PageDepthTracking = 0;
+    AdvancedMode.PageDepthTracking = 0;
     LanguageList = nullptr;
     LanguageCount = 0;
     ConfigTest::TearDown();

@@ -1,6 +1,5 @@
 #include "gui/pages/dialogs/confirm_box.h"
 
-#include "gui/pages/dialogs/exit_page.h"
 
 #include "engine/callbacks.h"
 #include "engine/defaults.h"
@@ -12,22 +11,19 @@
 #include "engine/setup_data.h"
 #include "engine/strings/engine_strings.h"
 #include "engine/variable_cache.h"
+#include "gui/pages/dialogs/dialog_state.h"
+#include "gui/pages/front_end_state.h"
+#include "gui/pages/page_upcalls.h"
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/layout_ids.h"
 #include "gui/framework/heap.h"
 #include "gui/framework/input_manager.h"
 #include "gui/pages/dialogs/dialog_look.h"
 #include "gui/pages/engine/engine_rows.h"
-#include "gui/pages/front_end_main.h"
-#include "gui/pages/engine/item_events.h"
 #include "gui/pages/engine/item_values.h"
 #include "gui/pages/page_display.h"
 #include "gui/pages/page_descriptor.h"
 #include "gui/framework/controls/option_list.h"
-#include "gui/pages/dialogs/dialogs.h"
-#include "gui/pages/features/hotkeys.h"
-#include "gui/pages/modes/advanced_mode.h"
-#include "gui/pages/modes/front_page.h"
 #include "post/hdd_security.h"
 #include "post/setup_services.h"
 #include "support/base_lib.h"
@@ -112,7 +108,8 @@ const UINT32 ConfirmPagePropertyCount = sizeof(ConfirmPageProperties) / sizeof(C
 
 namespace {
 
-// The flash tool, when it is part of the build.
+// The exit page, and the flash tool when it is part of the build.
+VOID ShowExitPage() { (VOID)OpenPage(PAGE_EXIT, nullptr); }
 VOID OpenFlashTool() { (VOID)OpenPage(PAGE_FLASH_TOOL, nullptr); }
 
 }  // namespace
@@ -121,7 +118,7 @@ const OEM_ACTION_ROW OemActionTable[] = {
     {39, OpenFlashTool},
     {1, ConfirmSaveAndExit},
     {2, ConfirmExitWithoutSaving},
-    {9, OpenExitPage},
+    {9, ShowExitPage},
     {10, ConfirmResetWithoutSaving},
     {3, ConfirmSaveSetupValues},
     {4, ConfirmLoadPreviousValues},
@@ -199,22 +196,22 @@ VOID ShowReturnPage() { ShowPage(Session.ReturnPage, Session.ReturnItem); }
 // After defaults or earlier values were loaded: the advanced page focused on
 // the item it remembers, any other page on its return item.
 VOID ShowReturnPageAfterReload() {
-  ShowPage(Session.ReturnPage, Session.ReturnPage != nullptr && Session.ReturnPage == AdvancedRoot && AdvancedFocusItem != nullptr ? AdvancedFocusItem : Session.ReturnItem);
+  ShowPage(Session.ReturnPage, Session.ReturnPage != nullptr && Session.ReturnPage == AdvancedMode.AdvancedRoot && AdvancedMode.AdvancedFocusItem != nullptr ? AdvancedMode.AdvancedFocusItem : Session.ReturnItem);
 }
 // The front page when it exists; until it does, the page the box came from.
 VOID ShowFrontPage(BOOLEAN MakeReturnPage) {
-  if (FrontPageRoot == nullptr) {
+  if (PageRoot(PAGE_FRONT) == nullptr) {
     ShowReturnPage();
     return;
   }
   if (MakeReturnPage) {
-    Session.ReturnPage = FrontPageRoot;
-    Session.ReturnItem = ItemOf(FrontPageRoot);
+    Session.ReturnPage = PageRoot(PAGE_FRONT);
+    Session.ReturnItem = ItemOf(PageRoot(PAGE_FRONT));
   }
-  ShowPage(FrontPageRoot, ItemOf(FrontPageRoot));
+  ShowPage(PageRoot(PAGE_FRONT), ItemOf(PageRoot(PAGE_FRONT)));
 }
 
-BOOLEAN OnAdvancedPage() { return ShownPageNode != nullptr && ShownPageNode == AdvancedRoot; }
+BOOLEAN OnAdvancedPage() { return ShownPageNode != nullptr && ShownPageNode == AdvancedMode.AdvancedRoot; }
 BOOLEAN OnKivPage() { return ShownPageNode != nullptr && ShownPageNode == PageRoot(PAGE_KIV); }
 
 // A save: SaveChangesQuiet, its failure reported to the user (nothing
@@ -232,7 +229,7 @@ BOOLEAN SaveAndReport() {
 // Codes 1 and 9: the front page order, the KIV page's profile and boot
 // order, then the save; the main loop ends only when the save succeeded.
 BOOLEAN SaveAndLeave() {
-  SaveLayoutOrder();
+  RunPageRoutine(PAGE_FRONT, &PAGE_DESCRIPTOR::Commit);  // the front page's order
   if (Session.ReturnPage != nullptr && Session.ReturnPage == PageRoot(PAGE_KIV)) {
     RunPageRoutine(PAGE_KIV, &PAGE_DESCRIPTOR::Apply);
     RunPageRoutine(PAGE_KIV, &PAGE_DESCRIPTOR::Commit);
@@ -437,9 +434,9 @@ VOID FrontEndAction(FRONT_END_ACTION Action) {
     case FRONT_END_CONFIRM_RESET_WITHOUT_SAVING: ConfirmResetWithoutSaving(); return;
     case FRONT_END_CONFIRM_SAVE_AND_EXIT: ConfirmSaveAndExit(); return;
     case FRONT_END_CONFIRM_EXIT_WITHOUT_SAVING: ConfirmExitWithoutSaving(); return;
-    case FRONT_END_EXIT_WITHOUT_SAVING: (VOID)ActionExitWithoutSaving(); return;  // EFI_UNSUPPORTED: a parent form was opened
+    case FRONT_END_EXIT_WITHOUT_SAVING: (VOID)PageUpcalls.ActionExitWithoutSaving(); return;  // EFI_UNSUPPORTED: a parent form was opened
     case FRONT_END_OPEN_FLASH_TOOL: OpenFlashTool(); return;
-    case FRONT_END_OPEN_EXIT_PAGE: OpenExitPage(); return;
+    case FRONT_END_OPEN_EXIT_PAGE: ShowExitPage(); return;
     case FRONT_END_CONFIRM_SAVE_SETUP_VALUES: ConfirmSaveSetupValues(); return;
     case FRONT_END_CONFIRM_LOAD_PREVIOUS_VALUES: ConfirmLoadPreviousValues(); return;
     case FRONT_END_CONFIRM_LOAD_OPTIMIZED_DEFAULTS: ConfirmLoadOptimizedDefaults(); return;
@@ -496,12 +493,12 @@ VOID OnConfirmBoxResult(NodeItem *Item) {
     case CONFIRM_SAVE_BOOT_ORDER: WritePendingBootOrder(); return;
     case CONFIRM_LEAVE_ADVANCED_MODE:
       DiscardWorkingCache();
-      EndFrontEndSession();
+      PageUpcalls.EndFrontEndSession();
       ChangesSaved = 0;
       ShowFrontPage(TRUE);
       return;
     case CONFIRM_CLEAR_PASSWORD: ClearPassword(); return;
-    case CONFIRM_RETRY_PASSWORD: ReopenPasswordDialog(); return;
+    case CONFIRM_RETRY_PASSWORD: PageUpcalls.ReopenPasswordDialog(); return;
     case CONFIRM_MODAL_MESSAGE:
       EndModalMessage(0);
       if (Session.RebuiltListPage == 0) {
@@ -540,18 +537,18 @@ VOID OnDialogResult(NodeItem *Item) {
     case CONFIRM_NO_FILE_MESSAGE:
     case CONFIRM_OTHER_MESSAGE: ShowReturnPage(); return;
     case CONFIRM_SAVE_BOOT_ORDER:
-      if (BootPriorityRoot != nullptr) ShowPage(BootPriorityRoot, nullptr);
+      if (PageRoot(PAGE_BOOT_PRIORITY) != nullptr) ShowPage(PageRoot(PAGE_BOOT_PRIORITY), nullptr);
       else ShowReturnPage();
       return;
     case CONFIRM_FRONT_PAGE:
-      if (BootMenuRoot != nullptr) ShowPage(BootMenuRoot, nullptr);
+      if (PageRoot(PAGE_BOOT_MENU) != nullptr) ShowPage(PageRoot(PAGE_BOOT_MENU), nullptr);
       else ShowReturnPage();
       return;
     case CONFIRM_MODAL_MESSAGE:
       EndModalMessage(1);
       ShowReturnPage();
       return;
-    case CONFIRM_CLEAR_PASSWORD: ReopenPasswordDialog(); return;
+    case CONFIRM_CLEAR_PASSWORD: PageUpcalls.ReopenPasswordDialog(); return;
     default: ShowFrontPage(TRUE); return;
   }
 }
@@ -584,16 +581,10 @@ VOID OnF5LoadDefaults(VOID *Owner, VOID *Object, VOID *Data) {
 VOID OnF10SaveExit(VOID *Owner, VOID *Object, VOID *Data) {
   (VOID)Owner, (VOID)Object, (VOID)Data;
   RunPageRoutine(PAGE_KIV, &PAGE_DESCRIPTOR::Commit);
-  if (OnAdvancedPage() || OnKivPage()) OpenExitPage();
+  if (OnAdvancedPage() || OnKivPage()) ShowExitPage();
 }
 
 // ---- the pages' values ------------------------------------------------------------
-
-VOID RefreshAllPages() {
-  WidgetNode *const pages[] = {AdvancedRoot, PageRoot(PAGE_KIV), PageRoot(PAGE_FAN_TUNING), PageRoot(PAGE_FAVOURITES)};
-  for (WidgetNode *page : pages)
-    if (page != nullptr) RefreshNodeText(page);
-}
 
 BOOLEAN SetupSuppressesPageSlides() {
   UINT8 value = 0;

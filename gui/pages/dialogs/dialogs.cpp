@@ -19,14 +19,10 @@
 #include "gui/framework/widget.h"
 #include "gui/pages/dialogs/dialog_look.h"
 #include "gui/pages/engine/engine_rows.h"
-#include "gui/pages/front_end_main.h"
 #include "gui/pages/engine/item_values.h"
 #include "gui/pages/page_display.h"
 #include "gui/pages/front_end_state.h"
 #include "gui/pages/page_descriptor.h"
-#include "gui/pages/features/hotkeys.h"
-#include "gui/pages/modes/advanced_mode.h"
-#include "gui/pages/modes/front_page.h"
 #include "gui/framework/controls/option_list.h"
 #include "gui/pages/dialogs/confirm_box.h"
 #include "post/hdd_security.h"
@@ -39,10 +35,6 @@
 #include "support/pool.h"
 #include "uefi/system_table.h"
 
-OPTION_POPUP_STATE OptionPopupDialog = {};
-PROGRESS_STATE ProgressDialog = {};
-TEXT_POPUP_STATE TextPopupDialog = {};
-PASSWORD_STATE PasswordDialog = {};
 
 namespace {
 

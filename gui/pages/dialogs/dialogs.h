@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/message_text.h"
+#include "gui/pages/dialogs/dialog_state.h"
 #include "gui/pages/page_tree.h"
 #include "interfaces/driver/post_manager.h"
 
@@ -17,43 +18,7 @@ struct CONTROL_RECORD;
 
 // 1 while a modal dialog runs its loop (defined with the option list).
 extern UINT8 DialogModal;
-// The option list popup: its tree, the visible rows' tokens of OptionPopupHii
-// and the engine item bound to the list (the row chosen and whether one was
-// are the option list's, OptionPopupChoice and OptionPopupChosen).
-struct OPTION_POPUP_STATE {
-  WidgetNode *OptionPopupRoot;
-  UINT16 *OptionPopupValues;
-  UINT16 OptionPopupCount;
-  EFI_HII_HANDLE OptionPopupHii;
-  NodeItem *OptionPopupBoundItem;
-};
-extern OPTION_POPUP_STATE OptionPopupDialog;
-// The progress dialog: its tree, the last percentage (freed with the dialog)
-// and the dots after 100 %.
-struct PROGRESS_STATE {
-  WidgetNode *ProgressRoot;
-  UINT32 *ProgressValue;
-  UINT8 ProgressDots;
-};
-extern PROGRESS_STATE ProgressDialog;
-// The text entry popup: its tree and the caller's buffer with its limit in
-// characters.
-struct TEXT_POPUP_STATE {
-  WidgetNode *TextPopupRoot;
-  CHAR16 *TextPopupBuffer;
-  UINT16 TextPopupMaxLength;
-};
-extern TEXT_POPUP_STATE TextPopupDialog;
-// The password dialog: its tree, whether the edited question has a password,
-// the last check's result, and the item of the question its current field
-// edits (null: none).
-struct PASSWORD_STATE {
-  WidgetNode *PasswordRoot;
-  UINT8 PasswordStored;
-  UINT64 PasswordResult;
-  NodeItem *PasswordFieldItem;
-};
-extern PASSWORD_STATE PasswordDialog;
+// The state of each dialog is its record in dialog_state.h.
 // The dialog shown again for another try, the typed text of the field freed
 // (nothing yet).
 VOID ReopenPasswordDialog();

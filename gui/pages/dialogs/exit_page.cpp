@@ -1,5 +1,7 @@
 #include "gui/pages/dialogs/exit_page.h"
 
+#include "gui/pages/front_end_state.h"
+#include "gui/pages/page_descriptor.h"
 #include "gui/pages/dialogs/confirm_box.h"
 
 #include "engine/conditions.h"
@@ -17,8 +19,6 @@
 #include "gui/framework/input_manager.h"
 #include "gui/pages/dialogs/dialog_look.h"
 #include "gui/pages/engine/engine_rows.h"
-#include "gui/pages/front_end_main.h"
-#include "gui/pages/modes/front_page.h"
 #include "gui/pages/page_display.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
@@ -553,7 +553,7 @@ VOID SaveAndLogChanges(NodeItem *Item) {
   (VOID)Item;
   // The boot order and profile of the KIV page and the favourites are saved
   // by their pages once those exist.
-  SaveLayoutOrder();
+  RunPageRoutine(PAGE_FRONT, &PAGE_DESCRIPTOR::Commit);  // the front page's order
   const EFI_STATUS saved = SaveChangesQuiet();
   if (EFI_ERROR(saved) && saved != EFI_NOT_READY) {
     // Nothing or not everything reached NVRAM: say so and stay in setup, so

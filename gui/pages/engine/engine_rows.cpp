@@ -9,18 +9,13 @@
 #include "engine/screen.h"
 #include "engine/setup_data.h"
 #include "engine/variable_cache.h"
+#include "gui/pages/page_upcalls.h"
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/layout_ids.h"
 #include "gui/framework/heap.h"
-#include "gui/pages/engine/item_values.h"
 #include "gui/pages/front_end_state.h"
 #include "gui/pages/page_descriptor.h"
 #include "gui/framework/controls/option_list.h"
-#include "gui/pages/dialogs/confirm_box.h"
-#include "gui/pages/dialogs/dialogs.h"
-#include "gui/pages/features/hotkeys.h"
-#include "gui/pages/modes/front_page.h"
-#include "gui/pages/modes/advanced_mode.h"
 #include "post/boot_options.h"
 #include "post/hdd_security.h"
 #include "post/order_controls.h"
@@ -494,7 +489,7 @@ WidgetNode *BuildControlRow(WidgetNode *Parent, CONTROL_RECORD *Control) {
   if (Control == nullptr) return nullptr;
   WidgetNode *row = NewRowNode(ITEM_KIND_ROW, Control);
   if (row == nullptr) return nullptr;
-  row->Item->Handler = ShowRowHelp;
+  row->Item->Handler = PageUpcalls.ShowRowHelp;
   row->LayoutTypeId = LAYOUT_FLOW_CONTAINER;
   row->NodeId = ROW_NODE_CONTAINER;
   row->Clickable = 1;
@@ -793,7 +788,7 @@ VOID RebuildDynamicRows() {
   for (UINT32 p = 0; gPageTable != nullptr && p < gPageTable->Count; ++p) {
     PAGE_RECORD *page = nullptr;
     if (EFI_ERROR(GetPageRecord(p, &page))) continue;
-    WidgetNode *pageNode = FindOpenAdvancedPage(static_cast<UINT16>(p));
+    WidgetNode *pageNode = PageUpcalls.FindOpenAdvancedPage(static_cast<UINT16>(p));
     NodeItem *pageItem = ItemOf(pageNode);
     if (pageItem == nullptr) continue;
     const auto *shown = static_cast<const PAGE_RECORD *>(pageItem->Payload);
@@ -837,4 +832,17 @@ PAGE_RECORD *FindEnginePageOfItem(const ENGINE_PAGE_LOCATOR *Locator) {
   if (EFI_ERROR(FindPageByFormSetGuid(&Locator->FormSetGuid, static_cast<UINT16>(Locator->FormId), &index))) return nullptr;
   PAGE_RECORD *page = nullptr;
   return EFI_ERROR(GetPageRecord(index, &page)) ? nullptr : page;
+}
+
+WidgetNode *FindFormNode(WidgetNode *Node) {
+  if (Node == nullptr) return nullptr;
+  NodeItem *item = ItemOf(Node);
+  if (item != nullptr && item->Kind == ITEM_KIND_FORM) return Node;
+  for (WidgetNode *c = Node->FirstChild; c != nullptr; c = c->Next) {
+    WidgetNode *found = FindFormNode(c);
+    if (found == nullptr) continue;
+    CWidget *widget = found->Widget != nullptr ? found->Widget->GetWidget() : nullptr;
+    if (widget == nullptr || widget->IsVisible()) return found;
+  }
+  return nullptr;
 }

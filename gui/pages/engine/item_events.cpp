@@ -10,6 +10,7 @@
 #include "engine/save_changes.h"
 #include "engine/setup_data.h"
 #include "engine/variable_cache.h"
+#include "gui/pages/page_upcalls.h"
 #include "gui/framework/input_manager.h"
 #include "gui/framework/screen.h"
 #include "gui/pages/engine/engine_rows.h"
@@ -22,7 +23,6 @@
 #include "gui/pages/dialogs/confirm_box.h"
 #include "gui/pages/dialogs/dialogs.h"
 #include "gui/pages/features/hotkeys.h"
-#include "gui/pages/modes/advanced_mode.h"
 #include "interfaces/board/key_code.h"
 #include "post/boot_launch.h"
 #include "post/boot_menu.h"
@@ -40,8 +40,6 @@
 #include "uefi/runtime_services.h"
 
 UINT8 ItemEventRunning = 0;
-UINT8 StaticPagesDirty = 0;
-EFI_TIME EditedDate = {2024, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
 
 namespace {
 
@@ -97,8 +95,8 @@ VOID EndModalLoop() {
 VOID ShowReturnPage() { ShowPage(Session.ReturnPage, Session.ReturnItem); }
 
 VOID RefreshAdvancedPage() {
-  RefreshNodeText(CurrentAdvancedPage);
-  ApplyNodeUpdates(CurrentAdvancedPage);
+  RefreshNodeText(AdvancedMode.CurrentAdvancedPage);
+  ApplyNodeUpdates(AdvancedMode.CurrentAdvancedPage);
 }
 
 // The bytes an edit of the question writes: an ordered list its entries
@@ -247,10 +245,10 @@ VOID RefEvent(ENGINE_EDIT &Edit) {
     RebuildOptionListPopup(Edit.Item);
     const UINT16 question = IfrU16(Edit.Op, offsetof(IFR_QUESTION_OPCODE, Question.QuestionId));
     EFI_STATUS status = InvokeControlCallback(Edit.Control, question, 0, ENGINE_ACTION_CHANGING);
-    OpenAdvancedPage(status == EFI_SUCCESS || status == EFI_UNSUPPORTED ? Edit.Control->TargetPageIndex : Edit.Control->PageIndex);
+    PageUpcalls.OpenAdvancedPage(status == EFI_SUCCESS || status == EFI_UNSUPPORTED ? Edit.Control->TargetPageIndex : Edit.Control->PageIndex);
     return;
   }
-  if (!handled) OpenAdvancedPage(Edit.Control->TargetPageIndex);
+  if (!handled) PageUpcalls.OpenAdvancedPage(Edit.Control->TargetPageIndex);
 }
 
 VOID EngineValueEvent(NodeItem *Item, VOID *Argument) {
@@ -419,7 +417,7 @@ VOID BoardValueEvent(NodeItem *Item, VOID *Argument) {
 }
 
 PAGE_RECORD *CurrentAdvancedPageRecord() {
-  NodeItem *item = ItemOf(CurrentAdvancedPage);
+  NodeItem *item = ItemOf(AdvancedMode.CurrentAdvancedPage);
   if (item != nullptr && item->Payload != nullptr) return static_cast<PAGE_RECORD *>(item->Payload);
   PAGE_RECORD *page = nullptr;
   return EFI_ERROR(GetPageRecord(CurrentEnginePage, &page)) ? nullptr : page;
@@ -455,12 +453,12 @@ VOID CancelEvent(NodeItem *Item) {
         }
         ShowReturnPage();
       }
-      PageGoingBack = 1;
-      if (PageDepthTracking != 0 && PageDepth == 1) {
+      AdvancedMode.PageGoingBack = 1;
+      if (AdvancedMode.PageDepthTracking != 0 && AdvancedMode.PageDepth == 1) {
         PAGE_RECORD *top = FindEnginePage(BOARD_TOP_FORM_ID);
-        if (top != nullptr) OpenAdvancedPage(top->PageIndex);
+        if (top != nullptr) PageUpcalls.OpenAdvancedPage(top->PageIndex);
       } else if (parent > 1) {
-        OpenAdvancedPage(parent);
+        PageUpcalls.OpenAdvancedPage(parent);
       } else {
         // Esc on the top page: with the front page built, the question of
         // the Esc key, whose Ok leaves the advanced mode for the front page
@@ -498,7 +496,7 @@ VOID TickEvent(NodeItem *Item, const VOID *Argument) {
   if (Item == nullptr || Item->Kind != ITEM_KIND_ADVANCED_MODE) return;
   if (Session.ReturnPage == nullptr || PeriodicRefreshOn != 1) return;
   BOOLEAN changed = FALSE;
-  CountDownNodeRefresh(CurrentAdvancedPage, &changed);
+  CountDownNodeRefresh(AdvancedMode.CurrentAdvancedPage, &changed);
   if (changed) ApplyNodeUpdates(Session.ReturnPage);
 }
 
@@ -698,7 +696,7 @@ VOID OnItemEvent(UINT64 Cookie, UINT32 *Event, VOID *Argument) {
       if (item == nullptr) return;
       if (item->Class != ITEM_CLASS_ENGINE || item->Kind != ITEM_KIND_ROW) return;
       // A row that lost the focus (an argument) empties the help line.
-      if (Argument != nullptr) ShowHelpText(item, ReadU32(Argument));
+      if (Argument != nullptr) PageUpcalls.ShowHelpText(item, ReadU32(Argument));
       else if (item->Handler != nullptr) item->Handler(item);
       return;
     case ITEM_EVENT_VALUE:
@@ -756,15 +754,15 @@ VOID OpenSubPageOfControl(WidgetNode *FormNode, PAGE_RECORD *Page) {
 
 VOID ReopenCurrentForm(UINT16 PageIndex) {
   for (UINTN i = 0;; ++i) {
-    WidgetNode *form = AdvancedFormNode(i);
+    WidgetNode *form = PageUpcalls.AdvancedFormNode(i);
     if (form == nullptr) return;
     NodeItem *item = ItemOf(form);
     const auto *page = item != nullptr ? static_cast<PAGE_RECORD *>(item->Payload) : nullptr;
     if (page == nullptr || page->HiiHandle == PAGE_HANDLE_REMOVED || page->HiiHandle == ~0ull) continue;
     if (page->PageIndex != PageIndex) continue;
     // A page of the advanced mode opens within its frame.
-    if (AdvancedRoot != nullptr && FindOpenAdvancedPage(PageIndex) == form) {
-      OpenAdvancedPage(PageIndex);
+    if (AdvancedMode.AdvancedRoot != nullptr && PageUpcalls.FindOpenAdvancedPage(PageIndex) == form) {
+      PageUpcalls.OpenAdvancedPage(PageIndex);
       return;
     }
     OpenSubPageOfControl(form, const_cast<PAGE_RECORD *>(page));
@@ -773,7 +771,7 @@ VOID ReopenCurrentForm(UINT16 PageIndex) {
 }
 
 EFI_STATUS ActionExitWithoutSaving() {
-  WidgetNode *form = FindFormNode(CurrentAdvancedPage);
+  WidgetNode *form = FindFormNode(AdvancedMode.CurrentAdvancedPage);
   NodeItem *item = ItemOf(form);
   const auto *page = item != nullptr ? static_cast<const PAGE_RECORD *>(item->Payload) : nullptr;
   if (page == nullptr) return EFI_UNSUPPORTED;

@@ -7,21 +7,17 @@
 #include "engine/screen.h"
 #include "engine/setup_data.h"
 #include "engine/variable_cache.h"
+#include "gui/pages/dialogs/dialog_state.h"
+#include "gui/pages/page_upcalls.h"
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/layout_ids.h"
 #include "gui/framework/heap.h"
 #include "gui/framework/widget.h"
 #include "gui/pages/engine/engine_rows.h"
-#include "gui/pages/modes/front_page.h"
-#include "gui/pages/engine/item_events.h"
 #include "gui/pages/page_display.h"
 #include "gui/pages/front_end_state.h"
 #include "gui/pages/page_descriptor.h"
 #include "gui/framework/controls/option_list.h"
-#include "gui/pages/dialogs/confirm_box.h"
-#include "gui/pages/features/hotkeys.h"
-#include "gui/pages/modes/advanced_mode.h"
-#include "gui/pages/dialogs/dialogs.h"
 #include "post/boot_options.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
@@ -30,6 +26,9 @@
 #include "uefi/runtime_services.h"
 
 UINT8 BreadcrumbDepth = 0;
+
+UINT8 StaticPagesDirty = 0;
+EFI_TIME EditedDate = {2024, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
 
 namespace {
 
@@ -266,7 +265,7 @@ VOID BoardItemText(NodeItem *Item, VOID **Data, UINT32 *Length) {
     case ITEM_KIND_FRONT_PAGE_BUTTONS:
     case ITEM_KIND_BOOT_PRIORITY_LIST: {
       // The order itself, not a copy: the reorder list reads it when bound.
-      BOUND_ORDERED_VALUES *order = Item->Kind == ITEM_KIND_FRONT_PAGE_BUTTONS ? FrontPageOrderValue() : BootPriorityOrderValue();
+      BOUND_ORDERED_VALUES *order = Item->Kind == ITEM_KIND_FRONT_PAGE_BUTTONS ? PageUpcalls.FrontPageOrderValue() : PageUpcalls.BootPriorityOrderValue();
       if (order == nullptr) return;
       *Data = order;
       *Length = sizeof(BOUND_ORDERED_VALUES);
@@ -641,8 +640,8 @@ VOID RefreshCurrentPage() {
   if (StaticPagesDirty == 1) {
     RefreshStaticPages();
     StaticPagesDirty = 0;
-  } else if (Session.ReturnPage != nullptr && Session.ReturnPage == AdvancedRoot) {
-    RefreshFormConditions(CurrentAdvancedPage);
+  } else if (Session.ReturnPage != nullptr && Session.ReturnPage == AdvancedMode.AdvancedRoot) {
+    RefreshFormConditions(AdvancedMode.CurrentAdvancedPage);
   } else if (Session.ReturnPage != nullptr) {
     RefreshFormConditions(Session.ReturnPage->FirstChild);
   }
@@ -651,17 +650,10 @@ VOID RefreshCurrentPage() {
 
 VOID RefreshStaticPages() { RefreshAllPages(); }
 
-WidgetNode *FindFormNode(WidgetNode *Node) {
-  if (Node == nullptr) return nullptr;
-  NodeItem *item = ItemOf(Node);
-  if (item != nullptr && item->Kind == ITEM_KIND_FORM) return Node;
-  for (WidgetNode *c = Node->FirstChild; c != nullptr; c = c->Next) {
-    WidgetNode *found = FindFormNode(c);
-    if (found == nullptr) continue;
-    CWidget *widget = found->Widget != nullptr ? found->Widget->GetWidget() : nullptr;
-    if (widget == nullptr || widget->IsVisible()) return found;
-  }
-  return nullptr;
+VOID RefreshAllPages() {
+  WidgetNode *const pages[] = {AdvancedMode.AdvancedRoot, PageRoot(PAGE_KIV), PageRoot(PAGE_FAN_TUNING), PageRoot(PAGE_FAVOURITES)};
+  for (WidgetNode *page : pages)
+    if (page != nullptr) RefreshNodeText(page);
 }
 
 CHAR16 *FormatBreadcrumb(UINT16 PageIndex) {
@@ -674,11 +666,11 @@ CHAR16 *FormatBreadcrumb(UINT16 PageIndex) {
     if (BreadcrumbDepth >= BREADCRUMB_MAX_DEPTH || parent == PageIndex) return nullptr;
     ++BreadcrumbDepth;
     prefix = FormatBreadcrumb(parent);
-    if (PageDepthTracking != 0 && BreadcrumbDepth > PageDepth) {
+    if (AdvancedMode.PageDepthTracking != 0 && BreadcrumbDepth > AdvancedMode.PageDepth) {
       --BreadcrumbDepth;
       return prefix;
     }
-  } else if (PageDepthTracking != 0) {
+  } else if (AdvancedMode.PageDepthTracking != 0) {
     PAGE_RECORD *top = FindEnginePage(BOARD_TOP_FORM_ID);
     if (top != nullptr) page = top;
   }

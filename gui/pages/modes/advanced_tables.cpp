@@ -2,7 +2,7 @@
 
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/layout_ids.h"
-#include "gui/pages/modes/advanced_mode.h"
+#include "gui/pages/dialogs/confirm_box.h"
 #include "gui/pages/engine/engine_rows.h"
 #include "gui/pages/dialogs/exit_page.h"
 #include "gui/pages/page_descriptor.h"
@@ -154,3 +154,8 @@ const LayoutPropertyRecord AdvancedPageProperties[] = {
     END_TABLE(),
 };
 const UINT32 AdvancedPagePropertyCount = sizeof(AdvancedPageProperties) / sizeof(AdvancedPageProperties[0]);
+
+VOID OnHelpIcon(NodeItem *Item) {
+  (VOID)Item;
+  ShowGeneralHelp(nullptr, nullptr, nullptr);
+}

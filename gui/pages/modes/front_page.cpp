@@ -3,13 +3,14 @@
 #include "engine/engine_globals.h"
 #include "engine/screen.h"
 #include "engine/strings/engine_strings.h"
+#include "gui/pages/front_end_state.h"
+#include "gui/pages/page_upcalls.h"
 #include "gui/framework/bound_value.h"
 #include "gui/framework/containers/reorder_list.h"
 #include "gui/framework/controls/layout_ids.h"
 #include "gui/framework/heap.h"
 #include "gui/framework/input_manager.h"
 #include "gui/pages/dialogs/confirm_box.h"
-#include "gui/pages/front_end_main.h"
 #include "gui/pages/page_display.h"
 #include "post/boot_flow_table.h"
 #include "post/boot_launch.h"
@@ -455,7 +456,7 @@ VOID OnReorderListChosen(NodeItem *Item) { (VOID)Item; }
 
 VOID OnFrontPageEnterSetup(NodeItem *Item) {
   (VOID)Item;
-  StartFrontEndSession();
+  PageUpcalls.StartFrontEndSession();
 }
 
 VOID OnFrontPageLeave(NodeItem *Item) {
