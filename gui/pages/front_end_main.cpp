@@ -1,5 +1,6 @@
 #include "gui/pages/front_end_main.h"
 
+#include "gui/framework/property_ids.h"
 #include "gui/pages/modes/front_page.h"
 
 #include "engine/callbacks.h"
@@ -52,9 +53,9 @@ WidgetNode BlankPage = {NO_NODE_ITEM, 0, 0, LAYOUT_PAGE_CONTAINER, nullptr, null
 
 // The blank page: at (0, 0), 1024 x 786 design pixels, opaque black.
 const LayoutPropertyRecord BlankPageProperties[] = {
-    PROPERTY(BLANK_PAGE_NODE_ID, 301, 0),    PROPERTY(BLANK_PAGE_NODE_ID, 302, 0),
-    PROPERTY(BLANK_PAGE_NODE_ID, 303, 1024), PROPERTY(BLANK_PAGE_NODE_ID, 304, 786),
-    PROPERTY(BLANK_PAGE_NODE_ID, 306, 0xFF000000), END_BLOCK(BLANK_PAGE_NODE_ID),
+    PROPERTY(BLANK_PAGE_NODE_ID, PROP_X, 0),    PROPERTY(BLANK_PAGE_NODE_ID, PROP_Y, 0),
+    PROPERTY(BLANK_PAGE_NODE_ID, PROP_WIDTH, 1024), PROPERTY(BLANK_PAGE_NODE_ID, PROP_HEIGHT, 786),
+    PROPERTY(BLANK_PAGE_NODE_ID, PROP_BACKGROUND_COLOR, 0xFF000000), END_BLOCK(BLANK_PAGE_NODE_ID),
     END_TABLE(),
 };
 const UINT32 BlankPagePropertyCount = sizeof(BlankPageProperties) / sizeof(BlankPageProperties[0]);
@@ -531,7 +532,8 @@ BOOLEAN PrepareSession() {
     return FALSE;
   }
   BroadcastCallbackAction(ENGINE_ACTION_RETRIEVE);
-  if (Session.SavedLanguage[0] == 0 && Session.SavedLanguage[1] == 0) CopyBytes(Session.SavedLanguage, PlatformLangCache, SAVED_LANGUAGE_SIZE);
+  if (Session.SavedLanguage[0] == 0 && Session.SavedLanguage[1] == 0)
+    CopyBytes(Session.SavedLanguage, PlatformLangCache, SAVED_LANGUAGE_SIZE);
   FreeNvramCopy();
   RunHook(HOOK_SETUP_START, AdjustSetupPages);
   RunHook(HOOK_AFTER_SETUP_START, nullptr);

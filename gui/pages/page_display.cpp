@@ -154,7 +154,8 @@ VOID BindNodeWidget(WidgetNode *Node) {
   if (Node->Properties != nullptr) control->ApplyProperties(Node->Properties);
   NodeItem *item = ItemOf(Node);
   if (item == nullptr) return;
-  if (Node->Clickable || (item->Class == ITEM_CLASS_ENGINE && Node->LayoutTypeId == LAYOUT_TEXT)) control->SetItemCallback(PageUpcalls.OnItemEvent);
+  if (Node->Clickable || (item->Class == ITEM_CLASS_ENGINE && Node->LayoutTypeId == LAYOUT_TEXT))
+    control->SetItemCallback(PageUpcalls.OnItemEvent);
 }
 
 VOID UpdateNodeOptions(WidgetNode *Node) {

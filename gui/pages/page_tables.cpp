@@ -23,17 +23,21 @@ const UINT32 BootPriorityRowBlocks[] = {BOOT_ROW_NODE_HARD_DISK, BOOT_ROW_NODE_U
 const UINT32 BootMenuRowBlocks[] = {BOOT_MENU_NODE_ENTRY};
 
 const PAGE_TABLES BlankTables[] = {{"blank page", nullptr, 0, BlankPageProperties, BlankPagePropertyCount}};
-const PAGE_TABLES FrontTables[] = {{"front page", FrontPageRecords, FRONT_PAGE_RECORDS, FrontPageProperties, FrontPagePropertyCount}};
+const PAGE_TABLES FrontTables[] = {
+    {"front page", FrontPageRecords, FRONT_PAGE_RECORDS, FrontPageProperties, FrontPagePropertyCount}};
 const PAGE_TABLES ConfirmTables[] = {
     {"confirm page", ConfirmPageRecords, CONFIRM_PAGE_RECORDS, ConfirmPageProperties, ConfirmPagePropertyCount}};
-const PAGE_TABLES BootPriorityTables[] = {{"boot priority page", BootPriorityRecords, BOOT_PRIORITY_RECORDS, BootPriorityProperties,
-                                           BootPriorityPropertyCount, BootPriorityRowBlocks, COUNT(BootPriorityRowBlocks)}};
-const PAGE_TABLES PasswordTables[] = {{"password dialog", PasswordRecords, PASSWORD_RECORDS, PasswordProperties, PasswordPropertyCount}};
-const PAGE_TABLES BootMenuTables[] = {{"boot menu page", BootMenuRecords, BOOT_MENU_RECORDS, BootMenuProperties, BootMenuPropertyCount,
-                                       BootMenuRowBlocks, COUNT(BootMenuRowBlocks)}};
+const PAGE_TABLES BootPriorityTables[] = {{"boot priority page", BootPriorityRecords, BOOT_PRIORITY_RECORDS,
+                                           BootPriorityProperties, BootPriorityPropertyCount, BootPriorityRowBlocks,
+                                           COUNT(BootPriorityRowBlocks)}};
+const PAGE_TABLES PasswordTables[] = {
+    {"password dialog", PasswordRecords, PASSWORD_RECORDS, PasswordProperties, PasswordPropertyCount}};
+const PAGE_TABLES BootMenuTables[] = {{"boot menu page", BootMenuRecords, BOOT_MENU_RECORDS, BootMenuProperties,
+                                       BootMenuPropertyCount, BootMenuRowBlocks, COUNT(BootMenuRowBlocks)}};
 const PAGE_TABLES OptionPopupTables[] = {
     {"option list popup", OptionPopupRecords, OPTION_POPUP_RECORDS, OptionPopupProperties, OptionPopupPropertyCount}};
-const PAGE_TABLES ProgressTables[] = {{"progress dialog", ProgressRecords, PROGRESS_RECORDS, ProgressProperties, ProgressPropertyCount}};
+const PAGE_TABLES ProgressTables[] = {
+    {"progress dialog", ProgressRecords, PROGRESS_RECORDS, ProgressProperties, ProgressPropertyCount}};
 const PAGE_TABLES TextPopupTables[] = {
     {"text entry popup", TextPopupRecords, TEXT_POPUP_RECORDS, TextPopupProperties, TextPopupPropertyCount}};
 const PAGE_TABLES AdvancedTables[] = {
@@ -66,7 +70,8 @@ const PAGE_DESCRIPTOR FrontEndPages[PAGE_COUNT] = {
     PAGE(PAGE_BLANK, "blank page", BlankTables, nullptr, nullptr, nullptr, nullptr, 0),
     {PAGE_FRONT, "front page", FrontTables, COUNT(FrontTables), BuildFrontPage, ReleaseFrontPages, nullptr, &FrontPageRoot,
      PAGE_STATIC | PAGE_GIVE_WIDGETS, nullptr, SaveLayoutOrder, nullptr, nullptr},
-    PAGE(PAGE_CONFIRM, "confirm page", ConfirmTables, BuildConfirmPage, ReleaseConfirmBoxPage, nullptr, &ConfirmPageRoot, PAGE_STATIC),
+    PAGE(PAGE_CONFIRM, "confirm page", ConfirmTables, BuildConfirmPage, ReleaseConfirmBoxPage, nullptr, &ConfirmPageRoot,
+         PAGE_STATIC),
     PAGE(PAGE_BOOT_PRIORITY, "boot priority page", BootPriorityTables, BuildBootPriorityPage, nullptr, nullptr, &BootPriorityRoot,
          PAGE_STATIC | PAGE_GIVE_WIDGETS),
     PAGE(PAGE_PASSWORD, "password dialog", PasswordTables, BuildPasswordDialog, ReleaseDialogs, OpenPasswordDialog,
@@ -77,11 +82,13 @@ const PAGE_DESCRIPTOR FrontEndPages[PAGE_COUNT] = {
          &OptionPopupDialog.OptionPopupRoot, PAGE_STATIC),
     PAGE(PAGE_PROGRESS, "progress dialog", ProgressTables, BuildProgressPage, nullptr, nullptr, &ProgressDialog.ProgressRoot,
          PAGE_STATIC),
-    PAGE(PAGE_TEXT_POPUP, "text entry popup", TextPopupTables, BuildTextInputPage, nullptr, nullptr, &TextPopupDialog.TextPopupRoot,
-         PAGE_STATIC),
-    PAGE(PAGE_ADVANCED, "advanced mode", AdvancedTables, BuildAdvancedMode, ReleaseAdvancedMode, nullptr, &AdvancedMode.AdvancedRoot, 0),
+    PAGE(PAGE_TEXT_POPUP, "text entry popup", TextPopupTables, BuildTextInputPage, nullptr, nullptr,
+         &TextPopupDialog.TextPopupRoot, PAGE_STATIC),
+    PAGE(PAGE_ADVANCED, "advanced mode", AdvancedTables, BuildAdvancedMode, ReleaseAdvancedMode, nullptr,
+         &AdvancedMode.AdvancedRoot, 0),
     PAGE(PAGE_EXIT, "exit page", ExitTables, BuildExitPage, ReleaseExitPages, ShowExitPage, &ExitPageRoot, 0),
-    PAGE(PAGE_EVENT_LOG, "last modified page", EventLogTables, BuildEventLogPage, nullptr, OpenEventLogPage, &EventLogPageRoot, 0),
+    PAGE(PAGE_EVENT_LOG, "last modified page", EventLogTables, BuildEventLogPage, nullptr, OpenEventLogPage, &EventLogPageRoot,
+         0),
     PAGE_TO_COME(PAGE_KIV, "KIV page"),
     PAGE_TO_COME(PAGE_FAN_TUNING, "fan tuning page"),
     PAGE_TO_COME(PAGE_FAVOURITES, "favourites page"),

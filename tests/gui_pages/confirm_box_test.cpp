@@ -528,7 +528,10 @@ TEST_F(ConfirmStayTest, EachHotkeyFromAPage) {
                   {"ESC on the confirm page", kConfirm, SCAN_ESC, 0, 0, 0, kAdvanced},
               };
               auto root = [](Page p) {
-                return p == kAdvanced ? AdvancedMode.AdvancedRoot : p == kBlank ? &BlankPage : p == kExit ? ExitPageRoot : ConfirmPageRoot;
+                return p == kAdvanced ? AdvancedMode.AdvancedRoot
+                       : p == kBlank  ? &BlankPage
+                       : p == kExit   ? ExitPageRoot
+                                      : ConfirmPageRoot;
               };
               for (const Case &c : cases) {
                 SCOPED_TRACE(c.name);

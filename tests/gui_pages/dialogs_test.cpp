@@ -233,7 +233,9 @@ TEST_F(DialogsTest, ThePopupListIsAnsweredByKeys) {
       if (c.status == EFI_SUCCESS) {
         EXPECT_EQ(selection, c.selection) << c.name;
       }
-      std::vector<UINT16> offered(OptionPopupDialog.OptionPopupValues, OptionPopupDialog.OptionPopupValues + (OptionPopupDialog.OptionPopupValues != nullptr ? OptionPopupDialog.OptionPopupCount : 0));
+      std::vector<UINT16> offered(OptionPopupDialog.OptionPopupValues,
+                                  OptionPopupDialog.OptionPopupValues +
+                                      (OptionPopupDialog.OptionPopupValues != nullptr ? OptionPopupDialog.OptionPopupCount : 0));
       if (c.status == EFI_SUCCESS) {
         EXPECT_EQ(offered, c.offered) << c.name;
       }

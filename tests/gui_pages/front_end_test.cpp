@@ -173,7 +173,8 @@ TEST_F(FrontEndStayTest, ASessionOpensOnTheFirstEnginePageAndTheStayEndsWithoutA
                PostManagerProtocol.ShowPostPopupMenu == ShowOptionListPopup &&
                PostManagerProtocol.RunPostProgressBox == PostManagerProgressHook &&
                PostManagerProtocol.StartProgressBar != StartProgressBar && PostManagerProtocol.StepProgressBar != StepProgressBar;
-    onAdvanced = AdvancedMode.AdvancedRoot != nullptr && ShownPageNode == AdvancedMode.AdvancedRoot && Session.ReturnPage == AdvancedMode.AdvancedRoot;
+    onAdvanced = AdvancedMode.AdvancedRoot != nullptr && ShownPageNode == AdvancedMode.AdvancedRoot &&
+                 Session.ReturnPage == AdvancedMode.AdvancedRoot;
     EFI_GRAPHICS_OUTPUT_BLT_PIXEL p = Pixel(600, 600);
     drawn = p.Red == 0x14 && p.Green == 0x20 && p.Blue == 0x2E;
   };

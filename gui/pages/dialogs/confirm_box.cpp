@@ -11,6 +11,7 @@
 #include "engine/setup_data.h"
 #include "engine/strings/engine_strings.h"
 #include "engine/variable_cache.h"
+#include "gui/framework/property_ids.h"
 #include "gui/pages/dialogs/dialog_state.h"
 #include "gui/pages/front_end_state.h"
 #include "gui/pages/page_upcalls.h"
@@ -47,7 +48,7 @@ constexpr UINT32 CONFIRM_DIALOG_SLOT = 0;  // the confirm page's slot among the 
 
 // The confirm page's buttons: their place, then the look every dialog shares.
 #define CONFIRM_BUTTON_BLOCK(Node, X)                                                                  \
-  PROPERTY(Node, 301, X), PROPERTY(Node, 302, 534), PROPERTY(Node, 303, 130), PROPERTY(Node, 304, 35), \
+  PROPERTY(Node, PROP_X, X), PROPERTY(Node, PROP_Y, 534), PROPERTY(Node, PROP_WIDTH, 130), PROPERTY(Node, PROP_HEIGHT, 35), \
       DIALOG_BUTTON_LOOK(Node), END_BLOCK(Node)
 
 }  // namespace
@@ -63,42 +64,42 @@ const PageLayoutRecord ConfirmPageRecords[CONFIRM_PAGE_RECORDS] = {
 };
 
 const LayoutPropertyRecord ConfirmPageProperties[] = {
-    PROPERTY(CONFIRM_NODE_ROOT, 301, 0),
-    PROPERTY(CONFIRM_NODE_ROOT, 302, 0),
-    PROPERTY(CONFIRM_NODE_ROOT, 303, 1024),
-    PROPERTY(CONFIRM_NODE_ROOT, 304, 768),
-    PROPERTY(CONFIRM_NODE_ROOT, 393, 0),
-    PROPERTY(CONFIRM_NODE_ROOT, 394, 0),
+    PROPERTY(CONFIRM_NODE_ROOT, PROP_X, 0),
+    PROPERTY(CONFIRM_NODE_ROOT, PROP_Y, 0),
+    PROPERTY(CONFIRM_NODE_ROOT, PROP_WIDTH, 1024),
+    PROPERTY(CONFIRM_NODE_ROOT, PROP_HEIGHT, 768),
+    PROPERTY(CONFIRM_NODE_ROOT, PROP_FILL, 0),
+    PROPERTY(CONFIRM_NODE_ROOT, PROP_FRAME, 0),
     END_BLOCK(CONFIRM_NODE_ROOT),
     // The backdrop dims the page below.
-    PROPERTY(CONFIRM_NODE_BACKDROP, 301, 0),
-    PROPERTY(CONFIRM_NODE_BACKDROP, 302, 0),
-    PROPERTY(CONFIRM_NODE_BACKDROP, 303, 1024),
-    PROPERTY(CONFIRM_NODE_BACKDROP, 304, 768),
-    PROPERTY(CONFIRM_NODE_BACKDROP, 306, 0xFF000000),
-    PROPERTY(CONFIRM_NODE_BACKDROP, 329, 70),
-    PROPERTY(CONFIRM_NODE_BACKDROP, 393, 1),
+    PROPERTY(CONFIRM_NODE_BACKDROP, PROP_X, 0),
+    PROPERTY(CONFIRM_NODE_BACKDROP, PROP_Y, 0),
+    PROPERTY(CONFIRM_NODE_BACKDROP, PROP_WIDTH, 1024),
+    PROPERTY(CONFIRM_NODE_BACKDROP, PROP_HEIGHT, 768),
+    PROPERTY(CONFIRM_NODE_BACKDROP, PROP_BACKGROUND_COLOR, 0xFF000000),
+    PROPERTY(CONFIRM_NODE_BACKDROP, PROP_ALPHA, 70),
+    PROPERTY(CONFIRM_NODE_BACKDROP, PROP_FILL, 1),
     END_BLOCK(CONFIRM_NODE_BACKDROP),
-    PROPERTY(CONFIRM_NODE_BAND, 301, 0),
-    PROPERTY(CONFIRM_NODE_BAND, 302, 229),
-    PROPERTY(CONFIRM_NODE_BAND, 303, 1024),
-    PROPERTY(CONFIRM_NODE_BAND, 304, 350),
-    PROPERTY(CONFIRM_NODE_BAND, 306, 0xFF2B2C2D),
-    PROPERTY(CONFIRM_NODE_BAND, 393, 1),
+    PROPERTY(CONFIRM_NODE_BAND, PROP_X, 0),
+    PROPERTY(CONFIRM_NODE_BAND, PROP_Y, 229),
+    PROPERTY(CONFIRM_NODE_BAND, PROP_WIDTH, 1024),
+    PROPERTY(CONFIRM_NODE_BAND, PROP_HEIGHT, 350),
+    PROPERTY(CONFIRM_NODE_BAND, PROP_BACKGROUND_COLOR, 0xFF2B2C2D),
+    PROPERTY(CONFIRM_NODE_BAND, PROP_FILL, 1),
     END_BLOCK(CONFIRM_NODE_BAND),
-    PROPERTY(CONFIRM_NODE_TITLE, 301, 225),
-    PROPERTY(CONFIRM_NODE_TITLE, 302, 239),
-    PROPERTY(CONFIRM_NODE_TITLE, 303, 600),
-    PROPERTY(CONFIRM_NODE_TITLE, 304, 30),
-    PROPERTY(CONFIRM_NODE_TITLE, 305, 0xFFFFFFFF),
-    PROPERTY(CONFIRM_NODE_TITLE, 310, 18),
+    PROPERTY(CONFIRM_NODE_TITLE, PROP_X, 225),
+    PROPERTY(CONFIRM_NODE_TITLE, PROP_Y, 239),
+    PROPERTY(CONFIRM_NODE_TITLE, PROP_WIDTH, 600),
+    PROPERTY(CONFIRM_NODE_TITLE, PROP_HEIGHT, 30),
+    PROPERTY(CONFIRM_NODE_TITLE, PROP_FOREGROUND_COLOR, 0xFFFFFFFF),
+    PROPERTY(CONFIRM_NODE_TITLE, PROP_FONT_SIZE, 18),
     END_BLOCK(CONFIRM_NODE_TITLE),
-    PROPERTY(CONFIRM_NODE_TEXT, 301, 225),
-    PROPERTY(CONFIRM_NODE_TEXT, 302, 279),
-    PROPERTY(CONFIRM_NODE_TEXT, 303, 600),
-    PROPERTY(CONFIRM_NODE_TEXT, 304, 240),
-    PROPERTY(CONFIRM_NODE_TEXT, 305, 0xFFFFFFFF),
-    PROPERTY(CONFIRM_NODE_TEXT, 310, 14),
+    PROPERTY(CONFIRM_NODE_TEXT, PROP_X, 225),
+    PROPERTY(CONFIRM_NODE_TEXT, PROP_Y, 279),
+    PROPERTY(CONFIRM_NODE_TEXT, PROP_WIDTH, 600),
+    PROPERTY(CONFIRM_NODE_TEXT, PROP_HEIGHT, 240),
+    PROPERTY(CONFIRM_NODE_TEXT, PROP_FOREGROUND_COLOR, 0xFFFFFFFF),
+    PROPERTY(CONFIRM_NODE_TEXT, PROP_FONT_SIZE, 14),
     END_BLOCK(CONFIRM_NODE_TEXT),
     CONFIRM_BUTTON_BLOCK(CONFIRM_NODE_OK, CONFIRM_OK_X),
     CONFIRM_BUTTON_BLOCK(CONFIRM_NODE_CANCEL, 660),
@@ -196,7 +197,10 @@ VOID ShowReturnPage() { ShowPage(Session.ReturnPage, Session.ReturnItem); }
 // After defaults or earlier values were loaded: the advanced page focused on
 // the item it remembers, any other page on its return item.
 VOID ShowReturnPageAfterReload() {
-  ShowPage(Session.ReturnPage, Session.ReturnPage != nullptr && Session.ReturnPage == AdvancedMode.AdvancedRoot && AdvancedMode.AdvancedFocusItem != nullptr ? AdvancedMode.AdvancedFocusItem : Session.ReturnItem);
+  ShowPage(Session.ReturnPage, Session.ReturnPage != nullptr && Session.ReturnPage == AdvancedMode.AdvancedRoot &&
+                                       AdvancedMode.AdvancedFocusItem != nullptr
+                                   ? AdvancedMode.AdvancedFocusItem
+                                   : Session.ReturnItem);
 }
 // The front page when it exists; until it does, the page the box came from.
 VOID ShowFrontPage(BOOLEAN MakeReturnPage) {
@@ -434,7 +438,9 @@ VOID FrontEndAction(FRONT_END_ACTION Action) {
     case FRONT_END_CONFIRM_RESET_WITHOUT_SAVING: ConfirmResetWithoutSaving(); return;
     case FRONT_END_CONFIRM_SAVE_AND_EXIT: ConfirmSaveAndExit(); return;
     case FRONT_END_CONFIRM_EXIT_WITHOUT_SAVING: ConfirmExitWithoutSaving(); return;
-    case FRONT_END_EXIT_WITHOUT_SAVING: (VOID)PageUpcalls.ActionExitWithoutSaving(); return;  // EFI_UNSUPPORTED: a parent form was opened
+    case FRONT_END_EXIT_WITHOUT_SAVING:
+      (VOID)PageUpcalls.ActionExitWithoutSaving();
+      return;  // EFI_UNSUPPORTED: a parent form was opened
     case FRONT_END_OPEN_FLASH_TOOL: OpenFlashTool(); return;
     case FRONT_END_OPEN_EXIT_PAGE: ShowExitPage(); return;
     case FRONT_END_CONFIRM_SAVE_SETUP_VALUES: ConfirmSaveSetupValues(); return;

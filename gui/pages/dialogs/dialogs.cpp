@@ -15,6 +15,7 @@
 #include "gui/framework/controls/layout_ids.h"
 #include "gui/framework/heap.h"
 #include "gui/framework/input_manager.h"
+#include "gui/framework/property_ids.h"
 #include "gui/framework/screen.h"
 #include "gui/framework/widget.h"
 #include "gui/pages/dialogs/dialog_look.h"
@@ -76,9 +77,10 @@ UINTN FieldSize[3] = {};
 
 // ---- the tables ----------------------------------------------------------------------
 
-#define GEOMETRY(N, X, Y, W, H) PROPERTY(N, 301, X), PROPERTY(N, 302, Y), PROPERTY(N, 303, W), PROPERTY(N, 304, H)
+#define GEOMETRY(N, X, Y, W, H) \
+  PROPERTY(N, PROP_X, X), PROPERTY(N, PROP_Y, Y), PROPERTY(N, PROP_WIDTH, W), PROPERTY(N, PROP_HEIGHT, H)
 // The screen-wide backdrop: black at alpha 70.
-#define BACKDROP(N) GEOMETRY(N, 0, 0, 1024, 768), PROPERTY(N, 306, 0xFF000000), PROPERTY(N, 329, 70)
+#define BACKDROP(N) GEOMETRY(N, 0, 0, 1024, 768), PROPERTY(N, PROP_BACKGROUND_COLOR, 0xFF000000), PROPERTY(N, PROP_ALPHA, 70)
 
 const PageLayoutRecord OptionPopupRecords[OPTION_POPUP_RECORDS] = {
     {nullptr, 0, 0, LAYOUT_SLIDING_PAGE, 0, 17, 16385},
@@ -99,15 +101,20 @@ const PageLayoutRecord OptionPopupRecords[OPTION_POPUP_RECORDS] = {
 const LayoutPropertyRecord OptionPopupProperties[] = {
     GEOMETRY(16385, 0, 0, 1024, 768), END_BLOCK(16385),
     BACKDROP(16386), END_BLOCK(16386),
-    GEOMETRY(24, 256, 229, 512, 420), PROPERTY(24, 306, 0xFF2B2C2D), END_BLOCK(24),
-    GEOMETRY(16388, 0, 0, 512, 30), PROPERTY(16388, 305, 0xFFFFFFFF), PROPERTY(16388, 310, 18), END_BLOCK(16388),
-    GEOMETRY(16394, 0, 0, 512, 20), PROPERTY(16394, 305, 0xFFFFFFFF), PROPERTY(16394, 310, 14), END_BLOCK(16394),
-    GEOMETRY(16393, 0, 0, 512, 10), PROPERTY(16393, 305, 0xFF777777), END_BLOCK(16393),
+    GEOMETRY(24, 256, 229, 512, 420), PROPERTY(24, PROP_BACKGROUND_COLOR, 0xFF2B2C2D), END_BLOCK(24),
+    GEOMETRY(16388, 0, 0, 512, 30), PROPERTY(16388, PROP_FOREGROUND_COLOR, 0xFFFFFFFF), PROPERTY(16388, PROP_FONT_SIZE, 18),
+    END_BLOCK(16388),
+    GEOMETRY(16394, 0, 0, 512, 20), PROPERTY(16394, PROP_FOREGROUND_COLOR, 0xFFFFFFFF), PROPERTY(16394, PROP_FONT_SIZE, 14),
+    END_BLOCK(16394),
+    GEOMETRY(16393, 0, 0, 512, 10), PROPERTY(16393, PROP_FOREGROUND_COLOR, 0xFF777777), END_BLOCK(16393),
     GEOMETRY(16392, 0, 0, 512, 360), END_BLOCK(16392),
-    GEOMETRY(16384, 0, 0, 512, 300), PROPERTY(16384, 305, 0xFFFFFFFF), PROPERTY(16384, 310, 14),
+    GEOMETRY(16384, 0, 0, 512, 300), PROPERTY(16384, PROP_FOREGROUND_COLOR, 0xFFFFFFFF), PROPERTY(16384, PROP_FONT_SIZE, 14),
     // Rows by state (normal, focused, hover, hover and focused): text, then fill.
-    PROPERTY(16384, 1016, 0xFFFFFFFF), PROPERTY(16384, 1018, 0xFF000000), PROPERTY(16384, 1020, 0xFFFFFFFF), PROPERTY(16384, 1022, 0xFF000000),
-    PROPERTY(16384, 1017, 0x00000001), PROPERTY(16384, 1019, 0xCC1CECFE), PROPERTY(16384, 1021, 0x661CECFE), PROPERTY(16384, 1023, 0xCC1CECFE),
+    PROPERTY(16384, PROP_ROW_TEXT_COLOR, 0xFFFFFFFF), PROPERTY(16384, PROP_ROW_FOCUSED_TEXT_COLOR, 0xFF000000),
+    PROPERTY(16384, PROP_ROW_HOVER_TEXT_COLOR, 0xFFFFFFFF), PROPERTY(16384, PROP_ROW_HOVER_FOCUSED_TEXT_COLOR, 0xFF000000),
+    PROPERTY(16384, PROP_ROW_BACKGROUND_COLOR, 0x00000001), PROPERTY(16384, PROP_ROW_FOCUSED_BACKGROUND_COLOR, 0xCC1CECFE),
+    PROPERTY(16384, PROP_ROW_HOVER_BACKGROUND_COLOR, 0x661CECFE),
+    PROPERTY(16384, PROP_ROW_HOVER_FOCUSED_BACKGROUND_COLOR, 0xCC1CECFE),
     END_BLOCK(16384),
     GEOMETRY(16395, 0, 300, 512, 60), END_BLOCK(16395),
     GEOMETRY(16389, 240, 12, 130, 35), DIALOG_BUTTON_LOOK(16389), END_BLOCK(16389),
@@ -129,10 +136,13 @@ const PageLayoutRecord ProgressRecords[PROGRESS_RECORDS] = {
 const LayoutPropertyRecord ProgressProperties[] = {
     GEOMETRY(4096, 0, 0, 1024, 768), END_BLOCK(4096),
     BACKDROP(4097), END_BLOCK(4097),
-    GEOMETRY(4098, 0, 229, 1024, 350), PROPERTY(4098, 306, 0xFF2B2C2D), END_BLOCK(4098),
-    GEOMETRY(4099, 225, 254, 600, 30), PROPERTY(4099, 305, 0xFFFFFFFF), PROPERTY(4099, 310, 18), END_BLOCK(4099),
-    GEOMETRY(4100, 225, 304, 600, 60), PROPERTY(4100, 305, 0xFFFFFFFF), PROPERTY(4100, 310, 14), END_BLOCK(4100),
-    GEOMETRY(4101, 300, 404, 400, 24), PROPERTY(4101, 305, 0xFFFFFFFF), PROPERTY(4101, 310, 14), END_BLOCK(4101),
+    GEOMETRY(4098, 0, 229, 1024, 350), PROPERTY(4098, PROP_BACKGROUND_COLOR, 0xFF2B2C2D), END_BLOCK(4098),
+    GEOMETRY(4099, 225, 254, 600, 30), PROPERTY(4099, PROP_FOREGROUND_COLOR, 0xFFFFFFFF), PROPERTY(4099, PROP_FONT_SIZE, 18),
+    END_BLOCK(4099),
+    GEOMETRY(4100, 225, 304, 600, 60), PROPERTY(4100, PROP_FOREGROUND_COLOR, 0xFFFFFFFF), PROPERTY(4100, PROP_FONT_SIZE, 14),
+    END_BLOCK(4100),
+    GEOMETRY(4101, 300, 404, 400, 24), PROPERTY(4101, PROP_FOREGROUND_COLOR, 0xFFFFFFFF), PROPERTY(4101, PROP_FONT_SIZE, 14),
+    END_BLOCK(4101),
     GEOMETRY(4102, 300, 450, 400, 30), END_BLOCK(4102),
     END_TABLE(),
 };
@@ -152,11 +162,14 @@ const PageLayoutRecord TextPopupRecords[TEXT_POPUP_RECORDS] = {
 const LayoutPropertyRecord TextPopupProperties[] = {
     GEOMETRY(40960, 0, 0, 1024, 768), END_BLOCK(40960),
     BACKDROP(40961), END_BLOCK(40961),
-    GEOMETRY(40962, 0, 229, 1024, 400), PROPERTY(40962, 306, 0xFF2B2C2D), END_BLOCK(40962),
-    GEOMETRY(40964, 222, 239, 512, 30), PROPERTY(40964, 305, 0xFFFFFFFF), PROPERTY(40964, 310, 18), END_BLOCK(40964),
-    GEOMETRY(40965, 222, 275, 512, 24), PROPERTY(40965, 305, 0xFFFFFFFF), PROPERTY(40965, 310, 14), END_BLOCK(40965),
-    GEOMETRY(40966, 222, 475, 522, 30), PROPERTY(40966, 305, 0xFFFFFFFF), PROPERTY(40966, 310, 16), PROPERTY(40966, 322, 6),
-    PROPERTY(40966, 323, 5), END_BLOCK(40966),
+    GEOMETRY(40962, 0, 229, 1024, 400), PROPERTY(40962, PROP_BACKGROUND_COLOR, 0xFF2B2C2D), END_BLOCK(40962),
+    GEOMETRY(40964, 222, 239, 512, 30), PROPERTY(40964, PROP_FOREGROUND_COLOR, 0xFFFFFFFF), PROPERTY(40964, PROP_FONT_SIZE, 18),
+    END_BLOCK(40964),
+    GEOMETRY(40965, 222, 275, 512, 24), PROPERTY(40965, PROP_FOREGROUND_COLOR, 0xFFFFFFFF), PROPERTY(40965, PROP_FONT_SIZE, 14),
+    END_BLOCK(40965),
+    GEOMETRY(40966, 222, 475, 522, 30), PROPERTY(40966, PROP_FOREGROUND_COLOR, 0xFFFFFFFF), PROPERTY(40966, PROP_FONT_SIZE, 16),
+    PROPERTY(40966, PROP_CONTENT_INSET_X, 6),
+    PROPERTY(40966, PROP_CONTENT_INSET_Y, 5), END_BLOCK(40966),
     GEOMETRY(40967, 470, 526, 130, 35), DIALOG_BUTTON_LOOK(40967), END_BLOCK(40967),
     GEOMETRY(40968, 610, 526, 130, 35), DIALOG_BUTTON_LOOK(40968), END_BLOCK(40968),
     END_TABLE(),
@@ -185,14 +198,17 @@ const PageLayoutRecord PasswordRecords[PASSWORD_RECORDS] = {
 // The three rows stand in the list one under the other, each a label and
 // its field.
 #define PASSWORD_ROW(R, L, F, Y)                                                                                             \
-  GEOMETRY(R, 0, Y, 900, 40), END_BLOCK(R), GEOMETRY(L, 0, 0, 200, 30), PROPERTY(L, 305, 0xFFFFFFFF), PROPERTY(L, 310, 15), \
-      END_BLOCK(L), GEOMETRY(F, 0, 0, 280, 30), PROPERTY(F, 305, 0xFFFFFFFF), PROPERTY(F, 310, 15), PROPERTY(F, 322, 6),         \
-      PROPERTY(F, 323, 5), END_BLOCK(F)
+  GEOMETRY(R, 0, Y, 900, 40), END_BLOCK(R), GEOMETRY(L, 0, 0, 200, 30), PROPERTY(L, PROP_FOREGROUND_COLOR, 0xFFFFFFFF), \
+  PROPERTY(L, PROP_FONT_SIZE, 15),                                                                                      \
+      END_BLOCK(L), GEOMETRY(F, 0, 0, 280, 30), PROPERTY(F, PROP_FOREGROUND_COLOR, 0xFFFFFFFF), PROPERTY(F, PROP_FONT_SIZE, 15), \
+      PROPERTY(F, PROP_CONTENT_INSET_X, 6),                                                                                      \
+      PROPERTY(F, PROP_CONTENT_INSET_Y, 5), END_BLOCK(F)
 const LayoutPropertyRecord PasswordProperties[] = {
     GEOMETRY(8192, 0, 0, 1024, 768), END_BLOCK(8192),
     BACKDROP(8193), END_BLOCK(8193),
-    GEOMETRY(8194, 0, 229, 1024, 350), PROPERTY(8194, 306, 0xFF2B2C2D), END_BLOCK(8194),
-    GEOMETRY(8195, 200, 244, 600, 36), PROPERTY(8195, 305, 0xFFFFFFFF), PROPERTY(8195, 310, 25), END_BLOCK(8195),
+    GEOMETRY(8194, 0, 229, 1024, 350), PROPERTY(8194, PROP_BACKGROUND_COLOR, 0xFF2B2C2D), END_BLOCK(8194),
+    GEOMETRY(8195, 200, 244, 600, 36), PROPERTY(8195, PROP_FOREGROUND_COLOR, 0xFFFFFFFF), PROPERTY(8195, PROP_FONT_SIZE, 25),
+    END_BLOCK(8195),
     GEOMETRY(8196, 200, 320, 700, 180), END_BLOCK(8196),
     PASSWORD_ROW(8197, 8198, 8199, 0),
     PASSWORD_ROW(8200, 8201, 8208, 60),
@@ -467,7 +483,8 @@ const MESSAGE_TEXT *DialogMessageRecord(UINTN Which) { return Which < 3 ? &Messa
 VOID BuildOptionListPopup() {
   DropListNodeItem(OptionPopupDialog.OptionPopupRoot);
   FreeDialogPage(&OptionPopupNodes, OptionPopupDialog.OptionPopupRoot);
-  if (!BuildDialogPage(OptionPopupRecords, OPTION_POPUP_RECORDS, OptionPopupProperties, OptionPopupKind, &OptionPopupNodes, OptionPopupDialog.OptionPopupRoot))
+  if (!BuildDialogPage(OptionPopupRecords, OPTION_POPUP_RECORDS, OptionPopupProperties, OptionPopupKind, &OptionPopupNodes,
+                       OptionPopupDialog.OptionPopupRoot))
     return;
   if (OptionListItem == nullptr) {
     OptionListItem = static_cast<NodeItem *>(HeapAllocZero(sizeof(NodeItem)));
@@ -496,7 +513,8 @@ VOID BindOptionListRow(WidgetNode *Node, NodeItem *Item) {
   WidgetNode *list = Node->LayoutKey == OPTION_POPUP_LIST_KEY ? Node : NodeByKey(Node, OPTION_POPUP_LIST_KEY);
   if (list == nullptr) return;
   if (Item != OptionPopupDialog.OptionPopupBoundItem) {
-    if (OptionPopupDialog.OptionPopupBoundItem == nullptr) OptionPopupDialog.OptionPopupBoundItem = static_cast<NodeItem *>(HeapAllocZero(sizeof(NodeItem)));
+    if (OptionPopupDialog.OptionPopupBoundItem == nullptr)
+      OptionPopupDialog.OptionPopupBoundItem = static_cast<NodeItem *>(HeapAllocZero(sizeof(NodeItem)));
     if (OptionPopupDialog.OptionPopupBoundItem == nullptr) return;
     const UINT8 condition = Item->Condition;
     ZeroBytes(OptionPopupDialog.OptionPopupBoundItem, sizeof(NodeItem));
@@ -532,7 +550,9 @@ VOID RebuildOptionListPopup(NodeItem *Item) {
   BindOptionListRow(OptionPopupDialog.OptionPopupRoot, Item);
 }
 
-BOOLEAN OptionPopupShown() { return OptionPopupDialog.OptionPopupRoot != nullptr && ShownPageNode == OptionPopupDialog.OptionPopupRoot; }
+BOOLEAN OptionPopupShown() {
+  return OptionPopupDialog.OptionPopupRoot != nullptr && ShownPageNode == OptionPopupDialog.OptionPopupRoot;
+}
 
 namespace {
 
@@ -585,7 +605,8 @@ UINT16 RunOptionListPopup(EFI_HII_HANDLE HiiHandle, OPTION_POPUP_REQUEST *Reques
   }
   CreatePageWidgets(OptionPopupDialog.OptionPopupRoot);
   AttachPageWidgets(OptionPopupDialog.OptionPopupRoot, 1);
-  if (OptionPopupDialog.OptionPopupBoundItem != nullptr) BindOptionListRow(OptionPopupDialog.OptionPopupRoot, OptionPopupDialog.OptionPopupBoundItem);
+  if (OptionPopupDialog.OptionPopupBoundItem != nullptr)
+    BindOptionListRow(OptionPopupDialog.OptionPopupRoot, OptionPopupDialog.OptionPopupBoundItem);
   SetOptionListTexts(CopyTokenToEngine(HiiHandle, Request->TitleToken), CopyTokenToEngine(HiiHandle, Request->TextToken));
   ShowPage(OptionPopupDialog.OptionPopupRoot, nullptr);
   GetInputManager()->FocusFirstInLists();
@@ -642,7 +663,8 @@ VOID OnOptionListCancel(NodeItem *Item) {
 
 VOID BuildProgressPage() {
   FreeDialogPage(&ProgressNodes, ProgressDialog.ProgressRoot);
-  (VOID)BuildDialogPage(ProgressRecords, PROGRESS_RECORDS, ProgressProperties, ProgressKind, &ProgressNodes, ProgressDialog.ProgressRoot);
+  (VOID)BuildDialogPage(ProgressRecords, PROGRESS_RECORDS, ProgressProperties, ProgressKind, &ProgressNodes,
+                         ProgressDialog.ProgressRoot);
   ForEachNode(ProgressDialog.ProgressRoot, [](WidgetNode *n) { n->Clickable = 0; });
 }
 
@@ -768,7 +790,9 @@ EFI_STATUS EFIAPI PostManagerProgressHook(UINT8 Action, CHAR16 *Title, CHAR16 *M
 
 VOID BuildTextInputPage() {
   FreeDialogPage(&TextPopupNodes, TextPopupDialog.TextPopupRoot);
-  if (!BuildDialogPage(TextPopupRecords, TEXT_POPUP_RECORDS, TextPopupProperties, TextPopupKind, &TextPopupNodes, TextPopupDialog.TextPopupRoot)) return;
+  if (!BuildDialogPage(TextPopupRecords, TEXT_POPUP_RECORDS, TextPopupProperties, TextPopupKind, &TextPopupNodes,
+                       TextPopupDialog.TextPopupRoot))
+    return;
   ForEachNode(TextPopupDialog.TextPopupRoot, [](WidgetNode *n) {
     if (n->LayoutKey == 36864) n->Clickable = 1;
     if (n->NodeId == (INT32)TEXT_POPUP_NODE_ENTRY) n->SubStyle = BOUND_DATA_TEXT_LIMITS;
@@ -948,7 +972,9 @@ VOID BuildPasswordDialog() {
   ClearPasswordFields(PasswordDialog.PasswordRoot);
   FreePasswordFieldItems(PasswordDialog.PasswordRoot);
   FreeDialogPage(&PasswordNodes, PasswordDialog.PasswordRoot);
-  if (!BuildDialogPage(PasswordRecords, PASSWORD_RECORDS, PasswordProperties, PasswordKind, &PasswordNodes, PasswordDialog.PasswordRoot)) return;
+  if (!BuildDialogPage(PasswordRecords, PASSWORD_RECORDS, PasswordProperties, PasswordKind, &PasswordNodes,
+                       PasswordDialog.PasswordRoot))
+    return;
   ForEachNode(PasswordDialog.PasswordRoot, [](WidgetNode *n) {
     if (n->LayoutKey == 24 || IsPasswordFieldKey(n->LayoutKey)) n->Clickable = 1;
     if (IsPasswordFieldKey(n->LayoutKey)) n->SubStyle = BOUND_DATA_TEXT_LIMITS;
@@ -1037,7 +1063,8 @@ VOID EditPasswordField(UINT16 *Character) {
   if (Character == nullptr) return;
   WidgetNode *field = FocusedPasswordField();
   if (field == nullptr) return;
-  EditPasswordField(PasswordDialog.PasswordRoot, ItemOf(field), *Character, *Character == CHARACTER_BACKSPACE ? KEY_ACTION_BACKSPACE : 0);
+  EditPasswordField(PasswordDialog.PasswordRoot, ItemOf(field), *Character,
+                    *Character == CHARACTER_BACKSPACE ? KEY_ACTION_BACKSPACE : 0);
 }
 
 UINT64 CheckPasswordFields(WidgetNode *Root) {

@@ -1,5 +1,6 @@
 #include "gui/pages/dialogs/exit_page.h"
 
+#include "gui/framework/property_ids.h"
 #include "gui/pages/front_end_state.h"
 #include "gui/pages/page_descriptor.h"
 #include "gui/pages/dialogs/confirm_box.h"
@@ -74,18 +75,21 @@ constexpr UINT32 TRANSPARENT = 0x00000001;
 }  // namespace
 
 // A node's place and size.
-#define PLACE(N, X, Y, W, H) PROPERTY(N, 301, X), PROPERTY(N, 302, Y), PROPERTY(N, 303, W), PROPERTY(N, 304, H)
+#define PLACE(N, X, Y, W, H) \
+  PROPERTY(N, PROP_X, X), PROPERTY(N, PROP_Y, Y), PROPERTY(N, PROP_WIDTH, W), PROPERTY(N, PROP_HEIGHT, H)
 // The page frame both pages share, by their node ids.
-#define LOG_PAGE_FRAME(ROOT, BACKDROP, BAND, FLOW, TITLE, TEXT, SEPARATOR, LIST)                                             \
-  PLACE(ROOT, 0, 0, 1024, 768), PROPERTY(ROOT, 306, TRANSPARENT), END_BLOCK(ROOT),                                          \
-      PLACE(BACKDROP, 0, 0, 1024, 768), PROPERTY(BACKDROP, 306, BACKDROP_COLOUR), END_BLOCK(BACKDROP),                       \
-      PLACE(BAND, 0, 229, 1024, 410), PROPERTY(BAND, 306, BAND_COLOUR), END_BLOCK(BAND),                                     \
-      PLACE(FLOW, 256, 239, 512, 360), PROPERTY(FLOW, 306, TRANSPARENT), END_BLOCK(FLOW),                                   \
-      PROPERTY(TITLE, 303, 512), PROPERTY(TITLE, 304, 30), PROPERTY(TITLE, 305, WHITE), PROPERTY(TITLE, 310, 18),           \
-      END_BLOCK(TITLE), PROPERTY(TEXT, 303, 512), PROPERTY(TEXT, 304, 24), PROPERTY(TEXT, 305, WHITE),                        \
-      PROPERTY(TEXT, 310, 14), END_BLOCK(TEXT), PROPERTY(SEPARATOR, 303, 512), PROPERTY(SEPARATOR, 304, 10),                 \
-      PROPERTY(SEPARATOR, 305, SEPARATOR_COLOUR), END_BLOCK(SEPARATOR), PROPERTY(LIST, 303, 512), PROPERTY(LIST, 304, 240), \
-      PROPERTY(LIST, 305, WHITE), PROPERTY(LIST, 310, 14), END_BLOCK(LIST)
+#define LOG_PAGE_FRAME(ROOT, BACKDROP, BAND, FLOW, TITLE, TEXT, SEPARATOR, LIST)                                               \
+  PLACE(ROOT, 0, 0, 1024, 768), PROPERTY(ROOT, PROP_BACKGROUND_COLOR, TRANSPARENT), END_BLOCK(ROOT),                           \
+      PLACE(BACKDROP, 0, 0, 1024, 768), PROPERTY(BACKDROP, PROP_BACKGROUND_COLOR, BACKDROP_COLOUR), END_BLOCK(BACKDROP),       \
+      PLACE(BAND, 0, 229, 1024, 410), PROPERTY(BAND, PROP_BACKGROUND_COLOR, BAND_COLOUR), END_BLOCK(BAND),                     \
+      PLACE(FLOW, 256, 239, 512, 360), PROPERTY(FLOW, PROP_BACKGROUND_COLOR, TRANSPARENT), END_BLOCK(FLOW),                    \
+      PROPERTY(TITLE, PROP_WIDTH, 512), PROPERTY(TITLE, PROP_HEIGHT, 30), PROPERTY(TITLE, PROP_FOREGROUND_COLOR, WHITE),       \
+      PROPERTY(TITLE, PROP_FONT_SIZE, 18), END_BLOCK(TITLE), PROPERTY(TEXT, PROP_WIDTH, 512), PROPERTY(TEXT, PROP_HEIGHT, 24), \
+      PROPERTY(TEXT, PROP_FOREGROUND_COLOR, WHITE), PROPERTY(TEXT, PROP_FONT_SIZE, 14), END_BLOCK(TEXT),                       \
+      PROPERTY(SEPARATOR, PROP_WIDTH, 512), PROPERTY(SEPARATOR, PROP_HEIGHT, 10),                                              \
+      PROPERTY(SEPARATOR, PROP_FOREGROUND_COLOR, SEPARATOR_COLOUR), END_BLOCK(SEPARATOR), PROPERTY(LIST, PROP_WIDTH, 512),     \
+      PROPERTY(LIST, PROP_HEIGHT, 240), PROPERTY(LIST, PROP_FOREGROUND_COLOR, WHITE), PROPERTY(LIST, PROP_FONT_SIZE, 14),      \
+      END_BLOCK(LIST)
 
 const LayoutPropertyRecord ExitPageProperties[] = {
     LOG_PAGE_FRAME(EXIT_NODE_ROOT, EXIT_NODE_BACKDROP, EXIT_NODE_BAND, EXIT_NODE_FLOW, EXIT_NODE_TITLE, EXIT_NODE_TEXT,
@@ -311,7 +315,8 @@ BOOLEAN OptionTexts(CONTROL_RECORD *Control, CHAR16 **Old, CHAR16 **New) {
   UINTN width = GetIfrStorageWidth(ControlOpcode(Control));
   if (width > sizeof old) width = sizeof old;
   if (Session.SessionStartCache == nullptr || Control->VariableIndex >= Session.SessionStartCacheCount ||
-      EFI_ERROR(AccessCacheSlot(CACHE_SLOT_READ, Session.SessionStartCache, Control->VariableIndex, GetIfrVarOffset(ControlOpcode(Control)), width, old)))
+      EFI_ERROR(AccessCacheSlot(CACHE_SLOT_READ, Session.SessionStartCache, Control->VariableIndex,
+                                GetIfrVarOffset(ControlOpcode(Control)), width, old)))
     return FALSE;
   EFI_HII_HANDLE handle = ControlHiiHandle(Control);
   UINT16 *tokens = nullptr;

@@ -740,7 +740,8 @@ VOID RebuildPageRows(WidgetNode *FormNode, PAGE_RECORD *Page) {
   BOOLEAN rebuilt = FALSE;
   for (UINT32 i = 0; i < Page->ControlCount; ++i) {
     CONTROL_RECORD *control = PageControl(Page, i);
-    Session.RebuiltListPage = (control->VariableIndex == VAR_INDEX_DELETE_BOOT || control->VariableIndex == VAR_INDEX_DELETE_DRIVER) ? 1 : 0;
+    Session.RebuiltListPage =
+        (control->VariableIndex == VAR_INDEX_DELETE_BOOT || control->VariableIndex == VAR_INDEX_DELETE_DRIVER) ? 1 : 0;
     const VARIABLE_RECORD *record = nullptr;
     if (!IsDynamicList(control, &record)) {
       if (cursor != nullptr) cursor = cursor->Next;

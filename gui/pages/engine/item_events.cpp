@@ -245,7 +245,8 @@ VOID RefEvent(ENGINE_EDIT &Edit) {
     RebuildOptionListPopup(Edit.Item);
     const UINT16 question = IfrU16(Edit.Op, offsetof(IFR_QUESTION_OPCODE, Question.QuestionId));
     EFI_STATUS status = InvokeControlCallback(Edit.Control, question, 0, ENGINE_ACTION_CHANGING);
-    PageUpcalls.OpenAdvancedPage(status == EFI_SUCCESS || status == EFI_UNSUPPORTED ? Edit.Control->TargetPageIndex : Edit.Control->PageIndex);
+    PageUpcalls.OpenAdvancedPage(status == EFI_SUCCESS || status == EFI_UNSUPPORTED ? Edit.Control->TargetPageIndex
+                                                                                    : Edit.Control->PageIndex);
     return;
   }
   if (!handled) PageUpcalls.OpenAdvancedPage(Edit.Control->TargetPageIndex);

@@ -251,7 +251,8 @@ VOID BoardItemText(NodeItem *Item, VOID **Data, UINT32 *Length) {
       const UINTN room = static_cast<UINTN>(TextPopupDialog.TextPopupMaxLength) * 4;
       auto *copy = static_cast<CHAR16 *>(HeapAllocArray(room + 1, sizeof(CHAR16)));
       if (copy == nullptr) return;
-      for (UINTN i = 0; i < room && i < TextPopupDialog.TextPopupMaxLength && TextPopupDialog.TextPopupBuffer[i] != 0; ++i) copy[i] = TextPopupDialog.TextPopupBuffer[i];
+      for (UINTN i = 0; i < room && i < TextPopupDialog.TextPopupMaxLength && TextPopupDialog.TextPopupBuffer[i] != 0; ++i)
+        copy[i] = TextPopupDialog.TextPopupBuffer[i];
       *Data = copy;
       *Length = TextPopupDialog.TextPopupMaxLength;
       return;
@@ -265,7 +266,8 @@ VOID BoardItemText(NodeItem *Item, VOID **Data, UINT32 *Length) {
     case ITEM_KIND_FRONT_PAGE_BUTTONS:
     case ITEM_KIND_BOOT_PRIORITY_LIST: {
       // The order itself, not a copy: the reorder list reads it when bound.
-      BOUND_ORDERED_VALUES *order = Item->Kind == ITEM_KIND_FRONT_PAGE_BUTTONS ? PageUpcalls.FrontPageOrderValue() : PageUpcalls.BootPriorityOrderValue();
+      BOUND_ORDERED_VALUES *order =
+          Item->Kind == ITEM_KIND_FRONT_PAGE_BUTTONS ? PageUpcalls.FrontPageOrderValue() : PageUpcalls.BootPriorityOrderValue();
       if (order == nullptr) return;
       *Data = order;
       *Length = sizeof(BOUND_ORDERED_VALUES);

@@ -75,8 +75,12 @@ struct REMEMBERED_CONTROL {
 };
 REMEMBERED_CONTROL Remembered = {};
 
-WidgetNode *PagesNode() { return AdvancedMode.AdvancedRoot != nullptr ? FindNodeById(AdvancedMode.AdvancedRoot, FRAME_NODE_PAGES) : nullptr; }
-WidgetNode *HelpNode() { return AdvancedMode.AdvancedRoot != nullptr ? FindNodeById(AdvancedMode.AdvancedRoot, FRAME_NODE_HELP) : nullptr; }
+WidgetNode *PagesNode() {
+  return AdvancedMode.AdvancedRoot != nullptr ? FindNodeById(AdvancedMode.AdvancedRoot, FRAME_NODE_PAGES) : nullptr;
+}
+WidgetNode *HelpNode() {
+  return AdvancedMode.AdvancedRoot != nullptr ? FindNodeById(AdvancedMode.AdvancedRoot, FRAME_NODE_HELP) : nullptr;
+}
 CControl *ControlOf(WidgetNode *Node) { return Node != nullptr && Node->Widget != nullptr ? Node->Widget->AsControl() : nullptr; }
 CWidget *WidgetOf(WidgetNode *Node) { return Node != nullptr && Node->Widget != nullptr ? Node->Widget->GetWidget() : nullptr; }
 
@@ -470,7 +474,8 @@ VOID BuildAdvancedTabs() {
   }
   for (UINT32 i = 0; i < count; ++i)
     if (IsTabPage(PageOf(static_cast<UINT16>(i)))) ++AdvancedMode.TabCount;
-  TabNodes = AdvancedMode.TabCount != 0 ? static_cast<WidgetNode **>(HeapAllocArray(AdvancedMode.TabCount, sizeof(WidgetNode *))) : nullptr;
+  TabNodes = AdvancedMode.TabCount != 0 ? static_cast<WidgetNode **>(HeapAllocArray(AdvancedMode.TabCount, sizeof(WidgetNode *)))
+                                        : nullptr;
   UINT32 built = 0;
   for (UINT32 i = 0; i < count && TabNodes != nullptr; ++i) {
     PAGE_RECORD *page = PageOf(static_cast<UINT16>(i));
@@ -614,7 +619,9 @@ VOID SelectAdvancedTab(UINT16 PageIndex) {
   } else {
     for (UINT32 steps = 0; steps <= (gPageTable != nullptr ? gPageTable->Count : 0); ++steps) {
       PAGE_RECORD *page = PageOf(top);
-      if (page == nullptr || page->ParentPageIndex == 0 || page->ParentPageIndex == AdvancedMode.MainPageIndex || page->ParentPageIndex == top) break;
+      if (page == nullptr || page->ParentPageIndex == 0 || page->ParentPageIndex == AdvancedMode.MainPageIndex ||
+          page->ParentPageIndex == top)
+        break;
       top = page->ParentPageIndex;
     }
   }
@@ -721,7 +728,9 @@ VOID StopPageSlides() {
 }
 
 VOID StartPageSlides() {
-  CPageContainer *previous = AdvancedMode.PreviousAdvancedPage != AdvancedMode.CurrentAdvancedPage ? PageContainerOf(AdvancedMode.PreviousAdvancedPage) : nullptr;
+  CPageContainer *previous = AdvancedMode.PreviousAdvancedPage != AdvancedMode.CurrentAdvancedPage
+                                 ? PageContainerOf(AdvancedMode.PreviousAdvancedPage)
+                                 : nullptr;
   if (previous != nullptr && previous->SlideAnimation != nullptr) {
     previous->SlideAnimation->Stop();
     previous->FadeOut = 1;  // hidden at its end
