@@ -20,6 +20,7 @@
 #include "gui/framework/label.h"
 #include "gui/pages/modes/advanced_mode.h"
 #include "gui/pages/front_end_main.h"
+#include "gui/pages/page_descriptor.h"
 #include "gui/pages/page_display.h"
 #include "platform/devices/board_pointer/board_pointer.h"
 #include "platform/fv/firmware_volume.h"
@@ -204,6 +205,38 @@ TEST_F(FrontEndStayTest, ASessionOpensOnTheFirstEnginePageAndTheStayEndsWithoutA
   VARIABLE_CACHE_ENTRY *first = Session.SessionStartCache;
   EXPECT_EQ(Stay(5), EFI_SUCCESS);
   EXPECT_EQ(Session.SessionStartCache, first);
+}
+
+// The static pages of the page list are built once for the stay, each with
+// its tree (and its widgets where the list asks for them); the pages to come
+// have none, and a second stay builds nothing again.
+TEST_F(FrontEndStayTest, EveryStaticPageOfTheListIsBuiltOnceForTheStay) {
+  Start();
+  std::vector<WidgetNode *> roots(PAGE_COUNT, nullptr);
+  gOnTick = [&](int tick) {
+    if (tick != 10) return;
+    for (const PAGE_DESCRIPTOR &page : FrontEndPages) roots[page.Id] = PageRoot(page.Id);
+  };
+  ASSERT_EQ(Stay(20), EFI_SUCCESS);
+  for (const PAGE_DESCRIPTOR &page : FrontEndPages) {
+    if ((page.Flags & PAGE_STATIC) != 0) {
+      ASSERT_NE(roots[page.Id], nullptr) << page.Name;
+      if ((page.Flags & PAGE_GIVE_WIDGETS) != 0) {
+        EXPECT_NE(roots[page.Id]->Widget, nullptr) << page.Name;
+      }
+    }
+    if (page.Build == nullptr) {
+      EXPECT_EQ(roots[page.Id], nullptr) << page.Name;
+    }
+  }
+  EXPECT_EQ(roots[PAGE_ADVANCED], AdvancedMode.AdvancedRoot);
+  gOnTick = nullptr;
+  ASSERT_EQ(Stay(10), EFI_SUCCESS);
+  for (const PAGE_DESCRIPTOR &page : FrontEndPages) {
+    if ((page.Flags & PAGE_STATIC) != 0) {
+      EXPECT_EQ(PageRoot(page.Id), roots[page.Id]) << page.Name << " is built once";
+    }
+  }
 }
 
 // After a save the stay ends in a reset.
