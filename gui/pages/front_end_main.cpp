@@ -296,9 +296,11 @@ VOID ReleaseFrontEndFonts() {
   FrontEndFaceCount = 0;
 }
 
-// ---- seams of what comes later ----------------------------------------------------
+// ---- the flash tool ------------------------------------------------------------------
 
-VOID RunFlashTool() { DebugPrint(0, "front end: the flash tool is not part of this build\n"); }
+VOID RunFlashTool() {
+  if (!OpenPage(PAGE_FLASH_TOOL, nullptr)) DebugPrint(0, "front end: the flash tool is not part of this build\n");
+}
 
 // ---- the stay ---------------------------------------------------------------------
 

@@ -62,7 +62,8 @@ BOOLEAN SetupOpensOnKiv();
 VOID EndFrontEndSession();
 
 // The flash tool, opened in the flash-update and recovery boot modes and when
-// EnterKivUpdate asks for it. Until the flash tool exists it does nothing.
+// EnterKivUpdate asks for it (its page descriptor; nothing while it has no
+// show routine).
 VOID RunFlashTool();
 
 // Releases everything a stay built that lives until the reset: the pages'
