@@ -102,8 +102,8 @@ const PAGE_DESCRIPTOR FrontEndPages[PAGE_COUNT] = {
 };
 
 const PAGE_UPCALLS PageUpcalls = {
-    GetNodeItemText,         BuildNodeOptions,        GetItemConditionState, OnItemEvent,
-    OpenAdvancedPage,        FindOpenAdvancedPage,    AdvancedFormNode,      ShowHelpText,
-    ShowRowHelp,             FrontPageOrderValue,     BootPriorityOrderValue, ActionExitWithoutSaving,
-    ReopenPasswordDialog,    StartFrontEndSession,    EndFrontEndSession,
+    GetNodeItemText,         BuildNodeOptions,       GetItemConditionState,   OnItemEvent,
+    OpenAdvancedPage,        FindOpenAdvancedPage,   AdvancedFormNode,        ShowHelpText,
+    ShowRowHelp,             AdvancedPageProperties, FrontPageOrderValue,     BootPriorityOrderValue,
+    ActionExitWithoutSaving, ReopenPasswordDialog,   StartFrontEndSession,    EndFrontEndSession,
 };

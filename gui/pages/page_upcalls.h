@@ -23,6 +23,9 @@ struct PAGE_UPCALLS {
   WidgetNode *(*AdvancedFormNode)(UINTN Index);
   VOID (*ShowHelpText)(NodeItem *Item, UINT32 Lost);
   NODE_ITEM_HANDLER ShowRowHelp;
+  // The property table the rebuilt rows of a form get (the advanced mode's
+  // rows).
+  const LayoutPropertyRecord *AdvancedRowProperties;
   // The front page's and the boot priority page's orders for the engine's
   // rows.
   BOUND_ORDERED_VALUES *(*FrontPageOrderValue)();

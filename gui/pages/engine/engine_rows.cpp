@@ -779,7 +779,7 @@ VOID RebuildPageRows(WidgetNode *FormNode, PAGE_RECORD *Page) {
     rebuilt = TRUE;
   }
   if (rebuilt) {
-    ApplyLayoutProperties(form, AdvancedRowProperties);
+    ApplyLayoutProperties(form, PageUpcalls.AdvancedRowProperties);
     Session.RowsRebuilt = 1;
     form->UpdateLevel = NODE_UPDATE_REBUILD;
   }

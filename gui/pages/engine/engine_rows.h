@@ -70,10 +70,6 @@ VOID ConfigureValueNode(WidgetNode *Node, const CONTROL_RECORD *Control);
 VOID BuildOneOfOptions(NodeItem *Item);
 VOID FreeOneOfOptions(NodeItem *Item);
 
-// The property table the rebuilt rows of a form get (the advanced mode's
-// rows; null: no properties). The advanced mode defines it.
-extern const LayoutPropertyRecord *AdvancedRowProperties;
-
 // Mode 1 appends one row per list entry under *Cursor; mode 0 gives the
 // rows from *Cursor on, one per entry, the new control copies (*Cursor
 // moves on past them).

@@ -31,8 +31,6 @@
 #include "support/pool.h"
 #include "uefi/ifr.h"
 
-const LayoutPropertyRecord *AdvancedRowProperties = AdvancedPageProperties;
-
 namespace {
 
 // Form ids with a fixed role.
