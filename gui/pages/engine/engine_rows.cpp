@@ -14,8 +14,6 @@
 #include "gui/framework/controls/layout_ids.h"
 #include "gui/framework/heap.h"
 #include "gui/pages/front_end_state.h"
-#include "gui/pages/page_descriptor.h"
-#include "gui/framework/controls/option_list.h"
 #include "post/boot_options.h"
 #include "post/hdd_security.h"
 #include "post/order_controls.h"

@@ -18,7 +18,6 @@
 #include "gui/pages/engine/item_values.h"
 #include "gui/pages/page_display.h"
 #include "gui/pages/front_end_state.h"
-#include "gui/pages/page_descriptor.h"
 #include "gui/framework/controls/option_list.h"
 #include "gui/pages/dialogs/confirm_box.h"
 #include "gui/pages/dialogs/dialogs.h"

@@ -17,7 +17,6 @@
 #include "gui/pages/page_display.h"
 #include "gui/pages/front_end_state.h"
 #include "gui/pages/page_descriptor.h"
-#include "gui/framework/controls/option_list.h"
 #include "post/boot_options.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
