@@ -129,7 +129,19 @@ enum PROPERTY_ID : UINT32 {
 
   // ---- input box, option list, combo box, pickers, dial ---------------------------------
   PROP_REPLACE_ON_FIRST_KEY = 355,
-  PROP_SWITCH_TEXT_STYLE = 398,  // 0 no texts, 1 "On"/"Off", other "PWM"/"DC" (the switch's images: 501-558)
+  PROP_SWITCH_TEXT_STYLE = 398,  // 0 no texts, 1 "On"/"Off", other "PWM"/"DC"
+  // The switch's image ids by state and value (its image names are 501-510,
+  // their package GUIDs 539-548).
+  PROP_SWITCH_NORMAL_ON_ID = 549,
+  PROP_SWITCH_NORMAL_OFF_ID = 550,
+  PROP_SWITCH_DISABLED_ON_ID = 551,
+  PROP_SWITCH_DISABLED_OFF_ID = 552,
+  PROP_SWITCH_HOVER_FOCUSED_ON_ID = 553,
+  PROP_SWITCH_HOVER_FOCUSED_OFF_ID = 554,
+  PROP_SWITCH_HOVER_ON_ID = 555,
+  PROP_SWITCH_HOVER_OFF_ID = 556,
+  PROP_SWITCH_FOCUSED_ON_ID = 557,
+  PROP_SWITCH_FOCUSED_OFF_ID = 558,
   PROP_COLUMN_FIT = 390,
   PROP_OPEN_UPWARDS = 391,
   PROP_CANCEL_ON_OUTSIDE_CLICK = 408,

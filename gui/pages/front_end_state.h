@@ -5,7 +5,7 @@
 // the pages after the page trees: it names no page.
 #pragma once
 
-#include "engine/variable_cache.h"
+#include "engine/store/variable_cache.h"
 #include "gui/pages/page_tree.h"
 #include "interfaces/board/board_pointer.h"
 #include "uefi/protocols/graphics_output.h"

@@ -3,7 +3,7 @@
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/control_look.h"
 #include "gui/framework/property_ids.h"
-#include "post/key_actions.h"
+#include "interfaces/driver/key_actions.h"
 
 namespace {
 

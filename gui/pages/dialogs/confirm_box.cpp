@@ -1,23 +1,23 @@
 #include "gui/pages/dialogs/confirm_box.h"
 
 
-#include "engine/callbacks.h"
-#include "engine/defaults.h"
+#include "engine/forms/callbacks.h"
+#include "engine/forms/defaults.h"
 #include "engine/engine_globals.h"
 #include "engine/hii_strings.h"
 #include "engine/hooks.h"
-#include "engine/ifr_access.h"
-#include "engine/save_changes.h"
-#include "engine/setup_data.h"
+#include "engine/forms/ifr_access.h"
+#include "engine/forms/save_changes.h"
+#include "engine/store/setup_data.h"
 #include "engine/strings/engine_strings.h"
-#include "engine/variable_cache.h"
+#include "engine/store/variable_cache.h"
 #include "gui/framework/property_ids.h"
 #include "gui/pages/dialogs/dialog_state.h"
 #include "gui/pages/front_end_state.h"
 #include "gui/pages/page_upcalls.h"
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/layout_ids.h"
-#include "gui/framework/heap.h"
+#include "gfx/port/heap.h"
 #include "gui/framework/input_manager.h"
 #include "gui/pages/dialogs/dialog_look.h"
 #include "gui/pages/engine/engine_rows.h"
@@ -25,7 +25,7 @@
 #include "gui/pages/page_display.h"
 #include "gui/pages/page_descriptor.h"
 #include "gui/framework/controls/option_list.h"
-#include "post/hdd_security.h"
+#include "post/services/hdd_security.h"
 #include "post/setup_services.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
@@ -47,9 +47,9 @@ constexpr UINT32 KIND_CONFIRM_TEXT = 65584;
 constexpr UINT32 CONFIRM_DIALOG_SLOT = 0;  // the confirm page's slot among the dialog pages
 
 // The confirm page's buttons: their place, then the look every dialog shares.
-#define CONFIRM_BUTTON_BLOCK(Node, X)                                                                  \
-  PROPERTY(Node, PROP_X, X), PROPERTY(Node, PROP_Y, 534), PROPERTY(Node, PROP_WIDTH, 130), PROPERTY(Node, PROP_HEIGHT, 35), \
-      DIALOG_BUTTON_LOOK(Node), END_BLOCK(Node)
+#define CONFIRM_BUTTON_BLOCK(Node, X)                                                      \
+  PROPERTY(Node, PROP_X, X), PROPERTY(Node, PROP_Y, 534), PROPERTY(Node, PROP_WIDTH, 130), \
+      PROPERTY(Node, PROP_HEIGHT, 35), DIALOG_BUTTON_LOOK(Node), END_BLOCK(Node)
 
 }  // namespace
 
@@ -97,7 +97,9 @@ const LayoutPropertyRecord ConfirmPageProperties[] = {
     PROPERTY(CONFIRM_NODE_TEXT, PROP_X, 225),
     PROPERTY(CONFIRM_NODE_TEXT, PROP_Y, 279),
     PROPERTY(CONFIRM_NODE_TEXT, PROP_WIDTH, 600),
-    PROPERTY(CONFIRM_NODE_TEXT, PROP_HEIGHT, 240),
+    // Down to just above the buttons: the general help's fourteen lines fit
+    // in the board's font.
+    PROPERTY(CONFIRM_NODE_TEXT, PROP_HEIGHT, 254),
     PROPERTY(CONFIRM_NODE_TEXT, PROP_FOREGROUND_COLOR, 0xFFFFFFFF),
     PROPERTY(CONFIRM_NODE_TEXT, PROP_FONT_SIZE, 14),
     END_BLOCK(CONFIRM_NODE_TEXT),
@@ -350,6 +352,8 @@ EFI_STATUS BuildConfirmBoxPage() {
   ReleaseConfirmBoxPage();
   ConfirmNodes = nodes;
   ConfirmPageRoot = &nodes[0];
+  // The root takes the cancel key (Esc) for the whole box.
+  ConfirmPageRoot->Clickable = 1;
   DialogPages[CONFIRM_DIALOG_SLOT] = ConfirmPageRoot;
   return EFI_SUCCESS;
 }

@@ -1,19 +1,19 @@
 #include "gui/pages/dialogs/dialogs.h"
 
-#include "engine/callbacks.h"
+#include "engine/forms/callbacks.h"
 #include "engine/engine_globals.h"
 #include "engine/hii_strings.h"
-#include "engine/ifr_access.h"
-#include "engine/page_model.h"
-#include "engine/password_store.h"
+#include "engine/forms/ifr_access.h"
+#include "engine/forms/page_model.h"
+#include "engine/store/password_store.h"
 #include "engine/screen.h"
-#include "engine/setup_data.h"
-#include "engine/control_values.h"
-#include "engine/variable_cache.h"
+#include "engine/store/setup_data.h"
+#include "engine/forms/control_values.h"
+#include "engine/store/variable_cache.h"
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/input_box.h"
 #include "gui/framework/controls/layout_ids.h"
-#include "gui/framework/heap.h"
+#include "gfx/port/heap.h"
 #include "gui/framework/input_manager.h"
 #include "gui/framework/property_ids.h"
 #include "gui/framework/screen.h"
@@ -26,8 +26,8 @@
 #include "gui/pages/page_descriptor.h"
 #include "gui/framework/controls/option_list.h"
 #include "gui/pages/dialogs/confirm_box.h"
-#include "post/hdd_security.h"
-#include "post/key_actions.h"
+#include "post/services/hdd_security.h"
+#include "interfaces/driver/key_actions.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
 #include "support/format.h"
@@ -77,7 +77,7 @@ UINTN FieldSize[3] = {};
 
 // ---- the tables ----------------------------------------------------------------------
 
-#define GEOMETRY(N, X, Y, W, H) \
+#define GEOMETRY(N, X, Y, W, H)                                                                           \
   PROPERTY(N, PROP_X, X), PROPERTY(N, PROP_Y, Y), PROPERTY(N, PROP_WIDTH, W), PROPERTY(N, PROP_HEIGHT, H)
 // The screen-wide backdrop: black at alpha 70.
 #define BACKDROP(N) GEOMETRY(N, 0, 0, 1024, 768), PROPERTY(N, PROP_BACKGROUND_COLOR, 0xFF000000), PROPERTY(N, PROP_ALPHA, 70)
@@ -198,10 +198,9 @@ const PageLayoutRecord PasswordRecords[PASSWORD_RECORDS] = {
 // The three rows stand in the list one under the other, each a label and
 // its field.
 #define PASSWORD_ROW(R, L, F, Y)                                                                                             \
-  GEOMETRY(R, 0, Y, 900, 40), END_BLOCK(R), GEOMETRY(L, 0, 0, 200, 30), PROPERTY(L, PROP_FOREGROUND_COLOR, 0xFFFFFFFF), \
-  PROPERTY(L, PROP_FONT_SIZE, 15),                                                                                      \
-      END_BLOCK(L), GEOMETRY(F, 0, 0, 280, 30), PROPERTY(F, PROP_FOREGROUND_COLOR, 0xFFFFFFFF), PROPERTY(F, PROP_FONT_SIZE, 15), \
-      PROPERTY(F, PROP_CONTENT_INSET_X, 6),                                                                                      \
+  GEOMETRY(R, 0, Y, 900, 40), END_BLOCK(R), GEOMETRY(L, 0, 0, 200, 30), PROPERTY(L, PROP_FOREGROUND_COLOR, 0xFFFFFFFF),      \
+      PROPERTY(L, PROP_FONT_SIZE, 15), END_BLOCK(L), GEOMETRY(F, 0, 0, 280, 30),                                             \
+      PROPERTY(F, PROP_FOREGROUND_COLOR, 0xFFFFFFFF), PROPERTY(F, PROP_FONT_SIZE, 15), PROPERTY(F, PROP_CONTENT_INSET_X, 6), \
       PROPERTY(F, PROP_CONTENT_INSET_Y, 5), END_BLOCK(F)
 const LayoutPropertyRecord PasswordProperties[] = {
     GEOMETRY(8192, 0, 0, 1024, 768), END_BLOCK(8192),
@@ -581,6 +580,10 @@ VOID CloseWithoutChoice() {
 UINT16 RunOptionListPopup(EFI_HII_HANDLE HiiHandle, OPTION_POPUP_REQUEST *Request) {
   FreeAndClear(&OptionPopupDialog.OptionPopupValues);
   OptionPopupDialog.OptionPopupCount = 0;
+  // Nothing is chosen until this run chooses: a popup that cannot open
+  // reports no choice, never the previous run's.
+  OptionPopupChosen = 0;
+  OptionPopupChoice = 0;
   if (Request->ItemCount == 0 || Request->HiddenCount >= Request->ItemCount) {
     MESSAGE_TEXT none = {};
     none.TitleToken = STR_ERROR;
@@ -612,6 +615,9 @@ UINT16 RunOptionListPopup(EFI_HII_HANDLE HiiHandle, OPTION_POPUP_REQUEST *Reques
   GetInputManager()->FocusFirstInLists();
   RunModal();
   DialogModal = 0;
+  // However the popup closed (a row, a button, Esc), its rows' values go.
+  FreeAndClear(&OptionPopupDialog.OptionPopupValues);
+  OptionPopupDialog.OptionPopupCount = 0;
   return OptionPopupChoice;
 }
 

@@ -5,18 +5,18 @@
 #include "gui/pages/page_descriptor.h"
 #include "gui/pages/dialogs/confirm_box.h"
 
-#include "engine/conditions.h"
+#include "engine/forms/conditions.h"
 #include "engine/engine_globals.h"
 #include "engine/hii_strings.h"
-#include "engine/ifr_access.h"
-#include "engine/page_tables.h"
-#include "engine/save_changes.h"
+#include "engine/forms/ifr_access.h"
+#include "engine/forms/page_tables.h"
+#include "engine/forms/save_changes.h"
 #include "engine/screen.h"
-#include "engine/setup_data.h"
-#include "engine/variable_cache.h"
+#include "engine/store/setup_data.h"
+#include "engine/store/variable_cache.h"
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/layout_ids.h"
-#include "gui/framework/heap.h"
+#include "gfx/port/heap.h"
 #include "gui/framework/input_manager.h"
 #include "gui/pages/dialogs/dialog_look.h"
 #include "gui/pages/engine/engine_rows.h"
@@ -75,20 +75,20 @@ constexpr UINT32 TRANSPARENT = 0x00000001;
 }  // namespace
 
 // A node's place and size.
-#define PLACE(N, X, Y, W, H) \
+#define PLACE(N, X, Y, W, H)                                                                              \
   PROPERTY(N, PROP_X, X), PROPERTY(N, PROP_Y, Y), PROPERTY(N, PROP_WIDTH, W), PROPERTY(N, PROP_HEIGHT, H)
 // The page frame both pages share, by their node ids.
-#define LOG_PAGE_FRAME(ROOT, BACKDROP, BAND, FLOW, TITLE, TEXT, SEPARATOR, LIST)                                               \
-  PLACE(ROOT, 0, 0, 1024, 768), PROPERTY(ROOT, PROP_BACKGROUND_COLOR, TRANSPARENT), END_BLOCK(ROOT),                           \
-      PLACE(BACKDROP, 0, 0, 1024, 768), PROPERTY(BACKDROP, PROP_BACKGROUND_COLOR, BACKDROP_COLOUR), END_BLOCK(BACKDROP),       \
-      PLACE(BAND, 0, 229, 1024, 410), PROPERTY(BAND, PROP_BACKGROUND_COLOR, BAND_COLOUR), END_BLOCK(BAND),                     \
-      PLACE(FLOW, 256, 239, 512, 360), PROPERTY(FLOW, PROP_BACKGROUND_COLOR, TRANSPARENT), END_BLOCK(FLOW),                    \
-      PROPERTY(TITLE, PROP_WIDTH, 512), PROPERTY(TITLE, PROP_HEIGHT, 30), PROPERTY(TITLE, PROP_FOREGROUND_COLOR, WHITE),       \
-      PROPERTY(TITLE, PROP_FONT_SIZE, 18), END_BLOCK(TITLE), PROPERTY(TEXT, PROP_WIDTH, 512), PROPERTY(TEXT, PROP_HEIGHT, 24), \
-      PROPERTY(TEXT, PROP_FOREGROUND_COLOR, WHITE), PROPERTY(TEXT, PROP_FONT_SIZE, 14), END_BLOCK(TEXT),                       \
-      PROPERTY(SEPARATOR, PROP_WIDTH, 512), PROPERTY(SEPARATOR, PROP_HEIGHT, 10),                                              \
-      PROPERTY(SEPARATOR, PROP_FOREGROUND_COLOR, SEPARATOR_COLOUR), END_BLOCK(SEPARATOR), PROPERTY(LIST, PROP_WIDTH, 512),     \
-      PROPERTY(LIST, PROP_HEIGHT, 240), PROPERTY(LIST, PROP_FOREGROUND_COLOR, WHITE), PROPERTY(LIST, PROP_FONT_SIZE, 14),      \
+#define LOG_PAGE_FRAME(ROOT, BACKDROP, BAND, FLOW, TITLE, TEXT, SEPARATOR, LIST)                                           \
+  PLACE(ROOT, 0, 0, 1024, 768), PROPERTY(ROOT, PROP_BACKGROUND_COLOR, TRANSPARENT), END_BLOCK(ROOT),                       \
+      PLACE(BACKDROP, 0, 0, 1024, 768), PROPERTY(BACKDROP, PROP_BACKGROUND_COLOR, BACKDROP_COLOUR), END_BLOCK(BACKDROP),   \
+      PLACE(BAND, 0, 229, 1024, 410), PROPERTY(BAND, PROP_BACKGROUND_COLOR, BAND_COLOUR), END_BLOCK(BAND),                 \
+      PLACE(FLOW, 256, 239, 512, 360), PROPERTY(FLOW, PROP_BACKGROUND_COLOR, TRANSPARENT), END_BLOCK(FLOW),                \
+      PROPERTY(TITLE, PROP_WIDTH, 512), PROPERTY(TITLE, PROP_HEIGHT, 30), PROPERTY(TITLE, PROP_FOREGROUND_COLOR, WHITE),   \
+      PROPERTY(TITLE, PROP_FONT_SIZE, 18), END_BLOCK(TITLE), PROPERTY(TEXT, PROP_WIDTH, 512),                              \
+      PROPERTY(TEXT, PROP_HEIGHT, 24), PROPERTY(TEXT, PROP_FOREGROUND_COLOR, WHITE), PROPERTY(TEXT, PROP_FONT_SIZE, 14),   \
+      END_BLOCK(TEXT), PROPERTY(SEPARATOR, PROP_WIDTH, 512), PROPERTY(SEPARATOR, PROP_HEIGHT, 10),                         \
+      PROPERTY(SEPARATOR, PROP_FOREGROUND_COLOR, SEPARATOR_COLOUR), END_BLOCK(SEPARATOR), PROPERTY(LIST, PROP_WIDTH, 512), \
+      PROPERTY(LIST, PROP_HEIGHT, 240), PROPERTY(LIST, PROP_FOREGROUND_COLOR, WHITE), PROPERTY(LIST, PROP_FONT_SIZE, 14),  \
       END_BLOCK(LIST)
 
 const LayoutPropertyRecord ExitPageProperties[] = {
@@ -565,6 +565,9 @@ VOID SaveAndLogChanges(NodeItem *Item) {
     // that no reset hides the failure and the log tells no change that was
     // not made.
     TraceFailure("saving the settings", saved);
+    // The box stands over the page the exit page came from: the exit
+    // page's own buttons must not show through beside the box's.
+    BackToPreviousPage(nullptr);
     ReportSaveFailure();
     BackToPreviousPage(nullptr);
     return;

@@ -1,6 +1,6 @@
 #include "gui/pages/features/hotkeys.h"
 
-#include "engine/input_action.h"
+#include "engine/browser/input_action.h"
 #include "gui/pages/dialogs/confirm_box.h"
 #include "gui/pages/page_descriptor.h"
 #include "uefi/protocols/simple_text_in.h"

@@ -7,6 +7,7 @@
 #include "gui/pages/engine/engine_rows.h"
 #include "gui/pages/dialogs/exit_page.h"
 #include "gui/pages/page_descriptor.h"
+#include "interfaces/board/front_end_pictures.h"
 
 namespace {
 
@@ -18,6 +19,8 @@ constexpr UINT32 FOCUS = 0xFF1CECFE;
 constexpr UINT32 PAGE_BACKGROUND = 0xFF14202E;
 constexpr UINT32 BAR_BACKGROUND = 0xFF0C141E;
 constexpr UINT32 SEPARATOR = 0xFF9FA0A0;
+constexpr UINT32 CHOICE_BAR = 0xFF1C6E8C;
+constexpr UINT32 CHOICE_HOVER = 0xFF3C5570;
 
 }  // namespace
 
@@ -62,12 +65,12 @@ const PageLayoutRecord AdvancedFrameRecords[ADVANCED_FRAME_RECORDS] = {
     {nullptr, 206, BOUND_TEXT, LAYOUT_TEXT, 28706, 28708, 30758},
 };
 
-#define AT(node, x, y, w, h) \
+#define AT(node, x, y, w, h)                                                                                          \
   PROPERTY(node, PROP_X, x), PROPERTY(node, PROP_Y, y), PROPERTY(node, PROP_WIDTH, w), PROPERTY(node, PROP_HEIGHT, h)
-#define TEXT_LOOK(node, size) \
+#define TEXT_LOOK(node, size)                                                                   \
   PROPERTY(node, PROP_FOREGROUND_COLOR, WHITE), PROPERTY(node, PROP_FOCUSED_TEXT_COLOR, FOCUS), \
-  PROPERTY(node, PROP_FONT_SIZE, size)
-#define BUTTON(node, w, h, size) \
+      PROPERTY(node, PROP_FONT_SIZE, size)
+#define BUTTON(node, w, h, size)                                                                        \
   PROPERTY(node, PROP_WIDTH, w), PROPERTY(node, PROP_HEIGHT, h), TEXT_LOOK(node, size), END_BLOCK(node)
 
 const LayoutPropertyRecord AdvancedFrameProperties[] = {
@@ -126,11 +129,37 @@ const UINT32 AdvancedTabPropertyCount = sizeof(AdvancedTabProperties) / sizeof(A
 #define ROW(node) PROPERTY(node, PROP_WIDTH, 816), PROPERTY(node, PROP_HEIGHT, 25), END_BLOCK(node)
 #define PROMPT(node, w) PROPERTY(node, PROP_WIDTH, w), PROPERTY(node, PROP_HEIGHT, 25), TEXT_LOOK(node, 14), END_BLOCK(node)
 #define VALUE(node) PROPERTY(node, PROP_WIDTH, 300), PROPERTY(node, PROP_HEIGHT, 25), TEXT_LOOK(node, 14), END_BLOCK(node)
-// The pickers open in the row: their three values side by side, each 60 x 25.
-#define PICKER(node)                                                                                                  \
+// The switch shows its value by the board's pictures: the half of the value
+// shown filled, a frame while focused, grey while disabled or pressed.
+#define SWITCH(node)                                                                            \
+  PROPERTY(node, PROP_WIDTH, 300), PROPERTY(node, PROP_HEIGHT, 25), TEXT_LOOK(node, 14),        \
+      PROPERTY(node, PROP_SWITCH_NORMAL_ON_ID, PICTURE_SWITCH_NORMAL_ON),                       \
+      PROPERTY(node, PROP_SWITCH_NORMAL_OFF_ID, PICTURE_SWITCH_NORMAL_OFF),                     \
+      PROPERTY(node, PROP_SWITCH_FOCUSED_ON_ID, PICTURE_SWITCH_FOCUSED_ON),                     \
+      PROPERTY(node, PROP_SWITCH_FOCUSED_OFF_ID, PICTURE_SWITCH_FOCUSED_OFF),                   \
+      PROPERTY(node, PROP_SWITCH_DISABLED_ON_ID, PICTURE_SWITCH_DISABLED_ON),                   \
+      PROPERTY(node, PROP_SWITCH_DISABLED_OFF_ID, PICTURE_SWITCH_DISABLED_OFF), END_BLOCK(node)
+// The entry boxes (numbers, strings, passwords) show their text centred on
+// the row's height and clear of the box's frame.
+#define ENTRY(node)                                                                        \
   PROPERTY(node, PROP_WIDTH, 300), PROPERTY(node, PROP_HEIGHT, 25), TEXT_LOOK(node, 14),   \
-  PROPERTY(node, PROP_VALUE_LABEL_WIDTH, 60), PROPERTY(node, PROP_VALUE_LABEL_HEIGHT, 25), \
-      END_BLOCK(node)
+      PROPERTY(node, PROP_TEXT_ALIGN, 1), PROPERTY(node, PROP_LABEL_X, 6), END_BLOCK(node)
+// The drop-down list of a one-of marks the row the arrows are on with a bar
+// of its own colour, from the chosen row on as the list opens (a focused
+// text colour of the list's own lights the chosen row at the opening; the
+// rows' normal background, the list's black, puts out a row left behind).
+#define CHOICE(node)                                                                                                   \
+  PROPERTY(node, PROP_WIDTH, 300), PROPERTY(node, PROP_HEIGHT, 25), TEXT_LOOK(node, 14),                               \
+      PROPERTY(node, PROP_LIST_FOCUSED_TEXT_COLOR, WHITE), PROPERTY(node, PROP_ROW_TEXT_COLOR, WHITE),                 \
+      PROPERTY(node, PROP_ROW_BACKGROUND_COLOR, 0xFF000000), PROPERTY(node, PROP_ROW_FOCUSED_TEXT_COLOR, WHITE),       \
+      PROPERTY(node, PROP_ROW_FOCUSED_BACKGROUND_COLOR, CHOICE_BAR), PROPERTY(node, PROP_ROW_HOVER_TEXT_COLOR, WHITE), \
+      PROPERTY(node, PROP_ROW_HOVER_BACKGROUND_COLOR, CHOICE_HOVER),                                                   \
+      PROPERTY(node, PROP_ROW_HOVER_FOCUSED_TEXT_COLOR, WHITE),                                                        \
+      PROPERTY(node, PROP_ROW_HOVER_FOCUSED_BACKGROUND_COLOR, CHOICE_BAR), END_BLOCK(node)
+// The pickers open in the row: their three values side by side, each 60 x 25.
+#define PICKER(node)                                                                                           \
+  PROPERTY(node, PROP_WIDTH, 300), PROPERTY(node, PROP_HEIGHT, 25), TEXT_LOOK(node, 14),                       \
+      PROPERTY(node, PROP_VALUE_LABEL_WIDTH, 60), PROPERTY(node, PROP_VALUE_LABEL_HEIGHT, 25), END_BLOCK(node)
 
 const LayoutPropertyRecord AdvancedPageProperties[] = {
     AT(FRAME_NODE_PAGE, 0, 0, 837, 466), END_BLOCK(FRAME_NODE_PAGE),
@@ -153,13 +182,13 @@ const LayoutPropertyRecord AdvancedPageProperties[] = {
     PROMPT(ROW_NODE_CHECKBOX_PROMPT, 500),
     PROMPT(ROW_NODE_ONE_OF_PROMPT, 500),
     PROMPT(65549, 500),
-    VALUE(ROW_NODE_SWITCH),
+    SWITCH(ROW_NODE_SWITCH),
     VALUE(ROW_NODE_TEXT_VALUE),
-    VALUE(ROW_NODE_COMBO_BOX),
-    VALUE(ROW_NODE_PASSWORD),
+    CHOICE(ROW_NODE_COMBO_BOX),
+    ENTRY(ROW_NODE_PASSWORD),
     PICKER(ROW_NODE_DATE),
     PICKER(ROW_NODE_TIME),
-    VALUE(ROW_NODE_INPUT_BOX),
+    ENTRY(ROW_NODE_INPUT_BOX),
     VALUE(ROW_NODE_SPECIAL_TEXT_VALUE),
     PROPERTY(FRAME_NODE_SEPARATOR_ROW, PROP_WIDTH, 750), PROPERTY(FRAME_NODE_SEPARATOR_ROW, PROP_HEIGHT, 10),
     PROPERTY(FRAME_NODE_SEPARATOR_ROW, PROP_BACKGROUND_COLOR, SEPARATOR), END_BLOCK(FRAME_NODE_SEPARATOR_ROW),

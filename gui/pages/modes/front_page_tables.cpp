@@ -51,15 +51,16 @@ constexpr UINT32 TITLE_ORANGE = 0xFFF08040;
 #define FONT(N, SIZE) PROPERTY(N, PROP_FONT_SIZE, SIZE), PROPERTY_GUID(N, PROP_FONT, FRONT_END_FONT_FILES[0])
 // A picture set: normal, hover and focused pictures of the front end's
 // image package from the set's first id on.
-#define PICTURES(N, FIRST)                                                                                       \
+#define PICTURES(N, FIRST)                                                                                             \
   PROPERTY(N, PROP_SLOT_0_ID, (FIRST) + PICTURE_SET_NORMAL), PROPERTY(N, PROP_SLOT_3_ID, (FIRST) + PICTURE_SET_HOVER), \
       PROPERTY(N, PROP_SLOT_1_ID, (FIRST) + PICTURE_SET_FOCUSED)
 #define FRONT_BUTTON(N, I) AT(N, 0, 450, 195, 122), PICTURES(N, PICTURE_FRONT_PAGE_BUTTONS + (I) * PICTURE_SET_SIZE), END_BLOCK(N)
 // The row look of a boot device: text beside its picture.
-#define DEVICE_ROW(N, I)                                                                                                             \
-  PROPERTY(N, PROP_WIDTH, 530), PROPERTY(N, PROP_HEIGHT, 50), FONT(N, 20), PROPERTY(N, PROP_TEXT_VALIGN, 1), \
-  PROPERTY(N, PROP_LABEL_X, 110), PROPERTY(N, PROP_FOREGROUND_COLOR, DARK_TEXT),                             \
-      PROPERTY(N, PROP_FOCUSED_TEXT_COLOR, WHITE), PICTURES(N, PICTURE_BOOT_DEVICE_ROWS + (I) * PICTURE_SET_SIZE), END_BLOCK(N)
+#define DEVICE_ROW(N, I)                                                                                           \
+  PROPERTY(N, PROP_WIDTH, 530), PROPERTY(N, PROP_HEIGHT, 50), FONT(N, 20), PROPERTY(N, PROP_TEXT_VALIGN, 1),       \
+      PROPERTY(N, PROP_LABEL_X, 110), PROPERTY(N, PROP_FOREGROUND_COLOR, DARK_TEXT),                               \
+      PROPERTY(N, PROP_FOCUSED_TEXT_COLOR, WHITE), PICTURES(N, PICTURE_BOOT_DEVICE_ROWS + (I) * PICTURE_SET_SIZE), \
+      END_BLOCK(N)
 
 const LayoutPropertyRecord FrontPageProperties[] = {
     AT(FRONT_PAGE_NODE_ROOT, 0, 0, 1024, 768), END_BLOCK(FRONT_PAGE_NODE_ROOT),
@@ -85,12 +86,12 @@ const UINT32 FrontPagePropertyCount = sizeof(FrontPageProperties) / sizeof(Front
 #define BOOT_PAGE_ROOT(N) AT(N, 0, 0, 1024, 768), END_BLOCK(N)
 #define BOOT_PAGE_BACKGROUND(N) AT(N, 0, 0, 1024, 768), PROPERTY(N, PROP_SLOT_0_ID, PICTURE_BOOT_PAGE_BACKGROUND), END_BLOCK(N)
 #define BOOT_PAGE_EXIT(N) AT(N, 40, 80, 48, 48), PICTURES(N, PICTURE_BOOT_PAGE_EXIT), END_BLOCK(N)
-#define BOOT_PAGE_TITLE(N) \
-  PROPERTY(N, PROP_X, 100), PROPERTY(N, PROP_Y, 80), PROPERTY(N, PROP_WIDTH, 120), PROPERTY(N, PROP_FIT_HEIGHT, 1), FONT(N, 40), \
-  PROPERTY(N, PROP_FOREGROUND_COLOR, TITLE_ORANGE), END_BLOCK(N)
-#define BOOT_PAGE_LIST(N) \
+#define BOOT_PAGE_TITLE(N)                                                                                          \
+  PROPERTY(N, PROP_X, 100), PROPERTY(N, PROP_Y, 80), PROPERTY(N, PROP_WIDTH, 120), PROPERTY(N, PROP_FIT_HEIGHT, 1), \
+      FONT(N, 40), PROPERTY(N, PROP_FOREGROUND_COLOR, TITLE_ORANGE), END_BLOCK(N)
+#define BOOT_PAGE_LIST(N)                                                                                \
   AT(N, 340, 130, 580, 568), PROPERTY(N, PROP_LAYOUT_PARAM_1, 0), PROPERTY(N, PROP_LAYOUT_PARAM_2, 100), \
-  PROPERTY(N, PROP_LAYOUT_PARAM_7, 10), PROPERTY(N, PROP_LAYOUT_PARAM_8, 10), END_BLOCK(N)
+      PROPERTY(N, PROP_LAYOUT_PARAM_7, 10), PROPERTY(N, PROP_LAYOUT_PARAM_8, 10), END_BLOCK(N)
 
 const LayoutPropertyRecord BootPriorityProperties[] = {
     BOOT_PAGE_ROOT(BOOT_PRIORITY_NODE_ROOT),
