@@ -510,7 +510,7 @@ TEST_F(ListsTest, RebuildingThePageKeepsTheListInPlace) {
   SetCount(3);
   RebuildPageRows(f, page);
   EXPECT_EQ(texts(), (std::vector<std::u16string>{u"Count", u"Before", e1, e2, e3, u"After"}));
-  EXPECT_EQ(RowsRebuilt, 1);
+  EXPECT_EQ(Session.RowsRebuilt, 1);
   EXPECT_EQ(f->UpdateLevel, NODE_UPDATE_REBUILD);
   SetCount(1);
   RebuildPageRows(f, page);
@@ -670,7 +670,7 @@ TEST_F(ListsTest, OpenPagesFollowTheNewRecords) {
   // Stand-ins for stale records.
   for (WidgetNode *row : before) SetPayloadForTest(row, nullptr);
   before[2]->Item->Payload = const_cast<VOID *>(oldCopy);
-  CurrentAdvancedPage = &pageNode;
+  AdvancedMode.CurrentAdvancedPage = &pageNode;
   RebuildDynamicRows();
   std::vector<WidgetNode *> after = Children(f);
   ASSERT_EQ(after.size(), 5u);
@@ -683,7 +683,7 @@ TEST_F(ListsTest, OpenPagesFollowTheNewRecords) {
   EXPECT_EQ(after[4]->Item->Payload, controls[3]);
   EXPECT_EQ(f->Item->Payload, page);
   RemoveChildNode(&pageNode, f);
-  CurrentAdvancedPage = nullptr;
+  AdvancedMode.CurrentAdvancedPage = nullptr;
 }
 
 }  // namespace

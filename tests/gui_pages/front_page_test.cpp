@@ -13,11 +13,11 @@
 #include "engine/strings/engine_strings.h"
 #include "gui/framework/controls/text_control.h"
 #include "gui/framework/input_manager.h"
-#include "gui/pages/confirm_box.h"
+#include "gui/pages/dialogs/confirm_box.h"
 #include "gui/pages/front_end_main.h"
-#include "gui/pages/front_page.h"
-#include "gui/pages/item_events.h"
-#include "gui/pages/item_values.h"
+#include "gui/pages/modes/front_page.h"
+#include "gui/pages/engine/item_events.h"
+#include "gui/pages/engine/item_values.h"
 #include "gui/pages/page_display.h"
 #include "post/boot/boot_menu.h"
 #include "post/boot/boot_options.h"
@@ -287,7 +287,7 @@ TEST_F(FrontPageTest, ANewBootOrderConfirmedIsWritten) {
               Press(FindNodeById(ConfirmPageRoot, CONFIRM_NODE_OK));
               EXPECT_EQ(StoredBootOrder(), U16s({3, 1, 2}));
               EXPECT_EQ(ShownPageNode, FrontPageRoot);
-              EXPECT_EQ(ReturnPage, FrontPageRoot);
+              EXPECT_EQ(Session.ReturnPage, FrontPageRoot);
               UINT16 next[3] = {2, 3, 1};
               Event(ItemOf(PriorityList()), ITEM_EVENT_VALUE, next);
               EXPECT_EQ(PendingBootOrderSize, 6u);
