@@ -3,7 +3,7 @@
 #include "engine/engine_globals.h"
 #include "engine/hii_strings.h"
 #include "engine/screen.h"
-#include "post/boot_logo.h"
+#include "post/boot_graphics.h"
 #include "post/post_manager.h"
 #include "post/post_screen.h"
 #include "support/base_lib.h"
@@ -161,7 +161,7 @@ VOID ShowBootMenuMessage() {
 VOID LeaveQuietBoot() {
   QuietBootActive = 0;
   ClearGopScreen();
-  InvalidateBootLogo();
+  ClearBgrtDisplayed();
   RunLeaveQuietBootHook();
   ShowTextPostScreen();
 }
@@ -272,7 +272,9 @@ EFI_STATUS PollPostKeysStatus() {
   }
 }
 
-VOID PollPostKeys(VOID *Event, VOID *Context) { PollPostKeysStatus(); }
+// The hook has no status: the keys' decisions are recorded, and a poll that
+// ran out of keys or found no key-code protocol has nothing more to say.
+VOID PollPostKeys(VOID *Event, VOID *Context) { (VOID)PollPostKeysStatus(); }
 
 EFI_STATUS StartPostKeyTimer() {
   if (PostKeyTimerEvent != nullptr) return EFI_SUCCESS;

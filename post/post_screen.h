@@ -52,9 +52,10 @@ VOID LocateGraphicsOutput();
 // Fills the whole graphics screen with black.
 VOID ClearGopScreen();
 // The current mode's resolution (0 x 0 without a graphics output).
-EFI_STATUS GetScreenResolution(UINT64 *Width, UINT64 *Height);
+VOID GetScreenResolution(UINT64 *Width, UINT64 *Height);
 // Sets the mode nearest to Width x Height (a later mode wins a tie); the
-// wanted values are not changed.
+// wanted values are not changed. The status of setting that mode (success
+// when no mode could be queried or there is no graphics output).
 EFI_STATUS SetClosestGopMode(UINT64 *Width, UINT64 *Height);
 // A new buffer with the whole graphics screen, or null (quiet boot off, no
 // graphics output, out of memory).
