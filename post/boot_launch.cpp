@@ -200,8 +200,8 @@ VOID ShowSecurityBox() {
   ClearScreen();
   UINT16 button = STR_OK;
   UINT8 result = 0;
+  // The box only tells the user; its one button's answer means nothing here.
   if (PostManagerProtocol.ShowPostMessageBoxEx != nullptr)
-    // The box only tells the user; its one button's answer means nothing here.
     (VOID)PostManagerProtocol.ShowPostMessageBoxEx(title, text, nullptr, 5, 4, &button, 1, nullptr, 0, &result, nullptr);
   FreeAndClear(&title);
   FreeAndClear(&text);
@@ -320,7 +320,8 @@ EFI_STATUS BootByMenuIndex(UINT16 Index, UINT8 Unused) {
   SetBootCurrent(option->OptionNumber);
   EFI_HANDLE marker = InstallMenuMarker();
   EFI_STATUS status = LaunchBootOption(option->DevicePath, option->OptionalData, static_cast<UINT32>(option->OptionalDataSize), TRUE);
-  if (marker != nullptr) TraceFailure("removing the boot-menu marker", gEngineBS->UninstallProtocolInterface(marker, &BOOT_MENU_LAUNCH_GUID, nullptr));
+  if (marker != nullptr)
+    TraceFailure("removing the boot-menu marker", gEngineBS->UninstallProtocolInterface(marker, &BOOT_MENU_LAUNCH_GUID, nullptr));
   DeleteBootCurrent();
   return status;
 }

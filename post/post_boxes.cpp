@@ -516,7 +516,8 @@ EFI_STATUS RunCallbackMenu(EFI_HII_HANDLE Handle, UINT16 TitleToken, POST_ENTRY_
     while (n < item.MaxLength && item.Text[n] != 0) initial[n] = item.Text[n], ++n;
     initial[n] = 0;
     (VOID)PopupEditMethods.Special11(field, item.Masked ? 1 : 0, nullptr);  // only records the edit type
-    // A field without its text copy (out of memory) has no text to show or return.
+    // A field whose copy of the caller's text cannot be made would start
+    // empty and, confirmed, empty the caller's text: the form fails instead.
     status = PopupEditMethods.Special12(field, 0, initial);
     if (!EFI_ERROR(status)) status = PopupEditMethods.Initialize(field, &fieldRecord);
     fields[i]->Window.Frame = fields[i]->Window.SecondFrame = 0;
