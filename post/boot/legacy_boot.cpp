@@ -433,7 +433,8 @@ VOID OrderLegacyGroupsByBootOrder(VOID **Buffer, UINTN *Size) {
   }
   UINTN storedSize = 0;
   UINT8 *stored = ReadStored(u"LegacyDevOrder", &LEGACY_DEV_ORDER_VARIABLE_GUID, &storedSize, nullptr);
-  if (stored != nullptr && (storedSize != size || MemCompare(stored, ordered, size) != 0)) SignalNamedEvent(&BOOT_ORDER_CHANGED_EVENT_GUID);
+  if (stored != nullptr && (storedSize != size || MemCompare(stored, ordered, size) != 0))
+    TraceFailure("the boot-order-changed event", SignalNamedEvent(&BOOT_ORDER_CHANGED_EVENT_GUID));
   FreeAndClear(&stored);
   FreeAndClear(Buffer);
   *Buffer = ordered;

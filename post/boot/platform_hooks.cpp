@@ -258,7 +258,7 @@ VOID HideSetupPrompt() {
   UINT8 control[29];
   if (!ReadExactVariable(u"SIBoardItemControl", &BOARD_ITEM_CONTROL_GUID, control, sizeof(control)) || control[7] != 0) return;
   UINT64 width = 0, height = 0;
-  (VOID)GetScreenResolution(&width, &height);  // unknown: 0 x 0, below the large screen
+  GetScreenResolution(&width, &height);  // unknown: 0 x 0, below the large screen
   if (width >= LARGE_SCREEN_WIDTH || height >= LARGE_SCREEN_HEIGHT) return;
   CHAR16 blanks[51];
   for (UINTN i = 0; i < 50; ++i) blanks[i] = u' ';

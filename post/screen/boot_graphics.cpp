@@ -5,6 +5,7 @@
 #include "engine/post_state.h"
 #include "post/screen/graphics_output.h"
 #include "support/base_lib.h"
+#include "support/debug_trace.h"
 #include "support/pool.h"
 #include "uefi/protocols/acpi_table.h"
 #include "uefi/protocols/firmware_volume2.h"
@@ -149,7 +150,7 @@ EFI_STATUS DrawLogo(const VOID *Image, UINTN Size, UINT32 PositionType, UINTN X,
 
   if (Fit != 0 && (width > screenWidth || height > screenHeight) && EdidLogoMode == 0) {
     UINT64 wantedWidth = width, wantedHeight = height;
-    SetClosestGopMode(&wantedWidth, &wantedHeight);
+    TraceFailure("the logo's mode", SetClosestGopMode(&wantedWidth, &wantedHeight));
     GetScreenResolution(&screenWidth, &screenHeight);
   }
   LogoScreenWidth = screenWidth;

@@ -50,7 +50,7 @@ VOID WaitForKeyPress() {
     if (!EFI_ERROR(status)) return;
     TraceFailure("WaitForEvent on ConIn", status);
   }
-  while (gEngineBS->CheckEvent(in->WaitForKey) == EFI_NOT_READY) gEngineBS->Stall(KEY_POLL_STALL_US);
+  while (gEngineBS->CheckEvent(in->WaitForKey) == EFI_NOT_READY) (VOID)gEngineBS->Stall(KEY_POLL_STALL_US);  // only a delay
 }
 
 // The next key of the key-code protocol on the console-input handle (a
@@ -123,7 +123,7 @@ UINT32 MatchTypedPassword(const CHAR16 *Typed) {
     EFI_SIMPLE_TEXT_INPUT_PROTOCOL *in = gEngineST->ConIn;
     EFI_INPUT_KEY key{};
     if (in == nullptr) {
-      gEngineBS->Stall(KEY_POLL_STALL_US);
+      (VOID)gEngineBS->Stall(KEY_POLL_STALL_US);  // only a delay
       continue;
     }
     // The key only ends the wait for it; nothing but a reset leaves here.

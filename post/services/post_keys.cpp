@@ -4,7 +4,7 @@
 #include "engine/hii_strings.h"
 #include "engine/hooks.h"
 #include "engine/screen.h"
-#include "post/screen/boot_logo.h"
+#include "post/screen/boot_graphics.h"
 #include "post/services/post_manager.h"
 #include "post/screen/post_screen.h"
 #include "support/base_lib.h"
@@ -165,7 +165,7 @@ VOID ShowBootMenuMessage() {
 VOID LeaveQuietBoot() {
   QuietBootActive = 0;
   ClearGopScreen();
-  InvalidateBootLogo();
+  ClearBgrtDisplayed();
   RunLeaveQuietBootHook();
   ShowTextPostScreen();
 }
@@ -276,7 +276,9 @@ EFI_STATUS PollPostKeysStatus() {
   }
 }
 
-VOID PollPostKeys(VOID *Event, VOID *Context) { PollPostKeysStatus(); }
+// The hook has no status: the keys' decisions are recorded, and a poll that
+// ran out of keys or found no key-code protocol has nothing more to say.
+VOID PollPostKeys(VOID *Event, VOID *Context) { (VOID)PollPostKeysStatus(); }
 
 EFI_STATUS StartPostKeyTimer() {
   if (PostKeyTimerEvent != nullptr) return EFI_SUCCESS;
@@ -443,5 +445,5 @@ VOID PreparePostInput() {
     RestoreGopScreen(saved, width, height);
   else
     FreeAndClear(&saved);
-  StartPostKeyTimer();
+  TraceFailure("the post key timer", StartPostKeyTimer());
 }
