@@ -92,7 +92,7 @@ EFI_STATUS ProvideSharedInputAction(BOOLEAN *Created) {
 
 VOID DropSharedInputAction(BOOLEAN Created) {
   if (!Created || SharedInputAction == nullptr) return;
-  InputActionMethods.Destroy(SharedInputAction, TRUE);
+  (VOID)InputActionMethods.Destroy(SharedInputAction, TRUE);  // releasing cannot fail
   SharedInputAction = nullptr;
 }
 

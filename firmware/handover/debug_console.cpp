@@ -21,10 +21,12 @@ const CHAR8 *DebugText(EFI_STATUS_CODE_TYPE CodeType, const EFI_STATUS_CODE_DATA
   return record->StringType == EfiStringAscii ? record->String.Ascii : nullptr;
 }
 
+// The console is where the trace goes: a line it refuses has nowhere else to
+// be reported.
 VOID WriteLine(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *Out, const CHAR16 *Line) {
-  Out->OutputString(Out, const_cast<CHAR16 *>(u"TRACE: "));
-  Out->OutputString(Out, const_cast<CHAR16 *>(Line));
-  Out->OutputString(Out, const_cast<CHAR16 *>(u"\r\n"));
+  (VOID)Out->OutputString(Out, const_cast<CHAR16 *>(u"TRACE: "));
+  (VOID)Out->OutputString(Out, const_cast<CHAR16 *>(Line));
+  (VOID)Out->OutputString(Out, const_cast<CHAR16 *>(u"\r\n"));
 }
 
 // Each line of the text (split at line ends, long lines in pieces) goes out

@@ -17,6 +17,7 @@
 #include "firmware/handover/debug_console.h"
 #include "firmware/handover/driver_volume.h"
 #include "firmware/runtime/runtime.h"
+#include "support/debug_trace.h"
 #include "support/device_path_util.h"
 #include "support/format.h"
 #include "support/pool.h"
@@ -231,7 +232,7 @@ INT32 AddTargetOption(const EFI_DEVICE_PATH_PROTOCOL *TargetPath) {
 bool ImageExists(EFI_HANDLE Self, EFI_DEVICE_PATH_PROTOCOL *Path) {
   EFI_HANDLE image = nullptr;
   if (EFI_ERROR(gSupportBS->LoadImage(FALSE, Self, Path, nullptr, 0, &image))) return false;
-  gSupportBS->UnloadImage(image);
+  TraceFailure("UnloadImage", gSupportBS->UnloadImage(image));
   return true;
 }
 
@@ -442,7 +443,7 @@ extern "C" EFI_STATUS EFIAPI HandoverMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TAB
   SupportLibraryInit(ImageHandle, SystemTable);
   // The firmware's watchdog would reset the machine after five minutes in a
   // boot option; the boot flow may stay in setup for longer.
-  gSupportBS->SetWatchdogTimer(0, 0, 0, nullptr);
+  TraceFailure("SetWatchdogTimer", gSupportBS->SetWatchdogTimer(0, 0, 0, nullptr));
   Say(u"start");
 
   UINT8 started = 1;
@@ -451,8 +452,8 @@ extern "C" EFI_STATUS EFIAPI HandoverMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TAB
     Say(u"started again in the same power-on");
     PowerOff(EFI_ABORTED);
   }
-  gSupportRT->SetVariable(kStartedVariable, &kHandoverVendor, EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS,
-                          sizeof started, &started);
+  TraceFailure("SetVariable", gSupportRT->SetVariable(kStartedVariable, &kHandoverVendor,
+                                                     EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS, sizeof started, &started));
 
   PowerOff(HandOver(ImageHandle));
 }
