@@ -724,8 +724,10 @@ VOID EFIAPI OnRefreshEvent(EFI_EVENT Event, VOID *Context) {
   (VOID)Event;
   CONTROL_RECORD *control = static_cast<CONTROL_RECORD *>(Context);
   if (control == nullptr) return;
-  // A store that cannot be read leaves the value as it is shown.
-  TraceFailure("Refreshing a control", ReloadControlFromStore(control));
+  // A store that cannot be read leaves the value as it is shown; a control
+  // without a value of its own (EFI_UNSUPPORTED) has nothing to reload.
+  const EFI_STATUS reloaded = ReloadControlFromStore(control);
+  if (reloaded != EFI_UNSUPPORTED) TraceFailure("Refreshing a control", reloaded);
   if ((control->Flags & CONTROL_FLAG_CALLBACK) != 0) {
     SaveControlOldValue(control);
     // The driver is told; one that leaves the action alone answers

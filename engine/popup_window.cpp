@@ -563,8 +563,9 @@ EFI_STATUS BoxDraw(VOID *Object) {
     (VOID)SubtitleControlMethods.SetPosition(box->Lines, static_cast<UINT16>(c.Column + 1), static_cast<UINT16>(c.Row + 2));  // only stored
     // A justification the box's type does not know keeps the one it has.
     (VOID)SubtitleControlMethods.Special11(box->Lines, box->Type >> 4, nullptr);
-    // Short of memory the text is left out of the frame; the buttons stay.
-    TraceFailure("A message box's text", SubtitleControlMethods.Draw(box->Lines));
+    // A box without text (or short of memory for it) shows its frame and
+    // buttons all the same.
+    (VOID)SubtitleControlMethods.Draw(box->Lines);
   }
   if (box->Type == 0 && box->Legend != nullptr && c.Width > 5) {
     CHAR16 *legend = Ellipsis(box->Legend, c.Width - 2u, c.Width - 5u);
