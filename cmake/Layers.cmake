@@ -29,10 +29,15 @@ function(fw_sources out dir)
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 
-# A driver library: every source below the folder, driver flags, may use only
-# our UEFI definitions and the driver's own dependencies.
+# A driver library: every source below the folder (but those below the
+# sub-folders listed after EXCLUDE, which are libraries of their own), driver
+# flags, may use only our UEFI definitions and the driver's own dependencies.
 function(fw_driver_library name dir)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "EXCLUDE")
   fw_sources(srcs ${dir})
+  foreach(sub ${arg_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/${dir}/${sub}/")
+  endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_compile_options(${name} PRIVATE ${FW_DRIVER_WARNINGS} $<$<COMPILE_LANGUAGE:CXX>:${FW_DRIVER_FLAGS}>)

@@ -1,10 +1,10 @@
 #include "gui/framework/image_cache.h"
 
-#include "gui/framework/gfx_file.h"
+#include "gfx/port/gfx_file.h"
 #include "gui/framework/image_decoder.h"
 #include "interfaces/board/image_resource.h"
 #include "engine/engine_globals.h"
-#include "post/boot_graphics.h"
+#include "post/screen/boot_graphics.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
 #include "support/pool.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/engine_globals.h"
-#include "engine/form_parser.h"
+#include "engine/forms/form_parser.h"
 #include "uefi/protocols/simple_text_out.h"
 #include "uefi/system_table.h"
 
