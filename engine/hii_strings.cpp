@@ -3,6 +3,7 @@
 #include "engine/engine_globals.h"
 #include "engine/screen.h"
 #include "support/base_lib.h"
+#include "support/debug_trace.h"
 #include "support/hii_lang.h"
 #include "support/pool.h"
 #include "support/variable.h"
@@ -274,7 +275,9 @@ VOID ResetStringAllLanguages(EFI_HII_HANDLE Handle, UINT16 Token) {
     while (*end != 0 && *end != ';') ++end;
     const BOOLEAN more = *end == ';';
     *end = 0;
-    gHiiString->SetString(gHiiString, handle, Token, entry, u"", nullptr);
+    // A language whose copy cannot be cleared keeps the text: that is worth
+    // knowing, and the other languages are cleared all the same.
+    TraceFailure("Clearing a string", gHiiString->SetString(gHiiString, handle, Token, entry, u"", nullptr));
     if (!more) break;
     entry = end + 1;
   }

@@ -119,15 +119,16 @@ EFI_STATUS AppDestroy(VOID *Object, BOOLEAN Free) {
   BROWSER_APPLICATION *a = App(Object);
   if (a->Input != nullptr) {
     if (SharedInputAction == a->Input) SharedInputAction = nullptr;
-    InputActionMethods.Destroy(a->Input, TRUE);
+    (VOID)InputActionMethods.Destroy(a->Input, TRUE);  // releasing cannot fail
     a->Input = nullptr;
   }
+  // Releasing an object cannot fail.
   for (UINT32 i = 0; a->Pages != nullptr && i < a->PageCount; ++i)
-    if (a->Pages[i] != nullptr) BrowserPageMethods.Destroy(a->Pages[i], TRUE);
+    if (a->Pages[i] != nullptr) (VOID)BrowserPageMethods.Destroy(a->Pages[i], TRUE);
   for (UINT32 i = 0; a->Hotkeys != nullptr && i < a->HotkeyCount; ++i)
-    if (a->Hotkeys[i] != nullptr) HotkeyObjectMethods.Destroy(a->Hotkeys[i], TRUE);
+    if (a->Hotkeys[i] != nullptr) (VOID)HotkeyObjectMethods.Destroy(a->Hotkeys[i], TRUE);
   for (UINT32 i = 0; a->Hotclicks != nullptr && i < a->HotclickCount; ++i)
-    if (a->Hotclicks[i] != nullptr) HotclickObjectMethods.Destroy(a->Hotclicks[i], TRUE);
+    if (a->Hotclicks[i] != nullptr) (VOID)HotclickObjectMethods.Destroy(a->Hotclicks[i], TRUE);
   FreeAndClear(&a->Pages);
   FreeAndClear(&a->Hotkeys);
   FreeAndClear(&a->Hotclicks);
@@ -158,7 +159,7 @@ EFI_STATUS AppAddPage(VOID *Object, VOID *Argument) {
     // A frame holding a control without class answers EFI_UNSUPPORTED and
     // still makes a page; anything else leaves the page out.
     TraceFailure("A text browser page", status);
-    BrowserPageMethods.Destroy(page, TRUE);
+    (VOID)BrowserPageMethods.Destroy(page, TRUE);  // releasing cannot fail
     return status;
   }
   a->Pages[at] = Page(page);
@@ -177,7 +178,7 @@ EFI_STATUS MakeObjects(BROWSER_APPLICATION *a, const BROWSER_METHODS *Methods, T
     (*Array)[i] = static_cast<T *>(object);
     *Count = static_cast<UINT32>(i + 1);
     (VOID)Methods->Initialize(object, const_cast<UINT8 *>(static_cast<const UINT8 *>(Table) + i * RowSize));  // rows are never null
-    Methods->SetCallback(object, a, HandlerOf(i), nullptr);
+    (VOID)Methods->SetCallback(object, a, HandlerOf(i), nullptr);  // the plain object's slot, which cannot fail
   }
   return EFI_SUCCESS;
 }
@@ -243,11 +244,11 @@ EFI_STATUS PageDestroy(VOID *Object, BOOLEAN Free) {
   if (Object == nullptr) return EFI_SUCCESS;
   BROWSER_PAGE *p = Page(Object);
   for (UINT32 i = 0; i < PAGE_FRAME_COUNT; ++i) {
-    if (p->Frames[i] != nullptr) BrowserFrameMethods.Destroy(p->Frames[i], TRUE);
+    if (p->Frames[i] != nullptr) (VOID)BrowserFrameMethods.Destroy(p->Frames[i], TRUE);  // releasing cannot fail
     p->Frames[i] = nullptr;
   }
   for (UINT32 i = 0; p->Hotkeys != nullptr && i < p->HotkeyCount; ++i)
-    if (p->Hotkeys[i] != nullptr) HotkeyObjectMethods.Destroy(p->Hotkeys[i], TRUE);
+    if (p->Hotkeys[i] != nullptr) (VOID)HotkeyObjectMethods.Destroy(p->Hotkeys[i], TRUE);  // releasing cannot fail
   FreeAndClear(&p->Hotkeys);
   p->HotkeyCount = 0;
   p->FrameCount = 0;
@@ -451,10 +452,7 @@ VOID OnHelpAreaClick(VOID *Application, VOID *Hotclick, VOID *Data) {
       if (!pageZero) (VOID)ShowMessageBoxModal(&GeneralHelpText, HELP_BOX_TYPE);  // the help box has no answer
       break;
     case 5:
-      if (!pageZero) {
-        EFI_STATUS status = DiscardChanges(1);
-        if (EFI_ERROR(status)) TraceFailure("Previous values", status);
-      }
+      if (!pageZero) DiscardChanges(1);
       break;
     case 6:
       if (!pageZero) RunLoadDefaultsHook(gStdDefaultsCache, const_cast<MESSAGE_TEXT *>(&LoadOptimizedDefaultsPrompt));

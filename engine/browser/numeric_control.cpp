@@ -133,14 +133,14 @@ EFI_STATUS EditHandleAction(VOID *Object, INPUT_ACTION *Action) {
     case ACTION_ESC:
       if (!c.Editing) return EFI_UNSUPPORTED;
       RestoreUndo(e);
-      EditDraw(Object);
+      (VOID)EditDraw(Object);  // a hidden field draws nothing, a grey one says so
       return EFI_SUCCESS;
     case ACTION_ENTER: {
       const UINT8 *op = OpOf(c);
       CALLBACK_RECORD record = ValueRecord(&c, GetIfrStorageWidth(op), e->Text);
       ReportToOwner(&c, &record);
       c.Editing = 0;
-      EditDraw(Object);
+      (VOID)EditDraw(Object);  // a hidden field draws nothing, a grey one says so
       return EFI_SUCCESS;
     }
     case ACTION_BACKSPACE: {
@@ -148,7 +148,7 @@ EFI_STATUS EditHandleAction(VOID *Object, INPUT_ACTION *Action) {
       if (length == 0) return EFI_UNSUPPORTED;
       BeginTyping(e, FALSE);
       e->Text[length - 1] = 0;
-      EditDraw(Object);
+      (VOID)EditDraw(Object);  // a hidden field draws nothing, a grey one says so
       return EFI_SUCCESS;
     }
     default: {
@@ -159,7 +159,7 @@ EFI_STATUS EditHandleAction(VOID *Object, INPUT_ACTION *Action) {
       const UINTN at = StrLength(e->Text);
       e->Text[at] = ch;
       e->Text[at + 1] = 0;
-      EditDraw(Object);
+      (VOID)EditDraw(Object);  // a hidden field draws nothing, a grey one says so
       return EFI_SUCCESS;
     }
   }
@@ -274,7 +274,7 @@ VOID ReportNumeric(NUMERIC_CONTROL *n, UINT64 Value) {
 }
 
 // Enter: the typed text becomes the value when it is in range.
-EFI_STATUS CommitNumeric(NUMERIC_CONTROL *n) {
+VOID CommitNumeric(NUMERIC_CONTROL *n) {
   EDIT_BOX_CONTROL &e = n->Edit;
   BOOLEAN minimum = e.Text[0] == 0;
   if (n->Base == NUMERIC_BASE_SIGNED && e.Text[0] == u'-') {
@@ -285,12 +285,11 @@ EFI_STATUS CommitNumeric(NUMERIC_CONTROL *n) {
   if (!NumericInRange(n, value)) {
     ShowRangeError();
     RestoreUndo(&e);
-    EditBoxControlMethods.Draw(n);
-    return EFI_SUCCESS;
+    (VOID)EditBoxControlMethods.Draw(n);  // a hidden field draws nothing, a grey one says so
+    return;
   }
   ReportNumeric(n, value);
   e.Base.Editing = 0;
-  return EFI_SUCCESS;
 }
 
 EFI_STATUS NumericRefresh(NUMERIC_CONTROL *n) {
@@ -317,7 +316,8 @@ EFI_STATUS NumericOwnHandleAction(VOID *Object, INPUT_ACTION *Action) {
   const UINT32 code = MapAction(Action);
   if (Action->Kind == INPUT_ACTION_POINTER) {
     if (code != ACTION_ENTER) return EFI_UNSUPPORTED;
-    return CommitNumeric(n);
+    CommitNumeric(n);
+    return EFI_SUCCESS;
   }
   if (Action->Kind != INPUT_ACTION_KEY) return EFI_UNSUPPORTED;
   switch (code) {
@@ -328,7 +328,8 @@ EFI_STATUS NumericOwnHandleAction(VOID *Object, INPUT_ACTION *Action) {
       if (c.Editing) CommitNumeric(n);
       return EFI_UNSUPPORTED;
     case ACTION_ENTER:
-      return CommitNumeric(n);
+      CommitNumeric(n);
+      return EFI_SUCCESS;
     case ACTION_PLUS:
     case ACTION_MINUS: {
       if (c.Editing) return n->Base == NUMERIC_BASE_SIGNED ? ToEditBox(Object, Action) : EFI_UNSUPPORTED;
@@ -344,7 +345,7 @@ EFI_STATUS NumericOwnHandleAction(VOID *Object, INPUT_ACTION *Action) {
       }
       FormatNumericValue(n, next);
       if (next != value && NumericInRange(n, next)) ReportNumeric(n, next);
-      NumericDraw(Object);
+      (VOID)NumericDraw(Object);  // a hidden field draws nothing, a grey one says so
       return EFI_SUCCESS;
     }
     case ACTION_BACKSPACE:

@@ -115,7 +115,7 @@ UINTN ValueCells(const ONE_OF_CONTROL *o) {
 
 VOID DestroyPopup(ONE_OF_CONTROL *o) {
   if (o->Popup == nullptr) return;
-  PopupListMethods.Destroy(o->Popup, TRUE);
+  (VOID)PopupListMethods.Destroy(o->Popup, TRUE);  // releasing cannot fail
   o->Popup = nullptr;
   o->PopupClosed = 0;
   o->Base.Editing = 0;
@@ -160,14 +160,14 @@ EFI_STATUS OpenPopup(ONE_OF_CONTROL *o, BROWSER_CALLBACK Callback) {
     status = SetPopupRows(o);
   }
   if (EFI_ERROR(status)) {
-    PopupListMethods.Destroy(o->Popup, TRUE);
+    (VOID)PopupListMethods.Destroy(o->Popup, TRUE);  // releasing cannot fail
     o->Popup = nullptr;
     return status;
   }
   if (ScreenColumns > 5 && o->Popup->Window.Base.Width > ScreenColumns - 5) o->Popup->Window.Base.Width = static_cast<UINT16>(ScreenColumns - 5);
   o->PopupClosed = 0;
   OneOfChoiceMade = 0;
-  PopupListMethods.SetCallback(o->Popup, o, Callback, nullptr);
+  (VOID)PopupListMethods.SetCallback(o->Popup, o, Callback, nullptr);  // the control's own slot: only stored
   o->Base.Editing = 1;
   return PopupListMethods.Draw(o->Popup);
 }

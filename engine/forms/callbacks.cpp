@@ -245,8 +245,10 @@ EFI_STATUS InvokeControlCallback(CONTROL_RECORD *Control, UINT16 QuestionId, UIN
       DiscardRequested = FALSE;
       if (mapped == EFI_BROWSER_ACTION_CHANGING && status == EFI_SUCCESS && SendsChanged(code) && Control->HiiHandle != 0) {
         CALLBACK_CONTEXT_SCOPE context(handle, index);
+        // The change is made: the driver is told, and whatever it answers
+        // (EFI_UNSUPPORTED from a driver that leaves CHANGED alone) it stands.
         if (!EFI_ERROR(context.Status))
-          CallConfigAccessCallback(handle, QuestionId, type, reinterpret_cast<EFI_IFR_TYPE_VALUE *>(area), EFI_BROWSER_ACTION_CHANGED);
+          (VOID)CallConfigAccessCallback(handle, QuestionId, type, reinterpret_cast<EFI_IFR_TYPE_VALUE *>(area), EFI_BROWSER_ACTION_CHANGED);
         status = EFI_SUCCESS;
       }
     }
@@ -319,7 +321,9 @@ VOID BroadcastCallbackAction(UINTN Action) {
       if (EFI_ERROR(GetPageControl(page, i, &control))) break;
       if ((control->Flags & CONTROL_FLAG_CALLBACK) == 0) continue;
       SaveControlOldValue(nullptr);
-      InvokeControlCallback(control, control->QuestionId, 0, Action);
+      // Every driver is told; one that leaves the action alone answers
+      // EFI_UNSUPPORTED, and no answer stops the others.
+      (VOID)InvokeControlCallback(control, control->QuestionId, 0, Action);
     }
   }
   CallbackRunning = wasRunning;

@@ -57,11 +57,12 @@ struct SaveTally {
 // cache to its store; a failing write does not stop the others.
 EFI_STATUS WriteWorkingCache() {
   if (gVariableCache == nullptr || gEngineRT == nullptr) return EFI_NOT_READY;
-  SignalNamedEvent(&BEFORE_SAVE_EVENT_GUID);
+  TraceFailure("The before-save event", SignalNamedEvent(&BEFORE_SAVE_EVENT_GUID));
   UINT32 marker = 0;
   if (ChangesPending != 0 && FindVariableByVarStoreId(0, &marker) != nullptr) {
     const UINT16 one = 1;
-    WriteCachedValue(marker, 0, sizeof(one), &one);
+    // Without the marker the save goes on: the values themselves are written.
+    TraceFailure("The changes marker", WriteCachedValue(marker, 0, sizeof(one), &one));
   }
   SaveTally tally;
   const UINT32 count = GetVariableCount() < gVariableCacheCount ? GetVariableCount() : gVariableCacheCount;
@@ -92,7 +93,7 @@ EFI_STATUS WriteWorkingCache() {
     }
   }
   RunHook(HOOK_AFTER_SAVE, nullptr);
-  SignalNamedEvent(&AFTER_SAVE_EVENT_GUID);
+  TraceFailure("The after-save event", SignalNamedEvent(&AFTER_SAVE_EVENT_GUID));
   if (EFI_ERROR(tally.First)) return tally.First;
   return tally.Written == 0 ? EFI_NOT_READY : EFI_SUCCESS;
 }
@@ -141,8 +142,8 @@ BOOLEAN SaveChangesAndFlag() {
   return TRUE;
 }
 
-EFI_STATUS DiscardChanges(UINT8 Prompt) {
-  if (Prompt != 0 && !ConfirmPrompt(&LoadPreviousValuesPrompt)) return EFI_SUCCESS;
+VOID DiscardChanges(UINT8 Prompt) {
+  if (Prompt != 0 && !ConfirmPrompt(&LoadPreviousValuesPrompt)) return;
   FreeNvramCopy();
   EFI_STATUS status = BuildVariableCache(&gVariableCache, nullptr);
   if (EFI_ERROR(status)) DebugPrint(0, "Discard: reading the variables again: %r\n", status);
@@ -154,8 +155,7 @@ EFI_STATUS DiscardChanges(UINT8 Prompt) {
   if (ChangesSaved == 0) ChangesPending = 0;
   BroadcastCallbackAction(ENGINE_ACTION_RETRIEVE);
   MarkBrowserPageChanged();
-  SignalNamedEvent(&AFTER_DISCARD_EVENT_GUID);
-  return EFI_SUCCESS;
+  TraceFailure("The after-discard event", SignalNamedEvent(&AFTER_DISCARD_EVENT_GUID));
 }
 
 BOOLEAN ConfirmDiscardChanges() {
@@ -202,7 +202,8 @@ VOID LoadControlDefault(CONTROL_RECORD *control, VARIABLE_CACHE_ENTRY *defaults,
   // LegacyDevOrder follows the boot order's legacy groups, which the legacy
   // order controls rebuild; its cached order stays as it is here.
   if (index == VAR_INDEX_LEGACY_DEV_ORDER) return;
-  AccessCacheSlot(CACHE_SLOT_WRITE, gVariableCache, index, offset, width, static_cast<UINT8 *>(from.Buffer) + offset);
+  // A slot that cannot take the default (short of memory) keeps its value.
+  TraceFailure("A default", AccessCacheSlot(CACHE_SLOT_WRITE, gVariableCache, index, offset, width, static_cast<UINT8 *>(from.Buffer) + offset));
 }
 
 }  // namespace
@@ -223,7 +224,7 @@ VOID LoadDefaults(VARIABLE_CACHE_ENTRY *Defaults, const MESSAGE_TEXT *Prompt) {
       if (control->Opcode != 0) LoadControlDefault(control, Defaults, count);
     }
   }
-  SignalNamedEvent(&DEFAULTS_LOADED_EVENT_GUID);
+  TraceFailure("The defaults-loaded event", SignalNamedEvent(&DEFAULTS_LOADED_EVENT_GUID));
   CallbackRunning = wasRunning;
   ChangesPending = 1;
   RunHook(HOOK_AFTER_LOAD_DEFAULTS, nullptr);

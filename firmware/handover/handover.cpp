@@ -18,6 +18,7 @@
 #include "firmware/handover/debug_console.h"
 #include "firmware/handover/driver_volume.h"
 #include "firmware/runtime/runtime.h"
+#include "support/debug_trace.h"
 #include "support/device_path_util.h"
 #include "support/format.h"
 #include "support/pool.h"
