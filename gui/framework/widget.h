@@ -420,6 +420,24 @@ class CWidget : public HeapObject {
   VOID FreeSurface();
 };
 
+// A reference on a widget for one scope: whoever delivers an event, or a
+// handler that calls out to a callback which may take its widget out of the
+// tree, keeps the widget (and so its element) alive until the scope ends.
+class CWidgetHold {
+ public:
+  explicit CWidgetHold(CWidget *W) : Held(W) {
+    if (Held != nullptr) Held->AddRef();
+  }
+  ~CWidgetHold() {
+    if (Held != nullptr) Held->Release();
+  }
+  CWidgetHold(const CWidgetHold &) = delete;
+  CWidgetHold &operator=(const CWidgetHold &) = delete;
+
+ private:
+  CWidget *Held;
+};
+
 // The root element of the scene: the screen-sized root widget (no parent)
 // and the desktop's own widget, a child of the root.
 class CDesktopElement : public CElement {
