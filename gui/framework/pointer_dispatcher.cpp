@@ -170,6 +170,15 @@ VOID CFocusList::RemoveEntries(CWidget *After, CWidget **Widgets, UINT32 Count_)
   }
 }
 
+VOID CFocusList::ForgetWidget(CWidget *Widget) {
+  FOCUS_ENTRY *e = FindEntry(Widget);
+  if (e == nullptr) return;
+  if (e == Focused) Focused = nullptr;
+  Unlink(e);
+  delete e;
+  --Count;
+}
+
 // The given entries follow each other in the given order, at the place the
 // run took: after the older neighbour of its oldest entry.
 VOID CFocusList::ReorderEntries(CWidget **Widgets, UINT32 Count_) {

@@ -416,6 +416,9 @@ class CWidget : public HeapObject {
   // Shows Bitmap (a reference is taken), dropping the previous image's.
   VOID ShowImage(GfxBitmap *Bitmap);
   VOID Unlink(CWidget *Child);
+  // RemoveChild's work; a child that only moves to another parent
+  // (LeavesTree FALSE) keeps its focus entries.
+  VOID DetachChild(CWidget *Child, BOOLEAN LeavesTree);
   VOID UpdateDescendantPositions();
   VOID FreeSurface();
 };
