@@ -166,6 +166,42 @@ TEST_F(ListTest, ThumbGeometryAtTheEdges) {
   root->Release();
 }
 
+// A content held elsewhere outlives its bar: its later changes still post
+// the bar's calls, which must do nothing once the bar is gone; a bar given
+// a new content no longer follows the old one.
+TEST_F(ListTest, ContentThatOutlivesItsBarCallsNothingOfIt) {
+  CWidget *root = new CWidget(nullptr);
+  CScrollBar *bar = new CScrollBar(root, SCROLL_VERTICAL);
+  bar->Release();
+  bar->GetWidget()->SetWidth(50);
+  bar->GetWidget()->SetHeight(100);
+  CWidget *content = new CWidget(bar->GetWidget());
+  content->AddRef();  // kept by someone else too
+  content->SetWidth(50);
+  content->SetHeight(300);
+  bar->SetScrollContent(content);
+  // Taking another content: the old one's changes leave the limits alone.
+  CWidget *next = new CWidget(bar->GetWidget());
+  next->SetWidth(50);
+  next->SetHeight(200);
+  bar->SetScrollContent(next);
+  content->SetHeight(1000);
+  RunDeferredCalls(GetDeferredCallList());
+  EXPECT_EQ(bar->Scroller.MinY, 100 - 200);
+  next->SetHeight(400);
+  RunDeferredCalls(GetDeferredCallList());
+  EXPECT_EQ(bar->Scroller.MinY, 100 - 400);
+  // The bar goes; the first content lives on and changes.
+  bar->SetScrollContent(content);
+  root->RemoveChild(bar->GetWidget());
+  content->SetHeight(500);
+  content->SetY(-40);
+  RunDeferredCalls(GetDeferredCallList());
+  EXPECT_EQ(content->GetParent(), nullptr);
+  content->Release();
+  root->Release();
+}
+
 TEST_F(ListTest, RowsLeaveTheLayoutWithTheirWidgetsAndNullItemsAreRefused) {
   CVerticalListContainer *list = BuildList(3);
   CListLayout *layout = list->Layout;
