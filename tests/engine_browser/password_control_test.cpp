@@ -41,6 +41,7 @@ constexpr EFI_QUESTION_ID kLockedQuestion = 0x603;
 constexpr EFI_GUID kWatched = {0x5A1C0F6F, 0x7B21, 0x4D3A, {0x9E, 0x11, 0x42, 0x6D, 0x0B, 0x83, 0xC5, 0x28}};
 constexpr EFI_FORM_ID kWatchedForm = 0x7200;
 constexpr EFI_QUESTION_ID kWatchedQuestion = 0x701;
+constexpr EFI_QUESTION_ID kShortQuestion = 0x702;
 const std::vector<uint8_t> kWatcherPath = {0x01, 0x04, 20, 0, 0x10, 0x32, 0x54, 0x76, 0x98, 0xba, 0xdc, 0xfe,
                                            0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef, 0x7f, 0xff, 0x04, 0x00};
 // A device path with a PCI node, as a drive behind a SATA controller has.
@@ -104,6 +105,10 @@ class PasswordControl : public BoardBrowser {
         w.Password({.prompt = w.Str(u"Watched Password"), .help = w.Str(u"The administrator password"), .id = kWatchedQuestion,
                     .varStore = 1, .varOffset = PASSWORD_ADMINISTRATOR_OFFSET, .flags = EFI_IFR_FLAG_CALLBACK},
                    0, PASSWORD_MAX_CHARS);
+        // The user password's field taken as 20 bytes: too small for a hash.
+        w.Password({.prompt = w.Str(u"Short Password"), .help = w.Str(u"Ten characters"), .id = kShortQuestion, .varStore = 1,
+                    .varOffset = PASSWORD_USER_OFFSET},
+                   0, 10);
       });
     });
     watched_list_ = w.PackageList();
@@ -257,6 +262,24 @@ TEST_F(PasswordControl, ASetupPasswordWithACallbackKeepsItsHash) {
     EXPECT_FALSE(Holds(field, u"OTHER"));
     EXPECT_TRUE(Verifies(PASSWORD_ADMINISTRATOR_OFFSET, text.c_str()));
   }
+}
+
+// A password whose field cannot hold the salted hash is refused with the
+// "Invalid Password" box; the field keeps what it held (no password), and
+// is never filled with a value that reads as a password nothing verifies.
+TEST_F(PasswordControl, APasswordThatCannotBeEncodedIsRefused) {
+  Show(kWatchedForm);
+  Typed({u"short\r", u"short\r", u"\r"});
+  const std::string seen = Edit("Short Password");
+  EXPECT_NE(seen.find("Confirm New Password"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("Invalid Password"), std::string::npos) << seen;
+  EXPECT_EQ(Field(PASSWORD_USER_OFFSET), std::vector<uint8_t>(PASSWORD_FIELD_SIZE, 0));
+  EXPECT_FALSE(HasPasswordValue(ControlShowing("Short Password")));
+  // The encoder's refusal is never handed out as a field.
+  CHAR16 text[10] = u"SHORT";
+  EXPECT_EQ(CopyEncodedPassword(text, sizeof(text)), nullptr);
+  CHAR16 empty[10] = {};
+  EXPECT_EQ(CopyEncodedPassword(empty, sizeof(empty)), empty);
 }
 
 TEST_F(PasswordControl, AStoredPasswordIsChangedOnlyWithTheRightCurrentOne) {
