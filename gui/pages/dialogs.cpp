@@ -337,6 +337,7 @@ VOID FreePasswordFieldItems(WidgetNode *Root) {
     if (!IsPasswordFieldKey(n->LayoutKey)) return;
     NodeItem *item = ItemOf(n);
     if (item == nullptr) return;
+    if (item == PasswordFieldItem) PasswordFieldItem = nullptr;
     if (item->Class == ITEM_CLASS_BOARD) HeapFree(item->Payload);
     HeapFree(item->Text);
     HeapFree(item);
@@ -990,6 +991,7 @@ VOID SetupPasswordDialog(WidgetNode *Root, NodeItem *Item) {
     if (old == nullptr || !IsPasswordFieldKey(n->LayoutKey) || (old->Kind != ITEM_KIND_PASSWORD_FIELD && old->Kind != ITEM_KIND_VALUE)) return;
     NodeItem *copy = CopyAsEngineValue(Item);
     if (copy == nullptr) return;
+    if (old == PasswordFieldItem) PasswordFieldItem = nullptr;
     if (old->Class == ITEM_CLASS_BOARD) HeapFree(old->Payload);
     HeapFree(old->Text);
     HeapFree(old);
@@ -998,6 +1000,8 @@ VOID SetupPasswordDialog(WidgetNode *Root, NodeItem *Item) {
     if (n->LayoutKey == PASSWORD_KEY_CURRENT) currentField = n;
   });
   if (currentField == nullptr || !known) return;
+  // The question the dialog edits, for the confirm page's clear and retry.
+  PasswordFieldItem = ItemOf(currentField);
   if (q.Variable == VAR_INDEX_HDD_SECURITY)
     PasswordStored = VerifyHddPassword(q.Op, nullptr, FALSE) == EFI_SUCCESS ? 1 : 0;
   else
@@ -1113,6 +1117,21 @@ VOID OpenPasswordDialog(NodeItem *Item) {
   CreatePageWidgets(PasswordRoot);
   AttachPageWidgets(PasswordRoot, 1);
   SetupPasswordDialog(PasswordRoot, Item);
+  ShowPage(PasswordRoot, ItemOf(PasswordRoot));
+  GetInputManager()->FocusFirstInLists();
+}
+
+VOID ReopenPasswordDialog() {
+  // Setting the dialog up again replaces its fields' items, the one that
+  // names the question among them: a copy names it meanwhile.
+  NodeItem *item = PasswordFieldItem != nullptr && PasswordRoot != nullptr ? CopyAsEngineValue(PasswordFieldItem) : nullptr;
+  if (item == nullptr) {
+    ShowReturnPage();
+    return;
+  }
+  FreePasswordFieldText(PASSWORD_KEY_CURRENT);
+  SetupPasswordDialog(PasswordRoot, item);
+  HeapFree(item);
   ShowPage(PasswordRoot, ItemOf(PasswordRoot));
   GetInputManager()->FocusFirstInLists();
 }

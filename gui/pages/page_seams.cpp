@@ -15,7 +15,6 @@ VOID ApplyKivPerformanceProfile() {}
 VOID CommitKivBootOrder() {}
 VOID ReloadKivPageDefaults() {}
 VOID RememberOcPresetState() {}
-VOID ReopenPasswordDialog() {}
 
 
 VOID OnF3Favourites(VOID *Owner, VOID *Object, VOID *Data) {}

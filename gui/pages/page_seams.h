@@ -51,8 +51,8 @@ VOID ReloadKivPageDefaults();
 // The performance preset's state kept before defaults are loaded (nothing yet).
 VOID RememberOcPresetState();
 // The password dialog: the item of the question its current field edits
-// (null: none), and the dialog shown again for another try, the typed text
-// of the field freed (nothing yet).
+// (null: none; set up by SetupPasswordDialog), and the dialog shown again
+// for another try, the typed text of the current field freed (dialogs.cpp).
 extern NodeItem *PasswordFieldItem;
 VOID ReopenPasswordDialog();
 

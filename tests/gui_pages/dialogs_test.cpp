@@ -653,4 +653,68 @@ TEST_F(PasswordDialogTest, TheDialogIsAnsweredByKeysAndThePointer) {
   });
 }
 
+// The confirm page's answers by the pointer: clearing a stored password
+// ("Clear Old Password. Continue?", Ok), and trying again after a refusal
+// (Ok of "Invalid Current Password. Retry?", Cancel of the clear), which
+// shows the dialog for the same question with its fields empty.
+TEST_F(PasswordDialogTest, TheConfirmPageClearsOrOpensTheDialogAgain) {
+  InStay([&] {
+    CInputManager *input = GetInputManager();
+    auto run = [&] {
+      for (int i = 0; i < 60; ++i) input->ModalLoopIteration();
+    };
+    auto answer = [&](const std::u16string &current, const std::u16string &fresh) {
+      Type(current);
+      Key(0, u'\r');
+      Type(fresh);
+      Key(0, u'\r');
+      Type(fresh);
+      run();
+      ClickAt(Middle(ByKey(PasswordRoot, PASSWORD_KEY_OK)));
+      run();
+    };
+    auto confirm = [&](UINT32 node) {
+      ASSERT_EQ(ShownPageNode, ConfirmPageRoot);
+      ClickAt(Middle(FindNodeById(ConfirmPageRoot, (INT32)node)));
+      run();
+    };
+    ASSERT_EQ(StorePassword(sim::kAdminPasswordOffset, u"secret"), EFI_SUCCESS);
+    // A wrong current password, then Ok: the dialog again, nothing typed kept.
+    OpenPasswordDialog(AdminItem());
+    answer(u"wrong", u"other");
+    EXPECT_EQ(LastConfirmCode, CONFIRM_RETRY_PASSWORD);
+    confirm(CONFIRM_NODE_OK);
+    EXPECT_EQ(ShownPageNode, PasswordRoot);
+    for (INT32 key : {PASSWORD_KEY_CURRENT, PASSWORD_KEY_NEW, PASSWORD_KEY_CONFIRM}) {
+      EXPECT_EQ(PasswordFieldText((UINT32)key, nullptr), nullptr) << key;
+      auto *box = static_cast<CInputBoxControl *>(ByKey(PasswordRoot, key)->Widget);
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(Str(box->EditBuffer), u"") << key;
+    }
+    EXPECT_EQ(ByKey(PasswordRoot, PASSWORD_KEY_CURRENT)->Widget->AsControl()->GetControlState(), CONTROL_NORMAL);
+    // This time right: the new password is stored.
+    answer(u"secret", u"other");
+    EXPECT_EQ(PasswordResult, PASSWORD_STORED);
+    EXPECT_EQ(ShownPageNode, ReturnPage);
+    std::vector<UINT8> field = StoredField();
+    EXPECT_TRUE(VerifyPassword(field.data(), field.size(), u"OTHER", 20));
+    // Both new fields empty asks to clear; Cancel gives the dialog again and
+    // the password stays.
+    OpenPasswordDialog(AdminItem());
+    answer(u"other", u"");
+    EXPECT_EQ(LastConfirmCode, CONFIRM_CLEAR_PASSWORD);
+    confirm(CONFIRM_NODE_CANCEL);
+    EXPECT_EQ(ShownPageNode, PasswordRoot);
+    field = StoredField();
+    EXPECT_TRUE(VerifyPassword(field.data(), field.size(), u"OTHER", 20));
+    // Asked again, Ok clears it.
+    answer(u"other", u"");
+    EXPECT_EQ(LastConfirmCode, CONFIRM_CLEAR_PASSWORD);
+    confirm(CONFIRM_NODE_OK);
+    EXPECT_EQ(StoredField(), std::vector<UINT8>(PASSWORD_FIELD_SIZE, 0));
+    EXPECT_EQ(ShownPageNode, ReturnPage);
+    EXPECT_FALSE(HasStoredPassword(AdminItem()));
+  });
+}
+
 }  // namespace
