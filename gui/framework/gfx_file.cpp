@@ -132,37 +132,29 @@ VOID FreeFsInfo() {
   }
 }
 
-// How a device prefix compares with a volume label ('_' in the prefix stands
-// for a space): 2 equal, 1 the label begins with it, 0 neither.
-int LabelMatch(const CHAR8 *Prefix, UINTN Length, const EFI_FILE_SYSTEM_INFO *Info) {
-  if (Info == nullptr || Length == 0) return 0;
+// Whether a volume label begins with a device prefix ('_' in the prefix
+// stands for a space; the label's characters compared byte for byte).
+BOOLEAN LabelBeginsWith(const CHAR8 *Prefix, UINTN Length, const EFI_FILE_SYSTEM_INFO *Info) {
+  if (Info == nullptr || Length == 0) return FALSE;
   UINTN labelChars = (Info->Size - offsetof(EFI_FILE_SYSTEM_INFO, VolumeLabel)) / sizeof(CHAR16);
   const CHAR16 *label = Info->VolumeLabel;
   for (UINTN i = 0; i < Length; ++i) {
-    if (i >= labelChars || label[i] == 0) return 0;
+    if (i >= labelChars || label[i] == 0) return FALSE;
     CHAR16 want = Prefix[i] == '_' ? u' ' : (CHAR16)(UINT8)Prefix[i];
-    if (label[i] != want) return 0;
+    if (label[i] != want) return FALSE;
   }
-  return (Length >= labelChars || label[Length] == 0) ? 2 : 1;
+  return TRUE;
 }
 
-// The volume whose label the prefix names: an exact match first, else the
-// first label that begins with it.
+// The first volume whose label begins with the prefix.
 BOOLEAN FindLabel(const CHAR8 *Prefix, UINTN Length, UINTN *Index) {
   if (gFsInfo == nullptr) return FALSE;
-  BOOLEAN found = FALSE;
   for (UINTN i = 0; i < gFsHandles.Count; ++i) {
-    int m = LabelMatch(Prefix, Length, gFsInfo[i]);
-    if (m == 2) {
-      *Index = i;
-      return TRUE;
-    }
-    if (m == 1 && !found) {
-      *Index = i;
-      found = TRUE;
-    }
+    if (!LabelBeginsWith(Prefix, Length, gFsInfo[i])) continue;
+    *Index = i;
+    return TRUE;
   }
-  return found;
+  return FALSE;
 }
 
 VOID FreeRecordParts(GFX_HANDLE *H) {

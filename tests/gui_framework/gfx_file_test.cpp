@@ -211,8 +211,10 @@ TEST_F(PortLayerTest, NamesOpenWhatTheyName) {
       {"fs1:\\x", true, 5, "stick"},
       {"fs3:\\x", true, 1, "<none>"},
       {"fs0", true, 1, "<none>"},  // no ':'
-      // Labels: an exact label before a label that only begins with the prefix.
-      {"USB:\\x", true, 3, "usb"},
+      // Labels: the first volume whose label begins with the prefix ("USB
+      // STICK" comes before "USB").
+      {"USB:\\x", true, 5, "stick"},
+      {"USB_:\\x", true, 5, "stick"},
       {"USB_S:\\x", true, 5, "stick"},
       {"MY_DISK:\\x", true, 7, "my disk"},
       // Firmware volume files by GUID text (or its beginning) and by name.
