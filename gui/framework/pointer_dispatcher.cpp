@@ -367,6 +367,7 @@ VOID CPointerDispatcher::OnLeftRelease(INT32 X, INT32 Y, UINT32 Buttons) {
         // the release is over nothing.
         INT32 rx = hit != nullptr ? X - hit->GetScreenX() : X;
         INT32 ry = hit != nullptr ? Y - hit->GetScreenY() : Y;
+        CWidgetHold hold(focused);  // its handler may report to an item that removes it
         focused->OnClickElsewhere(rx, ry, 0, hit);
       }
       pressed->OnPointerRelease(X - pressed->GetScreenX(), Y - pressed->GetScreenY(), 0, hit);
