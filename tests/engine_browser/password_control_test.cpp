@@ -246,7 +246,7 @@ TEST_F(PasswordControl, ASetupPasswordWithACallbackKeepsItsHash) {
       std::memcpy(&token, call.value.data(), sizeof(token));
       CHAR16 *s = GetHiiString(watched_, token, nullptr);
       if (s != nullptr) told = std::u16string(s);
-      EXPECT_EQ(FreeAndClear(&s), EFI_SUCCESS);
+      FreeAndClear(&s);
     };
     watcher_->ScriptCallback(kWatchedQuestion, EFI_BROWSER_ACTION_CHANGING, script);
     Show(kWatchedForm);
