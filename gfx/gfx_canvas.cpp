@@ -474,11 +474,17 @@ VOID GfxCanvas::PaintBitmapRect(GfxBitmap *Bitmap, const GfxIRect *Source, const
     GfxFree(filtered);
     return;
   }
-  BOOLEAN plain = Paint.Alpha() == 255 && Paint.MaskFilter() == nullptr && s.ClipMask == nullptr && full.IsIntegerTranslation();
+  const BOOLEAN translated = Paint.MaskFilter() == nullptr && full.IsIntegerTranslation();
+  BOOLEAN plain = translated && Paint.Alpha() == 255 && s.ClipMask == nullptr;
   if (plain) {
     INT32 dx = (INT32)full.Tx, dy = (INT32)full.Ty;
     pixman_op_t op = (Bitmap->IsOpaque() && filtered == nullptr) ? PIXMAN_OP_SRC : PIXMAN_OP_OVER;
     pixman_image_composite32(op, image, nullptr, dst, 0, 0, 0, 0, dx, dy, sw, sh);
+  } else if (translated) {
+    // A whole-pixel placement covers its rectangle fully: the paint's alpha
+    // and the clip mask make the mask without rasterising the rectangle (a
+    // page fading or sliding in draws full-screen pictures this way).
+    CompositeTranslated(image, (INT32)full.Tx, (INT32)full.Ty, sw, sh, Paint.Alpha());
   } else {
     GfxMatrix inverse;
     if (full.Invert(&inverse)) {
@@ -519,6 +525,33 @@ VOID GfxCanvas::PaintBitmapRect(GfxBitmap *Bitmap, const GfxIRect *Source, const
   }
   pixman_image_unref(image);
   GfxFree(filtered);
+}
+
+VOID GfxCanvas::CompositeTranslated(pixman_image *Image, INT32 X, INT32 Y, INT32 Width, INT32 Height, UINT32 Alpha) {
+  GfxCanvasState &s = *Top();
+  pixman_image_t *dst = Destination();
+  const GfxIRect drawn = GfxIRect{X, Y, X + Width, Y + Height}.Intersect(ClipBounds()).Intersect({0, 0, Target_->Width(), Target_->Height()});
+  if (dst == nullptr || drawn.IsEmpty()) return;
+  const INT32 w = drawn.Right - drawn.Left, h = drawn.Bottom - drawn.Top;
+  if (s.ClipMask == nullptr) {
+    pixman_color_t colour = {0, 0, 0, (uint16_t)(Alpha * 257)};
+    pixman_image_t *mask = pixman_image_create_solid_fill(&colour);
+    if (mask == nullptr) return;
+    pixman_image_composite32(PIXMAN_OP_OVER, Image, mask, dst, drawn.Left - X, drawn.Top - Y, 0, 0, drawn.Left, drawn.Top, w, h);
+    pixman_image_unref(mask);
+    return;
+  }
+  // The paint's alpha over the drawn rectangle, then the clip mask's IN, as
+  // a rasterised rectangle's coverage would be.
+  GfxMask mask;
+  if (!mask.Allocate(drawn)) return;
+  for (INT32 y = 0; y < mask.Height; ++y) __builtin_memset(mask.Data + (INTN)y * mask.Stride, (int)Alpha, (size_t)mask.Width);
+  const GfxIRect part = ClipMaskToTarget(&mask, s.ClipMask, Target_->Width(), Target_->Height());
+  pixman_image_t *m = part.IsEmpty() ? nullptr : pixman_image_create_bits(PIXMAN_a8, mask.Width, mask.Height, (uint32_t *)mask.Data, mask.Stride);
+  if (m == nullptr) return;
+  pixman_image_composite32(PIXMAN_OP_OVER, Image, m, dst, part.Left - X, part.Top - Y, part.Left - mask.X, part.Top - mask.Y, part.Left,
+                           part.Top, part.Right - part.Left, part.Bottom - part.Top);
+  pixman_image_unref(m);
 }
 
 VOID GfxCanvas::PaintCodePoint(UINT32 CodePoint, float X, float Baseline, const GfxPaint &Paint) {

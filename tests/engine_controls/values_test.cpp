@@ -1,7 +1,7 @@
 // Control values by storage kind, the weekday, numerics of every width and
 // the repairs of values that name no option.
 #include "controls_fixture.h"
-#include "engine/control_values.h"
+#include "engine/forms/control_values.h"
 #include "platform/runtime/runtime_services.h"
 
 namespace ctltest {

@@ -1,6 +1,7 @@
 #include "gui/framework/containers/page_container.h"
 
 #include "gui/framework/pointer_dispatcher.h"
+#include "gui/framework/property_ids.h"
 
 BOOLEAN RefreshEnabled = TRUE;
 
@@ -35,17 +36,17 @@ VOID CPageContainer::ApplyProperties(LayoutPropertyNode *List) {
   CControl::ApplyProperties(List);
   for (LayoutPropertyNode *node = List; node != nullptr; node = node->Next) {
     switch (node->Id) {
-      case 353:
+      case PROP_NAVIGATION_MODE:
         NavigationMode = PropertyByte(node);
         break;
-      case 354: {
+      case PROP_REFRESH_PERIOD: {
         if (RefreshTimer != 0) GetTimerManager()->ReleaseTimer(RefreshTimer);
         RefreshTimer = 0;
         UINT32 handle = GetTimerManager()->AddTimer(this, PropertyByte(node));
         if (handle != TIMER_NONE) RefreshTimer = handle;  // a full bank: no timer, no handle
         break;
       }
-      case 405:
+      case PROP_CLIP_CHILDREN:
         if (Content != nullptr) Content->SetClipChildren(1);
         if (Widget != nullptr) Widget->SetClipChildren(1);
         break;
@@ -271,8 +272,11 @@ VOID CZorvSetupPageContainer::SetupPageCommand(UINT32 Code) {
       for (UINT32 guard = 0; deepest->GetFocusChild() != nullptr && guard < 64; ++guard) deepest = deepest->GetFocusChild();
       // The cookie of the deepest control (none when its owner is no control).
       CControl *control = deepest->GetOwner() != nullptr ? deepest->GetOwner()->AsControl() : nullptr;
-      UINT64 cookie = control != nullptr ? control->GetActionCookie() : 0;
-      (VOID)CallItem(PAGE_EVENT_FOCUSED_ITEM, &cookie);
+      // The argument is the cookie itself (the item that control shows), not
+      // a pointer to this frame's copy of it, which the page kept as its
+      // return item after the frame was gone.
+      const UINT64 cookie = control != nullptr ? control->GetActionCookie() : 0;
+      (VOID)CallItem(PAGE_EVENT_FOCUSED_ITEM, reinterpret_cast<VOID *>((UINTN)cookie));
       return;
     }
     default:

@@ -3,6 +3,7 @@
 #include "gui/framework/controls/control_look.h"
 
 #include "gui/framework/bound_value.h"
+#include "gui/framework/property_ids.h"
 #include "post/setup_services.h"
 #include "support/base_lib.h"
 #include "support/pool.h"
@@ -192,16 +193,16 @@ VOID CInputBoxControl::ApplyProperties(LayoutPropertyNode *List) {
       for (UINT32 i = 0; i < n; ++i) value |= (INT32)((UINT32) static_cast<const UINT8 *>(node->Value)[i] << (8 * i));
     }
     switch (node->Id) {
-      case 312:
+      case PROP_TEXT_ALIGN:
         if (Label != nullptr && label != nullptr) {
           Label->VerticalAlign = value;
           label->MarkForRender();
         }
         break;
-      case 333:
+      case PROP_LABEL_X:
         if (label != nullptr) label->SetX(value);
         break;
-      case 355: ReplaceOnFirstKey = 1; break;  // present: whatever its value
+      case PROP_REPLACE_ON_FIRST_KEY: ReplaceOnFirstKey = 1; break;  // present: whatever its value
       default: break;
     }
   }

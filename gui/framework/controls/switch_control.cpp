@@ -1,5 +1,6 @@
 #include "gui/framework/controls/switch_control.h"
 
+#include "gui/framework/property_ids.h"
 #include "support/base_lib.h"
 
 namespace {
@@ -13,7 +14,7 @@ constexpr SWITCH_SLOT_PROPERTIES kSlotProperties[SWITCH_IMAGE_SLOTS] = {
     {504, 542, 552}, {505, 543, 555}, {506, 544, 556}, {509, 545, 553}, {510, 546, 554},
 };
 
-constexpr UINT32 kTextStyleProperty = 398;
+constexpr UINT32 kTextStyleProperty = PROP_SWITCH_TEXT_STYLE;
 constexpr UINT32 kLabelColour = 0xFF1CECFE;
 
 // A new SWITCH_TEXT_BYTES buffer holding Text; null when out of pool.
@@ -124,6 +125,9 @@ VOID CSwitchControl::SetBoundData(VOID *Data, UINT32 Length) {
   CControl::SetBoundData(Data, Length);
   if (Data == nullptr) return;
   Value = *static_cast<const UINT8 *>(Data) != 0 ? 1 : 0;
+  // The picture follows the value the owner hands over, so that a toggle
+  // shows at once.
+  UpdateStateColours();
   if (TextStyle == 0) return;
   ShowTexts(TRUE);
   // A label fits itself to its text again: back over its half.
