@@ -683,7 +683,10 @@ VOID OnPasswordEvent(VOID *Frame, VOID *Control, VOID *Record) {
   } else if (IsEncodedPassword(&control->Control)) {
     CHAR16 *encoded = CopyEncodedPassword(static_cast<CHAR16 *>(record->Value.Value), record->Value.Size);
     if (encoded == nullptr) {
-      TraceFailure("A password's encoding", EFI_OUT_OF_RESOURCES);
+      // Out of memory, or a text the encoder could not make a field of: the
+      // change is refused (the control tells the user) and nothing is written.
+      TraceFailure("A password's encoding", EFI_DEVICE_ERROR);
+      record->Value.Value = nullptr;
       return;
     }
     EFI_STATUS status = WriteCachedValue(record->Value.VariableIndex, record->Value.Offset, record->Value.Size, encoded);
