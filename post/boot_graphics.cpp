@@ -4,6 +4,7 @@
 #include "engine/hii_strings.h"
 #include "post/post_screen.h"
 #include "support/base_lib.h"
+#include "support/debug_trace.h"
 #include "support/pool.h"
 #include "uefi/protocols/acpi_table.h"
 #include "uefi/protocols/firmware_volume2.h"
@@ -283,6 +284,22 @@ EFI_STATUS InstallBgrtTable(VOID *Image, UINT64 X, UINT64 Y) {
   if (EFI_ERROR(status)) {
     FreeAndClear(&table);
     return status;
+  }
+  // A later logo replaces the table of an earlier one, with its capture.
+  if (BgrtTable != nullptr) {
+    status = acpi->UninstallAcpiTable(acpi, BgrtTableKey);
+    if (EFI_ERROR(status)) {
+      // The earlier table stays published, so its capture is kept: the new
+      // one is taken back.
+      TraceFailure("UninstallAcpiTable of the earlier BGRT", status);
+      TraceFailure("UninstallAcpiTable of the new BGRT", acpi->UninstallAcpiTable(acpi, key));
+      FreeAndClear(&table);
+      return status;
+    }
+    auto *old = static_cast<BGRT_TABLE *>(BgrtTable);
+    VOID *image = reinterpret_cast<VOID *>(static_cast<UINTN>(old->ImageAddress));
+    FreeAndClear(&image);
+    FreeAndClear(&old);
   }
   BgrtTable = table;
   BgrtTableKey = key;
