@@ -137,8 +137,34 @@ BOOLEAN SaveChangesAndFlag() {
   return TRUE;
 }
 
+namespace {
+
+// The legacy group that the legacy order control edits, remembered by its
+// option number while the cache is read again or the defaults are loaded.
+struct SHOWN_LEGACY_GROUP {
+  BOOLEAN Shown;
+  UINT16 Number;
+};
+
+SHOWN_LEGACY_GROUP RememberLegacyGroup() {
+  SHOWN_LEGACY_GROUP group{};
+  group.Shown = UpcallShownLegacyGroupNumber(&group.Number);
+  return group;
+}
+
+// The group found again by number; its device count goes into engine
+// variable 15.
+VOID ReselectLegacyGroup(const SHOWN_LEGACY_GROUP &Group) {
+  UINT16 count = 0;
+  if (!Group.Shown || !UpcallReselectLegacyGroup(Group.Number, &count)) return;
+  TraceFailure("writing the legacy group's device count", WriteCachedValue(VAR_INDEX_LEGACY_GROUP_COUNT, 0, sizeof(count), &count));
+}
+
+}  // namespace
+
 EFI_STATUS DiscardChanges(UINT8 Prompt) {
   if (Prompt != 0 && !ConfirmPrompt(&LoadPreviousValuesPrompt)) return EFI_SUCCESS;
+  const SHOWN_LEGACY_GROUP group = RememberLegacyGroup();
   FreeNvramCopy();
   EFI_STATUS status = BuildVariableCache(&gVariableCache, nullptr);
   if (EFI_ERROR(status)) DebugPrint(0, "Discard: reading the variables again: %r\n", status);
@@ -147,6 +173,7 @@ EFI_STATUS DiscardChanges(UINT8 Prompt) {
     if (EFI_ERROR(status)) DebugPrint(0, "Discard: writing the language back: %r\n", status);
   }
   RunHook(HOOK_AFTER_DISCARD, nullptr);
+  ReselectLegacyGroup(group);
   if (ChangesSaved == 0) ChangesPending = 0;
   BroadcastCallbackAction(ENGINE_ACTION_RETRIEVE);
   MarkBrowserPageChanged();
@@ -195,9 +222,19 @@ VOID LoadControlDefault(CONTROL_RECORD *control, VARIABLE_CACHE_ENTRY *defaults,
     to.Size = from.Size;
     return;
   }
-  // LegacyDevOrder follows the boot order's legacy groups, which the legacy
-  // order controls rebuild; its cached order stays as it is here.
-  if (index == VAR_INDEX_LEGACY_DEV_ORDER) return;
+  // LegacyDevOrder: the default groups in the order of the stored boot
+  // order's legacy groups.
+  if (index == VAR_INDEX_LEGACY_DEV_ORDER) {
+    VOID *order = AllocPool(static_cast<UINTN>(from.Size));
+    if (order == nullptr) return;
+    CopyBytes(order, from.Buffer, static_cast<UINTN>(from.Size));
+    UINTN size = static_cast<UINTN>(from.Size);
+    UpcallOrderLegacyGroupsByBootOrder(&order, &size);
+    FreeAndClear(&to.Buffer);
+    to.Buffer = order;
+    to.Size = size;
+    return;
+  }
   AccessCacheSlot(CACHE_SLOT_WRITE, gVariableCache, index, offset, width, static_cast<UINT8 *>(from.Buffer) + offset);
 }
 
@@ -208,6 +245,7 @@ VOID LoadDefaults(VARIABLE_CACHE_ENTRY *Defaults, const MESSAGE_TEXT *Prompt) {
   if (Prompt != nullptr && !ConfirmPrompt(Prompt)) return;
   const BOOLEAN wasRunning = CallbackRunning;
   CallbackRunning = TRUE;
+  const SHOWN_LEGACY_GROUP group = RememberLegacyGroup();
   UINT32 count = GetVariableCount();
   if (count > gVariableCacheCount) count = gVariableCacheCount;
   if (count > gDefaultsCacheCount) count = gDefaultsCacheCount;
@@ -221,6 +259,7 @@ VOID LoadDefaults(VARIABLE_CACHE_ENTRY *Defaults, const MESSAGE_TEXT *Prompt) {
   }
   SignalNamedEvent(&DEFAULTS_LOADED_EVENT_GUID);
   CallbackRunning = wasRunning;
+  ReselectLegacyGroup(group);
   ChangesPending = 1;
   RunHook(HOOK_AFTER_LOAD_DEFAULTS, nullptr);
   MarkBrowserPageChanged();

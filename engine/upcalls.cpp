@@ -62,6 +62,11 @@ VOID UpcallSaveLegacyDevOrder(VARIABLE_CACHE_ENTRY *Slot) { Run(&ENGINE_UPCALLS:
 VOID *UpcallArrangeDefaultLegacyDevOrder(const VOID *Default, UINTN Size) {
   return Call(&ENGINE_UPCALLS::ArrangeDefaultLegacyDevOrder, nullptr, Default, Size);
 }
+VOID UpcallOrderLegacyGroupsByBootOrder(VOID **Buffer, UINTN *Size) { Run(&ENGINE_UPCALLS::OrderLegacyGroupsByBootOrder, Buffer, Size); }
+BOOLEAN UpcallShownLegacyGroupNumber(UINT16 *Number) { return Call(&ENGINE_UPCALLS::ShownLegacyGroupNumber, FALSE, Number); }
+BOOLEAN UpcallReselectLegacyGroup(UINT16 Number, UINT16 *DeviceCount) {
+  return Call(&ENGINE_UPCALLS::ReselectLegacyGroup, FALSE, Number, DeviceCount);
+}
 
 UINT8 UpcallSuspendPostKeys() { return Call(&ENGINE_UPCALLS::SuspendPostKeys, 0); }
 VOID UpcallResumePostKeys(UINT8 EnterSetupRequest) { Run(&ENGINE_UPCALLS::ResumePostKeys, EnterSetupRequest); }
