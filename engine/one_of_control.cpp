@@ -4,6 +4,7 @@
 #include "engine/control_values.h"
 #include "engine/hii_strings.h"
 #include "engine/ifr_access.h"
+#include "engine/page_history.h"
 #include "engine/screen.h"
 #include "engine/upcalls.h"
 #include "engine/value_controls.h"
@@ -175,7 +176,7 @@ EFI_STATUS OpenPopup(ONE_OF_CONTROL *o, BROWSER_CALLBACK Callback) {
 // A refresh tick: the countdown restarts at 0 and the store is read again.
 EFI_STATUS RefreshTick(ONE_OF_CONTROL *o) {
   const UINT8 interval = RefreshByte(o->Base);
-  if (o->Popup != nullptr || interval == 0) return EFI_UNSUPPORTED;
+  if (o->Popup != nullptr || interval == 0 || CurrentPageControlOwnsInput()) return EFI_UNSUPPORTED;
   if (o->RefreshCountdown > 0) --o->RefreshCountdown;
   if (o->RefreshCountdown != 0) return EFI_UNSUPPORTED;
   o->RefreshCountdown = interval;
@@ -211,7 +212,9 @@ VOID MoveOrderEntry(ONE_OF_CONTROL *o, BOOLEAN Up) {
     // which the engine does not reach: the position keeps its device.
     if (EFI_ERROR(ReadCachedValue(index, GetIfrVarOffset(OpOf(o)), 2, &candidate, 0))) return;
   }
-  CALLBACK_RECORD record = ValueRecord(&o->Base, static_cast<UINT32>(ValueWidthOf(o)), &candidate);
+  // Reported in the question's width, from a value that wide.
+  UINT64 value = candidate;
+  CALLBACK_RECORD record = ValueRecord(&o->Base, static_cast<UINT32>(ValueWidthOf(o)), &value);
   ReportToOwner(&o->Base, &record);
 }
 
@@ -558,16 +561,20 @@ VOID SelectCurrentOption(ONE_OF_CONTROL *OneOf) {
   if (width != 0) TraceFailure("Writing a one-of's smallest option", WriteCachedValue(index, offset, width, &o->Items[smallest].Value));
 }
 
-VOID ReportOneOf(ONE_OF_CONTROL *OneOf) {
-  if (OneOf->Count == 0) return;
+ONE_OF_CONTROL *ReportOneOf(ONE_OF_CONTROL *OneOf) {
+  if (OneOf->Count == 0) return OneOf;
   UINT64 value = OneOf->Items[OneOf->Selected].Value;
   CALLBACK_RECORD record = ValueRecord(&OneOf->Base, static_cast<UINT32>(ValueWidthOf(OneOf)), &value);
   SaveControlOldValue(&OneOf->Base.Control);
   ReportToOwner(&OneOf->Base, &record);
-  if (OneOf->DriverCallback) {
-    EFI_STATUS status = InvokeControlCallback(&OneOf->Base.Control, OneOf->QuestionId, 0, ENGINE_ACTION_CHANGING);
-    if (status != EFI_UNSUPPORTED) TraceFailure("A one-of's driver callback", status);
-  }
+  if (!OneOf->DriverCallback) return OneOf;
+  const UINT16 type = OneOf->Base.Control.Type;
+  const UINT64 handle = OneOf->Base.Control.HiiHandle;
+  const UINT16 question = OneOf->Base.Control.QuestionId;
+  EFI_STATUS status = InvokeControlCallback(&OneOf->Base.Control, OneOf->QuestionId, 0, ENGINE_ACTION_CHANGING);
+  if (status != EFI_UNSUPPORTED) TraceFailure("A one-of's driver callback", status);
+  // The driver may have rebuilt the page.
+  return reinterpret_cast<ONE_OF_CONTROL *>(RefindControlAfterCallback(&OneOf->Base, type, handle, question));
 }
 
 VOID ReportOrderedList(ONE_OF_CONTROL *List) {

@@ -115,6 +115,15 @@ BROWSER_CONTROL *FindControlOnPage(UINT16 Type, UINT64 HiiHandle, UINT16 Questio
   return nullptr;
 }
 
+BOOLEAN CurrentPageControlOwnsInput() {
+  return BrowserApplication != nullptr && PageControlOwnsInput(BrowserPageAt(BrowserApplication->CurrentPage));
+}
+
+BROWSER_CONTROL *RefindControlAfterCallback(BROWSER_CONTROL *Control, UINT16 Type, UINT64 HiiHandle, UINT16 QuestionId) {
+  if (BrowserApplication == nullptr) return Control;
+  return FindControlOnPage(Type, HiiHandle, QuestionId);
+}
+
 BOOLEAN PageControlOwnsInput(BROWSER_PAGE *Page) {
   if (Page == nullptr) return FALSE;
   for (UINT32 type = 0; type < Page->FrameCount; ++type) {

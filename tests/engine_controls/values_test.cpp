@@ -260,5 +260,40 @@ TEST_F(RepairTest, AReloadComparesOnlyTheEntriesAnOrderedListStores) {
   EXPECT_EQ(Cached(30, 2), (std::vector<uint8_t>{4, 3}));
 }
 
+// "+" on a boot-order position reports the option before it in the
+// question's width: the 16-bit option number, zero-extended.
+class OrderStepTest : public ControlsTest {
+ protected:
+  static VOID Capture(VOID *Owner, VOID *, VOID *Data) {
+    auto *self = static_cast<OrderStepTest *>(Owner);
+    auto *record = static_cast<CALLBACK_RECORD *>(Data);
+    if (record == nullptr || record->Kind != CALLBACK_VALUE) return;
+    const auto *bytes = static_cast<const uint8_t *>(record->Value.Value);
+    self->reported.assign(bytes, bytes + record->Value.Size);
+  }
+  std::vector<uint8_t> reported;
+};
+
+TEST_F(OrderStepTest, ABootOrderStepIsReportedInTheQuestionsWidth) {
+  fw.PutVariable(u"VarH", pmtest::kStatic, {1, 0, 2, 0, 3, 0, 4, 0});
+  h = Add(pmtest::FormSetList(kOther, [](ifr::Builder &b) {
+    b.VarStoreEfi(1, pmtest::kStatic, 7, 8, "VarH");
+    b.Form(1, b.Str(u"Main"), [&] {
+      b.OneOf({.prompt = b.Str(u"Second"), .id = 1, .varStore = 1, .varOffset = 2}, EFI_IFR_NUMERIC_SIZE_4, [&] {
+        for (UINT32 v = 1; v <= 4; ++v) b.Option(b.Str(u"Option"), ifr::Value::U32(v));
+      });
+    });
+  }));
+  ASSERT_EQ(BuildPageModel(), EFI_SUCCESS);
+  ASSERT_EQ(BuildVariableCache(nullptr, nullptr), EFI_SUCCESS);
+  records = ControlsOf(PagesOf(h)[0]);
+  ASSERT_EQ(records.size(), 1u);
+  ASSERT_EQ(records[0]->VariableIndex, VAR_INDEX_BOOT_ORDER);
+  auto *position = Make<ONE_OF_CONTROL>(0);
+  MethodsOf(position)->SetCallback(position, this, &OrderStepTest::Capture, nullptr);
+  EXPECT_EQ(Press(position, 0, u'+'), EFI_SUCCESS);
+  EXPECT_EQ(reported, (std::vector<uint8_t>{1, 0, 0, 0}));
+}
+
 }  // namespace
 }  // namespace ctltest
