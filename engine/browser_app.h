@@ -63,6 +63,7 @@ struct BROWSER_PAGE {
   BROWSER_FRAME *Frames[PAGE_FRAME_COUNT];  // in the order of the active layout's rows
   UINT32 HotkeyCount;                       // nothing adds page hotkeys
   HOTKEY_OBJECT **Hotkeys;
+  UINT8 Stale;  // its form set was parsed again: rebuilt at the next turn
 };
 
 enum BROWSER_NAVIGATION : UINT32 {
@@ -100,6 +101,16 @@ extern const BROWSER_METHODS HotclickObjectMethods;
 
 // The application of the running text browser (null: none runs).
 extern BROWSER_APPLICATION *BrowserApplication;
+
+// HII package changes reach the running text browser's pages: a page whose
+// form set was parsed again is marked, and at the start of the next turn
+// (when no control of the page is on the stack) marked pages are built again,
+// new pages get their page object and removed ones lose it.
+VOID MarkBrowserPageStale(UINT32 PageIndex);
+VOID NoteBrowserPagesChanged();
+// Sets the redraw flag, and ends the edit state of the focused control of the
+// current page's main frame: the values under the page were read again.
+VOID MarkBrowserPageReloaded();
 // The frame that is adding a control right now.
 extern BROWSER_FRAME *FrameAddingControl;
 // Set when a changed setting asks for a reset when setup ends.

@@ -1,5 +1,6 @@
 #include "engine/save_changes.h"
 
+#include "engine/browser_app.h"
 #include "engine/callbacks.h"
 #include "engine/conditions.h"
 #include "engine/engine_globals.h"
@@ -120,8 +121,10 @@ BOOLEAN ConfirmPrompt(const MESSAGE_TEXT *Prompt) {
 BOOLEAN SaveChanges(const MESSAGE_TEXT *Prompt) {
   if (Prompt != nullptr && !ConfirmPrompt(Prompt)) return FALSE;
   if (NoSubmitCheckFails()) return FALSE;
-  // The text browser's page check has no page to look at: its application
-  // is never made on this system.
+  // A running text browser's page is checked for inconsistencies (the check
+  // shows its message).
+  if (BrowserApplication != nullptr && PageModelExists() && CheckPageInconsistency(static_cast<UINT16>(BrowserApplication->CurrentPage)))
+    return FALSE;
   return EFI_ERROR(WriteWorkingCache()) ? FALSE : TRUE;
 }
 
@@ -176,7 +179,7 @@ EFI_STATUS DiscardChanges(UINT8 Prompt) {
   ReselectLegacyGroup(group);
   if (ChangesSaved == 0) ChangesPending = 0;
   BroadcastCallbackAction(ENGINE_ACTION_RETRIEVE);
-  MarkBrowserPageChanged();
+  MarkBrowserPageReloaded();
   SignalNamedEvent(&AFTER_DISCARD_EVENT_GUID);
   return EFI_SUCCESS;
 }
@@ -262,5 +265,5 @@ VOID LoadDefaults(VARIABLE_CACHE_ENTRY *Defaults, const MESSAGE_TEXT *Prompt) {
   ReselectLegacyGroup(group);
   ChangesPending = 1;
   RunHook(HOOK_AFTER_LOAD_DEFAULTS, nullptr);
-  MarkBrowserPageChanged();
+  MarkBrowserPageReloaded();
 }
