@@ -260,6 +260,19 @@ NvramLoadResult VariableStore::AttachFile(const std::string &path, bool load) {
   return load_result_;
 }
 
+bool VariableStore::SetAsideCorruptFile(std::string *kept) {
+  if (!FileCorrupt() || path_.empty()) return false;
+  std::string aside = path_ + ".corrupt";
+  for (int n = 2; std::ifstream(aside).good(); ++n) aside = path_ + ".corrupt-" + std::to_string(n);
+  if (std::rename(path_.c_str(), aside.c_str()) != 0) return false;
+  if (kept != nullptr) *kept = aside;
+  const NvramLoadResult damaged = load_result_;
+  load_result_ = {};
+  if (Persist()) return true;
+  load_result_ = damaged;  // nothing could be written: changes stay in memory
+  return false;
+}
+
 bool VariableStore::Persist() {
   if (!Persisting()) return true;
   std::vector<Variable> nv;

@@ -80,6 +80,11 @@ class VariableStore {
   // without non-volatile variables and the next change replaces the file.
   NvramLoadResult AttachFile(const std::string &path, bool load = true);
   bool FileCorrupt() const { return !load_result_.ok; }
+  // After a corrupt file: renames it beside itself (FILE.corrupt, or
+  // FILE.corrupt-N when that exists; the name in *kept) and writes the store
+  // as a sound file, which from then on follows every change. False, with
+  // the store still in memory only, when either step failed.
+  bool SetAsideCorruptFile(std::string *kept);
   const NvramLoadResult &LoadResult() const { return load_result_; }
   const std::string &FilePath() const { return path_; }
 

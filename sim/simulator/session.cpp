@@ -18,6 +18,7 @@
 #include "platform/run_end.h"
 #include "platform/runtime/nvram_file.h"
 #include "platform/runtime/text_codec.h"
+#include "engine/save_changes.h"
 #include "gui/pages/front_end_main.h"
 #include "post/boot_flow.h"
 #include "post/post_keys.h"
@@ -296,6 +297,10 @@ class Watcher {
         bs->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, &Watcher::OnPostWaitEnd, this, &post_wait_end_) != EFI_SUCCESS ||
         bs->RegisterProtocolNotify(&wait_end, post_wait_end_, &registration) != EFI_SUCCESS)
       throw std::runtime_error("cannot watch the post wait");
+    EFI_GUID saved = AFTER_SAVE_EVENT_GUID;
+    if (bs->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, &Watcher::OnSaved, this, &saved_) != EFI_SUCCESS ||
+        bs->RegisterProtocolNotify(&saved, saved_, &registration) != EFI_SUCCESS)
+      throw std::runtime_error("cannot watch the saves of setup");
   }
   // The post wait is on and has no time-out (the post manager arms none for 0xFFFF).
   bool InEndlessPostWait() const { return in_post_wait_ && PostTimeoutEvent == nullptr; }
@@ -338,6 +343,24 @@ class Watcher {
     self->in_menu_ = false;
   }
 
+  // Settings saved over a corrupt NVRAM file: the damaged file is kept
+  // beside it and a sound one holds what the board has now, so that the
+  // settings outlive the reset.
+  static VOID EFIAPI OnSaved(EFI_EVENT, VOID *context) {
+    auto *self = static_cast<Watcher *>(context);
+    if (!self->store_.FileCorrupt()) return;
+    const std::string file = self->store_.FilePath();
+    std::string kept;
+    if (self->store_.SetAsideCorruptFile(&kept)) {
+      std::fprintf(stderr, "boardsim: settings saved: the corrupt NVRAM file is kept as %s and %s is written anew\n", kept.c_str(),
+                   file.c_str());
+      self->log_.Emit("nvram-replaced", kept);
+    } else {
+      std::fprintf(stderr, "boardsim: settings saved, but the corrupt NVRAM file %s cannot be set aside or written: they last until the run ends\n",
+                   file.c_str());
+    }
+  }
+
   static VOID EFIAPI OnPostWaitStart(EFI_EVENT, VOID *context) { static_cast<Watcher *>(context)->in_post_wait_ = true; }
   static VOID EFIAPI OnPostWaitEnd(EFI_EVENT, VOID *context) { static_cast<Watcher *>(context)->in_post_wait_ = false; }
 
@@ -354,6 +377,7 @@ class Watcher {
   EFI_EVENT setup_returned_ = nullptr;
   EFI_EVENT post_wait_start_ = nullptr;
   EFI_EVENT post_wait_end_ = nullptr;
+  EFI_EVENT saved_ = nullptr;
   bool in_post_wait_ = false;
 };
 

@@ -113,6 +113,29 @@ TEST_F(Persistence, ACorruptFileIsReportedWithItsLineAndNeverOverwritten) {
   }
 }
 
+// A corrupt file set aside: it keeps its bytes beside the path (a second one
+// beside the first) and a sound file of the store takes its place.
+TEST_F(Persistence, ACorruptFileSetAsideGivesWayToASoundOne) {
+  for (const char *expected : {".corrupt", ".corrupt-2"}) {
+    SCOPED_TRACE(expected);
+    const std::string text = "not a variable\n";
+    WriteFile(path_, text);
+    host::VariableStore vs;
+    ASSERT_FALSE(vs.AttachFile(path_.string()).ok);
+    ASSERT_EQ(Set(vs, u"Setup", kNvBsRt, {1, 2}), EFI_SUCCESS);
+    std::string kept;
+    ASSERT_TRUE(vs.SetAsideCorruptFile(&kept));
+    EXPECT_EQ(kept, path_.string() + expected);
+    EXPECT_EQ(ReadFile(kept), text);
+    EXPECT_FALSE(vs.FileCorrupt());
+    ASSERT_EQ(Set(vs, u"Other", kNvBsRt, {3}), EFI_SUCCESS);
+    host::VariableStore reloaded;
+    ASSERT_TRUE(reloaded.AttachFile(path_.string()).ok);
+    EXPECT_EQ(reloaded.All().size(), 2u) << "both variables are in the new file";
+    EXPECT_FALSE(vs.SetAsideCorruptFile(&kept)) << "a sound file is not set aside";
+  }
+}
+
 TEST_F(Persistence, AFailedFileWriteFailsTheChangeAndKeepsTheOldValue) {
   host::VariableStore vs;
   ASSERT_TRUE(vs.AttachFile(path_.string()).ok);

@@ -96,6 +96,21 @@ TEST_F(BoardsimTest, ACorruptNvramFileIsReportedAndLeftAsItIs) {
   EXPECT_EQ(Slurp(dir / "nvram.txt"), "this is not an NVRAM file\n");
 }
 
+// Settings saved over a corrupt NVRAM file outlive the run: the damaged file
+// is kept beside it and a sound file takes its place.
+TEST_F(BoardsimTest, ASaveOverACorruptNvramFileKeepsItAsideAndWritesASoundOne) {
+  WriteFile("nvram.txt", "this is not an NVRAM file\n");
+  SimRun r = Boardsim("wait 10\nsetup-save\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.HasEvent("nvram-replaced")) << r.out;
+  EXPECT_EQ(Slurp(dir / "nvram.txt.corrupt"), "this is not an NVRAM file\n");
+  EXPECT_NE(Slurp(dir / "nvram.txt").find("\"BootOrder\""), std::string::npos);
+  SimRun again = Boardsim("wait 10\n");
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err.find("corrupt"), std::string::npos) << again.err;
+  EXPECT_FALSE(again.HasEvent("nvram-defaults")) << again.out;
+}
+
 TEST_F(BoardsimTest, BadOptionsAreRefused) {
   SimRun r = Boardsim("wait 1\n", "--remove-drive floppy");
   EXPECT_EQ(r.status, 2);
