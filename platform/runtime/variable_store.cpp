@@ -1,5 +1,8 @@
 #include "platform/runtime/variable_store.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -275,6 +278,10 @@ bool VariableStore::SetAsideCorruptFile(std::string *kept) {
 
 bool VariableStore::Persist() {
   if (!Persisting()) return true;
+  // A read-only file is not replaced behind its back (the new file would be
+  // writable): the change fails, as when the folder cannot be written.
+  struct stat st {};
+  if (::stat(path_.c_str(), &st) == 0 && ((st.st_mode & 0222) == 0 || ::access(path_.c_str(), W_OK) != 0)) return false;
   std::vector<Variable> nv;
   for (const auto &v : variables_)
     if (IsNonVolatile(v.attributes)) nv.push_back(v);

@@ -73,7 +73,8 @@ class VariableStore {
   void ClearCalls() { calls_.clear(); }
 
   // Persistence. Loads the file (a missing file is an empty store) and from
-  // then on rewrites it after every change of a non-volatile variable. A
+  // then on rewrites it after every change of a non-volatile variable (a
+  // change fails when the file is read-only or cannot be written). A
   // corrupt file leaves the store empty, is reported with its line, and is
   // never overwritten: FileCorrupt() stays true and changes stay in memory.
   // With `load` false the file's contents are not read: the store starts

@@ -111,6 +111,19 @@ TEST_F(BoardsimTest, ASaveOverACorruptNvramFileKeepsItAsideAndWritesASoundOne) {
   EXPECT_FALSE(again.HasEvent("nvram-defaults")) << again.out;
 }
 
+// A read-only NVRAM file refuses the save and stays as it was, read-only.
+TEST_F(BoardsimTest, AReadOnlyNvramFileRefusesTheSave) {
+  ASSERT_EQ(Boardsim("wait 10\n").status, 0);
+  const std::string before = Slurp(dir / "nvram.txt");
+  std::filesystem::permissions(dir / "nvram.txt", std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                                      std::filesystem::perms::others_read);
+  SimRun r = Boardsim("wait 10\nsetup-write 0 0 55\nsetup-save\n");
+  EXPECT_TRUE(r.HasEvent("setup save EFI_DEVICE_ERROR")) << r.out;
+  EXPECT_EQ(Slurp(dir / "nvram.txt"), before);
+  EXPECT_EQ(std::filesystem::status(dir / "nvram.txt").permissions() & std::filesystem::perms::owner_write, std::filesystem::perms::none);
+  std::filesystem::permissions(dir / "nvram.txt", std::filesystem::perms::owner_all);
+}
+
 TEST_F(BoardsimTest, BadOptionsAreRefused) {
   SimRun r = Boardsim("wait 1\n", "--remove-drive floppy");
   EXPECT_EQ(r.status, 2);
