@@ -111,6 +111,35 @@ TEST_F(BoardsimTest, ASaveOverACorruptNvramFileKeepsItAsideAndWritesASoundOne) {
   EXPECT_FALSE(again.HasEvent("nvram-defaults")) << again.out;
 }
 
+// The script is read as the run goes: a pipe without end runs (and costs no
+// memory) until the run ends, and a FIFO that nobody writes is a script that
+// has ended at once.
+TEST_F(BoardsimTest, AScriptIsReadAsTheRunGoes) {
+  const std::string run = "cd '" + dir.string() + "' && ";
+  const std::string board = " timeout 60 '" BOARDSIM_PATH "' --nvram nvram.txt --drives drives ";
+  SimRun endless = RunShell(run + "yes 'wait 1' |" + board + "--script /dev/stdin --run-for 3000 2>err.txt");
+  EXPECT_EQ(endless.status, 0) << endless.err;
+  EXPECT_NE(endless.LastLine().find("end 0 --run-for 3000 ms reached"), std::string::npos) << endless.out;
+  SimRun fifo = RunShell(run + "mkfifo script.fifo &&" + board + "--script script.fifo 2>err.txt");
+  EXPECT_EQ(fifo.status, 0) << fifo.err;
+  EXPECT_NE(fifo.LastLine().find(" end "), std::string::npos) << fifo.out;
+}
+
+// A signal ends a headless run with its end line, also while the board
+// waits for the next line of its script.
+TEST_F(BoardsimTest, ASignalEndsAHeadlessRunWithItsEndLine) {
+  for (const char *sig : {"TERM", "HUP", "INT"}) {
+    SCOPED_TRACE(sig);
+    // The script is a FIFO that the shell holds open for writing and never writes.
+    SimRun r = RunShell("cd '" + dir.string() + "' && rm -f script.fifo && mkfifo script.fifo && (exec 3<>script.fifo; '" BOARDSIM_PATH
+                        "' --script script.fifo --nvram nvram.txt --drives drives > out.txt 2>err.txt & pid=$!; "
+                        "sleep 2; kill -" + sig + " $pid; wait $pid; echo status $?; cat out.txt)");
+    const std::string expected = std::string("stopped by SIG") + sig;
+    EXPECT_NE(r.out.find(expected), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find(std::string("status ") + (std::string(sig) == "INT" ? "0" : "1")), std::string::npos) << r.out;
+  }
+}
+
 // A read-only NVRAM file refuses the save and stays as it was, read-only.
 TEST_F(BoardsimTest, AReadOnlyNvramFileRefusesTheSave) {
   ASSERT_EQ(Boardsim("wait 10\n").status, 0);
@@ -128,6 +157,11 @@ TEST_F(BoardsimTest, BadOptionsAreRefused) {
   SimRun r = Boardsim("wait 1\n", "--remove-drive floppy");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("unknown drive \"floppy\""), std::string::npos) << r.err;
+  EXPECT_NE(r.LastLine().find("@0.000 end 2 unknown drive"), std::string::npos) << r.out;
+  // --terminal needs a terminal: here standard input and output are pipes.
+  r = Boardsim("wait 1\n", "--terminal < /dev/null");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.LastLine().find("end 2 --terminal needs a terminal"), std::string::npos) << r.out;
   r = Boardsim("wait 1\n", "--max-boots many");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("--max-boots needs a number"), std::string::npos) << r.err;
