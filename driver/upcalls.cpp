@@ -89,6 +89,7 @@ constinit const ENGINE_UPCALLS DriverUpcalls = {
     .OrderLegacyGroupsByBootOrder = OrderLegacyGroupsByBootOrder,
     .ShownLegacyGroupNumber = ShownLegacyGroupNumber,
     .ReselectLegacyGroup = ReselectLegacyGroup,
+    .AdjacentLegacyDevice = GetAdjacentLegacyDevice,
     .SuspendPostKeys = SuspendPostKeys,
     .ResumePostKeys = ResumePostKeys,
     .RefindShownLegacyGroup = RefindShownLegacyGroup,

@@ -207,9 +207,9 @@ VOID MoveOrderEntry(ONE_OF_CONTROL *o, BOOLEAN Up) {
       }
     }
     FreeAndClear(&entries);
-  } else {
-    // A legacy group's neighbour comes from the post manager's device list,
-    // which the engine does not reach: the position keeps its device.
+  } else if (EFI_ERROR(UpcallAdjacentLegacyDevice(&o->Base.Control, Up ? 1 : 0, &candidate))) {
+    // A legacy group's neighbour comes from the post manager's groups; without
+    // one the position keeps its device.
     if (EFI_ERROR(ReadCachedValue(index, GetIfrVarOffset(OpOf(o)), 2, &candidate, 0))) return;
   }
   // Reported in the question's width, from a value that wide.

@@ -67,6 +67,9 @@ BOOLEAN UpcallShownLegacyGroupNumber(UINT16 *Number) { return Call(&ENGINE_UPCAL
 BOOLEAN UpcallReselectLegacyGroup(UINT16 Number, UINT16 *DeviceCount) {
   return Call(&ENGINE_UPCALLS::ReselectLegacyGroup, FALSE, Number, DeviceCount);
 }
+EFI_STATUS UpcallAdjacentLegacyDevice(const CONTROL_RECORD *Control, UINT8 Previous, UINT16 *Value) {
+  return Call(&ENGINE_UPCALLS::AdjacentLegacyDevice, EFI_UNSUPPORTED, Control, Previous, Value);
+}
 
 UINT8 UpcallSuspendPostKeys() { return Call(&ENGINE_UPCALLS::SuspendPostKeys, 0); }
 VOID UpcallResumePostKeys(UINT8 EnterSetupRequest) { Run(&ENGINE_UPCALLS::ResumePostKeys, EnterSetupRequest); }

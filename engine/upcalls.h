@@ -101,6 +101,9 @@ struct ENGINE_UPCALLS {
   // (FALSE, and no group, when no option has the number).
   BOOLEAN (*ShownLegacyGroupNumber)(UINT16 *Number);
   BOOLEAN (*ReselectLegacyGroup)(UINT16 Number, UINT16 *DeviceCount);
+  // The device before (Previous non-zero) or after the slot of a legacy
+  // order control in the shown group (the slot's own when there is none).
+  EFI_STATUS (*AdjacentLegacyDevice)(const CONTROL_RECORD *Control, UINT8 Previous, UINT16 *Value);
 
   // The post key handling around a SendForm: the enter-setup request of the
   // post keys (returned) with the post key timer stopped, and the request put
@@ -185,6 +188,7 @@ VOID *UpcallArrangeDefaultLegacyDevOrder(const VOID *Default, UINTN Size);
 VOID UpcallOrderLegacyGroupsByBootOrder(VOID **Buffer, UINTN *Size);
 BOOLEAN UpcallShownLegacyGroupNumber(UINT16 *Number);
 BOOLEAN UpcallReselectLegacyGroup(UINT16 Number, UINT16 *DeviceCount);
+EFI_STATUS UpcallAdjacentLegacyDevice(const CONTROL_RECORD *Control, UINT8 Previous, UINT16 *Value);
 UINT8 UpcallSuspendPostKeys();
 VOID UpcallResumePostKeys(UINT8 EnterSetupRequest);
 BOOLEAN UpcallRefindShownLegacyGroup();
