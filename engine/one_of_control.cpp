@@ -460,6 +460,34 @@ EFI_STATUS OrderedDraw(VOID *Object) {
   return grey ? EFI_STATUS(3) : EFI_SUCCESS;
 }
 
+// A pointer action inside the open pop-up: its columns, and its rows with
+// one more above and one below.
+BOOLEAN InsidePopup(const POPUP_LIST *Popup, const INPUT_ACTION *Action) {
+  const BROWSER_CONTROL &w = Popup->Window.Base;
+  const UINT32 row = ReadU32(Action->Data), column = ReadU32(Action->Data + 4);
+  return column >= w.Column && column < UINT32(w.Column) + w.Width && row + 1 >= w.Row && row <= UINT32(w.Row) + w.Height;
+}
+
+// Dragging the selected entry of the open pop-up: a drag on its row takes
+// hold of it; while held, a drag above the row moves it up and one below it
+// moves it down. Another pointer event there (not a double click) lets go.
+// TRUE when the action was the drag's.
+BOOLEAN DragOrderedEntry(ONE_OF_CONTROL *o, INPUT_ACTION *Action, UINT32 Code) {
+  if (Action->Kind != INPUT_ACTION_POINTER || !InsidePopup(o->Popup, Action)) return FALSE;
+  if (Code != ACTION_DRAG) {
+    if (Code != ACTION_ENTER) OrderedListDragging = 0;
+    return FALSE;
+  }
+  const UINT32 row = ReadU32(Action->Data);
+  const UINT32 selectedRow = UINT32(o->Popup->Window.Base.Row) + o->Selected - o->Popup->First + 1;
+  if (OrderedListDragging == 0) {
+    if (row == selectedRow) OrderedListDragging = 1;
+  } else if (row != selectedRow) {
+    (VOID)MoveOrderedItem(o, row < selectedRow);  // at the end of the list nothing moves
+  }
+  return TRUE;
+}
+
 EFI_STATUS OrderedHandleAction(VOID *Object, INPUT_ACTION *Action) {
   ONE_OF_CONTROL *o = Self(Object);
   if (Action == nullptr) return EFI_INVALID_PARAMETER;
@@ -472,6 +500,7 @@ EFI_STATUS OrderedHandleAction(VOID *Object, INPUT_ACTION *Action) {
       (VOID)MoveOrderedItem(o, code == ACTION_PLUS);
       return EFI_SUCCESS;
     }
+    if (DragOrderedEntry(o, Action, code)) return EFI_SUCCESS;
     EFI_STATUS status = PopupListMethods.HandleAction(o->Popup, Action);
     if (!o->PopupClosed) o->Selected = o->Popup->Selected;
     if (o->PopupClosed) {

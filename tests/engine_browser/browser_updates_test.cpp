@@ -6,6 +6,7 @@
 #include "engine/defaults.h"
 #include "engine/package_notify.h"
 #include "engine/save_changes.h"
+#include "engine/value_controls.h"
 #include "post/post_manager.h"
 #include "tools/ifrbuilder/ifrbuilder.h"
 #include "uefi/ifr.h"
@@ -15,7 +16,7 @@ namespace {
 
 constexpr EFI_GUID kChecked = {0x7e570051, 0x1111, 0x4222, {0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x51}};
 constexpr EFI_GUID kLater = {0x7e570052, 0x1111, 0x4222, {0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x52}};
-constexpr UINT16 kWrongForm = 0x701, kPlainForm = 0x702, kLaterForm = 0x703;
+constexpr UINT16 kWrongForm = 0x701, kPlainForm = 0x702, kLaterForm = 0x703, kListForm = 0x704;
 
 std::vector<std::u16string> gBoxes;
 EFI_STATUS EFIAPI RecordBox(CHAR16 *, CHAR16 *Text, UINT8, UINT8 *Result) {
@@ -36,7 +37,7 @@ hiipack::Bytes LaterList(const char16_t *question) {
 class BrowserUpdates : public BoardBrowser {
  protected:
   void BeforeModel() override {
-    machine_.runtime()->Variables().SetRaw(u"Checked", kChecked, 7, std::vector<uint8_t>(4, 0));
+    machine_.runtime()->Variables().SetRaw(u"Checked", kChecked, 7, std::vector<uint8_t>{0, 1, 2, 3});
     machine_.runtime()->Variables().SetRaw(u"Later", kLater, 7, std::vector<uint8_t>(4, 0));
     ifr::Builder b;
     b.FormSet(kChecked, b.Str(u"Checked"), b.Str(u"Checked pages"), {EFI_HII_PLATFORM_SETUP_FORMSET_GUID}, [&] {
@@ -44,6 +45,11 @@ class BrowserUpdates : public BoardBrowser {
       b.Form(kWrongForm, b.Str(u"Wrong Page"), [&] {
         b.CheckBox({.prompt = b.Str(u"Never Right"), .id = 0x511, .varStore = 1, .varOffset = 0}, 0, [&] {
           b.InconsistentIf(b.Str(u"Always wrong"), [&] { b.Expr(EFI_IFR_TRUE_OP); });
+        });
+      });
+      b.Form(kListForm, b.Str(u"List Page"), [&] {
+        b.OrderedList({.prompt = b.Str(u"Order"), .id = 0x513, .varStore = 1, .varOffset = 1}, 3, 0, [&] {
+          for (UINT8 v = 1; v <= 3; ++v) b.Option(b.Str(v == 1 ? u"Alpha" : v == 2 ? u"Beta" : u"Gamma"), ifr::Value::U8(v));
         });
       });
       b.Form(kPlainForm, b.Str(u"Plain Page"), [&] {
@@ -143,6 +149,49 @@ TEST_F(BrowserUpdates, FormSetsAddedReplacedAndRemovedChangeThePages) {
   EXPECT_EQ(BrowserPageAt(UINT32(page)), nullptr);
   EXPECT_NE(app->CurrentPage, UINT32(page));
   EXPECT_EQ(RowOf("Second Switch"), -1) << Screen();
+}
+
+// The pointer drags the selected entry of an ordered list's pop-up: a drag on
+// its row takes hold of it, a drag below or above then moves it, and a click
+// lets it go.
+TEST_F(BrowserUpdates, APointerDragMovesTheEntryOfAnOrderedList) {
+  Show(kListForm);
+  auto *list = reinterpret_cast<ONE_OF_CONTROL *>(ControlShowing("Order"));
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(Focus(&list->Base));
+  Press(0, CHAR_CARRIAGE_RETURN);
+  ASSERT_NE(list->Popup, nullptr) << Screen();
+  auto order = [&] {
+    std::vector<UINT64> values;
+    for (UINT16 i = 0; i < list->Count; ++i) values.push_back(list->Items[i].Value);
+    return values;
+  };
+  ASSERT_EQ(order(), (std::vector<UINT64>{1, 2, 3}));
+  const UINT32 column = list->Popup->Window.Base.Column + 2;
+  auto rowOf = [&](UINT16 entry) { return UINT32(list->Popup->Window.Base.Row) + entry - list->Popup->First + 1; };
+  auto pointer = [&](UINT32 row, UINT32 event) {
+    INPUT_ACTION a = Pointer(row, column, event);
+    return MethodsOf(list)->HandleAction(list, &a);
+  };
+  constexpr UINT32 kClick = 2, kDrag = 6;
+  // Not held yet: a drag below the selected entry moves nothing.
+  EXPECT_EQ(pointer(rowOf(1), kDrag), EFI_SUCCESS);
+  EXPECT_EQ(order(), (std::vector<UINT64>{1, 2, 3}));
+  // Held on its row, then dragged below: it moves down, twice.
+  EXPECT_EQ(pointer(rowOf(0), kDrag), EFI_SUCCESS);
+  EXPECT_EQ(pointer(rowOf(1), kDrag), EFI_SUCCESS);
+  EXPECT_EQ(order(), (std::vector<UINT64>{2, 1, 3}));
+  EXPECT_EQ(list->Selected, 1);
+  EXPECT_EQ(pointer(rowOf(2), kDrag), EFI_SUCCESS);
+  EXPECT_EQ(order(), (std::vector<UINT64>{2, 3, 1}));
+  // Above it: up again.
+  EXPECT_EQ(pointer(rowOf(1), kDrag), EFI_SUCCESS);
+  EXPECT_EQ(order(), (std::vector<UINT64>{2, 1, 3}));
+  // A click lets go: a drag elsewhere moves nothing.
+  pointer(rowOf(1), kClick);
+  EXPECT_EQ(OrderedListDragging, 0);
+  EXPECT_EQ(pointer(rowOf(0), kDrag), EFI_SUCCESS);
+  EXPECT_EQ(order(), (std::vector<UINT64>{2, 1, 3}));
 }
 
 }  // namespace
