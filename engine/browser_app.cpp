@@ -151,7 +151,7 @@ EFI_STATUS MakePage(PAGE_RECORD *Record, BROWSER_PAGE **Made) {
     // A frame holding a control without class answers EFI_UNSUPPORTED and
     // still makes a page; anything else leaves the page out.
     TraceFailure("A text browser page", status);
-    BrowserPageMethods.Destroy(page, TRUE);
+    (VOID)BrowserPageMethods.Destroy(page, TRUE);  // a page being taken back: nothing to report
     return status;
   }
   *Made = Page(page);
@@ -201,7 +201,7 @@ VOID SyncBrowserPages(BROWSER_APPLICATION *a) {
     const BOOLEAN live = LivePage(i, &record);
     BROWSER_PAGE *&page = a->Pages[i];
     if (page != nullptr && (!live || page->Stale)) {
-      BrowserPageMethods.Destroy(page, TRUE);
+      (VOID)BrowserPageMethods.Destroy(page, TRUE);  // a page object always goes
       page = nullptr;
     }
     if (live && page == nullptr) TraceFailure("A text browser page", MakePage(record, &page));
