@@ -12,6 +12,12 @@ if(FW_WERROR)
   list(APPEND FW_WARNINGS -Werror)
 endif()
 
+# EFI_STATUS is a [[nodiscard]] type. Driver code drops no status: the compiler
+# reports every call whose status is neither used, traced nor cast to VOID.
+# Host code (the platform, the tools and the tests) may drop them.
+set(FW_DRIVER_WARNINGS ${FW_WARNINGS} -Wunused-result -Wno-error=unused-result)
+list(APPEND FW_WARNINGS -Wno-unused-result)
+
 # Flags of driver code: firmware C++ without exceptions or RTTI. Unwind tables
 # stay on so the host platform can end a run (ResetSystem, Exit) from inside a
 # driver call without the driver itself ever throwing.
@@ -23,13 +29,18 @@ function(fw_sources out dir)
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 
-# A driver library: every source below the folder, driver flags, may use only
-# our UEFI definitions and the driver's own dependencies.
+# A driver library: every source below the folder (but those below the
+# sub-folders listed after EXCLUDE, which are libraries of their own), driver
+# flags, may use only our UEFI definitions and the driver's own dependencies.
 function(fw_driver_library name dir)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "EXCLUDE")
   fw_sources(srcs ${dir})
+  foreach(sub ${arg_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/${dir}/${sub}/")
+  endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})
-    target_compile_options(${name} PRIVATE ${FW_WARNINGS} $<$<COMPILE_LANGUAGE:CXX>:${FW_DRIVER_FLAGS}>)
+    target_compile_options(${name} PRIVATE ${FW_DRIVER_WARNINGS} $<$<COMPILE_LANGUAGE:CXX>:${FW_DRIVER_FLAGS}>)
     target_link_libraries(${name} PUBLIC fw_uefi)
   else()
     add_library(${name} INTERFACE)

@@ -1,7 +1,7 @@
 #include "driver/driver_entry.h"
 
 #include "driver/upcalls.h"
-#include "engine/entry.h"
+#include "engine/session/entry.h"
 #include "engine/platform_libs.h"
 #include "support/hardware.h"
 #include "support/tables.h"

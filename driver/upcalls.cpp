@@ -1,21 +1,22 @@
-// The engine's upward calls (engine/upcalls.h): the table of their owners'
-// routines, registered at the image entry.
+// The engine's upward calls (engine/upcalls.h): the post manager's table and
+// the front end's, each filled with its owner's routines and registered at the
+// image entry.
 #include "driver/upcalls.h"
 
-#include "engine/setup_data.h"
-#include "post/boot_flow.h"
-#include "post/boot_logo.h"
-#include "post/boot_menu.h"
-#include "post/drive_names.h"
-#include "post/legacy_boot.h"
-#include "post/order_controls.h"
-#include "post/boot_options.h"
-#include "post/hdd_security.h"
-#include "post/option_order_save.h"
-#include "post/post_manager.h"
-#include "post/post_keys.h"
-#include "post/post_screen.h"
-#include "post/special_controls.h"
+#include "engine/store/setup_data.h"
+#include "post/boot/boot_flow.h"
+#include "post/screen/boot_logo.h"
+#include "post/boot/boot_menu.h"
+#include "post/boot/drive_names.h"
+#include "post/boot/legacy_boot.h"
+#include "post/boot/order_controls.h"
+#include "post/boot/boot_options.h"
+#include "post/services/hdd_security.h"
+#include "post/boot/option_order_save.h"
+#include "post/services/post_manager.h"
+#include "post/services/post_keys.h"
+#include "post/screen/post_screen.h"
+#include "post/boot/special_controls.h"
 #include "gui/pages/advanced_mode.h"
 #include "gui/pages/engine_rows.h"
 #include "gui/pages/front_end_main.h"
@@ -68,7 +69,7 @@ const FRONT_END_HOTKEY_ROW *FrontEndHotkeys() { return FrontEndHotkey; }
 
 }  // namespace
 
-constinit const ENGINE_UPCALLS DriverUpcalls = {
+constinit const ENGINE_POST_UPCALLS DriverPostUpcalls = {
     .InitPostScreen = InitPostScreen,
     .PreparePostInput = PreparePostInput,
     .GopWatchNotify = GopWatchNotify,
@@ -93,19 +94,25 @@ constinit const ENGINE_UPCALLS DriverUpcalls = {
     .SuspendPostKeys = SuspendPostKeys,
     .ResumePostKeys = ResumePostKeys,
     .RefindShownLegacyGroup = RefindShownLegacyGroup,
-    .FrontEndMain = FrontEndMain,
-    .FrontEndAction = FrontEndAction,
-    .FrontEndHotkeys = FrontEndHotkeys,
-    .SelectGopMode1024 = SelectGopMode1024,
     .HandleSpecialControl = HandleSpecialControl,
     .VerifyHddPassword = VerifyHddPassword,
     .SetHddPassword = SetHddPassword,
     .RefreshHddSecurityPage = RefreshHddSecurityPage,
     .DevicePathToStr = DevicePathToStr,
+};
+
+constinit const ENGINE_FRONT_END_UPCALLS DriverFrontEndUpcalls = {
+    .FrontEndMain = FrontEndMain,
+    .FrontEndAction = FrontEndAction,
+    .FrontEndHotkeys = FrontEndHotkeys,
+    .SelectGopMode1024 = SelectGopMode1024,
     .RebuildDynamicRows = RebuildDynamicRows,
     .BuildAdvancedPage = BuildAdvancedPage,
     .OpenAdvancedPage = OpenAdvancedPage,
     .ForgetRemovedAdvancedPage = ForgetRemovedAdvancedPage,
 };
 
-VOID RegisterDriverUpcalls() { RegisterEngineUpcalls(&DriverUpcalls); }
+VOID RegisterDriverUpcalls() {
+  RegisterEnginePostUpcalls(&DriverPostUpcalls);
+  RegisterEngineFrontEndUpcalls(&DriverFrontEndUpcalls);
+}

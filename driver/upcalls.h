@@ -1,13 +1,14 @@
-// The composition layer's table of the engine's upward calls
-// (engine/upcalls.h), each member its owner's routine in the post manager or
-// the front end.
+// The composition layer's tables of the engine's upward calls
+// (engine/upcalls.h): the post manager's and the front end's, each member its
+// owner's routine.
 #pragma once
 
 #include "engine/upcalls.h"
 
-extern const ENGINE_UPCALLS DriverUpcalls;
+extern const ENGINE_POST_UPCALLS DriverPostUpcalls;
+extern const ENGINE_FRONT_END_UPCALLS DriverFrontEndUpcalls;
 
-// Registers DriverUpcalls with the engine. The image entry does it first;
+// Registers both tables with the engine. The image entry does it first;
 // host programs that call driver routines without the image entry do it
 // themselves.
 VOID RegisterDriverUpcalls();

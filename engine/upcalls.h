@@ -1,54 +1,26 @@
-// The engine's calls up to the layers above it (the post manager and the
-// graphical front end). The engine never includes a higher layer's header:
-// the composition layer fills one ENGINE_UPCALLS table with its owners'
-// routines (driver/upcalls.cpp) and registers it at the image entry, before
-// anything can call up. The engine's Upcall* routines below pass each call
-// on to the registered table's member of the same name. While no table is
-// registered, or for a null member, they do nothing and give a neutral
+// The engine's calls up to the layers above it: one table per owner, the
+// post manager's (ENGINE_POST_UPCALLS) and the graphical front end's
+// (ENGINE_FRONT_END_UPCALLS). The engine never includes a higher layer's
+// header: the composition layer fills both tables with their owners' routines
+// (driver/upcalls.cpp) and registers them at the image entry, before anything
+// can call up. The engine's Upcall* routines below pass each call on to the
+// member of the same name in its owner's registered table. While that table
+// is not registered, or for a null member, they do nothing and give a neutral
 // result (null, FALSE, 0, EFI_UNSUPPORTED; see each one), so a missing
 // registration never crashes.
 #pragma once
 
+#include "interfaces/driver/front_end_actions.h"
 #include "uefi/boot_services.h"
 
 struct EFI_SYSTEM_TABLE;
 struct VARIABLE_CACHE_ENTRY;
 struct CONTROL_RECORD;
 
-// The front end's answers to a driver's action request and to the setup
-// actions of special controls: its confirm boxes, its pages and its exit.
-// One seam, filled by the front end.
-enum FRONT_END_ACTION : UINT8 {
-  FRONT_END_CONFIRM_RESET_WITHOUT_SAVING = 1,
-  FRONT_END_CONFIRM_SAVE_AND_EXIT = 2,
-  FRONT_END_CONFIRM_EXIT_WITHOUT_SAVING = 3,
-  FRONT_END_EXIT_WITHOUT_SAVING = 4,
-  FRONT_END_OPEN_FLASH_TOOL = 5,
-  FRONT_END_OPEN_EXIT_PAGE = 6,
-  FRONT_END_CONFIRM_SAVE_SETUP_VALUES = 7,
-  FRONT_END_CONFIRM_LOAD_PREVIOUS_VALUES = 8,
-  FRONT_END_CONFIRM_LOAD_OPTIMIZED_DEFAULTS = 9,
-  FRONT_END_CONFIRM_SAVE_USER_DEFAULTS = 10,
-  FRONT_END_CONFIRM_RESTORE_USER_DEFAULTS = 11,
-};
-
-// The front end's function keys (F1 to F12 and ESC): one row per key with
-// the key, the shift state it wants and its handler (three arguments, all
-// null when a key calls it). The text browser makes its hotkeys of the same
-// rows and asks them whether a key it read is a front-end key.
-struct FRONT_END_HOTKEY_ROW {
-  UINT16 ScanCode;
-  CHAR16 UnicodeChar;
-  UINT32 ShiftState;
-  VOID (*Handler)(VOID *Owner, VOID *Object, VOID *Data);
-  UINT64 Flag;  // 1 for F1, F2 and F5; read by no code
-};
-constexpr UINTN FRONT_END_HOTKEY_COUNT = 13;
-
-// The upward calls, one member each.
-struct ENGINE_UPCALLS {
-  // The post manager: its power-on screen and post input, started once the
-  // consoles exist, and the notification of its watch of new graphics outputs.
+// The post manager's upward calls, one member each.
+struct ENGINE_POST_UPCALLS {
+  // Its power-on screen and post input, started once the consoles exist, and
+  // the notification of its watch of new graphics outputs.
   VOID (*InitPostScreen)();
   VOID (*PreparePostInput)();
   EFI_EVENT_NOTIFY (*GopWatchNotify)();
@@ -116,20 +88,6 @@ struct ENGINE_UPCALLS {
   // while no such group is shown.
   BOOLEAN (*RefindShownLegacyGroup)();
 
-  // The graphical front end's entry for one stay in setup, with the engine's
-  // copies of the image handle and the system table.
-  EFI_STATUS (*FrontEndMain)(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable);
-
-  // The front end's answer to an action (FRONT_END_ACTION above).
-  VOID (*FrontEndAction)(FRONT_END_ACTION Action);
-
-  // The table's FRONT_END_HOTKEY_COUNT rows of the front end's function keys.
-  const FRONT_END_HOTKEY_ROW *(*FrontEndHotkeys)();
-
-  // The front end's switch to the first graphics mode 1024 pixels wide; the
-  // mode stays when there is none.
-  VOID (*SelectGopMode1024)();
-
   // The post manager's action of a special control (its boot and driver
   // options, driver health and the like) after a submenu was chosen: 1 when
   // the control's action was carried out or refused as an action, 0 otherwise.
@@ -146,6 +104,23 @@ struct ENGINE_UPCALLS {
 
   // The post manager's short text of a device path (a new pool text, or null).
   CHAR16 *(*DevicePathToStr)(const EFI_DEVICE_PATH_PROTOCOL *Path);
+};
+
+// The graphical front end's upward calls, one member each.
+struct ENGINE_FRONT_END_UPCALLS {
+  // The front end's entry for one stay in setup, with the engine's copies of
+  // the image handle and the system table.
+  EFI_STATUS (*FrontEndMain)(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable);
+
+  // The front end's answer to an action (FRONT_END_ACTION).
+  VOID (*FrontEndAction)(FRONT_END_ACTION Action);
+
+  // The table's FRONT_END_HOTKEY_COUNT rows of the front end's function keys.
+  const FRONT_END_HOTKEY_ROW *(*FrontEndHotkeys)();
+
+  // The front end's switch to the first graphics mode 1024 pixels wide; the
+  // mode stays when there is none.
+  VOID (*SelectGopMode1024)();
 
   // The front end's side of form sets that change while setup runs: after a
   // re-parse its open page nodes are pointed at the new records; the pages of
@@ -159,15 +134,18 @@ struct ENGINE_UPCALLS {
   VOID (*ForgetRemovedAdvancedPage)(UINT16 PageIndex, UINT16 FormId, UINT64 HiiHandle);
 };
 
-// Makes Table the one the Upcall* routines pass their calls to (null: none).
-// The table is not copied: it must stay while the driver runs.
-VOID RegisterEngineUpcalls(const ENGINE_UPCALLS *Table);
+// Make Table the one its owner's Upcall* routines pass their calls to (null:
+// none). The table is not copied: it must stay while the driver runs.
+VOID RegisterEnginePostUpcalls(const ENGINE_POST_UPCALLS *Table);
+VOID RegisterEngineFrontEndUpcalls(const ENGINE_FRONT_END_UPCALLS *Table);
 
 // The engine's side of each member above. Neutral results: null pointers,
 // FALSE, 0, EFI_UNSUPPORTED for statuses; UpcallLoadOptionDisabledMarker
 // gives 0xFFFF (0 is a real option number), and UpcallFrontEndHotkeys a table
 // of FRONT_END_HOTKEY_COUNT rows without key or handler, since its callers
 // walk the rows.
+
+// The post manager's.
 VOID UpcallInitPostScreen();
 VOID UpcallPreparePostInput();
 EFI_EVENT_NOTIFY UpcallGopWatchNotify();
@@ -192,15 +170,17 @@ EFI_STATUS UpcallAdjacentLegacyDevice(const CONTROL_RECORD *Control, UINT8 Previ
 UINT8 UpcallSuspendPostKeys();
 VOID UpcallResumePostKeys(UINT8 EnterSetupRequest);
 BOOLEAN UpcallRefindShownLegacyGroup();
-EFI_STATUS UpcallFrontEndMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable);
-VOID UpcallFrontEndAction(FRONT_END_ACTION Action);
-const FRONT_END_HOTKEY_ROW *UpcallFrontEndHotkeys();
-VOID UpcallSelectGopMode1024();
 UINT8 UpcallHandleSpecialControl(CONTROL_RECORD *Control);
 EFI_STATUS UpcallVerifyHddPassword(const UINT8 *Opcode, const CHAR16 *Text, BOOLEAN Verify);
 EFI_STATUS UpcallSetHddPassword(CONTROL_RECORD *Control, const CHAR16 *Text);
 VOID UpcallRefreshHddSecurityPage();
 CHAR16 *UpcallDevicePathToStr(const EFI_DEVICE_PATH_PROTOCOL *Path);
+
+// The front end's.
+EFI_STATUS UpcallFrontEndMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable);
+VOID UpcallFrontEndAction(FRONT_END_ACTION Action);
+const FRONT_END_HOTKEY_ROW *UpcallFrontEndHotkeys();
+VOID UpcallSelectGopMode1024();
 VOID UpcallRebuildDynamicRows();
 VOID UpcallBuildAdvancedPage(UINT16 First, UINT16 End);
 VOID UpcallOpenAdvancedPage(UINT16 PageIndex);

@@ -2,7 +2,7 @@
 // model, then every control as the front end's row: its texts and values,
 // its options and limits, its condition states, and the rows of a dynamic
 // list, each entry with its own copy of the control's opcodes.
-#include "engine/page_tables.h"
+#include "engine/forms/page_tables.h"
 #include "gui/framework/bound_value.h"
 #include "gui/pages/engine_rows.h"
 #include "gui/pages/item_values.h"

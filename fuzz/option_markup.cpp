@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "gfx/port/heap.h"
 #include "gui/framework/controls/option_markup.h"
-#include "gui/framework/heap.h"
 #include "platform/platform.h"
 #include "support/base_lib.h"
 #include "support/tables.h"

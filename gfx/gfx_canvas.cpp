@@ -11,7 +11,7 @@
 // A clip mask over the whole target, shared between states until changed.
 struct GfxClipMask : public GfxRefCounted {
   UINT8 *Data = nullptr;
-  INT32 Stride = 0;
+  INT32 Width = 0, Height = 0, Stride = 0;
   ~GfxClipMask() override { GfxFree(Data); }
 };
 
@@ -42,6 +42,26 @@ GfxIRect RegionBounds(const pixman_region32_t *R) {
 // The paint's colour with its colour filter applied.
 GfxColor FilteredColor(const GfxPaint &Paint) {
   return Paint.ColorFilter() != nullptr ? Paint.ColorFilter()->FilterColor(Paint.Color) : Paint.Color;
+}
+
+// The part of a coverage mask that lies on a Width x Height target, where it
+// is multiplied by the clip mask (when there is one): pixman's IN of the a8
+// clip over the a8 mask, so nothing outside either is read. A mask grown by
+// a blur reaches past the target's edges; what lies there is never drawn.
+// Empty when nothing is left to draw.
+GfxIRect ClipMaskToTarget(GfxMask *Mask, const GfxClipMask *Clip, INT32 Width, INT32 Height) {
+  GfxIRect part = Mask->Bounds().Intersect({0, 0, Width, Height});
+  if (part.IsEmpty() || Clip == nullptr) return part;
+  pixman_image_t *clip = pixman_image_create_bits(PIXMAN_a8, Clip->Width, Clip->Height, (uint32_t *)Clip->Data, Clip->Stride);
+  pixman_image_t *mask = pixman_image_create_bits(PIXMAN_a8, Mask->Width, Mask->Height, (uint32_t *)Mask->Data, Mask->Stride);
+  if (clip != nullptr && mask != nullptr)
+    pixman_image_composite32(PIXMAN_OP_IN, clip, nullptr, mask, part.Left, part.Top, 0, 0, part.Left - Mask->X, part.Top - Mask->Y,
+                             part.Right - part.Left, part.Bottom - part.Top);
+  else
+    part = {0, 0, 0, 0};  // without the clip applied nothing is drawn
+  if (mask != nullptr) pixman_image_unref(mask);
+  if (clip != nullptr) pixman_image_unref(clip);
+  return part;
 }
 
 }  // namespace
@@ -238,6 +258,8 @@ VOID GfxCanvas::IntersectClipPath(const GfxPath &Path, BOOLEAN AntiAlias) {
   GfxClipMask *next = new GfxClipMask();
   if (next == nullptr) return;
   INT32 w = Target_->Width(), h = Target_->Height();
+  next->Width = w;
+  next->Height = h;
   next->Stride = (w + 3) & ~3;
   next->Data = static_cast<UINT8 *>(GfxAllocArray((UINTN)next->Stride, (UINTN)h));
   if (next->Data == nullptr) {
@@ -264,13 +286,8 @@ pixman_image *GfxCanvas::Destination() {
 
 VOID GfxCanvas::CompositeMask(GfxMask *Mask, const GfxPaint &Paint) {
   GfxCanvasState &s = *Top();
-  if (s.ClipMask != nullptr) {
-    for (INT32 y = 0; y < Mask->Height; ++y) {
-      UINT8 *row = Mask->Data + (INTN)y * Mask->Stride;
-      const UINT8 *clip = s.ClipMask->Data + (INTN)(Mask->Y + y) * s.ClipMask->Stride + Mask->X;
-      for (INT32 x = 0; x < Mask->Width; ++x) row[x] = (UINT8)((row[x] * clip[x] + 127) / 255);
-    }
-  }
+  const GfxIRect part = ClipMaskToTarget(Mask, s.ClipMask, Target_->Width(), Target_->Height());
+  if (part.IsEmpty()) return;
   pixman_image_t *source = nullptr;
   if (Paint.Shader() != nullptr) {
     GfxRadialGradient *g = Paint.Shader();
@@ -294,7 +311,8 @@ VOID GfxCanvas::CompositeMask(GfxMask *Mask, const GfxPaint &Paint) {
   pixman_image_t *dst = Destination();
   pixman_image_t *mask = pixman_image_create_bits(PIXMAN_a8, Mask->Width, Mask->Height, (uint32_t *)Mask->Data, Mask->Stride);
   if (source != nullptr && dst != nullptr && mask != nullptr)
-    pixman_image_composite32(PIXMAN_OP_OVER, source, mask, dst, Mask->X, Mask->Y, 0, 0, Mask->X, Mask->Y, Mask->Width, Mask->Height);
+    pixman_image_composite32(PIXMAN_OP_OVER, source, mask, dst, part.Left, part.Top, part.Left - Mask->X, part.Top - Mask->Y, part.Left,
+                             part.Top, part.Right - part.Left, part.Bottom - part.Top);
   if (mask != nullptr) pixman_image_unref(mask);
   if (source != nullptr) pixman_image_unref(source);
 }
@@ -456,11 +474,17 @@ VOID GfxCanvas::PaintBitmapRect(GfxBitmap *Bitmap, const GfxIRect *Source, const
     GfxFree(filtered);
     return;
   }
-  BOOLEAN plain = Paint.Alpha() == 255 && Paint.MaskFilter() == nullptr && s.ClipMask == nullptr && full.IsIntegerTranslation();
+  const BOOLEAN translated = Paint.MaskFilter() == nullptr && full.IsIntegerTranslation();
+  BOOLEAN plain = translated && Paint.Alpha() == 255 && s.ClipMask == nullptr;
   if (plain) {
     INT32 dx = (INT32)full.Tx, dy = (INT32)full.Ty;
     pixman_op_t op = (Bitmap->IsOpaque() && filtered == nullptr) ? PIXMAN_OP_SRC : PIXMAN_OP_OVER;
     pixman_image_composite32(op, image, nullptr, dst, 0, 0, 0, 0, dx, dy, sw, sh);
+  } else if (translated) {
+    // A whole-pixel placement covers its rectangle fully: the paint's alpha
+    // and the clip mask make the mask without rasterising the rectangle (a
+    // page fading or sliding in draws full-screen pictures this way).
+    CompositeTranslated(image, (INT32)full.Tx, (INT32)full.Ty, sw, sh, Paint.Alpha());
   } else {
     GfxMatrix inverse;
     if (full.Invert(&inverse)) {
@@ -483,19 +507,16 @@ VOID GfxCanvas::PaintBitmapRect(GfxBitmap *Bitmap, const GfxIRect *Source, const
         if (mask.Allocate(GfxCoverageBounds(path, s.Matrix, cover, grown, pad)) && GfxRasterizePath(path, s.Matrix, cover, &mask) &&
             (Paint.MaskFilter() == nullptr || Paint.MaskFilter()->Apply(mask.Data, mask.Width, mask.Height, mask.Stride))) {
           UINT32 alpha = Paint.Alpha();
-          for (INT32 y = 0; y < mask.Height; ++y) {
+          for (INT32 y = 0; alpha < 255 && y < mask.Height; ++y) {
             UINT8 *row = mask.Data + (INTN)y * mask.Stride;
-            const UINT8 *clipRow = s.ClipMask != nullptr ? s.ClipMask->Data + (INTN)(mask.Y + y) * s.ClipMask->Stride + mask.X : nullptr;
-            for (INT32 x = 0; x < mask.Width; ++x) {
-              UINT32 c = row[x];
-              if (alpha < 255) c = (c * alpha + 127) / 255;
-              if (clipRow != nullptr) c = (c * clipRow[x] + 127) / 255;
-              row[x] = (UINT8)c;
-            }
+            for (INT32 x = 0; x < mask.Width; ++x) row[x] = (UINT8)((row[x] * alpha + 127) / 255);
           }
-          pixman_image_t *m = pixman_image_create_bits(PIXMAN_a8, mask.Width, mask.Height, (uint32_t *)mask.Data, mask.Stride);
+          const GfxIRect part = ClipMaskToTarget(&mask, s.ClipMask, Target_->Width(), Target_->Height());
+          pixman_image_t *m = part.IsEmpty() ? nullptr
+                                             : pixman_image_create_bits(PIXMAN_a8, mask.Width, mask.Height, (uint32_t *)mask.Data, mask.Stride);
           if (m != nullptr) {
-            pixman_image_composite32(PIXMAN_OP_OVER, image, m, dst, mask.X, mask.Y, 0, 0, mask.X, mask.Y, mask.Width, mask.Height);
+            pixman_image_composite32(PIXMAN_OP_OVER, image, m, dst, part.Left, part.Top, part.Left - mask.X, part.Top - mask.Y, part.Left,
+                                     part.Top, part.Right - part.Left, part.Bottom - part.Top);
             pixman_image_unref(m);
           }
         }
@@ -504,6 +525,33 @@ VOID GfxCanvas::PaintBitmapRect(GfxBitmap *Bitmap, const GfxIRect *Source, const
   }
   pixman_image_unref(image);
   GfxFree(filtered);
+}
+
+VOID GfxCanvas::CompositeTranslated(pixman_image *Image, INT32 X, INT32 Y, INT32 Width, INT32 Height, UINT32 Alpha) {
+  GfxCanvasState &s = *Top();
+  pixman_image_t *dst = Destination();
+  const GfxIRect drawn = GfxIRect{X, Y, X + Width, Y + Height}.Intersect(ClipBounds()).Intersect({0, 0, Target_->Width(), Target_->Height()});
+  if (dst == nullptr || drawn.IsEmpty()) return;
+  const INT32 w = drawn.Right - drawn.Left, h = drawn.Bottom - drawn.Top;
+  if (s.ClipMask == nullptr) {
+    pixman_color_t colour = {0, 0, 0, (uint16_t)(Alpha * 257)};
+    pixman_image_t *mask = pixman_image_create_solid_fill(&colour);
+    if (mask == nullptr) return;
+    pixman_image_composite32(PIXMAN_OP_OVER, Image, mask, dst, drawn.Left - X, drawn.Top - Y, 0, 0, drawn.Left, drawn.Top, w, h);
+    pixman_image_unref(mask);
+    return;
+  }
+  // The paint's alpha over the drawn rectangle, then the clip mask's IN, as
+  // a rasterised rectangle's coverage would be.
+  GfxMask mask;
+  if (!mask.Allocate(drawn)) return;
+  for (INT32 y = 0; y < mask.Height; ++y) __builtin_memset(mask.Data + (INTN)y * mask.Stride, (int)Alpha, (size_t)mask.Width);
+  const GfxIRect part = ClipMaskToTarget(&mask, s.ClipMask, Target_->Width(), Target_->Height());
+  pixman_image_t *m = part.IsEmpty() ? nullptr : pixman_image_create_bits(PIXMAN_a8, mask.Width, mask.Height, (uint32_t *)mask.Data, mask.Stride);
+  if (m == nullptr) return;
+  pixman_image_composite32(PIXMAN_OP_OVER, Image, m, dst, part.Left - X, part.Top - Y, part.Left - mask.X, part.Top - mask.Y, part.Left,
+                           part.Top, part.Right - part.Left, part.Bottom - part.Top);
+  pixman_image_unref(m);
 }
 
 VOID GfxCanvas::PaintCodePoint(UINT32 CodePoint, float X, float Baseline, const GfxPaint &Paint) {

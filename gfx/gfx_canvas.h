@@ -72,6 +72,9 @@ class GfxCanvas : public GfxHeapObject {
   VOID FillCoverage(const GfxPath &Path, const GfxPaint &Paint);
   BOOLEAN TryFastRect(const GfxRect &R, const GfxPaint &Paint);
   VOID CompositeMask(GfxMask *Mask, const GfxPaint &Paint);
+  // Draws Image (Width x Height) at the whole-pixel position (X, Y) under the
+  // paint's alpha and the clip mask.
+  VOID CompositeTranslated(pixman_image *Image, INT32 X, INT32 Y, INT32 Width, INT32 Height, UINT32 Alpha);
   pixman_image *Destination();
 
   GfxBitmap *Base_ = nullptr;

@@ -1,7 +1,7 @@
 // Reference-counted objects of the graphics kit, on the front end's heap.
 #pragma once
 
-#include "gui/framework/heap.h"
+#include "gfx/port/heap.h"
 
 // The kit's names for the heap.
 inline VOID *GfxAlloc(UINTN Size) { return HeapAlloc(Size); }

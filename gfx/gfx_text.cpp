@@ -5,7 +5,7 @@
 #include <freetype/ftoutln.h>
 
 #include "gfx/gfx_raster.h"
-#include "gui/framework/gfx_file.h"
+#include "gfx/port/gfx_file.h"
 
 #define uthash_malloc(Size) GfxAlloc(Size)
 #define uthash_free(Block, Size) GfxFree(Block)

@@ -1,6 +1,6 @@
 #include "post/secure_boot.h"
 
-#include "engine/callbacks.h"
+#include "engine/forms/callbacks.h"
 #include "engine/engine_globals.h"
 #include "interfaces/board/platform_hash.h"
 #include "support/base_lib.h"

@@ -2,9 +2,9 @@
 
 #include "engine/engine_globals.h"
 #include "engine/named_event.h"
-#include "engine/save_changes.h"
-#include "engine/setup_data.h"
-#include "engine/variable_cache.h"
+#include "engine/forms/save_changes.h"
+#include "engine/store/setup_data.h"
+#include "engine/store/variable_cache.h"
 #include "interfaces/driver/post_manager.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
@@ -110,7 +110,7 @@ EFI_STATUS InstallSetupServicesStatus() {
   if (!ServicesInstalled) {
     EFI_HANDLE handle = gEngineImageHandle;
     EFI_STATUS status = gEngineBS->InstallProtocolInterface(&handle, &SETUP_SERVICES_PROTOCOL_GUID, EFI_NATIVE_INTERFACE, &SetupServicesProtocol);
-    if (EFI_ERROR(status)) return TraceFailure("InstallProtocolInterface setup services", status);
+    if (EFI_ERROR(status)) return TracedStatus("InstallProtocolInterface setup services", status);
     ServicesInstalled = TRUE;
   }
   return SignalNamedEvent(&SETUP_SERVICES_READY_EVENT_GUID);

@@ -56,7 +56,6 @@ VOID DebugPrint(UINTN Level, const CHAR8 *Format, ...) {
   va_end(args);
 }
 
-EFI_STATUS TraceFailure(const CHAR8 *What, EFI_STATUS Status) {
+VOID TraceFailure(const CHAR8 *What, EFI_STATUS Status) {
   if (EFI_ERROR(Status)) DebugPrint(DEBUG_TRACE_ERROR, "%a failed: %r\n", What != nullptr ? What : "call", Status);
-  return Status;
 }

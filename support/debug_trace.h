@@ -32,7 +32,13 @@ constexpr UINTN DEBUG_TRACE_ERROR = 0x80000000;
 
 // The driver's error policy at a call whose failure is not handled otherwise:
 // when Status is an error, "<What> failed: <status>" goes to the trace, at the
-// point of the call. Returns Status, so that a caller can report and pass on
-// in one step. A status that is ignored on purpose is cast to VOID with a
+// point of the call. A status that is ignored on purpose is cast to VOID with a
 // comment that says why.
-EFI_STATUS TraceFailure(const CHAR8 *What, EFI_STATUS Status);
+VOID TraceFailure(const CHAR8 *What, EFI_STATUS Status);
+
+// The same, passing Status on, so that a caller can report and return in one
+// step.
+inline EFI_STATUS TracedStatus(const CHAR8 *What, EFI_STATUS Status) {
+  TraceFailure(What, Status);
+  return Status;
+}

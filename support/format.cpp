@@ -149,7 +149,7 @@ UINTN FormatTextV(CHAR16 *Buffer, UINTN Size, const CHAR16 *Format, va_list Argu
         PutGuid(out, va_arg(args, const EFI_GUID *), conversion == u'G');
         break;
       case u'r':
-        PutStatus(out, va_arg(args, EFI_STATUS));
+        PutStatus(out, static_cast<EFI_STATUS>(va_arg(args, UINTN)));
         break;
       case u'd':
       case u'i': {

@@ -1,5 +1,6 @@
 #include "support/pool.h"
 
+#include "support/debug_trace.h"
 #include "support/tables.h"
 
 VOID *AllocPool(UINTN Size) {
@@ -14,12 +15,11 @@ VOID *AllocZeroPool(UINTN Size) {
   return buffer;
 }
 
-EFI_STATUS FreeAndClear(VOID **Pointer) {
-  if (Pointer == nullptr || *Pointer == nullptr) return EFI_SUCCESS;
+VOID FreeAndClear(VOID **Pointer) {
+  if (Pointer == nullptr || *Pointer == nullptr) return;
   EFI_BOOT_SERVICES *bs = gFreeAndClearBS != nullptr ? gFreeAndClearBS : gSupportBS;
-  EFI_STATUS status = bs->FreePool(*Pointer);
+  TraceFailure("FreePool", bs->FreePool(*Pointer));
   *Pointer = nullptr;
-  return status;
 }
 
 namespace {

@@ -13,18 +13,18 @@ VOID *AllocPool(UINTN Size);
 VOID *AllocZeroPool(UINTN Size);
 
 // Frees the pool buffer *Pointer names and sets *Pointer to null. A null
-// Pointer or a null *Pointer does nothing and gives EFI_SUCCESS; otherwise the
-// result is FreePool's status.
-EFI_STATUS FreeAndClear(VOID **Pointer);
+// Pointer or a null *Pointer does nothing. A release that FreePool refuses
+// (a pointer that is not pool) is reported through the debug trace here, where
+// it fails, so that the many callers that release on their way out need not.
+VOID FreeAndClear(VOID **Pointer);
 
 // The same for a pointer of any type, so callers need no casts.
 template <typename T>
-inline EFI_STATUS FreeAndClear(T **Pointer) {
-  if (Pointer == nullptr) return FreeAndClear(static_cast<VOID **>(nullptr));
+inline VOID FreeAndClear(T **Pointer) {
+  if (Pointer == nullptr) return;
   VOID *raw = const_cast<VOID *>(static_cast<const VOID *>(*Pointer));
-  EFI_STATUS status = FreeAndClear(&raw);
+  FreeAndClear(&raw);
   *Pointer = static_cast<T *>(raw);
-  return status;
 }
 
 // 0 when the Length bytes of A and B are equal; otherwise the difference of the

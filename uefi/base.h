@@ -31,7 +31,6 @@ static_assert(sizeof(UINTN) == sizeof(void *), "x86-64 only");
 constexpr BOOLEAN TRUE = 1;
 constexpr BOOLEAN FALSE = 0;
 
-using EFI_STATUS = UINTN;
 using EFI_HANDLE = VOID *;
 using EFI_EVENT = VOID *;
 using EFI_TPL = UINTN;
@@ -40,52 +39,59 @@ using EFI_PHYSICAL_ADDRESS = UINT64;
 using EFI_VIRTUAL_ADDRESS = UINT64;
 
 constexpr UINTN MAX_BIT = 0x8000000000000000ULL;
-constexpr EFI_STATUS EncodeError(UINTN code) { return MAX_BIT | code; }
-constexpr EFI_STATUS EncodeWarning(UINTN code) { return code; }
-constexpr bool EFI_ERROR(EFI_STATUS s) { return (s & MAX_BIT) != 0; }
 
-constexpr EFI_STATUS EFI_SUCCESS = 0;
-constexpr EFI_STATUS EFI_LOAD_ERROR = EncodeError(1);
-constexpr EFI_STATUS EFI_INVALID_PARAMETER = EncodeError(2);
-constexpr EFI_STATUS EFI_UNSUPPORTED = EncodeError(3);
-constexpr EFI_STATUS EFI_BAD_BUFFER_SIZE = EncodeError(4);
-constexpr EFI_STATUS EFI_BUFFER_TOO_SMALL = EncodeError(5);
-constexpr EFI_STATUS EFI_NOT_READY = EncodeError(6);
-constexpr EFI_STATUS EFI_DEVICE_ERROR = EncodeError(7);
-constexpr EFI_STATUS EFI_WRITE_PROTECTED = EncodeError(8);
-constexpr EFI_STATUS EFI_OUT_OF_RESOURCES = EncodeError(9);
-constexpr EFI_STATUS EFI_VOLUME_CORRUPTED = EncodeError(10);
-constexpr EFI_STATUS EFI_VOLUME_FULL = EncodeError(11);
-constexpr EFI_STATUS EFI_NO_MEDIA = EncodeError(12);
-constexpr EFI_STATUS EFI_MEDIA_CHANGED = EncodeError(13);
-constexpr EFI_STATUS EFI_NOT_FOUND = EncodeError(14);
-constexpr EFI_STATUS EFI_ACCESS_DENIED = EncodeError(15);
-constexpr EFI_STATUS EFI_NO_RESPONSE = EncodeError(16);
-constexpr EFI_STATUS EFI_NO_MAPPING = EncodeError(17);
-constexpr EFI_STATUS EFI_TIMEOUT = EncodeError(18);
-constexpr EFI_STATUS EFI_NOT_STARTED = EncodeError(19);
-constexpr EFI_STATUS EFI_ALREADY_STARTED = EncodeError(20);
-constexpr EFI_STATUS EFI_ABORTED = EncodeError(21);
-constexpr EFI_STATUS EFI_ICMP_ERROR = EncodeError(22);
-constexpr EFI_STATUS EFI_TFTP_ERROR = EncodeError(23);
-constexpr EFI_STATUS EFI_PROTOCOL_ERROR = EncodeError(24);
-constexpr EFI_STATUS EFI_INCOMPATIBLE_VERSION = EncodeError(25);
-constexpr EFI_STATUS EFI_SECURITY_VIOLATION = EncodeError(26);
-constexpr EFI_STATUS EFI_CRC_ERROR = EncodeError(27);
-constexpr EFI_STATUS EFI_END_OF_MEDIA = EncodeError(28);
-constexpr EFI_STATUS EFI_END_OF_FILE = EncodeError(31);
-constexpr EFI_STATUS EFI_INVALID_LANGUAGE = EncodeError(32);
-constexpr EFI_STATUS EFI_COMPROMISED_DATA = EncodeError(33);
-constexpr EFI_STATUS EFI_IP_ADDRESS_CONFLICT = EncodeError(34);
-constexpr EFI_STATUS EFI_HTTP_ERROR = EncodeError(35);
+// A status is a 64-bit value whose top bit marks an error. It is an enumeration
+// with UINTN underneath (same size and calling convention as the integer) so that
+// the compiler reports every call whose status is dropped: a caller handles it,
+// traces it, or casts it to VOID with the reason.
+enum [[nodiscard]] EFI_STATUS : UINTN {
+  EFI_SUCCESS = 0,
+  EFI_LOAD_ERROR = MAX_BIT | 1,
+  EFI_INVALID_PARAMETER = MAX_BIT | 2,
+  EFI_UNSUPPORTED = MAX_BIT | 3,
+  EFI_BAD_BUFFER_SIZE = MAX_BIT | 4,
+  EFI_BUFFER_TOO_SMALL = MAX_BIT | 5,
+  EFI_NOT_READY = MAX_BIT | 6,
+  EFI_DEVICE_ERROR = MAX_BIT | 7,
+  EFI_WRITE_PROTECTED = MAX_BIT | 8,
+  EFI_OUT_OF_RESOURCES = MAX_BIT | 9,
+  EFI_VOLUME_CORRUPTED = MAX_BIT | 10,
+  EFI_VOLUME_FULL = MAX_BIT | 11,
+  EFI_NO_MEDIA = MAX_BIT | 12,
+  EFI_MEDIA_CHANGED = MAX_BIT | 13,
+  EFI_NOT_FOUND = MAX_BIT | 14,
+  EFI_ACCESS_DENIED = MAX_BIT | 15,
+  EFI_NO_RESPONSE = MAX_BIT | 16,
+  EFI_NO_MAPPING = MAX_BIT | 17,
+  EFI_TIMEOUT = MAX_BIT | 18,
+  EFI_NOT_STARTED = MAX_BIT | 19,
+  EFI_ALREADY_STARTED = MAX_BIT | 20,
+  EFI_ABORTED = MAX_BIT | 21,
+  EFI_ICMP_ERROR = MAX_BIT | 22,
+  EFI_TFTP_ERROR = MAX_BIT | 23,
+  EFI_PROTOCOL_ERROR = MAX_BIT | 24,
+  EFI_INCOMPATIBLE_VERSION = MAX_BIT | 25,
+  EFI_SECURITY_VIOLATION = MAX_BIT | 26,
+  EFI_CRC_ERROR = MAX_BIT | 27,
+  EFI_END_OF_MEDIA = MAX_BIT | 28,
+  EFI_END_OF_FILE = MAX_BIT | 31,
+  EFI_INVALID_LANGUAGE = MAX_BIT | 32,
+  EFI_COMPROMISED_DATA = MAX_BIT | 33,
+  EFI_IP_ADDRESS_CONFLICT = MAX_BIT | 34,
+  EFI_HTTP_ERROR = MAX_BIT | 35,
+  EFI_WARN_UNKNOWN_GLYPH = 1,
+  EFI_WARN_DELETE_FAILURE = 2,
+  EFI_WARN_WRITE_FAILURE = 3,
+  EFI_WARN_BUFFER_TOO_SMALL = 4,
+  EFI_WARN_STALE_DATA = 5,
+  EFI_WARN_FILE_SYSTEM = 6,
+  EFI_WARN_RESET_REQUIRED = 7,
+};
+static_assert(sizeof(EFI_STATUS) == sizeof(UINTN));
 
-constexpr EFI_STATUS EFI_WARN_UNKNOWN_GLYPH = EncodeWarning(1);
-constexpr EFI_STATUS EFI_WARN_DELETE_FAILURE = EncodeWarning(2);
-constexpr EFI_STATUS EFI_WARN_WRITE_FAILURE = EncodeWarning(3);
-constexpr EFI_STATUS EFI_WARN_BUFFER_TOO_SMALL = EncodeWarning(4);
-constexpr EFI_STATUS EFI_WARN_STALE_DATA = EncodeWarning(5);
-constexpr EFI_STATUS EFI_WARN_FILE_SYSTEM = EncodeWarning(6);
-constexpr EFI_STATUS EFI_WARN_RESET_REQUIRED = EncodeWarning(7);
+constexpr EFI_STATUS EncodeError(UINTN code) { return static_cast<EFI_STATUS>(MAX_BIT | code); }
+constexpr EFI_STATUS EncodeWarning(UINTN code) { return static_cast<EFI_STATUS>(code); }
+constexpr bool EFI_ERROR(EFI_STATUS s) { return (static_cast<UINTN>(s) & MAX_BIT) != 0; }
 
 struct EFI_GUID {
   UINT32 Data1;

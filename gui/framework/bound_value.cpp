@@ -1,6 +1,6 @@
 #include "gui/framework/bound_value.h"
 
-#include "gui/framework/heap.h"
+#include "gfx/port/heap.h"
 #include "support/base_lib.h"
 #include "support/format.h"
 #include "support/pool.h"

@@ -1,10 +1,10 @@
 #include "gui/framework/image_cache.h"
 
-#include "gui/framework/gfx_file.h"
+#include "gfx/port/gfx_file.h"
 #include "gui/framework/image_decoder.h"
 #include "interfaces/board/image_resource.h"
 #include "engine/engine_globals.h"
-#include "post/boot_graphics.h"
+#include "post/screen/boot_graphics.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
 #include "support/pool.h"
@@ -199,14 +199,14 @@ GfxBitmap *CImageCache::DecodeFvImage(const EFI_GUID *File) {
   UINTN size = 0, handleCount = 0;
   EFI_HANDLE *handles = nullptr;
   const EFI_STATUS status = ReadFvRawSection(File, &data, &size, &handleCount, &handles);
-  TraceFailure("Freeing the volume handles", FreeAndClear(&handles));
+  FreeAndClear(&handles);
   if (EFI_ERROR(status) || data == nullptr || size == 0) {
-    TraceFailure("Freeing the image file", FreeAndClear(&data));
+    FreeAndClear(&data);
     return nullptr;
   }
   GfxMemoryStream stream(data, size);
   GfxBitmap *bitmap = DecodeImageStream(&stream);
-  TraceFailure("Freeing the image file", FreeAndClear(&data));
+  FreeAndClear(&data);
   return bitmap;
 }
 

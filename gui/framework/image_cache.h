@@ -8,7 +8,7 @@
 #pragma once
 
 #include "gfx/gfx_bitmap.h"
-#include "gui/framework/heap.h"
+#include "gfx/port/heap.h"
 
 #define IMAGE_NAME_MAX 255
 

@@ -35,7 +35,7 @@ BOOLEAN JpegImageDecoder::Decode(GfxStream *Stream, GfxBitmap *Bitmap) {
     Bitmap->SetOpaque(TRUE);
     ok = TRUE;
   } while (FALSE);
-  TraceFailure("Freeing the decoded JPEG picture", FreeAndClear(&pixels));
+  FreeAndClear(&pixels);
   HeapFree(file);
   return ok;
 }

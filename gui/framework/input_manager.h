@@ -19,7 +19,7 @@
 //   ModalSinglePass for one pass of the modal loop).
 #pragma once
 
-#include "gui/framework/heap.h"
+#include "gfx/port/heap.h"
 #include "interfaces/board/board_pointer.h"
 #include "interfaces/board/key_code.h"
 #include "uefi/protocols/simple_text_in.h"

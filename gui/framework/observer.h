@@ -1,7 +1,7 @@
 // The interfaces that widgets, the schedulers and their clients meet through.
 #pragma once
 
-#include "gui/framework/heap.h"
+#include "gfx/port/heap.h"
 
 // An object told about a widget's changes (the deferred calls are the ones in
 // use): take a reference, drop a reference, notify.

@@ -113,7 +113,7 @@ VOID TextLayoutSetText(CTextLayout *Layout, const CHAR16 *Text, UINT64 Length, c
     CopyBytes(Layout->Plain, stripped, (plain + 1) * sizeof(CHAR16));
     Layout->PlainLength = plain;
   }
-  TraceFailure("Freeing the text without markup", FreeAndClear(&stripped));
+  FreeAndClear(&stripped);
 }
 
 float TextLineHeight(const CTextLayout *Layout) {

@@ -10,7 +10,7 @@
 
 #include "gfx/gfx_paint.h"
 #include "gfx/gfx_types.h"
-#include "gui/framework/heap.h"
+#include "gfx/port/heap.h"
 
 class GfxCanvas;
 

@@ -1,17 +1,17 @@
 #include "gui/pages/advanced_mode.h"
 
-#include "engine/conditions.h"
+#include "engine/forms/conditions.h"
 #include "engine/hii_strings.h"
-#include "engine/ifr_access.h"
-#include "engine/page_model.h"
-#include "engine/page_tables.h"
-#include "engine/setup_data.h"
-#include "engine/enter_setup.h"
+#include "engine/forms/ifr_access.h"
+#include "engine/forms/page_model.h"
+#include "engine/forms/page_tables.h"
+#include "engine/store/setup_data.h"
+#include "engine/session/enter_setup.h"
 #include "gui/framework/bound_value.h"
 #include "gui/framework/containers/page_container.h"
 #include "gui/framework/controls/layout_ids.h"
 #include "gui/framework/controls/view.h"
-#include "gui/framework/heap.h"
+#include "gfx/port/heap.h"
 #include "gui/framework/input_manager.h"
 #include "gui/framework/pointer_dispatcher.h"
 #include "gui/framework/timer.h"
@@ -44,6 +44,10 @@ UINT16 AdvancedPageIndex = 0xFFFF;
 const LayoutPropertyRecord *AdvancedRowProperties = AdvancedPageProperties;
 
 namespace {
+
+// The tab row's texts: the tab whose page is shown, and the others.
+constexpr UINT32 SHOWN_TAB_COLOUR = 0xFFF08040;
+constexpr UINT32 PLAIN_TAB_COLOUR = 0xFFFFFFFF;
 
 // Form ids with a fixed role.
 constexpr UINT16 FORM_MAIN = 10001;
@@ -375,6 +379,17 @@ VOID MarkShownTab(WidgetNode *Tab) {
   CWidget *row = WidgetOf(FindNodeById(AdvancedRoot, FRAME_NODE_TABS));
   CWidget *tab = WidgetOf(Tab);
   if (row != nullptr && tab != nullptr) row->SetFocusChild(tab);
+  // The shown tab keeps a colour of its own while the focus is in its page,
+  // so that the user sees which tab the page belongs to; the others are
+  // plain white (the focused colour still marks a tab that has the focus).
+  for (UINT32 i = 0; i < TabCount; ++i) {
+    CControl *control = ControlOf(TabNodes[i]);
+    if (control == nullptr) continue;
+    const UINT32 colour = TabNodes[i] == Tab ? SHOWN_TAB_COLOUR : PLAIN_TAB_COLOUR;
+    if (control->TextColours[STATE_NORMAL] == colour) continue;
+    control->TextColours[STATE_NORMAL] = colour;
+    control->UpdateStateColours();
+  }
 }
 
 VOID FocusOnPage(WidgetNode *Page) {

@@ -6,6 +6,7 @@
 #include "gui/pages/engine_rows.h"
 #include "gui/pages/exit_page.h"
 #include "gui/pages/page_seams.h"
+#include "interfaces/board/front_end_pictures.h"
 
 namespace {
 
@@ -14,6 +15,8 @@ constexpr UINT32 FOCUS = 0xFF1CECFE;
 constexpr UINT32 PAGE_BACKGROUND = 0xFF14202E;
 constexpr UINT32 BAR_BACKGROUND = 0xFF0C141E;
 constexpr UINT32 SEPARATOR = 0xFF9FA0A0;
+constexpr UINT32 CHOICE_BAR = 0xFF1C6E8C;
+constexpr UINT32 CHOICE_HOVER = 0xFF3C5570;
 
 }  // namespace
 
@@ -114,6 +117,27 @@ const UINT32 AdvancedTabPropertyCount = sizeof(AdvancedTabProperties) / sizeof(A
 #define ROW(node) PROPERTY(node, 303, 816), PROPERTY(node, 304, 25), END_BLOCK(node)
 #define PROMPT(node, w) PROPERTY(node, 303, w), PROPERTY(node, 304, 25), TEXT_LOOK(node, 14), END_BLOCK(node)
 #define VALUE(node) PROPERTY(node, 303, 300), PROPERTY(node, 304, 25), TEXT_LOOK(node, 14), END_BLOCK(node)
+// The switch shows its value by the board's pictures: the half of the value
+// shown filled, a frame while focused, grey while disabled or pressed.
+#define SWITCH(node)                                                                                                   \
+  PROPERTY(node, 303, 300), PROPERTY(node, 304, 25), TEXT_LOOK(node, 14), PROPERTY(node, 549, PICTURE_SWITCH_NORMAL_ON), \
+      PROPERTY(node, 550, PICTURE_SWITCH_NORMAL_OFF), PROPERTY(node, 557, PICTURE_SWITCH_FOCUSED_ON),                    \
+      PROPERTY(node, 558, PICTURE_SWITCH_FOCUSED_OFF), PROPERTY(node, 551, PICTURE_SWITCH_DISABLED_ON),                  \
+      PROPERTY(node, 552, PICTURE_SWITCH_DISABLED_OFF), END_BLOCK(node)
+// The entry boxes (numbers, strings, passwords) show their text centred on
+// the row's height and clear of the box's frame.
+#define ENTRY(node)                                                                                                   \
+  PROPERTY(node, 303, 300), PROPERTY(node, 304, 25), TEXT_LOOK(node, 14), PROPERTY(node, 312, 1), PROPERTY(node, 333, 6), \
+      END_BLOCK(node)
+// The drop-down list of a one-of marks the row the arrows are on with a bar
+// of its own colour, from the chosen row on as the list opens (a focused
+// text colour of the list's own lights the chosen row at the opening; the
+// rows' normal background, the list's black, puts out a row left behind).
+#define CHOICE(node)                                                                                                  \
+  PROPERTY(node, 303, 300), PROPERTY(node, 304, 25), TEXT_LOOK(node, 14), PROPERTY(node, 1012, WHITE),                 \
+      PROPERTY(node, 1016, WHITE), PROPERTY(node, 1017, 0xFF000000), PROPERTY(node, 1018, WHITE), PROPERTY(node, 1019, CHOICE_BAR), \
+      PROPERTY(node, 1020, WHITE), PROPERTY(node, 1021, CHOICE_HOVER), PROPERTY(node, 1022, WHITE),                      \
+      PROPERTY(node, 1023, CHOICE_BAR), END_BLOCK(node)
 // The pickers open in the row: their three values side by side, each 60 x 25.
 #define PICKER(node)                                                                                                  \
   PROPERTY(node, 303, 300), PROPERTY(node, 304, 25), TEXT_LOOK(node, 14), PROPERTY(node, 527, 60), PROPERTY(node, 528, 25), \
@@ -138,13 +162,13 @@ const LayoutPropertyRecord AdvancedPageProperties[] = {
     PROMPT(ROW_NODE_CHECKBOX_PROMPT, 500),
     PROMPT(ROW_NODE_ONE_OF_PROMPT, 500),
     PROMPT(65549, 500),
-    VALUE(ROW_NODE_SWITCH),
+    SWITCH(ROW_NODE_SWITCH),
     VALUE(ROW_NODE_TEXT_VALUE),
-    VALUE(ROW_NODE_COMBO_BOX),
-    VALUE(ROW_NODE_PASSWORD),
+    CHOICE(ROW_NODE_COMBO_BOX),
+    ENTRY(ROW_NODE_PASSWORD),
     PICKER(ROW_NODE_DATE),
     PICKER(ROW_NODE_TIME),
-    VALUE(ROW_NODE_INPUT_BOX),
+    ENTRY(ROW_NODE_INPUT_BOX),
     VALUE(ROW_NODE_SPECIAL_TEXT_VALUE),
     PROPERTY(FRAME_NODE_SEPARATOR_ROW, 303, 750), PROPERTY(FRAME_NODE_SEPARATOR_ROW, 304, 10),
     PROPERTY(FRAME_NODE_SEPARATOR_ROW, 306, SEPARATOR), END_BLOCK(FRAME_NODE_SEPARATOR_ROW),

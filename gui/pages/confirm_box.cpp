@@ -2,19 +2,19 @@
 
 #include "gui/pages/exit_page.h"
 
-#include "engine/callbacks.h"
-#include "engine/defaults.h"
+#include "engine/forms/callbacks.h"
+#include "engine/forms/defaults.h"
 #include "engine/engine_globals.h"
 #include "engine/hii_strings.h"
 #include "engine/hooks.h"
-#include "engine/ifr_access.h"
-#include "engine/save_changes.h"
-#include "engine/setup_data.h"
+#include "engine/forms/ifr_access.h"
+#include "engine/forms/save_changes.h"
+#include "engine/store/setup_data.h"
 #include "engine/strings/engine_strings.h"
-#include "engine/variable_cache.h"
+#include "engine/store/variable_cache.h"
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/layout_ids.h"
-#include "gui/framework/heap.h"
+#include "gfx/port/heap.h"
 #include "gui/framework/input_manager.h"
 #include "gui/pages/dialog_look.h"
 #include "gui/pages/engine_rows.h"
@@ -23,7 +23,7 @@
 #include "gui/pages/item_values.h"
 #include "gui/pages/page_display.h"
 #include "gui/pages/page_seams.h"
-#include "post/hdd_security.h"
+#include "post/services/hdd_security.h"
 #include "post/setup_services.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
@@ -95,7 +95,9 @@ const LayoutPropertyRecord ConfirmPageProperties[] = {
     PROPERTY(CONFIRM_NODE_TEXT, 301, 225),
     PROPERTY(CONFIRM_NODE_TEXT, 302, 279),
     PROPERTY(CONFIRM_NODE_TEXT, 303, 600),
-    PROPERTY(CONFIRM_NODE_TEXT, 304, 240),
+    // Down to just above the buttons: the general help's fourteen lines fit
+    // in the board's font.
+    PROPERTY(CONFIRM_NODE_TEXT, 304, 254),
     PROPERTY(CONFIRM_NODE_TEXT, 305, 0xFFFFFFFF),
     PROPERTY(CONFIRM_NODE_TEXT, 310, 14),
     END_BLOCK(CONFIRM_NODE_TEXT),
@@ -337,6 +339,8 @@ EFI_STATUS BuildConfirmBoxPage() {
   ReleaseConfirmBoxPage();
   ConfirmNodes = nodes;
   ConfirmPageRoot = &nodes[0];
+  // The root takes the cancel key (Esc) for the whole box.
+  ConfirmPageRoot->Clickable = 1;
   DialogPages[CONFIRM_DIALOG_SLOT] = ConfirmPageRoot;
   return EFI_SUCCESS;
 }

@@ -1,19 +1,19 @@
 #include "gui/pages/dialogs.h"
 
-#include "engine/callbacks.h"
+#include "engine/forms/callbacks.h"
 #include "engine/engine_globals.h"
 #include "engine/hii_strings.h"
-#include "engine/ifr_access.h"
-#include "engine/page_model.h"
-#include "engine/password_store.h"
+#include "engine/forms/ifr_access.h"
+#include "engine/forms/page_model.h"
+#include "engine/store/password_store.h"
 #include "engine/screen.h"
-#include "engine/setup_data.h"
-#include "engine/control_values.h"
-#include "engine/variable_cache.h"
+#include "engine/store/setup_data.h"
+#include "engine/forms/control_values.h"
+#include "engine/store/variable_cache.h"
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/input_box.h"
 #include "gui/framework/controls/layout_ids.h"
-#include "gui/framework/heap.h"
+#include "gfx/port/heap.h"
 #include "gui/framework/input_manager.h"
 #include "gui/framework/screen.h"
 #include "gui/framework/widget.h"
@@ -23,8 +23,8 @@
 #include "gui/pages/item_values.h"
 #include "gui/pages/page_display.h"
 #include "gui/pages/page_seams.h"
-#include "post/hdd_security.h"
-#include "post/key_actions.h"
+#include "post/services/hdd_security.h"
+#include "interfaces/driver/key_actions.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
 #include "support/format.h"
@@ -573,6 +573,10 @@ VOID CloseWithoutChoice() {
 UINT16 RunOptionListPopup(EFI_HII_HANDLE HiiHandle, OPTION_POPUP_REQUEST *Request) {
   FreeAndClear(&OptionPopupValues);
   OptionPopupCount = 0;
+  // Nothing is chosen until this run chooses: a popup that cannot open
+  // reports no choice, never the previous run's.
+  OptionPopupChosen = 0;
+  OptionPopupChoice = 0;
   if (Request->ItemCount == 0 || Request->HiddenCount >= Request->ItemCount) {
     MESSAGE_TEXT none = {};
     none.TitleToken = STR_ERROR;
@@ -603,6 +607,9 @@ UINT16 RunOptionListPopup(EFI_HII_HANDLE HiiHandle, OPTION_POPUP_REQUEST *Reques
   GetInputManager()->FocusFirstInLists();
   RunModal();
   DialogModal = 0;
+  // However the popup closed (a row, a button, Esc), its rows' values go.
+  FreeAndClear(&OptionPopupValues);
+  OptionPopupCount = 0;
   return OptionPopupChoice;
 }
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "gui/pages/page_tree.h"
-#include "post/special_controls.h"
+#include "post/boot/special_controls.h"
 
 struct CONTROL_RECORD;
 struct PAGE_RECORD;

@@ -2,18 +2,18 @@
 
 #include "gui/pages/confirm_box.h"
 
-#include "engine/conditions.h"
+#include "engine/forms/conditions.h"
 #include "engine/engine_globals.h"
 #include "engine/hii_strings.h"
-#include "engine/ifr_access.h"
-#include "engine/page_tables.h"
-#include "engine/save_changes.h"
+#include "engine/forms/ifr_access.h"
+#include "engine/forms/page_tables.h"
+#include "engine/forms/save_changes.h"
 #include "engine/screen.h"
-#include "engine/setup_data.h"
-#include "engine/variable_cache.h"
+#include "engine/store/setup_data.h"
+#include "engine/store/variable_cache.h"
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/layout_ids.h"
-#include "gui/framework/heap.h"
+#include "gfx/port/heap.h"
 #include "gui/framework/input_manager.h"
 #include "gui/pages/dialog_look.h"
 #include "gui/pages/engine_rows.h"
@@ -560,6 +560,9 @@ VOID SaveAndLogChanges(NodeItem *Item) {
     // that no reset hides the failure and the log tells no change that was
     // not made.
     TraceFailure("saving the settings", saved);
+    // The box stands over the page the exit page came from: the exit
+    // page's own buttons must not show through beside the box's.
+    BackToPreviousPage(nullptr);
     ReportSaveFailure();
     BackToPreviousPage(nullptr);
     return;

@@ -5,11 +5,11 @@
 // its answers to the action requests of form-set drivers.
 #pragma once
 
-#include "engine/upcalls.h"
-#include "engine/variable_cache.h"
+#include "engine/store/variable_cache.h"
 #include "gui/framework/input_manager.h"
 #include "gui/pages/dialogs.h"
 #include "gui/pages/page_tree.h"
+#include "interfaces/driver/front_end_actions.h"
 #include "interfaces/driver/post_manager.h"
 #include "uefi/protocols/graphics_output.h"
 #include "uefi/system_table.h"

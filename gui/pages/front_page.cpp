@@ -6,16 +6,16 @@
 #include "gui/framework/bound_value.h"
 #include "gui/framework/containers/reorder_list.h"
 #include "gui/framework/controls/layout_ids.h"
-#include "gui/framework/heap.h"
+#include "gfx/port/heap.h"
 #include "gui/framework/input_manager.h"
 #include "gui/pages/confirm_box.h"
 #include "gui/pages/front_end_main.h"
 #include "gui/pages/page_display.h"
-#include "post/boot_flow_table.h"
-#include "post/boot_launch.h"
-#include "post/boot_menu.h"
-#include "post/boot_options.h"
-#include "post/post_screen.h"
+#include "post/boot/boot_flow_table.h"
+#include "post/boot/boot_launch.h"
+#include "post/boot/boot_menu.h"
+#include "post/boot/boot_options.h"
+#include "post/screen/post_screen.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
 #include "support/pool.h"
@@ -494,14 +494,18 @@ VOID OnFrontPageShell(NodeItem *Item) {
   ShowPage(ReturnPage, ReturnItem);
 }
 
+// The boot pages open with their first entry focused, so that the user sees
+// where the arrows start.
 VOID OnFrontPageBootPriority(NodeItem *Item) {
   (VOID)Item;
   ShowPage(BootPriorityRoot, nullptr);
+  if (BootPriorityRoot != nullptr) GetInputManager()->FocusFirstInLists();
 }
 
 VOID OnFrontPageBootMenu(NodeItem *Item) {
   (VOID)Item;
   ShowPage(BootMenuRoot, nullptr);
+  if (BootMenuRoot != nullptr) GetInputManager()->FocusFirstInLists();
 }
 
 VOID ConfirmBootPriorityExit(NodeItem *Item) {

@@ -1,6 +1,6 @@
 #include "gui/pages/hotkeys.h"
 
-#include "engine/input_action.h"
+#include "engine/browser/input_action.h"
 #include "gui/pages/confirm_box.h"
 #include "gui/pages/page_seams.h"
 #include "uefi/protocols/simple_text_in.h"

@@ -7,8 +7,8 @@
 // anything at that moment.
 #pragma once
 
-#include "engine/upcalls.h"
 #include "interfaces/board/key_code.h"
+#include "interfaces/driver/front_end_actions.h"
 
 // The rows, in the order they are tried.
 extern const FRONT_END_HOTKEY_ROW FrontEndHotkey[FRONT_END_HOTKEY_COUNT];

@@ -2,10 +2,10 @@
 
 #include "gui/framework/controls/option_row.h"
 
-#include "engine/callbacks.h"
-#include "engine/control_values.h"
-#include "engine/ifr_access.h"
-#include "engine/setup_data.h"
+#include "engine/forms/callbacks.h"
+#include "engine/forms/control_values.h"
+#include "engine/forms/ifr_access.h"
+#include "engine/store/setup_data.h"
 #include "gui/framework/containers/page_container.h"
 #include "gui/framework/controls/control_types.h"
 #include "gui/framework/input_manager.h"

@@ -1,6 +1,6 @@
 #include "gui/pages/page_tree.h"
 
-#include "gui/framework/heap.h"
+#include "gfx/port/heap.h"
 #include "gui/framework/label.h"
 #include "gui/pages/page_display.h"
 #include "support/base_lib.h"

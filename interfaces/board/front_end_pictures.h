@@ -40,3 +40,15 @@ constexpr UINT16 PICTURE_BOOT_PAGE_EXIT = 3041;        // 48 x 48 each
 constexpr UINT16 PICTURE_BOOT_ORDER_TAB = 3044;        // 320 x 40 each
 constexpr UINT16 PICTURE_BOOT_DEVICE_ROWS = 3050;      // 530 x 50 each
 constexpr UINT16 PICTURE_BOOT_DEVICE_ROW_COUNT = 5;
+
+// The two-state switch of the setup pages' rows (300 x 25 each): the half of
+// the value shown filled, at consecutive ids: normal on, normal off,
+// focused on, focused off, disabled on, disabled off.
+constexpr UINT16 PICTURE_SWITCH_NORMAL_ON = 3080;
+constexpr UINT16 PICTURE_SWITCH_NORMAL_OFF = 3081;
+constexpr UINT16 PICTURE_SWITCH_FOCUSED_ON = 3082;
+constexpr UINT16 PICTURE_SWITCH_FOCUSED_OFF = 3083;
+constexpr UINT16 PICTURE_SWITCH_DISABLED_ON = 3084;
+constexpr UINT16 PICTURE_SWITCH_DISABLED_OFF = 3085;
+constexpr INT32 PICTURE_SWITCH_WIDTH = 300;
+constexpr INT32 PICTURE_SWITCH_HEIGHT = 25;

@@ -9,7 +9,7 @@ constexpr EFI_GUID PLATFORM_SETUP_REQUEST_PROTOCOL_GUID = {0x3ebbf3e6, 0x455b, 0
 constexpr EFI_GUID PLATFORM_SETUP_CHECK_PROTOCOL_GUID = {0xe9b69347, 0x0a01, 0x43be, {0x99, 0xc1, 0x85, 0xc0, 0xe1, 0x46, 0xd4, 0xe0}};
 
 // The answer of Query that asks for setup whatever the byte says.
-constexpr EFI_STATUS PLATFORM_SETUP_REQUEST_FORCED = 0x88000001;
+constexpr EFI_STATUS PLATFORM_SETUP_REQUEST_FORCED = static_cast<EFI_STATUS>(0x88000001);
 
 // Only the fields at offsets 1, 2, 8 and 0x20 have a meaning here.
 struct PLATFORM_SETUP_REQUEST_PROTOCOL {

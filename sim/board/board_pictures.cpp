@@ -284,6 +284,35 @@ void AddBootPagePictures(host::ImageResource &r) {
     AddRowSet(r, UINT16(PICTURE_BOOT_DEVICE_ROWS + i * PICTURE_SET_SIZE), 530, 50, &icons[i]);
 }
 
+// The rows' switch: a dark track whose half of the shown value is filled, so
+// that "On" and "Off" over it tell which is set; the focused pair has a
+// bright frame, the disabled pair a grey fill.
+void AddSwitchPictures(host::ImageResource &r) {
+  const int w = PICTURE_SWITCH_WIDTH, h = PICTURE_SWITCH_HEIGHT;
+  struct Look {
+    UINT16 id;
+    bool on;
+    uint32_t fill, frame;
+    double frameWidth;
+  };
+  const Look looks[] = {
+      {PICTURE_SWITCH_NORMAL_ON, true, 0xFFB85A1C, 0xFF56616D, 1},
+      {PICTURE_SWITCH_NORMAL_OFF, false, 0xFF56616D, 0xFF56616D, 1},
+      {PICTURE_SWITCH_FOCUSED_ON, true, 0xFF8C3F0E, 0xFF1CECFE, 2},
+      {PICTURE_SWITCH_FOCUSED_OFF, false, 0xFF46505C, 0xFF1CECFE, 2},
+      {PICTURE_SWITCH_DISABLED_ON, true, 0xFF3A424C, 0xFF3A424C, 1},
+      {PICTURE_SWITCH_DISABLED_OFF, false, 0xFF3A424C, 0xFF3A424C, 1},
+  };
+  for (const Look &look : looks) {
+    Picture p(w, h);
+    p.RoundRect(0.5, 0.5, w - 0.5, h - 0.5, 5, 0xFF1A2430);
+    const double x0 = look.on ? 2 : w / 2.0, x1 = look.on ? w / 2.0 : w - 2;
+    p.RoundRect(x0, 2, x1, h - 2, 4, look.fill);
+    p.RoundFrame(0.5, 0.5, w - 0.5, h - 0.5, 5, look.frameWidth, look.frame);
+    r.AddImage(FRONT_END_PICTURE_PACKAGE, look.id, host::MakeBmp32(p.w, p.h, p.px));
+  }
+}
+
 }  // namespace
 
 void AddBoardPictures(host::ImageResource &resource) {
@@ -291,6 +320,7 @@ void AddBoardPictures(host::ImageResource &resource) {
   AddFramePictures(resource, label);
   AddFrontPagePictures(resource, label);
   AddBootPagePictures(resource);
+  AddSwitchPictures(resource);
 }
 
 }  // namespace sim

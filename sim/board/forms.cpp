@@ -3,7 +3,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "engine/setup_data.h"
+#include "engine/store/setup_data.h"
 #include "sim/board/board_layout.h"
 #include "tools/ifrbuilder/ifrbuilder.h"
 #include "uefi/ifr.h"
@@ -286,7 +286,10 @@ setupdata::ControlDesc WriteItem(ifr::Builder &b, const Item &item, EFI_QUESTION
                                        (item.mfg_default ? EFI_IFR_CHECKBOX_DEFAULT_MFG : 0)));
       break;
     case ItemKind::Numeric:
-      b.Numeric(q, NumericSize(item.width), item.min, item.max, item.step, [&] {
+      // The board's numbers are counts and seconds: unsigned decimal (a
+      // numeric's display flags of 0 mean signed, which would read 65535 in
+      // two bytes as -1 and refuse every value).
+      b.Numeric(q, NumericSize(item.width) | EFI_IFR_DISPLAY_UINT_DEC, item.min, item.max, item.step, [&] {
         b.Default(EFI_HII_DEFAULT_CLASS_STANDARD, TypedValue(item.std_default, item.width));
         b.Default(EFI_HII_DEFAULT_CLASS_MANUFACTURING, TypedValue(item.mfg_default, item.width));
       });

@@ -3,11 +3,11 @@
 // form sets that drivers add, replace or remove while it runs change its
 // pages.
 #include "browser_fixture.h"
-#include "engine/defaults.h"
-#include "engine/package_notify.h"
-#include "engine/save_changes.h"
-#include "engine/value_controls.h"
-#include "post/post_manager.h"
+#include "engine/forms/defaults.h"
+#include "engine/forms/package_notify.h"
+#include "engine/forms/save_changes.h"
+#include "engine/browser/value_controls.h"
+#include "post/services/post_manager.h"
 #include "tools/ifrbuilder/ifrbuilder.h"
 #include "uefi/ifr.h"
 

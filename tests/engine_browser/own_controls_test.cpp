@@ -3,14 +3,14 @@
 // shows them, the label, the registry, frames that scroll, and the pop-up
 // list in question mode.
 #include "browser_fixture.h"
-#include "engine/label_controls.h"
-#include "engine/nav_controls.h"
-#include "engine/password_control.h"
-#include "engine/subtitle_control.h"
-#include "engine/popup_list.h"
-#include "engine/save_changes.h"
-#include "engine/string_control.h"
-#include "engine/value_controls.h"
+#include "engine/browser/label_controls.h"
+#include "engine/browser/nav_controls.h"
+#include "engine/browser/password_control.h"
+#include "engine/browser/subtitle_control.h"
+#include "engine/browser/popup_list.h"
+#include "engine/forms/save_changes.h"
+#include "engine/browser/string_control.h"
+#include "engine/browser/value_controls.h"
 #include "tools/ifrbuilder/ifrbuilder.h"
 #include "uefi/ifr.h"
 

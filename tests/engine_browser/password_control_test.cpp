@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "browser_fixture.h"
-#include "engine/control_values.h"
-#include "engine/password_control.h"
-#include "engine/password_store.h"
+#include "engine/forms/control_values.h"
+#include "engine/browser/password_control.h"
+#include "engine/store/password_store.h"
 #include "engine/strings/engine_strings.h"
 #include "platform/devices/hdd_security/ata_security.h"
-#include "post/hdd_security.h"
+#include "post/services/hdd_security.h"
 #include "sim/board/board_layout.h"
 #include "support/password_hash.h"
 #include "tools/ifrbuilder/ifrbuilder.h"

@@ -2,7 +2,7 @@
 // the repairs of values that name no option.
 #include "controls_fixture.h"
 #include "driver/upcalls.h"
-#include "engine/control_values.h"
+#include "engine/forms/control_values.h"
 #include "platform/runtime/runtime_services.h"
 
 namespace ctltest {
@@ -304,9 +304,9 @@ EFI_STATUS AdjacentDevice(const CONTROL_RECORD *, UINT8 Previous, UINT16 *Value)
 }
 
 TEST_F(OrderStepTest, ALegacyOrderStepReportsTheNeighbouringDevice) {
-  ENGINE_UPCALLS table = DriverUpcalls;
+  ENGINE_POST_UPCALLS table = DriverPostUpcalls;
   table.AdjacentLegacyDevice = AdjacentDevice;
-  RegisterEngineUpcalls(&table);
+  RegisterEnginePostUpcalls(&table);
   fw.PutVariable(u"VarI", pmtest::kStatic, {1, 0, 2, 0});
   h = Add(pmtest::FormSetList(kOther, [](ifr::Builder &b) {
     b.VarStoreEfi(1, pmtest::kStatic, 7, 4, "VarI");

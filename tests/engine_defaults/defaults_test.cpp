@@ -6,9 +6,9 @@
 #include <cstring>
 #include <optional>
 
-#include "engine/defaults.h"
-#include "engine/save_changes.h"
-#include "post/post_manager.h"
+#include "engine/forms/defaults.h"
+#include "engine/forms/save_changes.h"
+#include "post/services/post_manager.h"
 #include "tests/engine_pagemodel/model_fixture.h"
 #include "tools/nvarimage/nvar_image.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "driver/upcalls.h"
-#include "engine/defaults.h"
-#include "engine/save_changes.h"
-#include "engine/setup_data.h"
+#include "engine/forms/defaults.h"
+#include "engine/forms/save_changes.h"
+#include "engine/store/setup_data.h"
 #include "support/pool.h"
 #include "tests/engine_pagemodel/model_fixture.h"
 
@@ -55,12 +55,12 @@ class LegacyGroups : public ModelTest {
  protected:
   void SetUp() override {
     ModelTest::SetUp();
-    table = DriverUpcalls;
+    table = DriverPostUpcalls;
     table.ArrangeDefaultLegacyDevOrder = FakeGroups::Arrange;
     table.OrderLegacyGroupsByBootOrder = FakeGroups::Order;
     table.ShownLegacyGroupNumber = FakeGroups::Shown;
     table.ReselectLegacyGroup = FakeGroups::Reselect;
-    RegisterEngineUpcalls(&table);
+    RegisterEnginePostUpcalls(&table);
     FakeGroups::ordered.clear();
     FakeGroups::reselected.clear();
     FakeGroups::shown = true;
@@ -89,7 +89,7 @@ class LegacyGroups : public ModelTest {
     return p == nullptr ? Bytes{} : Bytes(p, p + e.Size);
   }
 
-  ENGINE_UPCALLS table{};
+  ENGINE_POST_UPCALLS table{};
 };
 
 TEST_F(LegacyGroups, LoadDefaultsOrdersTheDefaultLegacyDevOrderAndReselectsTheGroup) {

@@ -5,10 +5,10 @@
 
 #include "driver/driver_entry.h"
 #include "driver/upcalls.h"
-#include "engine/browser_app.h"
-#include "engine/input_action.h"
+#include "engine/browser/browser_app.h"
+#include "engine/browser/input_action.h"
 #include "gui/pages/hotkeys.h"
-#include "post/post_manager.h"
+#include "post/services/post_manager.h"
 #include "uefi/protocols/simple_text_in.h"
 
 namespace {
@@ -48,8 +48,9 @@ class EngineUpcalls : public ::testing::Test {
   void TearDown() override { RegisterDriverUpcalls(); }
 };
 
-// Every routine once, checking the result of those that give one.
-void ExpectNeutral(const char *what) {
+// Every routine of the post manager's table once, checking the result of
+// those that give one.
+void ExpectPostNeutral(const char *what) {
   SCOPED_TRACE(what);
   UINT32 offset = 0, attributes = 0x5A;
   UINTN size = 4, written = 0;
@@ -62,13 +63,7 @@ void ExpectNeutral(const char *what) {
   UpcallRunBootMenuFlow();
   UpcallSaveLegacyDevOrder(nullptr);
   UpcallResumePostKeys(1);
-  UpcallFrontEndAction(FRONT_END_CONFIRM_SAVE_AND_EXIT);
-  UpcallSelectGopMode1024();
   UpcallRefreshHddSecurityPage();
-  UpcallRebuildDynamicRows();
-  UpcallBuildAdvancedPage(0, 1);
-  UpcallOpenAdvancedPage(0);
-  UpcallForgetRemovedAdvancedPage(0, 1, 2);
   EXPECT_EQ(UpcallGopWatchNotify(), nullptr);
   EXPECT_EQ(UpcallBootFlowNesting(), 0u);
   EXPECT_EQ(UpcallPostManagerInterface(), nullptr);
@@ -86,31 +81,75 @@ void ExpectNeutral(const char *what) {
   EXPECT_EQ(UpcallArrangeDefaultLegacyDevOrder(value, sizeof(value)), nullptr);
   EXPECT_EQ(UpcallSuspendPostKeys(), 0);
   EXPECT_FALSE(UpcallRefindShownLegacyGroup());
-  EXPECT_EQ(UpcallFrontEndMain(nullptr, nullptr), EFI_UNSUPPORTED);
   EXPECT_EQ(UpcallHandleSpecialControl(nullptr), 0);
   EXPECT_EQ(UpcallVerifyHddPassword(nullptr, u"pw", TRUE), EFI_UNSUPPORTED);
   EXPECT_EQ(UpcallSetHddPassword(nullptr, u"pw"), EFI_UNSUPPORTED);
   EXPECT_EQ(UpcallDevicePathToStr(nullptr), nullptr);
+  EXPECT_EQ(edit.count, 0);
+}
+
+// Every routine of the front end's table once, the same way.
+void ExpectFrontEndNeutral(const char *what) {
+  SCOPED_TRACE(what);
+  UpcallFrontEndAction(FRONT_END_CONFIRM_SAVE_AND_EXIT);
+  UpcallSelectGopMode1024();
+  UpcallRebuildDynamicRows();
+  UpcallBuildAdvancedPage(0, 1);
+  UpcallOpenAdvancedPage(0);
+  UpcallForgetRemovedAdvancedPage(0, 1, 2);
+  EXPECT_EQ(UpcallFrontEndMain(nullptr, nullptr), EFI_UNSUPPORTED);
   // The text browser walks the hotkey rows: they are there, and empty.
   const FRONT_END_HOTKEY_ROW *rows = UpcallFrontEndHotkeys();
   ASSERT_NE(rows, nullptr);
   for (UINTN i = 0; i < FRONT_END_HOTKEY_COUNT; ++i) EXPECT_EQ(rows[i].Handler, nullptr) << i;
   const INPUT_ACTION f1 = Key(SCAN_F1, 0);
   EXPECT_FALSE(IsBrowserHotkey(&f1));
-  EXPECT_EQ(edit.count, 0);
+}
+
+// The post manager's calls that reach the driver's table: a live answer.
+void ExpectDriverPostTable() {
+  EXPECT_EQ(UpcallPostManagerInterface(), &PostManagerProtocol);
+  EXPECT_NE(UpcallGopWatchNotify(), nullptr);
+}
+// The front end's.
+void ExpectDriverFrontEndTable() {
+  EXPECT_EQ(UpcallFrontEndHotkeys(), FrontEndHotkey);
+  const INPUT_ACTION f1 = Key(SCAN_F1, 0);
+  EXPECT_TRUE(IsBrowserHotkey(&f1));
 }
 
 TEST_F(EngineUpcalls, WithoutATableOrAMemberEveryCallGivesItsNeutralResult) {
-  RegisterEngineUpcalls(nullptr);
-  ExpectNeutral("nothing registered");
-  const ENGINE_UPCALLS empty = {};
-  RegisterEngineUpcalls(&empty);
-  ExpectNeutral("a table without members");
+  RegisterEnginePostUpcalls(nullptr);
+  RegisterEngineFrontEndUpcalls(nullptr);
+  ExpectPostNeutral("nothing registered");
+  ExpectFrontEndNeutral("nothing registered");
+  const ENGINE_POST_UPCALLS emptyPost = {};
+  const ENGINE_FRONT_END_UPCALLS emptyFrontEnd = {};
+  RegisterEnginePostUpcalls(&emptyPost);
+  RegisterEngineFrontEndUpcalls(&emptyFrontEnd);
+  ExpectPostNeutral("tables without members");
+  ExpectFrontEndNeutral("tables without members");
 }
 
-TEST_F(EngineUpcalls, TheRegisteredTableIsWhatTheEngineReaches) {
-  const ENGINE_UPCALLS table = {.EditOrder = RecordEdit, .FrontEndHotkeys = OneHotkey};
-  RegisterEngineUpcalls(&table);
+TEST_F(EngineUpcalls, EachTableStandsAloneWhileTheOtherIsNotRegistered) {
+  // Only the front end's: the post manager's calls are neutral, the front
+  // end's still reach the driver.
+  RegisterEnginePostUpcalls(nullptr);
+  ExpectPostNeutral("post manager's table not registered");
+  ExpectDriverFrontEndTable();
+
+  // Only the post manager's: the other way round.
+  RegisterDriverUpcalls();
+  RegisterEngineFrontEndUpcalls(nullptr);
+  ExpectFrontEndNeutral("front end's table not registered");
+  ExpectDriverPostTable();
+}
+
+TEST_F(EngineUpcalls, TheRegisteredTablesAreWhatTheEngineReaches) {
+  const ENGINE_POST_UPCALLS post = {.EditOrder = RecordEdit};
+  const ENGINE_FRONT_END_UPCALLS frontEnd = {.FrontEndHotkeys = OneHotkey};
+  RegisterEnginePostUpcalls(&post);
+  RegisterEngineFrontEndUpcalls(&frontEnd);
   const UINT16 value[1] = {3};
   UINT32 offset = 0;
   UINTN size = 2;
@@ -130,26 +169,37 @@ TEST_F(EngineUpcalls, TheRegisteredTableIsWhatTheEngineReaches) {
   EXPECT_EQ(UpcallPostManagerInterface(), nullptr);
   EXPECT_EQ(UpcallFrontEndMain(nullptr, nullptr), EFI_UNSUPPORTED);
 
-  RegisterEngineUpcalls(nullptr);
+  // Taking one table back leaves the other where it was.
+  RegisterEnginePostUpcalls(nullptr);
   EXPECT_EQ(UpcallEditOrder(23, value, &offset, &size, &buffer), EFI_UNSUPPORTED);
   EXPECT_EQ(edit.count, 1);
+  EXPECT_TRUE(IsBrowserHotkey(&f7));
+  RegisterEngineFrontEndUpcalls(nullptr);
   EXPECT_FALSE(IsBrowserHotkey(&f7));
 }
 
-TEST_F(EngineUpcalls, TheDriverFillsEveryMemberAndItsEntryRegistersThemFirst) {
-  // Every member is a function pointer: none of them may be left null.
+// Every member of a table is a function pointer: none may be left null.
+template <typename Table>
+void ExpectEveryMemberFilled(const Table &table, const char *what) {
+  SCOPED_TRACE(what);
   using Routine = void (*)();
-  static_assert(sizeof(ENGINE_UPCALLS) % sizeof(Routine) == 0);
-  constexpr size_t count = sizeof(ENGINE_UPCALLS) / sizeof(Routine);
+  static_assert(sizeof(Table) % sizeof(Routine) == 0);
+  constexpr size_t count = sizeof(Table) / sizeof(Routine);
   std::uintptr_t members[count];
-  std::memcpy(members, &DriverUpcalls, sizeof(members));
+  std::memcpy(members, &table, sizeof(members));
   for (size_t i = 0; i < count; ++i) EXPECT_NE(members[i], 0u) << "member " << i;
+}
 
-  // The entry registers the table before it looks at its arguments.
-  RegisterEngineUpcalls(nullptr);
+TEST_F(EngineUpcalls, TheDriverFillsEveryMemberOfBothTablesAndItsEntryRegistersThemFirst) {
+  ExpectEveryMemberFilled(DriverPostUpcalls, "the post manager's table");
+  ExpectEveryMemberFilled(DriverFrontEndUpcalls, "the front end's table");
+
+  // The entry registers both tables before it looks at its arguments.
+  RegisterEnginePostUpcalls(nullptr);
+  RegisterEngineFrontEndUpcalls(nullptr);
   EXPECT_EQ(SetupDriverEntry(nullptr, nullptr), EFI_INVALID_PARAMETER);
-  EXPECT_EQ(UpcallPostManagerInterface(), &PostManagerProtocol);
-  EXPECT_EQ(UpcallFrontEndHotkeys(), FrontEndHotkey);
+  ExpectDriverPostTable();
+  ExpectDriverFrontEndTable();
 }
 
 }  // namespace

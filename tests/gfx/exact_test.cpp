@@ -136,6 +136,48 @@ TEST_F(ExactTest, BlurReachesExactlyItsRadius) {
   EXPECT_EQ(GfxBlurMaskFilter::Create(-3, GfxBlurOuter), nullptr);
 }
 
+// A blurred shape, bitmap or glyph at the canvas's edge under a path clip:
+// its mask reaches past the target on two sides, and only the part on the
+// target is clipped and drawn (nothing beyond the clip mask is read).
+TEST_F(ExactTest, BlurredDrawingAtTheEdgeUnderAPathClipStaysInside) {
+  const struct Case {
+    const char *name;
+    int what;  // 0 a rect, 1 a bitmap, 2 a glyph
+  } cases[] = {{"rect", 0}, {"bitmap", 1}, {"glyph", 2}};
+  uint32_t red[16 * 16];
+  for (uint32_t &px : red) px = 0xFFFF0000u;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(60, 60);
+    GfxPath oval;
+    oval.AddOval({0, 0, 60, 60});
+    canvas_->IntersectClipPath(oval, TRUE);
+    GfxBlurMaskFilter *blur = GfxBlurMaskFilter::Create(8, GfxBlurNormal);
+    ASSERT_NE(blur, nullptr);
+    GfxPaint p;
+    p.Color = 0xFFFF0000u;
+    p.SetMaskFilter(blur);
+    blur->Unref();
+    if (c.what == 0) {
+      canvas_->PaintRect({40, 40, 70, 70}, p);
+    } else if (c.what == 1) {
+      GfxBitmap *bitmap = new GfxBitmap();
+      ASSERT_TRUE(bitmap->Bind(red, 16, 16, 16 * 4));
+      canvas_->PaintBitmapRect(bitmap, nullptr, {40, 40, 75, 75}, p);
+      bitmap->Unref();
+    } else {
+      p.TextSize = 40;
+      canvas_->PaintCodePoint('M', 35, 70, p);
+    }
+    // Outside the oval nothing; inside, next to the shape, its colour.
+    EXPECT_EQ(At(59, 59), 0u);
+    EXPECT_EQ(At(58, 52), 0u);
+    EXPECT_NE(At(45, 45) & 0xFF000000u, 0u);
+    EXPECT_NE(At(50, 50) & 0xFF000000u, 0u);
+    Finish();
+  }
+}
+
 TEST_F(ExactTest, SaveAndRestoreStack) {
   Start(100, 100);
   GfxPaint p;

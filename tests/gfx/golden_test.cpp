@@ -13,8 +13,8 @@
 
 #include "gfx/gfx_canvas.h"
 #include "gfx/gfx_text.h"
+#include "gfx/port/gfx_file.h"
 #include "gfx_fixture.h"
-#include "gui/framework/gfx_file.h"
 
 namespace gfxtest {
 namespace {
@@ -141,6 +141,33 @@ TEST_F(GoldenTest, ScenesAgreeWithCairo) {
          cairo_set_source_surface(cr, s, 0, 0);
          cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
          cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+         cairo_paint_with_alpha(cr, 0xC0 / 255.0);
+         cairo_surface_destroy(s);
+       }},
+      {"bitmap at a whole-pixel place with alpha, then under a round clip", 40,
+       [&picture](GfxCanvas &c) {
+         GfxBitmap *b = new GfxBitmap();
+         ASSERT_TRUE(b->Bind(picture.data(), 64, 48, 64 * 4));
+         GfxPaint p;
+         p.SetAlpha(0x80);
+         c.PaintBitmap(b, 20, 30, p);
+         GfxPath clip;
+         clip.AddRoundRect({100, 100, 240, 220}, 30, 30);
+         c.IntersectClipPath(clip, true);
+         p.SetAlpha(0xC0);
+         c.PaintBitmapRect(b, nullptr, {90, 110, 154, 158}, p);
+         c.PaintBitmapRect(b, nullptr, {150, 150, 214, 198}, p);
+         b->Unref();
+       },
+       [&picture](cairo_t *cr) {
+         cairo_surface_t *s = cairo_image_surface_create_for_data((unsigned char *)picture.data(), CAIRO_FORMAT_ARGB32, 64, 48, 256);
+         cairo_set_source_surface(cr, s, 20, 30);
+         cairo_paint_with_alpha(cr, 0x80 / 255.0);
+         CairoRoundRect(cr, 100, 100, 140, 120, 30);
+         cairo_clip(cr);
+         cairo_set_source_surface(cr, s, 90, 110);
+         cairo_paint_with_alpha(cr, 0xC0 / 255.0);
+         cairo_set_source_surface(cr, s, 150, 150);
          cairo_paint_with_alpha(cr, 0xC0 / 255.0);
          cairo_surface_destroy(s);
        }},

@@ -2,8 +2,8 @@
 // status markers, on well-formed, short and malformed texts.
 #include <string>
 
+#include "gfx/port/heap.h"
 #include "gui/framework/controls/option_markup.h"
-#include "gui/framework/heap.h"
 #include "tests/gui_framework/framework_fixture.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "gfx/gfx_text.h"
+#include "gfx/port/gfx_file.h"
 #include "gui/framework/animation.h"
-#include "gui/framework/gfx_file.h"
 #include "gui/framework/image_cache.h"
 #include "gui/framework/input_manager.h"
 #include "gui/framework/pointer_dispatcher.h"

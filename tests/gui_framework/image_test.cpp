@@ -1,6 +1,7 @@
 // The image cache and the decoders it chooses: hits, the placeholder, the
 // resource protocol's ranges, firmware-volume files, pixel keys replaced
 // while a widget holds the old bitmap, and the JPEG decoder's refusals.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,33 @@ TEST_F(ImageTest, TheCursorShowsTheArrowOfTheFrontEndsPackage) {
 GfxBitmap *DecodeBytes(const std::vector<uint8_t> &bytes) {
   GfxMemoryStream stream(bytes.data(), bytes.size());
   return DecodeImageStream(&stream);
+}
+
+// Both pointer pictures point from their top-left corner, where the pointer's
+// position is, and are shapes, not filled blocks (a hand drawn as a block
+// read as a white square after every click).
+TEST_F(ImageTest, ThePointersPicturesPointFromTheirCorner) {
+  host::AddCursorPictures(resources_);
+  for (UINT16 id : {CURSOR_IMAGE_ARROW, CURSOR_IMAGE_HAND}) {
+    VOID *data = nullptr;
+    UINTN size = 0;
+    ASSERT_EQ(resources_.Get(&FRONT_END_IMAGE_PACKAGE, id, &data, &size, {}), EFI_SUCCESS) << id;
+    GfxBitmap *bitmap = DecodeBytes(std::vector<uint8_t>(static_cast<uint8_t *>(data), static_cast<uint8_t *>(data) + size));
+    ASSERT_NE(bitmap, nullptr) << id;
+    INT32 left = 32, top = 32, right = -1, bottom = -1, opaque = 0, nearCorner = 0;
+    for (INT32 y = 0; y < bitmap->Height(); ++y)
+      for (INT32 x = 0; x < bitmap->Width(); ++x) {
+        if ((bitmap->PixelAt(x, y) >> 24) < 0x80) continue;
+        ++opaque;
+        left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+        nearCorner += x <= 3 && y <= 3;
+      }
+    bitmap->Unref();
+    EXPECT_GT(nearCorner, 0) << id << ": the tip is at the pointer's position";
+    ASSERT_GT(opaque, 40) << id;
+    const INT32 box = (right - left + 1) * (bottom - top + 1);
+    EXPECT_LT(opaque * 10, box * 8) << id << ": a shape, not a block";
+  }
 }
 
 TEST_F(ImageTest, JpegPicturesDecodeAndUnsupportedOnesFail) {

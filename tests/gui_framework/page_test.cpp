@@ -28,7 +28,9 @@ UINT8 gSetHandled = 0;
 
 VOID EFIAPI_Record(UINT64 Cookie, UINT32 *Event, VOID *Argument) {
   UINT64 value = 0;
-  if (Argument != nullptr && *Event == PAGE_EVENT_FOCUSED_ITEM) value = *static_cast<UINT64 *>(Argument);
+  // The focused item is the argument itself (the item a page keeps to
+  // return to), not a pointer to it.
+  if (*Event == PAGE_EVENT_FOCUSED_ITEM) value = (UINT64)(UINTN)Argument;
   if (Argument != nullptr && *Event == KEY_ACTION_ESCAPE) {
     value = *static_cast<UINT8 *>(Argument);
     *static_cast<UINT8 *>(Argument) = gSetHandled;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/page_model.h"
-#include "engine/setup_data.h"
+#include "engine/forms/page_model.h"
+#include "engine/store/setup_data.h"
 #include "gui/pages/advanced_mode.h"
 #include "gui/pages/engine_rows.h"
 #include "gui/pages/item_events.h"

@@ -12,14 +12,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine_globals.h"
-#include "engine/config_strings.h"
+#include "engine/forms/config_strings.h"
 #include "engine/hii_strings.h"
-#include "engine/page_model.h"
-#include "engine/page_tables.h"
-#include "engine/password_store.h"
-#include "engine/setup_data.h"
-#include "engine/variable_cache.h"
-#include "engine/ifr_access.h"
+#include "engine/forms/page_model.h"
+#include "engine/forms/page_tables.h"
+#include "engine/store/password_store.h"
+#include "engine/store/setup_data.h"
+#include "engine/store/variable_cache.h"
+#include "engine/forms/ifr_access.h"
 #include "gui/framework/controls/input_box.h"
 #include "gui/framework/controls/option_list.h"
 #include "gui/pages/engine_rows.h"
@@ -34,8 +34,8 @@
 #include "gui/pages/page_seams.h"
 #include "platform/devices/board_pointer/board_pointer.h"
 #include "platform/machine.h"
-#include "post/key_actions.h"
-#include "post/post_manager.h"
+#include "interfaces/driver/key_actions.h"
+#include "post/services/post_manager.h"
 #include "sim/board/board.h"
 #include "sim/board/board_layout.h"
 #include "support/base_lib.h"
@@ -230,10 +230,11 @@ TEST_F(DialogsTest, ThePopupListIsAnsweredByKeys) {
       if (c.status == EFI_SUCCESS) {
         EXPECT_EQ(selection, c.selection) << c.name;
       }
-      std::vector<UINT16> offered(OptionPopupValues, OptionPopupValues + (OptionPopupValues != nullptr ? OptionPopupCount : 0));
-      if (c.status == EFI_SUCCESS) {
-        EXPECT_EQ(offered, c.offered) << c.name;
-      }
+      EXPECT_EQ(OptionPopupValues, nullptr) << c.name << ": the rows' values go with the popup, Esc too";
+      auto *rows = static_cast<COptionListControl *>(ByKey(OptionPopupRoot, OPTION_POPUP_LIST_KEY)->Widget);
+      ASSERT_NE(rows, nullptr) << c.name;
+      ASSERT_EQ(rows->RowCount, (INT32)c.offered.size()) << c.name;
+      for (size_t i = 0; i < c.offered.size(); ++i) EXPECT_EQ(Str(rows->Rows[i]->DisplayText), EngineText(c.offered[i])) << c.name;
       EXPECT_EQ(DialogModal, 0) << c.name;
       EXPECT_EQ(ShownPageNode, OptionPopupRoot) << c.name << ": the caller shows its page again";
     }
@@ -255,12 +256,20 @@ TEST_F(DialogsTest, ThePopupListIsAnsweredByKeys) {
 }
 
 // A popup with nothing to offer shows the "No Valid File" message and
-// returns at once, its status as the last run left it.
+// returns at once with nothing chosen, also right after a run that chose a
+// row (it reported that run's choice as its own).
 TEST_F(DialogsTest, APopupOfSeparatorsOnlyShowsTheMessage) {
   InStay([&] {
-    std::vector<POST_MENU_ITEM> items = {Row(56, 2), Row(57, 3), Row(1)};
+    std::vector<POST_MENU_ITEM> offered = {Row(56), Row(57)};
     UINT16 selection = 0xAAAA;
+    Key(kScanDown, 0);
+    Key(0, u'\r');
+    ASSERT_EQ(ShowOptionListPopup(nullptr, 78, 82, offered.data(), 2, &selection), EFI_SUCCESS);
+    ASSERT_EQ(selection, 1);
+    std::vector<POST_MENU_ITEM> items = {Row(56, 2), Row(57, 3), Row(1)};
+    selection = 0xAAAA;
     EXPECT_EQ(ShowOptionListPopup(nullptr, 78, 82, items.data(), 3, &selection), EFI_UNSUPPORTED);
+    EXPECT_NE(selection, 1) << "not the previous run's choice";
     EXPECT_EQ(LastConfirmCode, 21);
     EXPECT_EQ(DialogModal, 0);
   });

@@ -5,12 +5,12 @@
 
 #include <cstring>
 
-#include "engine/ifr_access.h"
+#include "engine/forms/ifr_access.h"
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/layout_ids.h"
 #include "engine/hii_strings.h"
-#include "engine/page_tables.h"
-#include "post/boot_options.h"
+#include "engine/forms/page_tables.h"
+#include "post/boot/boot_options.h"
 #include "uefi/load_option.h"
 #include "pages_fixture.h"
 #include "support/base_lib.h"

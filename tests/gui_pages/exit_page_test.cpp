@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/save_changes.h"
-#include "engine/variable_cache.h"
+#include "engine/forms/save_changes.h"
+#include "engine/store/variable_cache.h"
 #include "gui/framework/input_manager.h"
 #include "gui/pages/exit_page.h"
 #include "gui/pages/front_end_main.h"

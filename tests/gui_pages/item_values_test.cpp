@@ -2,7 +2,7 @@
 // board labels, and the breadcrumb of an engine page.
 #include <gtest/gtest.h>
 
-#include "engine/enter_setup.h"
+#include "engine/session/enter_setup.h"
 #include "pages_fixture.h"
 #include "support/pool.h"
 

@@ -3,7 +3,7 @@
 // the enabled state of items.
 #include <vector>
 
-#include "engine/setup_data.h"
+#include "engine/store/setup_data.h"
 #include "gui/framework/containers/page_container.h"
 #include "gui/framework/controls/control_types.h"
 #include "gui/framework/pointer_dispatcher.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/hii_strings.h"
-#include "engine/page_tables.h"
-#include "engine/save_changes.h"
-#include "gui/framework/heap.h"
+#include "engine/forms/page_tables.h"
+#include "engine/forms/save_changes.h"
+#include "gfx/port/heap.h"
 #include "gui/pages/engine_rows.h"
 #include "gui/pages/item_events.h"
 #include "gui/pages/item_values.h"

@@ -34,7 +34,7 @@ EFI_STATUS EFIAPI ExitDeep(EFI_HANDLE image, EFI_SYSTEM_TABLE *st) {
 
 EFI_STATUS EFIAPI ReturnCode(EFI_HANDLE image, EFI_SYSTEM_TABLE *) {
   gLastImage = image;
-  return 0x1234;
+  return static_cast<EFI_STATUS>(0x1234);
 }
 
 EFI_STATUS EFIAPI StartChild(EFI_HANDLE image, EFI_SYSTEM_TABLE *st) {
@@ -45,7 +45,7 @@ EFI_STATUS EFIAPI StartChild(EFI_HANDLE image, EFI_SYSTEM_TABLE *st) {
   CHAR16 *data = nullptr;
   s = st->BootServices->StartImage(child, &size, &data);
   if (data != nullptr) st->BootServices->FreePool(data);
-  return s + 1;
+  return static_cast<EFI_STATUS>(s + 1);
 }
 
 }  // namespace driver_frames

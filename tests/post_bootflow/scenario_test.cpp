@@ -7,8 +7,8 @@
 #include "bootflow_fixture.h"
 #include "platform/devices/legacy_bios/legacy_bios.h"
 #include "platform/devices/platform_protocols/platform_protocols.h"
-#include "engine/enter_setup.h"
-#include "post/passwords.h"
+#include "engine/session/enter_setup.h"
+#include "post/services/passwords.h"
 
 namespace bootflow_test {
 namespace {

@@ -6,7 +6,7 @@
 #include "box_fixture.h"
 #include "engine/engine_globals.h"
 #include "engine/hii_strings.h"
-#include "engine/popup_list.h"
+#include "engine/browser/popup_list.h"
 #include "platform/devices/platform_protocols/platform_protocols.h"
 #include "support/pool.h"
 

@@ -7,9 +7,9 @@
 #include "platform/devices/boot_logo/boot_logo.h"
 #include "platform/fv/firmware_volume.h"
 #include "platform/devices/platform_protocols/platform_protocols.h"
-#include "post/boot_flow_table.h"
-#include "post/boot_graphics.h"
-#include "post/boot_logo.h"
+#include "post/boot/boot_flow_table.h"
+#include "post/screen/boot_graphics.h"
+#include "post/screen/boot_logo.h"
 #include "tests/post_keys/post_fixture.h"
 
 namespace post_test {

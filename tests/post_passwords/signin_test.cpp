@@ -6,7 +6,7 @@
 #include "engine/screen.h"
 #include "password_fixture.h"
 #include "platform/run_end.h"
-#include "post/alternate_ui.h"
+#include "post/services/alternate_ui.h"
 
 namespace password_test {
 namespace {

@@ -4,12 +4,13 @@
 #include <cstring>
 
 #include "driver/hook_handlers.h"
-#include "engine/page_model.h"
-#include "engine/save_changes.h"
-#include "engine/setup_data.h"
+#include "engine/forms/page_model.h"
+#include "engine/forms/save_changes.h"
+#include "engine/session/setup_data_init.h"
+#include "engine/store/setup_data.h"
 #include "engine/strings/engine_strings.h"
 #include "interfaces/driver/post_manager.h"
-#include "post/post_manager.h"
+#include "post/services/post_manager.h"
 #include "support/base_lib.h"
 #include "tests/post_platform/platform_fixture.h"
 

@@ -3,9 +3,9 @@
 #include <ostream>
 
 #include "engine/hii_strings.h"
-#include "engine/variable_cache.h"
+#include "engine/store/variable_cache.h"
 #include "platform/devices/platform_version/platform_version.h"
-#include "post/progress_bar.h"
+#include "post/screen/progress_bar.h"
 #include "tests/post_keys/post_fixture.h"
 #include "uefi/protocols/graphics_output.h"
 

@@ -55,5 +55,26 @@ TEST_F(UserSession, AChangeTwoPagesDeepIsSavedThroughTheExitPageAndSurvivesTheRe
   EXPECT_EQ(SetupByte(sim::setup::kHdAudio), 1) << "the board's default is back";
 }
 
+// A number typed into "Setup Prompt Timeout" (0 to 65535 seconds) on the
+// Boot tab is taken: Enter on the row, 7 after the present 3, Enter; F10
+// lists it and Ok saves it: after the reset the Timeout variable holds 37
+// and the change log has its line.
+TEST_F(UserSession, ANumberTypedOnTheBootTabIsTakenAndSaved) {
+  SimRun r = Boardsim("wait 500\npress F2\nwait 2000\nmove 304 93\nwait 100\nclick left\nwait 500\n"
+                      "press Enter\nwait 300\npress 7\nwait 200\npress Enter\nwait 500\nscreenshot typed.png\n"
+                      "press F10\nwait 800\npress Enter\nwait 3000\n",
+                      "--reset-nvram --max-boots 2");
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_TRUE(r.HasEvent("reset cold")) << r.out;
+  const std::string timeout = NvramData("Timeout");
+  ASSERT_EQ(timeout.size(), 2u);
+  EXPECT_EQ(static_cast<uint8_t>(timeout[0]) | static_cast<uint8_t>(timeout[1]) << 8, 37);
+  // The Boot tab's question is in the exit page's list and so in the log.
+  std::string log = NvramData("BiosEventLog");
+  std::u16string text;
+  for (size_t i = 0; i + 1 < log.size(); i += 2) text += static_cast<char16_t>(static_cast<uint8_t>(log[i]) | static_cast<uint8_t>(log[i + 1]) << 8);
+  EXPECT_NE(text.find(u"Setup Prompt Timeout [3]->[37]"), std::u16string::npos);
+}
+
 }  // namespace
 }  // namespace simtest

@@ -195,7 +195,7 @@ TEST(FormatText, UnsizedIsSizeZero) {
 TEST(StatusCodeName, EveryRowAndItsEdges) {
   constexpr UINT64 b62 = 1ULL << 62, b61 = 1ULL << 61;
   struct Case {
-    EFI_STATUS status;
+    UINT64 status;
     const char *name;  // null: no name
   } cases[] = {
       {EFI_SUCCESS, "EFI_SUCCESS"},
@@ -228,7 +228,7 @@ TEST(StatusCodeName, EveryRowAndItsEdges) {
       {MAX_BIT | b62 | 3, nullptr},
   };
   for (const auto &c : cases) {
-    const CHAR8 *name = StatusCodeName(c.status);
+    const CHAR8 *name = StatusCodeName(static_cast<EFI_STATUS>(c.status));
     if (c.name == nullptr) {
       EXPECT_EQ(name, nullptr) << std::hex << c.status;
     } else {

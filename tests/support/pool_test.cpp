@@ -42,8 +42,8 @@ TEST(Pool, AllocationsAreBootServicesDataAndNullOnFailure) {
   fw.FailNextAllocation();
   EXPECT_EQ(AllocZeroPool(8), nullptr);
 
-  EXPECT_EQ(FreeAndClear(&plain), EFI_SUCCESS);
-  EXPECT_EQ(FreeAndClear(&zeroed), EFI_SUCCESS);
+  FreeAndClear(&plain);
+  FreeAndClear(&zeroed);
   EXPECT_TRUE(fw.LivePool().empty());
 }
 
@@ -75,21 +75,21 @@ TEST(FreeAndClear, FreesClearsAndToleratesNull) {
   TestFirmware fw;
   EngineTable engine(fw);
   gFreeAndClearBS = &engine.table;
-  EXPECT_EQ(FreeAndClear(static_cast<VOID **>(nullptr)), EFI_SUCCESS);
+  FreeAndClear(static_cast<VOID **>(nullptr));
   CHAR16 *none = nullptr;
-  EXPECT_EQ(FreeAndClear(&none), EFI_SUCCESS);
+  FreeAndClear(&none);
   EXPECT_EQ(EngineTable::frees, 0) << "nothing to free";
 
   auto *text = static_cast<CHAR16 *>(AllocPool(8));
-  EXPECT_EQ(FreeAndClear(&text), EFI_SUCCESS);
+  FreeAndClear(&text);
   EXPECT_EQ(text, nullptr);
   EXPECT_EQ(EngineTable::frees, 1);
   EXPECT_TRUE(fw.LivePool().empty());
 
   const UINT8 *constant = static_cast<const UINT8 *>(AllocPool(4));
   EngineTable::answer = EFI_DEVICE_ERROR;
-  EXPECT_EQ(FreeAndClear(&constant), EFI_DEVICE_ERROR) << "FreePool's status is returned";
-  EXPECT_EQ(constant, nullptr);
+  FreeAndClear(&constant);  // FreePool's refusal goes to the debug trace
+  EXPECT_EQ(constant, nullptr) << "cleared even when FreePool refuses";
 }
 
 TEST(FreeAndClear, FreesThroughTheEngineTableWhenSet) {

@@ -2,7 +2,7 @@
 
 #include "gui/framework/containers/vertical_list.h"
 #include "gui/framework/pointer_dispatcher.h"
-#include "post/key_actions.h"
+#include "interfaces/driver/key_actions.h"
 
 namespace {
 

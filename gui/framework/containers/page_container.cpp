@@ -271,8 +271,11 @@ VOID CZorvSetupPageContainer::SetupPageCommand(UINT32 Code) {
       for (UINT32 guard = 0; deepest->GetFocusChild() != nullptr && guard < 64; ++guard) deepest = deepest->GetFocusChild();
       // The cookie of the deepest control (none when its owner is no control).
       CControl *control = deepest->GetOwner() != nullptr ? deepest->GetOwner()->AsControl() : nullptr;
-      UINT64 cookie = control != nullptr ? control->GetActionCookie() : 0;
-      (VOID)CallItem(PAGE_EVENT_FOCUSED_ITEM, &cookie);
+      // The argument is the cookie itself (the item that control shows), not
+      // a pointer to this frame's copy of it, which the page kept as its
+      // return item after the frame was gone.
+      const UINT64 cookie = control != nullptr ? control->GetActionCookie() : 0;
+      (VOID)CallItem(PAGE_EVENT_FOCUSED_ITEM, reinterpret_cast<VOID *>((UINTN)cookie));
       return;
     }
     default:

@@ -2,7 +2,7 @@
 
 #include "gui/framework/containers/vertical_list.h"
 #include "gui/framework/controls/control_look.h"
-#include "post/key_actions.h"
+#include "interfaces/driver/key_actions.h"
 
 CSlideOutContainer::CSlideOutContainer(CWidget *ParentWidget) : CControl(ParentWidget) {
   SlideAnimation = new CAnimation(SLIDE_OUT_MS, EaseInCubic, this, SLIDE_OUT_ARGUMENT);

@@ -1,10 +1,10 @@
 #include "gui/framework/controls/clock_control.h"
 
-#include "engine/control_values.h"
+#include "engine/forms/control_values.h"
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/control_look.h"
 #include "gui/framework/controls/option_row.h"
-#include "post/key_actions.h"
+#include "interfaces/driver/key_actions.h"
 #include "support/tables.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "gui/framework/controls/date_time_picker.h"
 
+#include "gfx/port/heap.h"
 #include "gui/framework/bound_value.h"
 #include "gui/framework/containers/vertical_list.h"
 #include "gui/framework/controls/control_look.h"
-#include "gui/framework/heap.h"
 #include "gui/framework/input_manager.h"
 #include "support/base_lib.h"
 #include "support/format.h"

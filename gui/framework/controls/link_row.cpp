@@ -2,7 +2,7 @@
 
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/control_look.h"
-#include "post/key_actions.h"
+#include "interfaces/driver/key_actions.h"
 #include "support/base_lib.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "gui/framework/controls/option_markup.h"
 
-#include "gui/framework/heap.h"
+#include "gfx/port/heap.h"
 #include "support/base_lib.h"
 
 namespace {

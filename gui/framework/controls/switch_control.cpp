@@ -124,6 +124,9 @@ VOID CSwitchControl::SetBoundData(VOID *Data, UINT32 Length) {
   CControl::SetBoundData(Data, Length);
   if (Data == nullptr) return;
   Value = *static_cast<const UINT8 *>(Data) != 0 ? 1 : 0;
+  // The picture follows the value the owner hands over, so that a toggle
+  // shows at once.
+  UpdateStateColours();
   if (TextStyle == 0) return;
   ShowTexts(TRUE);
   // A label fits itself to its text again: back over its half.

@@ -6,7 +6,7 @@
 #include "gui/framework/controls/drag_tracker.h"
 #include "gui/framework/controls/kinetic_scroller.h"
 #include "gui/framework/widget.h"
-#include "post/key_actions.h"
+#include "interfaces/driver/key_actions.h"
 
 // Commands and child events that travel between controls and containers.
 enum : UINT32 {

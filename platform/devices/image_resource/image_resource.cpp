@@ -88,9 +88,23 @@ void AddCursorPictures(ImageResource &resource) {
   std::vector<uint32_t> arrow(32 * 32, 0), hand(32 * 32, 0);
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x) {
-      // An arrow: a triangle with a dark edge; a hand: a rounded block.
+      // An arrow: a triangle with a dark edge.
       if (x <= y / 2 + 1 && y < 24) arrow[y * 32 + x] = (x == 0 || x == y / 2 + 1 || y == 23) ? 0xFF000000 : 0xFFFFFFFF;
-      if (x >= 8 && x < 24 && y >= 4 && y < 28) hand[y * 32 + x] = (x == 8 || x == 23 || y == 4 || y == 27) ? 0xFF000000 : 0xFFFFFFFF;
+      // A pointing hand whose fingertip is the hot spot: the index finger
+      // up from (2, 0), three folded fingers and the palm below it, a
+      // thumb at its left; white with a dark edge.
+      auto inside = [](int px, int py) {
+        const bool finger = px >= 2 && px <= 6 && py >= 0 && py <= 12;
+        const bool folded = py >= 8 && py <= 13 && px >= 7 && px <= 17;
+        const bool palm = px >= 1 && px <= 17 && py >= 12 && py <= 24 && !(px <= 2 && py >= 22) && !(px >= 16 && py >= 23);
+        const bool thumb = px >= 0 && px <= 2 && py >= 13 && py <= 18;
+        return finger || folded || palm || thumb;
+      };
+      if (inside(x, y)) {
+        const bool edge = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1) ||
+                          (y == 12 && x >= 7 && x <= 17) || (y >= 8 && y <= 11 && (x == 10 || x == 14));
+        hand[y * 32 + x] = edge ? 0xFF000000 : 0xFFFFFFFF;
+      }
     }
   resource.AddImage(kPackage, 2560, MakeBmp32(32, 32, arrow));
   resource.AddImage(kPackage, 2561, MakeBmp32(32, 32, hand));
