@@ -17,10 +17,10 @@
 #include "post/services/post_keys.h"
 #include "post/screen/post_screen.h"
 #include "post/boot/special_controls.h"
-#include "gui/pages/advanced_mode.h"
-#include "gui/pages/engine_rows.h"
+#include "gui/pages/modes/advanced_mode.h"
+#include "gui/pages/engine/engine_rows.h"
 #include "gui/pages/front_end_main.h"
-#include "gui/pages/hotkeys.h"
+#include "gui/pages/features/hotkeys.h"
 
 namespace {
 

@@ -1,6 +1,9 @@
-#include "gui/pages/exit_page.h"
+#include "gui/pages/dialogs/exit_page.h"
 
-#include "gui/pages/confirm_box.h"
+#include "gui/framework/property_ids.h"
+#include "gui/pages/front_end_state.h"
+#include "gui/pages/page_descriptor.h"
+#include "gui/pages/dialogs/confirm_box.h"
 
 #include "engine/forms/conditions.h"
 #include "engine/engine_globals.h"
@@ -15,10 +18,8 @@
 #include "gui/framework/controls/layout_ids.h"
 #include "gfx/port/heap.h"
 #include "gui/framework/input_manager.h"
-#include "gui/pages/dialog_look.h"
-#include "gui/pages/engine_rows.h"
-#include "gui/pages/front_end_main.h"
-#include "gui/pages/front_page.h"
+#include "gui/pages/dialogs/dialog_look.h"
+#include "gui/pages/engine/engine_rows.h"
 #include "gui/pages/page_display.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
@@ -74,18 +75,21 @@ constexpr UINT32 TRANSPARENT = 0x00000001;
 }  // namespace
 
 // A node's place and size.
-#define PLACE(N, X, Y, W, H) PROPERTY(N, 301, X), PROPERTY(N, 302, Y), PROPERTY(N, 303, W), PROPERTY(N, 304, H)
+#define PLACE(N, X, Y, W, H)                                                                              \
+  PROPERTY(N, PROP_X, X), PROPERTY(N, PROP_Y, Y), PROPERTY(N, PROP_WIDTH, W), PROPERTY(N, PROP_HEIGHT, H)
 // The page frame both pages share, by their node ids.
-#define LOG_PAGE_FRAME(ROOT, BACKDROP, BAND, FLOW, TITLE, TEXT, SEPARATOR, LIST)                                             \
-  PLACE(ROOT, 0, 0, 1024, 768), PROPERTY(ROOT, 306, TRANSPARENT), END_BLOCK(ROOT),                                          \
-      PLACE(BACKDROP, 0, 0, 1024, 768), PROPERTY(BACKDROP, 306, BACKDROP_COLOUR), END_BLOCK(BACKDROP),                       \
-      PLACE(BAND, 0, 229, 1024, 410), PROPERTY(BAND, 306, BAND_COLOUR), END_BLOCK(BAND),                                     \
-      PLACE(FLOW, 256, 239, 512, 360), PROPERTY(FLOW, 306, TRANSPARENT), END_BLOCK(FLOW),                                   \
-      PROPERTY(TITLE, 303, 512), PROPERTY(TITLE, 304, 30), PROPERTY(TITLE, 305, WHITE), PROPERTY(TITLE, 310, 18),           \
-      END_BLOCK(TITLE), PROPERTY(TEXT, 303, 512), PROPERTY(TEXT, 304, 24), PROPERTY(TEXT, 305, WHITE),                        \
-      PROPERTY(TEXT, 310, 14), END_BLOCK(TEXT), PROPERTY(SEPARATOR, 303, 512), PROPERTY(SEPARATOR, 304, 10),                 \
-      PROPERTY(SEPARATOR, 305, SEPARATOR_COLOUR), END_BLOCK(SEPARATOR), PROPERTY(LIST, 303, 512), PROPERTY(LIST, 304, 240), \
-      PROPERTY(LIST, 305, WHITE), PROPERTY(LIST, 310, 14), END_BLOCK(LIST)
+#define LOG_PAGE_FRAME(ROOT, BACKDROP, BAND, FLOW, TITLE, TEXT, SEPARATOR, LIST)                                           \
+  PLACE(ROOT, 0, 0, 1024, 768), PROPERTY(ROOT, PROP_BACKGROUND_COLOR, TRANSPARENT), END_BLOCK(ROOT),                       \
+      PLACE(BACKDROP, 0, 0, 1024, 768), PROPERTY(BACKDROP, PROP_BACKGROUND_COLOR, BACKDROP_COLOUR), END_BLOCK(BACKDROP),   \
+      PLACE(BAND, 0, 229, 1024, 410), PROPERTY(BAND, PROP_BACKGROUND_COLOR, BAND_COLOUR), END_BLOCK(BAND),                 \
+      PLACE(FLOW, 256, 239, 512, 360), PROPERTY(FLOW, PROP_BACKGROUND_COLOR, TRANSPARENT), END_BLOCK(FLOW),                \
+      PROPERTY(TITLE, PROP_WIDTH, 512), PROPERTY(TITLE, PROP_HEIGHT, 30), PROPERTY(TITLE, PROP_FOREGROUND_COLOR, WHITE),   \
+      PROPERTY(TITLE, PROP_FONT_SIZE, 18), END_BLOCK(TITLE), PROPERTY(TEXT, PROP_WIDTH, 512),                              \
+      PROPERTY(TEXT, PROP_HEIGHT, 24), PROPERTY(TEXT, PROP_FOREGROUND_COLOR, WHITE), PROPERTY(TEXT, PROP_FONT_SIZE, 14),   \
+      END_BLOCK(TEXT), PROPERTY(SEPARATOR, PROP_WIDTH, 512), PROPERTY(SEPARATOR, PROP_HEIGHT, 10),                         \
+      PROPERTY(SEPARATOR, PROP_FOREGROUND_COLOR, SEPARATOR_COLOUR), END_BLOCK(SEPARATOR), PROPERTY(LIST, PROP_WIDTH, 512), \
+      PROPERTY(LIST, PROP_HEIGHT, 240), PROPERTY(LIST, PROP_FOREGROUND_COLOR, WHITE), PROPERTY(LIST, PROP_FONT_SIZE, 14),  \
+      END_BLOCK(LIST)
 
 const LayoutPropertyRecord ExitPageProperties[] = {
     LOG_PAGE_FRAME(EXIT_NODE_ROOT, EXIT_NODE_BACKDROP, EXIT_NODE_BAND, EXIT_NODE_FLOW, EXIT_NODE_TITLE, EXIT_NODE_TEXT,
@@ -276,12 +280,12 @@ CHAR16 *PromptText(CONTROL_RECORD *Control) {
 
 // The old value from the session's snapshot, the new one from the working cache.
 BOOLEAN ReadBothValues(CONTROL_RECORD *Control, UINTN Size, VOID *Old, VOID *New) {
-  if (SessionStartCache == nullptr || Control->VariableIndex >= SessionStartCacheCount) return FALSE;
+  if (Session.SessionStartCache == nullptr || Control->VariableIndex >= Session.SessionStartCacheCount) return FALSE;
   const UINTN offset = GetIfrVarOffset(ControlOpcode(Control));
   ZeroBytes(Old, Size);
   ZeroBytes(New, Size);
   if (EFI_ERROR(ReadCachedValue(Control->VariableIndex, offset, Size, New, 0))) return FALSE;
-  return !EFI_ERROR(AccessCacheSlot(CACHE_SLOT_READ, SessionStartCache, Control->VariableIndex, offset, Size, Old));
+  return !EFI_ERROR(AccessCacheSlot(CACHE_SLOT_READ, Session.SessionStartCache, Control->VariableIndex, offset, Size, Old));
 }
 
 UINT64 LowValue(const UINT8 *Bytes, UINTN Size) {
@@ -310,8 +314,9 @@ BOOLEAN OptionTexts(CONTROL_RECORD *Control, CHAR16 **Old, CHAR16 **New) {
   UINT8 old[OPTION_VALUE_BYTES] = {};
   UINTN width = GetIfrStorageWidth(ControlOpcode(Control));
   if (width > sizeof old) width = sizeof old;
-  if (SessionStartCache == nullptr || Control->VariableIndex >= SessionStartCacheCount ||
-      EFI_ERROR(AccessCacheSlot(CACHE_SLOT_READ, SessionStartCache, Control->VariableIndex, GetIfrVarOffset(ControlOpcode(Control)), width, old)))
+  if (Session.SessionStartCache == nullptr || Control->VariableIndex >= Session.SessionStartCacheCount ||
+      EFI_ERROR(AccessCacheSlot(CACHE_SLOT_READ, Session.SessionStartCache, Control->VariableIndex,
+                                GetIfrVarOffset(ControlOpcode(Control)), width, old)))
     return FALSE;
   EFI_HII_HANDLE handle = ControlHiiHandle(Control);
   UINT16 *tokens = nullptr;
@@ -553,7 +558,7 @@ VOID SaveAndLogChanges(NodeItem *Item) {
   (VOID)Item;
   // The boot order and profile of the KIV page and the favourites are saved
   // by their pages once those exist.
-  SaveLayoutOrder();
+  RunPageRoutine(PAGE_FRONT, &PAGE_DESCRIPTOR::Commit);  // the front page's order
   const EFI_STATUS saved = SaveChangesQuiet();
   if (EFI_ERROR(saved) && saved != EFI_NOT_READY) {
     // Nothing or not everything reached NVRAM: say so and stay in setup, so
@@ -581,7 +586,7 @@ VOID SaveAndLogChanges(NodeItem *Item) {
 
 VOID BackToPreviousPage(NodeItem *Item) {
   (VOID)Item;
-  ShowPage(ReturnPage, ReturnItem);
+  ShowPage(Session.ReturnPage, Session.ReturnItem);
 }
 
 // ---- The "Last modified" page ----------------------------------------------

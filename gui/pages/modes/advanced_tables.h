@@ -72,3 +72,7 @@ extern const UINT32 AdvancedTabPropertyCount;
 // row node id.
 extern const LayoutPropertyRecord AdvancedPageProperties[];
 extern const UINT32 AdvancedPagePropertyCount;
+
+// The bottom bar's "Hot Keys" button: a click shows the general help, as F1
+// does (the pointer's balloon over it is not built).
+VOID OnHelpIcon(NodeItem *Item);

@@ -1,4 +1,4 @@
-#include "gui/pages/engine_rows.h"
+#include "gui/pages/engine/engine_rows.h"
 
 #include "engine/forms/conditions.h"
 #include "engine/browser/driver_health.h"
@@ -9,11 +9,11 @@
 #include "engine/screen.h"
 #include "engine/store/setup_data.h"
 #include "engine/store/variable_cache.h"
+#include "gui/pages/page_upcalls.h"
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/layout_ids.h"
 #include "gfx/port/heap.h"
-#include "gui/pages/item_values.h"
-#include "gui/pages/page_seams.h"
+#include "gui/pages/front_end_state.h"
 #include "post/boot/boot_options.h"
 #include "post/services/hdd_security.h"
 #include "post/boot/order_controls.h"
@@ -487,7 +487,7 @@ WidgetNode *BuildControlRow(WidgetNode *Parent, CONTROL_RECORD *Control) {
   if (Control == nullptr) return nullptr;
   WidgetNode *row = NewRowNode(ITEM_KIND_ROW, Control);
   if (row == nullptr) return nullptr;
-  row->Item->Handler = ShowRowHelp;
+  row->Item->Handler = PageUpcalls.ShowRowHelp;
   row->LayoutTypeId = LAYOUT_FLOW_CONTAINER;
   row->NodeId = ROW_NODE_CONTAINER;
   row->Clickable = 1;
@@ -730,7 +730,7 @@ VOID BuildControlRows(WidgetNode **Cursor, CONTROL_RECORD *Control, const VARIAB
 }
 
 VOID RebuildPageRows(WidgetNode *FormNode, PAGE_RECORD *Page) {
-  RowsRebuilt = 0;
+  Session.RowsRebuilt = 0;
   WidgetNode *form = FindFormNode(FormNode);
   if (form == nullptr || Page == nullptr) return;
   WidgetNode *cursor = form->FirstChild;
@@ -738,7 +738,8 @@ VOID RebuildPageRows(WidgetNode *FormNode, PAGE_RECORD *Page) {
   BOOLEAN rebuilt = FALSE;
   for (UINT32 i = 0; i < Page->ControlCount; ++i) {
     CONTROL_RECORD *control = PageControl(Page, i);
-    RebuiltListPage = (control->VariableIndex == VAR_INDEX_DELETE_BOOT || control->VariableIndex == VAR_INDEX_DELETE_DRIVER) ? 1 : 0;
+    Session.RebuiltListPage =
+        (control->VariableIndex == VAR_INDEX_DELETE_BOOT || control->VariableIndex == VAR_INDEX_DELETE_DRIVER) ? 1 : 0;
     const VARIABLE_RECORD *record = nullptr;
     if (!IsDynamicList(control, &record)) {
       if (cursor != nullptr) cursor = cursor->Next;
@@ -776,8 +777,8 @@ VOID RebuildPageRows(WidgetNode *FormNode, PAGE_RECORD *Page) {
     rebuilt = TRUE;
   }
   if (rebuilt) {
-    ApplyLayoutProperties(form, AdvancedRowProperties);
-    RowsRebuilt = 1;
+    ApplyLayoutProperties(form, PageUpcalls.AdvancedRowProperties);
+    Session.RowsRebuilt = 1;
     form->UpdateLevel = NODE_UPDATE_REBUILD;
   }
 }
@@ -786,7 +787,7 @@ VOID RebuildDynamicRows() {
   for (UINT32 p = 0; gPageTable != nullptr && p < gPageTable->Count; ++p) {
     PAGE_RECORD *page = nullptr;
     if (EFI_ERROR(GetPageRecord(p, &page))) continue;
-    WidgetNode *pageNode = FindOpenAdvancedPage(static_cast<UINT16>(p));
+    WidgetNode *pageNode = PageUpcalls.FindOpenAdvancedPage(static_cast<UINT16>(p));
     NodeItem *pageItem = ItemOf(pageNode);
     if (pageItem == nullptr) continue;
     const auto *shown = static_cast<const PAGE_RECORD *>(pageItem->Payload);
@@ -830,4 +831,17 @@ PAGE_RECORD *FindEnginePageOfItem(const ENGINE_PAGE_LOCATOR *Locator) {
   if (EFI_ERROR(FindPageByFormSetGuid(&Locator->FormSetGuid, static_cast<UINT16>(Locator->FormId), &index))) return nullptr;
   PAGE_RECORD *page = nullptr;
   return EFI_ERROR(GetPageRecord(index, &page)) ? nullptr : page;
+}
+
+WidgetNode *FindFormNode(WidgetNode *Node) {
+  if (Node == nullptr) return nullptr;
+  NodeItem *item = ItemOf(Node);
+  if (item != nullptr && item->Kind == ITEM_KIND_FORM) return Node;
+  for (WidgetNode *c = Node->FirstChild; c != nullptr; c = c->Next) {
+    WidgetNode *found = FindFormNode(c);
+    if (found == nullptr) continue;
+    CWidget *widget = found->Widget != nullptr ? found->Widget->GetWidget() : nullptr;
+    if (widget == nullptr || widget->IsVisible()) return found;
+  }
+  return nullptr;
 }

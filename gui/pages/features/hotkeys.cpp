@@ -1,11 +1,25 @@
-#include "gui/pages/hotkeys.h"
+#include "gui/pages/features/hotkeys.h"
 
 #include "engine/browser/input_action.h"
-#include "gui/pages/confirm_box.h"
-#include "gui/pages/page_seams.h"
+#include "gui/pages/dialogs/confirm_box.h"
+#include "gui/pages/page_descriptor.h"
 #include "uefi/protocols/simple_text_in.h"
 
 UINTN HotkeysDispatched = 0;
+
+namespace {
+
+// The hotkeys of pages that are not built yet open them through their
+// descriptors (nothing until a page has its show routine).
+VOID OnF3Favourites(VOID *Owner, VOID *Object, VOID *Data) { (VOID)OpenPage(PAGE_FAVOURITES, nullptr); }
+VOID OnF4LedPopup(VOID *Owner, VOID *Object, VOID *Data) { (VOID)OpenPage(PAGE_LED_POPUP, nullptr); }
+VOID OnF6FanTuning(VOID *Owner, VOID *Object, VOID *Data) { (VOID)OpenPage(PAGE_FAN_TUNING, nullptr); }
+VOID OnF7Switch(VOID *Owner, VOID *Object, VOID *Data) { (VOID)OpenPage(PAGE_KIV, nullptr); }
+VOID OnF8BootMenu(VOID *Owner, VOID *Object, VOID *Data) { (VOID)OpenPage(PAGE_BOOT_POPUP, nullptr); }
+VOID OnF9Search(VOID *Owner, VOID *Object, VOID *Data) { (VOID)OpenPage(PAGE_SEARCH, nullptr); }
+VOID OnF12ScreenCapture(VOID *Owner, VOID *Object, VOID *Data) { (VOID)OpenPage(PAGE_SCREEN_CAPTURE, nullptr); }
+
+}  // namespace
 
 const FRONT_END_HOTKEY_ROW FrontEndHotkey[FRONT_END_HOTKEY_COUNT] = {
     {SCAN_F3, 0, 0, OnF3Favourites, 0},     {SCAN_F4, 0, 0, OnF4LedPopup, 0},   {SCAN_F7, 0, 0, OnF7Switch, 0},

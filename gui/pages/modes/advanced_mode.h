@@ -8,7 +8,7 @@
 // nothing to prepare yet.
 #pragma once
 
-#include "gui/pages/advanced_tables.h"
+#include "gui/pages/modes/advanced_tables.h"
 #include "gui/pages/page_tree.h"
 
 struct PAGE_RECORD;
@@ -24,8 +24,6 @@ VOID EnterKivMode(UINT32 Argument);
 // The favourites: the defaults seeded, then the list loaded.
 VOID SeedDefaultFavourites();
 VOID LoadFavourites();
-// The static pages' texts again (after a language change).
-VOID RefreshStaticPages();
 // Frees the advanced mode's tree (the end of a stay; tests).
 VOID ReleaseAdvancedMode();
 
@@ -59,9 +57,6 @@ VOID SelectAdvancedTab(UINT16 PageIndex);
 // The tab's and the back button's handlers.
 VOID OnAdvancedTabItem(NodeItem *Item);
 VOID OnAdvancedPageBack(NodeItem *Item);
-// The bottom bar's "Hot Keys" button: a click shows the general help, as F1
-// does (the pointer's balloon over it is not built).
-VOID OnHelpIcon(NodeItem *Item);
 // A row's focus changes: the help line shows the help of a focused row's
 // control (Lost not 0: the help line is emptied). ShowRowHelp is the rows'
 // handler.
@@ -84,19 +79,4 @@ struct ADVANCED_TAB_DATA {
   UINT16 ParentPageIndex;
 };
 
-// The advanced mode's state.
-extern WidgetNode *AdvancedRoot;
-extern WidgetNode *CurrentAdvancedPage;
-extern WidgetNode *PreviousAdvancedPage;
-extern NodeItem *AdvancedFocusItem;
-extern UINT16 CurrentPageIndex;
-extern UINT16 CurrentFormId;
-extern UINT8 FocusControlRequest;
-extern UINT8 PageDepthTracking;
-extern UINT8 PageDepth;
-extern UINT8 PageGoingBack;
-extern UINT16 MainPageIndex;
-extern UINT32 TabCount;
-extern UINT8 SlidesSuppressed;
-// The page index of the first page shown (0xFFFF: none).
-extern UINT16 AdvancedPageIndex;
+// The advanced mode's state is AdvancedMode (front_end_state.h).

@@ -1,4 +1,4 @@
-#include "gui/pages/item_events.h"
+#include "gui/pages/engine/item_events.h"
 
 #include "engine/forms/callbacks.h"
 #include "engine/browser/driver_health.h"
@@ -10,13 +10,18 @@
 #include "engine/forms/save_changes.h"
 #include "engine/store/setup_data.h"
 #include "engine/store/variable_cache.h"
+#include "gui/pages/page_upcalls.h"
 #include "gui/framework/input_manager.h"
 #include "gui/framework/screen.h"
-#include "gui/pages/engine_rows.h"
-#include "gui/pages/front_page.h"
-#include "gui/pages/item_values.h"
+#include "gui/pages/engine/engine_rows.h"
+#include "gui/pages/modes/front_page.h"
+#include "gui/pages/engine/item_values.h"
 #include "gui/pages/page_display.h"
-#include "gui/pages/page_seams.h"
+#include "gui/pages/front_end_state.h"
+#include "gui/framework/controls/option_list.h"
+#include "gui/pages/dialogs/confirm_box.h"
+#include "gui/pages/dialogs/dialogs.h"
+#include "gui/pages/features/hotkeys.h"
 #include "interfaces/board/key_code.h"
 #include "post/boot/boot_launch.h"
 #include "post/boot/boot_menu.h"
@@ -34,8 +39,6 @@
 #include "uefi/runtime_services.h"
 
 UINT8 ItemEventRunning = 0;
-UINT8 StaticPagesDirty = 0;
-EFI_TIME EditedDate = {2024, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
 
 namespace {
 
@@ -88,11 +91,11 @@ VOID EndModalLoop() {
   if (CInputManager *input = GetInputManager()) input->QuitModalLoop = 1;
 }
 
-VOID ShowReturnPage() { ShowPage(ReturnPage, ReturnItem); }
+VOID ShowReturnPage() { ShowPage(Session.ReturnPage, Session.ReturnItem); }
 
 VOID RefreshAdvancedPage() {
-  RefreshNodeText(CurrentAdvancedPage);
-  ApplyNodeUpdates(CurrentAdvancedPage);
+  RefreshNodeText(AdvancedMode.CurrentAdvancedPage);
+  ApplyNodeUpdates(AdvancedMode.CurrentAdvancedPage);
 }
 
 // The bytes an edit of the question writes: an ordered list its entries
@@ -115,7 +118,7 @@ struct ENGINE_EDIT {
 
   VOID ShowStoredValue() {
     Failed = TRUE;
-    RaiseUpdateLevel(FindNodeByItem(Item, ReturnPage), NODE_UPDATE_VALUE);
+    RaiseUpdateLevel(FindNodeByItem(Item, Session.ReturnPage), NODE_UPDATE_VALUE);
   }
   EFI_STATUS Write(UINTN Size, const VOID *Value) {
     EFI_STATUS status = WriteCachedValue(Control->VariableIndex, GetIfrVarOffset(Op), Size, Value);
@@ -191,12 +194,12 @@ VOID OneOfEvent(ENGINE_EDIT &Edit, const VOID *Argument) {
       DeleteDriverOption(option);
     }
     PAGE_RECORD *page = nullptr;
-    if (!EFI_ERROR(GetPageRecord(Edit.Control->PageIndex, &page))) OpenSubPageOfControl(ReturnPage, page);
+    if (!EFI_ERROR(GetPageRecord(Edit.Control->PageIndex, &page))) OpenSubPageOfControl(Session.ReturnPage, page);
   }
   if (StaticPagesDirty == 1) {
     RefreshStaticPages();
     StaticPagesDirty = 0;
-    ApplyNodeUpdates(ReturnPage);
+    ApplyNodeUpdates(Session.ReturnPage);
   } else {
     RefreshAdvancedPage();
   }
@@ -241,10 +244,11 @@ VOID RefEvent(ENGINE_EDIT &Edit) {
     RebuildOptionListPopup(Edit.Item);
     const UINT16 question = IfrU16(Edit.Op, offsetof(IFR_QUESTION_OPCODE, Question.QuestionId));
     EFI_STATUS status = InvokeControlCallback(Edit.Control, question, 0, ENGINE_ACTION_CHANGING);
-    OpenAdvancedPage(status == EFI_SUCCESS || status == EFI_UNSUPPORTED ? Edit.Control->TargetPageIndex : Edit.Control->PageIndex);
+    PageUpcalls.OpenAdvancedPage(status == EFI_SUCCESS || status == EFI_UNSUPPORTED ? Edit.Control->TargetPageIndex
+                                                                                    : Edit.Control->PageIndex);
     return;
   }
-  if (!handled) OpenAdvancedPage(Edit.Control->TargetPageIndex);
+  if (!handled) PageUpcalls.OpenAdvancedPage(Edit.Control->TargetPageIndex);
 }
 
 VOID EngineValueEvent(NodeItem *Item, VOID *Argument) {
@@ -292,7 +296,7 @@ VOID EngineValueEvent(NodeItem *Item, VOID *Argument) {
       SaveControlOldValue(control);
       if (!EFI_ERROR(edit.Write(size, value))) {
         (VOID) edit.Callback();  // a refusal is marked
-        if ((control->Flags & CONTROL_FLAG_CALLBACK) != 0) MarkValueNodesDirty(FindNodeByItem(Item, ReturnPage));
+        if ((control->Flags & CONTROL_FLAG_CALLBACK) != 0) MarkValueNodesDirty(FindNodeByItem(Item, Session.ReturnPage));
       }
       FreeAndClear(&text);
       ItemEventRunning = 1;
@@ -376,11 +380,11 @@ VOID BoardValueEvent(NodeItem *Item, VOID *Argument) {
       return;
     }
     case ITEM_KIND_TEXT_ENTRY: {
-      if (Argument != nullptr && TextPopupBuffer != nullptr) {
+      if (Argument != nullptr && TextPopupDialog.TextPopupBuffer != nullptr) {
         const auto *text = static_cast<const CHAR16 *>(Argument);
         UINTN i = 0;
-        for (; i < TextPopupMaxLength && text[i] != 0; ++i) TextPopupBuffer[i] = text[i];
-        TextPopupBuffer[i < TextPopupMaxLength ? i : TextPopupMaxLength] = 0;
+        for (; i < TextPopupDialog.TextPopupMaxLength && text[i] != 0; ++i) TextPopupDialog.TextPopupBuffer[i] = text[i];
+        TextPopupDialog.TextPopupBuffer[i < TextPopupDialog.TextPopupMaxLength ? i : TextPopupDialog.TextPopupMaxLength] = 0;
       }
       RunHandler(Item);
       return;
@@ -413,7 +417,7 @@ VOID BoardValueEvent(NodeItem *Item, VOID *Argument) {
 }
 
 PAGE_RECORD *CurrentAdvancedPageRecord() {
-  NodeItem *item = ItemOf(CurrentAdvancedPage);
+  NodeItem *item = ItemOf(AdvancedMode.CurrentAdvancedPage);
   if (item != nullptr && item->Payload != nullptr) return static_cast<PAGE_RECORD *>(item->Payload);
   PAGE_RECORD *page = nullptr;
   return EFI_ERROR(GetPageRecord(CurrentEnginePage, &page)) ? nullptr : page;
@@ -441,20 +445,20 @@ VOID CancelEvent(NodeItem *Item) {
       const UINT16 parent = page != nullptr ? page->ParentPageIndex : 0;
       if (parent == 0) {
         OptionPopupChoice = 0;
-        OptionPopupCount = 0;
-        OptionPopupValues = nullptr;
+        OptionPopupDialog.OptionPopupCount = 0;
+        OptionPopupDialog.OptionPopupValues = nullptr;
         if (DialogModal == 1) {
           OptionPopupChosen = 0;
           EndModalLoop();
         }
         ShowReturnPage();
       }
-      PageGoingBack = 1;
-      if (PageDepthTracking != 0 && PageDepth == 1) {
+      AdvancedMode.PageGoingBack = 1;
+      if (AdvancedMode.PageDepthTracking != 0 && AdvancedMode.PageDepth == 1) {
         PAGE_RECORD *top = FindEnginePage(BOARD_TOP_FORM_ID);
-        if (top != nullptr) OpenAdvancedPage(top->PageIndex);
+        if (top != nullptr) PageUpcalls.OpenAdvancedPage(top->PageIndex);
       } else if (parent > 1) {
-        OpenAdvancedPage(parent);
+        PageUpcalls.OpenAdvancedPage(parent);
       } else {
         // Esc on the top page: with the front page built, the question of
         // the Esc key, whose Ok leaves the advanced mode for the front page
@@ -490,10 +494,10 @@ VOID TickEvent(NodeItem *Item, const VOID *Argument) {
     if (code == PICKER_OPENED) PeriodicRefreshOn = 0;
   }
   if (Item == nullptr || Item->Kind != ITEM_KIND_ADVANCED_MODE) return;
-  if (ReturnPage == nullptr || PeriodicRefreshOn != 1) return;
+  if (Session.ReturnPage == nullptr || PeriodicRefreshOn != 1) return;
   BOOLEAN changed = FALSE;
-  CountDownNodeRefresh(CurrentAdvancedPage, &changed);
-  if (changed) ApplyNodeUpdates(ReturnPage);
+  CountDownNodeRefresh(AdvancedMode.CurrentAdvancedPage, &changed);
+  if (changed) ApplyNodeUpdates(Session.ReturnPage);
 }
 
 VOID KeyEvent(NodeItem *Item, UINT32 Event, VOID *Argument) {
@@ -532,14 +536,35 @@ VOID PrepareBoot() {
   if (CScreenBuffer *buffer = GetScreenBuffer()) SaveFrameBuffer(buffer);
 }
 
+BOARD_POINTER_PROTOCOL *BoardPointer() {
+  CInputManager *input = GetInputManager();
+  return input != nullptr && input->PointerDevice != nullptr ? input->PointerDevice->Protocol : nullptr;
+}
+
+// A setup control's boot attempt: the board's pointer is suspended and hidden
+// while the boot option runs, and resumed in its setup mode afterwards.
+VOID SuspendPointerForBoot() {
+  BOARD_POINTER_PROTOCOL *p = BoardPointer();
+  if (p == nullptr) return;
+  if (p->Suspend != nullptr) TraceFailure("suspending the pointer for a boot", p->Suspend(p));
+  if (p->Hide != nullptr) TraceFailure("hiding the pointer for a boot", p->Hide(p));
+}
+
+VOID ResumePointerAfterBoot() {
+  BOARD_POINTER_PROTOCOL *p = BoardPointer();
+  if (p == nullptr) return;
+  if (p->SetPointerMode != nullptr) TraceFailure("the pointer's mode after a boot", p->SetPointerMode(p, 3));
+  if (p->Resume != nullptr) TraceFailure("resuming the pointer after a boot", p->Resume(p));
+}
+
 VOID RestoreAfterBoot(SAVED_SCREEN Saved) {
   if (Saved.Width != 0) {
     EFI_STATUS status = SetClosestGopMode(&Saved.Width, &Saved.Height);
     if (EFI_ERROR(status)) TraceFailure("the mode after a boot attempt", status);
   }
   if (CScreenBuffer *buffer = GetScreenBuffer()) RestoreFrameBuffer(buffer);
-  RefreshNodeText(ReturnPage);
-  ApplyNodeUpdates(ReturnPage);
+  RefreshNodeText(Session.ReturnPage);
+  ApplyNodeUpdates(Session.ReturnPage);
   ShowReturnPage();
 }
 
@@ -605,8 +630,10 @@ BOOLEAN RunControlSpecialAction(CONTROL_RECORD *Control, NodeItem *Item) {
         }
         if (EngineFlags.BootFlowForcesSetup != 0) return TRUE;
         PrepareBoot();
+        SuspendPointerForBoot();
         EFI_STATUS status = BootByMenuIndex(kind, 1);
         if (EFI_ERROR(status)) TraceFailure("booting a boot menu item", status);
+        ResumePointerAfterBoot();
         RestoreAfterBoot(saved);
         return TRUE;
       }
@@ -650,6 +677,7 @@ BOOLEAN RunControlSpecialAction(CONTROL_RECORD *Control, NodeItem *Item) {
       handled = TRUE;
     } else if (!forced) {
       PrepareBoot();
+      SuspendPointerForBoot();
       prepared = TRUE;
       if (!EFI_ERROR(BootFvFile(&record->VendorGuid))) handled = TRUE;
       else failed = TRUE;
@@ -664,7 +692,10 @@ BOOLEAN RunControlSpecialAction(CONTROL_RECORD *Control, NodeItem *Item) {
       CHAR16 list[VARIABLE_NAME_CHARS + 1];
       CopyBytes(list, record->Name, sizeof record->Name);
       list[VARIABLE_NAME_CHARS] = 0;
-      if (!prepared) PrepareBoot();
+      if (!prepared) {
+        PrepareBoot();
+        SuspendPointerForBoot();
+      }
       prepared = TRUE;
       if (BootPathList(list)) {
         handled = TRUE;
@@ -674,7 +705,10 @@ BOOLEAN RunControlSpecialAction(CONTROL_RECORD *Control, NodeItem *Item) {
       }
     }
   }
-  if (prepared) RestoreAfterBoot(saved);
+  if (prepared) {
+    ResumePointerAfterBoot();
+    RestoreAfterBoot(saved);
+  }
   if (failed && !handled) {
     ShowConfirmBox(STR_WARNING, STR_SECURE_BOOT_SHELL, CONFIRM_BOOT_FAILED);
     handled = TRUE;
@@ -692,7 +726,7 @@ VOID OnItemEvent(UINT64 Cookie, UINT32 *Event, VOID *Argument) {
       if (item == nullptr) return;
       if (item->Class != ITEM_CLASS_ENGINE || item->Kind != ITEM_KIND_ROW) return;
       // A row that lost the focus (an argument) empties the help line.
-      if (Argument != nullptr) ShowHelpText(item, ReadU32(Argument));
+      if (Argument != nullptr) PageUpcalls.ShowHelpText(item, ReadU32(Argument));
       else if (item->Handler != nullptr) item->Handler(item);
       return;
     case ITEM_EVENT_VALUE:
@@ -704,13 +738,13 @@ VOID OnItemEvent(UINT64 Cookie, UINT32 *Event, VOID *Argument) {
       if (item != nullptr) CancelEvent(item);
       return;
     case ITEM_EVENT_TICK: TickEvent(item, Argument); return;
-    case ITEM_EVENT_RETURN_ITEM: ReturnItem = static_cast<NodeItem *>(Argument); return;
+    case ITEM_EVENT_RETURN_ITEM: Session.ReturnItem = static_cast<NodeItem *>(Argument); return;
     case ITEM_EVENT_FIELD_VALUE:
       if (item != nullptr && item->Kind >= ITEM_KIND_DATE_YEAR && item->Kind <= ITEM_KIND_DATE_SECOND) RunHandler(item);
       return;
     case ITEM_EVENT_FOCUS_NEXT: {
       // The first focusable control of the row from the node's control on.
-      WidgetNode *node = item != nullptr ? FindNodeByItem(item, ReturnPage) : nullptr;
+      WidgetNode *node = item != nullptr ? FindNodeByItem(item, Session.ReturnPage) : nullptr;
       NodeItem *parent = node != nullptr ? ItemOf(node->Parent) : nullptr;
       if (parent == nullptr || parent->Kind != ITEM_KIND_ROW || node->Widget == nullptr) return;
       CWidget *widget = node->Widget->GetWidget();
@@ -732,33 +766,33 @@ VOID OnItemEvent(UINT64 Cookie, UINT32 *Event, VOID *Argument) {
 
 VOID OpenSubPageOfControl(WidgetNode *FormNode, PAGE_RECORD *Page) {
   if (FormNode == nullptr || Page == nullptr) return;
-  ReturnPage = FormNode;
+  Session.ReturnPage = FormNode;
   CurrentEnginePage = Page->PageIndex;
-  ReturnItem = ItemOf(FormNode);
+  Session.ReturnItem = ItemOf(FormNode);
   RefreshFormConditions(FormNode->FirstChild);
   RebuildPageRows(FormNode, Page);
   WidgetNode *tabs = FindNodeById(FormNode, 4099);
   for (WidgetNode *tab = tabs != nullptr ? tabs->FirstChild : nullptr; tab != nullptr; tab = tab->Next) {
     NodeItem *item = ItemOf(tab);
     if (item != nullptr && item->Payload != nullptr && ReadU16(item->Payload) == Page->FormId) {
-      ReturnItem = item;
+      Session.ReturnItem = item;
       break;
     }
   }
-  ShowPage(FormNode, ReturnItem);
+  ShowPage(FormNode, Session.ReturnItem);
 }
 
 VOID ReopenCurrentForm(UINT16 PageIndex) {
   for (UINTN i = 0;; ++i) {
-    WidgetNode *form = AdvancedFormNode(i);
+    WidgetNode *form = PageUpcalls.AdvancedFormNode(i);
     if (form == nullptr) return;
     NodeItem *item = ItemOf(form);
     const auto *page = item != nullptr ? static_cast<PAGE_RECORD *>(item->Payload) : nullptr;
     if (page == nullptr || page->HiiHandle == PAGE_HANDLE_REMOVED || page->HiiHandle == ~0ull) continue;
     if (page->PageIndex != PageIndex) continue;
     // A page of the advanced mode opens within its frame.
-    if (AdvancedRoot != nullptr && FindOpenAdvancedPage(PageIndex) == form) {
-      OpenAdvancedPage(PageIndex);
+    if (AdvancedMode.AdvancedRoot != nullptr && PageUpcalls.FindOpenAdvancedPage(PageIndex) == form) {
+      PageUpcalls.OpenAdvancedPage(PageIndex);
       return;
     }
     OpenSubPageOfControl(form, const_cast<PAGE_RECORD *>(page));
@@ -767,7 +801,7 @@ VOID ReopenCurrentForm(UINT16 PageIndex) {
 }
 
 EFI_STATUS ActionExitWithoutSaving() {
-  WidgetNode *form = FindFormNode(CurrentAdvancedPage);
+  WidgetNode *form = FindFormNode(AdvancedMode.CurrentAdvancedPage);
   NodeItem *item = ItemOf(form);
   const auto *page = item != nullptr ? static_cast<const PAGE_RECORD *>(item->Payload) : nullptr;
   if (page == nullptr) return EFI_UNSUPPORTED;

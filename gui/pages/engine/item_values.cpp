@@ -1,4 +1,4 @@
-#include "gui/pages/item_values.h"
+#include "gui/pages/engine/item_values.h"
 
 #include "engine/forms/conditions.h"
 #include "engine/engine_globals.h"
@@ -7,15 +7,16 @@
 #include "engine/screen.h"
 #include "engine/store/setup_data.h"
 #include "engine/store/variable_cache.h"
+#include "gui/pages/dialogs/dialog_state.h"
+#include "gui/pages/page_upcalls.h"
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/layout_ids.h"
 #include "gfx/port/heap.h"
 #include "gui/framework/widget.h"
-#include "gui/pages/engine_rows.h"
-#include "gui/pages/front_page.h"
-#include "gui/pages/item_events.h"
+#include "gui/pages/engine/engine_rows.h"
 #include "gui/pages/page_display.h"
-#include "gui/pages/page_seams.h"
+#include "gui/pages/front_end_state.h"
+#include "gui/pages/page_descriptor.h"
 #include "post/boot/boot_options.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
@@ -24,6 +25,9 @@
 #include "uefi/runtime_services.h"
 
 UINT8 BreadcrumbDepth = 0;
+
+UINT8 StaticPagesDirty = 0;
+EFI_TIME EditedDate = {2024, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
 
 namespace {
 
@@ -242,13 +246,14 @@ VOID BoardItemText(NodeItem *Item, VOID **Data, UINT32 *Length) {
       return;
     }
     case ITEM_KIND_TEXT_ENTRY: {
-      if (TextPopupBuffer == nullptr || TextPopupMaxLength == 0) return;
-      const UINTN room = static_cast<UINTN>(TextPopupMaxLength) * 4;
+      if (TextPopupDialog.TextPopupBuffer == nullptr || TextPopupDialog.TextPopupMaxLength == 0) return;
+      const UINTN room = static_cast<UINTN>(TextPopupDialog.TextPopupMaxLength) * 4;
       auto *copy = static_cast<CHAR16 *>(HeapAllocArray(room + 1, sizeof(CHAR16)));
       if (copy == nullptr) return;
-      for (UINTN i = 0; i < room && i < TextPopupMaxLength && TextPopupBuffer[i] != 0; ++i) copy[i] = TextPopupBuffer[i];
+      for (UINTN i = 0; i < room && i < TextPopupDialog.TextPopupMaxLength && TextPopupDialog.TextPopupBuffer[i] != 0; ++i)
+        copy[i] = TextPopupDialog.TextPopupBuffer[i];
       *Data = copy;
-      *Length = TextPopupMaxLength;
+      *Length = TextPopupDialog.TextPopupMaxLength;
       return;
     }
     case KIND_BOOT_OPTION_NAME: {
@@ -260,7 +265,8 @@ VOID BoardItemText(NodeItem *Item, VOID **Data, UINT32 *Length) {
     case ITEM_KIND_FRONT_PAGE_BUTTONS:
     case ITEM_KIND_BOOT_PRIORITY_LIST: {
       // The order itself, not a copy: the reorder list reads it when bound.
-      BOUND_ORDERED_VALUES *order = Item->Kind == ITEM_KIND_FRONT_PAGE_BUTTONS ? FrontPageOrderValue() : BootPriorityOrderValue();
+      BOUND_ORDERED_VALUES *order =
+          Item->Kind == ITEM_KIND_FRONT_PAGE_BUTTONS ? PageUpcalls.FrontPageOrderValue() : PageUpcalls.BootPriorityOrderValue();
       if (order == nullptr) return;
       *Data = order;
       *Length = sizeof(BOUND_ORDERED_VALUES);
@@ -388,8 +394,8 @@ VOID *DateFieldRange(INT16 Min, INT16 Max) {
 }
 
 VOID *OptionPopupVector() {
-  return NewOptionVector(OptionPopupValues == nullptr ? 0 : OptionPopupCount,
-                         [](UINTN i) { return TokenText(OptionPopupHii, OptionPopupValues[i]); });
+  return NewOptionVector(OptionPopupDialog.OptionPopupValues == nullptr ? 0 : OptionPopupDialog.OptionPopupCount,
+                         [](UINTN i) { return TokenText(OptionPopupDialog.OptionPopupHii, OptionPopupDialog.OptionPopupValues[i]); });
 }
 
 VOID *EngineOptions(WidgetNode *Node, NodeItem *Item) {
@@ -443,7 +449,7 @@ VOID *BoardOptions(WidgetNode *Node, NodeItem *Item) {
                                [&](UINTN i) { return PoolCopy(list->OptionTexts[i]); });
       }
       break;
-    case ITEM_KIND_TEXT_ENTRY: return NewTextLimits(0, TextPopupMaxLength);
+    case ITEM_KIND_TEXT_ENTRY: return NewTextLimits(0, TextPopupDialog.TextPopupMaxLength);
     case 65593:
     case 65594: return NewTextLimits(0, 256);
     case 65611: return NewTextLimits(0, 32);
@@ -635,27 +641,21 @@ VOID RefreshCurrentPage() {
   if (StaticPagesDirty == 1) {
     RefreshStaticPages();
     StaticPagesDirty = 0;
-  } else if (ReturnPage != nullptr && ReturnPage == AdvancedRoot) {
-    RefreshFormConditions(CurrentAdvancedPage);
-  } else if (ReturnPage != nullptr) {
-    RefreshFormConditions(ReturnPage->FirstChild);
+  } else if (Session.ReturnPage != nullptr && Session.ReturnPage == AdvancedMode.AdvancedRoot) {
+    RefreshFormConditions(AdvancedMode.CurrentAdvancedPage);
+  } else if (Session.ReturnPage != nullptr) {
+    RefreshFormConditions(Session.ReturnPage->FirstChild);
   }
-  ApplyNodeUpdates(ReturnPage);
+  ApplyNodeUpdates(Session.ReturnPage);
 }
 
 VOID RefreshStaticPages() { RefreshAllPages(); }
 
-WidgetNode *FindFormNode(WidgetNode *Node) {
-  if (Node == nullptr) return nullptr;
-  NodeItem *item = ItemOf(Node);
-  if (item != nullptr && item->Kind == ITEM_KIND_FORM) return Node;
-  for (WidgetNode *c = Node->FirstChild; c != nullptr; c = c->Next) {
-    WidgetNode *found = FindFormNode(c);
-    if (found == nullptr) continue;
-    CWidget *widget = found->Widget != nullptr ? found->Widget->GetWidget() : nullptr;
-    if (widget == nullptr || widget->IsVisible()) return found;
-  }
-  return nullptr;
+VOID RefreshAllPages() {
+  WidgetNode *const pages[] = {AdvancedMode.AdvancedRoot, PageRoot(PAGE_KIV),           PageRoot(PAGE_FAN_TUNING), PageRoot(PAGE_FAVOURITES),
+                               PageRoot(PAGE_FRONT),      PageRoot(PAGE_BOOT_PRIORITY), PageRoot(PAGE_BOOT_MENU)};
+  for (WidgetNode *page : pages)
+    if (page != nullptr) RefreshNodeText(page);
 }
 
 CHAR16 *FormatBreadcrumb(UINT16 PageIndex) {
@@ -668,11 +668,11 @@ CHAR16 *FormatBreadcrumb(UINT16 PageIndex) {
     if (BreadcrumbDepth >= BREADCRUMB_MAX_DEPTH || parent == PageIndex) return nullptr;
     ++BreadcrumbDepth;
     prefix = FormatBreadcrumb(parent);
-    if (PageDepthTracking != 0 && BreadcrumbDepth > PageDepth) {
+    if (AdvancedMode.PageDepthTracking != 0 && BreadcrumbDepth > AdvancedMode.PageDepth) {
       --BreadcrumbDepth;
       return prefix;
     }
-  } else if (PageDepthTracking != 0) {
+  } else if (AdvancedMode.PageDepthTracking != 0) {
     PAGE_RECORD *top = FindEnginePage(BOARD_TOP_FORM_ID);
     if (top != nullptr) page = top;
   }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/message_text.h"
+#include "gui/pages/dialogs/dialog_state.h"
 #include "gui/pages/page_tree.h"
 #include "interfaces/driver/post_manager.h"
 
@@ -17,30 +18,10 @@ struct CONTROL_RECORD;
 
 // 1 while a modal dialog runs its loop (defined with the option list).
 extern UINT8 DialogModal;
-// The option list popup: its tree, the visible rows' tokens of OptionPopupHii,
-// the row chosen and whether one was, and the engine item bound to the list.
-extern WidgetNode *OptionPopupRoot;
-extern UINT16 *OptionPopupValues;
-extern UINT16 OptionPopupCount;
-extern EFI_HII_HANDLE OptionPopupHii;
-extern UINT16 OptionPopupChoice;
-extern UINT8 OptionPopupChosen;
-extern NodeItem *OptionPopupBoundItem;
-// The progress dialog: its tree, the last percentage (freed with the dialog)
-// and the dots after 100 %.
-extern WidgetNode *ProgressRoot;
-extern UINT32 *ProgressValue;
-extern UINT8 ProgressDots;
-// The text entry popup: its tree and the caller's buffer with its limit in
-// characters.
-extern WidgetNode *TextPopupRoot;
-extern CHAR16 *TextPopupBuffer;
-extern UINT16 TextPopupMaxLength;
-// The password dialog: its tree, whether the edited question has a password,
-// and the last check's result.
-extern WidgetNode *PasswordRoot;
-extern UINT8 PasswordStored;
-extern UINT64 PasswordResult;
+// The state of each dialog is its record in dialog_state.h.
+// The dialog shown again for another try, the typed text of the field freed
+// (nothing yet).
+VOID ReopenPasswordDialog();
 
 // ---- layout --------------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "engine/message_text.h"
+#include "engine/upcalls.h"
 #include "gui/pages/page_tree.h"
 
 // The confirm page's layout keys and node ids.
@@ -96,6 +97,10 @@ VOID ShowConfirmBox(UINT16 TitleToken, UINT16 TextToken, UINT8 Code);
 // The last code a question was put up with (0: none since it was cleared).
 extern UINT8 LastConfirmCode;
 
+// The confirm boxes, pages and exit that an action request or a setup
+// action asks for (built with the confirm page).
+VOID FrontEndAction(FRONT_END_ACTION Action);
+
 // The standard questions.
 VOID ConfirmSaveAndExit();
 VOID ConfirmExitWithoutSaving();
@@ -128,10 +133,6 @@ VOID ShowGeneralHelp(VOID *Owner, VOID *Object, VOID *Data);
 VOID OnF2LoadPrevious(VOID *Owner, VOID *Object, VOID *Data);
 VOID OnF5LoadDefaults(VOID *Owner, VOID *Object, VOID *Data);
 VOID OnF10SaveExit(VOID *Owner, VOID *Object, VOID *Data);
-
-// Re-reads the values of every setup page that exists (the advanced mode's,
-// the KIV page, the fan tuning page and the favourites).
-VOID RefreshAllPages();
 
 // Whether the working cache's "Setup" turns the page slides of the advanced
 // mode off: its byte 442 is not 0. A "Setup" too short for the byte leaves

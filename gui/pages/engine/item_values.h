@@ -28,10 +28,20 @@ VOID UpdateRowConditionStates(WidgetNode *Row, BOOLEAN WithTexts);
 VOID RefreshFormConditions(WidgetNode *Node);
 VOID RefreshCurrentPage();
 VOID RefreshStaticPages();
-// The node itself when it is an engine form node, else the first one below
-// whose widget is visible or that has no widget.
-WidgetNode *FindFormNode(WidgetNode *Node);
 // The path of titles to an engine page, joined by "\"; null for index 0.
 CHAR16 *FormatBreadcrumb(UINT16 PageIndex);
 // The depth counter of the breadcrumb (reset before a breadcrumb is made).
 extern UINT8 BreadcrumbDepth;
+
+// 1 when the language changed: the next refresh refreshes the static pages.
+extern UINT8 StaticPagesDirty;
+// The date being edited on the date and time page.
+extern EFI_TIME EditedDate;
+// The year range of every date field.
+constexpr UINT16 EDITED_YEAR_MIN = 1998;
+constexpr UINT16 EDITED_YEAR_MAX = 2097;
+// The static pages' texts again (after a language change).
+VOID RefreshStaticPages();
+// Re-reads the values of every setup page that exists (the advanced mode's,
+// the KIV page, the fan tuning page and the favourites).
+VOID RefreshAllPages();

@@ -1,6 +1,5 @@
-#include "gui/pages/confirm_box.h"
+#include "gui/pages/dialogs/confirm_box.h"
 
-#include "gui/pages/exit_page.h"
 
 #include "engine/forms/callbacks.h"
 #include "engine/forms/defaults.h"
@@ -12,17 +11,20 @@
 #include "engine/store/setup_data.h"
 #include "engine/strings/engine_strings.h"
 #include "engine/store/variable_cache.h"
+#include "gui/framework/property_ids.h"
+#include "gui/pages/dialogs/dialog_state.h"
+#include "gui/pages/front_end_state.h"
+#include "gui/pages/page_upcalls.h"
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/layout_ids.h"
 #include "gfx/port/heap.h"
 #include "gui/framework/input_manager.h"
-#include "gui/pages/dialog_look.h"
-#include "gui/pages/engine_rows.h"
-#include "gui/pages/front_end_main.h"
-#include "gui/pages/item_events.h"
-#include "gui/pages/item_values.h"
+#include "gui/pages/dialogs/dialog_look.h"
+#include "gui/pages/engine/engine_rows.h"
+#include "gui/pages/engine/item_values.h"
 #include "gui/pages/page_display.h"
-#include "gui/pages/page_seams.h"
+#include "gui/pages/page_descriptor.h"
+#include "gui/framework/controls/option_list.h"
 #include "post/services/hdd_security.h"
 #include "post/setup_services.h"
 #include "support/base_lib.h"
@@ -45,9 +47,9 @@ constexpr UINT32 KIND_CONFIRM_TEXT = 65584;
 constexpr UINT32 CONFIRM_DIALOG_SLOT = 0;  // the confirm page's slot among the dialog pages
 
 // The confirm page's buttons: their place, then the look every dialog shares.
-#define CONFIRM_BUTTON_BLOCK(Node, X)                                                                  \
-  PROPERTY(Node, 301, X), PROPERTY(Node, 302, 534), PROPERTY(Node, 303, 130), PROPERTY(Node, 304, 35), \
-      DIALOG_BUTTON_LOOK(Node), END_BLOCK(Node)
+#define CONFIRM_BUTTON_BLOCK(Node, X)                                                      \
+  PROPERTY(Node, PROP_X, X), PROPERTY(Node, PROP_Y, 534), PROPERTY(Node, PROP_WIDTH, 130), \
+      PROPERTY(Node, PROP_HEIGHT, 35), DIALOG_BUTTON_LOOK(Node), END_BLOCK(Node)
 
 }  // namespace
 
@@ -62,44 +64,44 @@ const PageLayoutRecord ConfirmPageRecords[CONFIRM_PAGE_RECORDS] = {
 };
 
 const LayoutPropertyRecord ConfirmPageProperties[] = {
-    PROPERTY(CONFIRM_NODE_ROOT, 301, 0),
-    PROPERTY(CONFIRM_NODE_ROOT, 302, 0),
-    PROPERTY(CONFIRM_NODE_ROOT, 303, 1024),
-    PROPERTY(CONFIRM_NODE_ROOT, 304, 768),
-    PROPERTY(CONFIRM_NODE_ROOT, 393, 0),
-    PROPERTY(CONFIRM_NODE_ROOT, 394, 0),
+    PROPERTY(CONFIRM_NODE_ROOT, PROP_X, 0),
+    PROPERTY(CONFIRM_NODE_ROOT, PROP_Y, 0),
+    PROPERTY(CONFIRM_NODE_ROOT, PROP_WIDTH, 1024),
+    PROPERTY(CONFIRM_NODE_ROOT, PROP_HEIGHT, 768),
+    PROPERTY(CONFIRM_NODE_ROOT, PROP_FILL, 0),
+    PROPERTY(CONFIRM_NODE_ROOT, PROP_FRAME, 0),
     END_BLOCK(CONFIRM_NODE_ROOT),
     // The backdrop dims the page below.
-    PROPERTY(CONFIRM_NODE_BACKDROP, 301, 0),
-    PROPERTY(CONFIRM_NODE_BACKDROP, 302, 0),
-    PROPERTY(CONFIRM_NODE_BACKDROP, 303, 1024),
-    PROPERTY(CONFIRM_NODE_BACKDROP, 304, 768),
-    PROPERTY(CONFIRM_NODE_BACKDROP, 306, 0xFF000000),
-    PROPERTY(CONFIRM_NODE_BACKDROP, 329, 70),
-    PROPERTY(CONFIRM_NODE_BACKDROP, 393, 1),
+    PROPERTY(CONFIRM_NODE_BACKDROP, PROP_X, 0),
+    PROPERTY(CONFIRM_NODE_BACKDROP, PROP_Y, 0),
+    PROPERTY(CONFIRM_NODE_BACKDROP, PROP_WIDTH, 1024),
+    PROPERTY(CONFIRM_NODE_BACKDROP, PROP_HEIGHT, 768),
+    PROPERTY(CONFIRM_NODE_BACKDROP, PROP_BACKGROUND_COLOR, 0xFF000000),
+    PROPERTY(CONFIRM_NODE_BACKDROP, PROP_ALPHA, 70),
+    PROPERTY(CONFIRM_NODE_BACKDROP, PROP_FILL, 1),
     END_BLOCK(CONFIRM_NODE_BACKDROP),
-    PROPERTY(CONFIRM_NODE_BAND, 301, 0),
-    PROPERTY(CONFIRM_NODE_BAND, 302, 229),
-    PROPERTY(CONFIRM_NODE_BAND, 303, 1024),
-    PROPERTY(CONFIRM_NODE_BAND, 304, 350),
-    PROPERTY(CONFIRM_NODE_BAND, 306, 0xFF2B2C2D),
-    PROPERTY(CONFIRM_NODE_BAND, 393, 1),
+    PROPERTY(CONFIRM_NODE_BAND, PROP_X, 0),
+    PROPERTY(CONFIRM_NODE_BAND, PROP_Y, 229),
+    PROPERTY(CONFIRM_NODE_BAND, PROP_WIDTH, 1024),
+    PROPERTY(CONFIRM_NODE_BAND, PROP_HEIGHT, 350),
+    PROPERTY(CONFIRM_NODE_BAND, PROP_BACKGROUND_COLOR, 0xFF2B2C2D),
+    PROPERTY(CONFIRM_NODE_BAND, PROP_FILL, 1),
     END_BLOCK(CONFIRM_NODE_BAND),
-    PROPERTY(CONFIRM_NODE_TITLE, 301, 225),
-    PROPERTY(CONFIRM_NODE_TITLE, 302, 239),
-    PROPERTY(CONFIRM_NODE_TITLE, 303, 600),
-    PROPERTY(CONFIRM_NODE_TITLE, 304, 30),
-    PROPERTY(CONFIRM_NODE_TITLE, 305, 0xFFFFFFFF),
-    PROPERTY(CONFIRM_NODE_TITLE, 310, 18),
+    PROPERTY(CONFIRM_NODE_TITLE, PROP_X, 225),
+    PROPERTY(CONFIRM_NODE_TITLE, PROP_Y, 239),
+    PROPERTY(CONFIRM_NODE_TITLE, PROP_WIDTH, 600),
+    PROPERTY(CONFIRM_NODE_TITLE, PROP_HEIGHT, 30),
+    PROPERTY(CONFIRM_NODE_TITLE, PROP_FOREGROUND_COLOR, 0xFFFFFFFF),
+    PROPERTY(CONFIRM_NODE_TITLE, PROP_FONT_SIZE, 18),
     END_BLOCK(CONFIRM_NODE_TITLE),
-    PROPERTY(CONFIRM_NODE_TEXT, 301, 225),
-    PROPERTY(CONFIRM_NODE_TEXT, 302, 279),
-    PROPERTY(CONFIRM_NODE_TEXT, 303, 600),
+    PROPERTY(CONFIRM_NODE_TEXT, PROP_X, 225),
+    PROPERTY(CONFIRM_NODE_TEXT, PROP_Y, 279),
+    PROPERTY(CONFIRM_NODE_TEXT, PROP_WIDTH, 600),
     // Down to just above the buttons: the general help's fourteen lines fit
     // in the board's font.
-    PROPERTY(CONFIRM_NODE_TEXT, 304, 254),
-    PROPERTY(CONFIRM_NODE_TEXT, 305, 0xFFFFFFFF),
-    PROPERTY(CONFIRM_NODE_TEXT, 310, 14),
+    PROPERTY(CONFIRM_NODE_TEXT, PROP_HEIGHT, 254),
+    PROPERTY(CONFIRM_NODE_TEXT, PROP_FOREGROUND_COLOR, 0xFFFFFFFF),
+    PROPERTY(CONFIRM_NODE_TEXT, PROP_FONT_SIZE, 14),
     END_BLOCK(CONFIRM_NODE_TEXT),
     CONFIRM_BUTTON_BLOCK(CONFIRM_NODE_OK, CONFIRM_OK_X),
     CONFIRM_BUTTON_BLOCK(CONFIRM_NODE_CANCEL, 660),
@@ -107,11 +109,19 @@ const LayoutPropertyRecord ConfirmPageProperties[] = {
 };
 const UINT32 ConfirmPagePropertyCount = sizeof(ConfirmPageProperties) / sizeof(ConfirmPageProperties[0]);
 
+namespace {
+
+// The exit page, and the flash tool when it is part of the build.
+VOID ShowExitPage() { (VOID)OpenPage(PAGE_EXIT, nullptr); }
+VOID OpenFlashTool() { (VOID)OpenPage(PAGE_FLASH_TOOL, nullptr); }
+
+}  // namespace
+
 const OEM_ACTION_ROW OemActionTable[] = {
     {39, OpenFlashTool},
     {1, ConfirmSaveAndExit},
     {2, ConfirmExitWithoutSaving},
-    {9, OpenExitPage},
+    {9, ShowExitPage},
     {10, ConfirmResetWithoutSaving},
     {3, ConfirmSaveSetupValues},
     {4, ConfirmLoadPreviousValues},
@@ -185,27 +195,30 @@ VOID MakeOkOnly() {
 
 CInputManager *Input() { return GetInputManager(); }
 VOID QuitMainLoop() { Input()->QuitMainLoop = 1; }
-VOID ShowReturnPage() { ShowPage(ReturnPage, ReturnItem); }
+VOID ShowReturnPage() { ShowPage(Session.ReturnPage, Session.ReturnItem); }
 // After defaults or earlier values were loaded: the advanced page focused on
 // the item it remembers, any other page on its return item.
 VOID ShowReturnPageAfterReload() {
-  ShowPage(ReturnPage, ReturnPage != nullptr && ReturnPage == AdvancedRoot && AdvancedFocusItem != nullptr ? AdvancedFocusItem : ReturnItem);
+  ShowPage(Session.ReturnPage, Session.ReturnPage != nullptr && Session.ReturnPage == AdvancedMode.AdvancedRoot &&
+                                       AdvancedMode.AdvancedFocusItem != nullptr
+                                   ? AdvancedMode.AdvancedFocusItem
+                                   : Session.ReturnItem);
 }
 // The front page when it exists; until it does, the page the box came from.
 VOID ShowFrontPage(BOOLEAN MakeReturnPage) {
-  if (FrontPageRoot == nullptr) {
+  if (PageRoot(PAGE_FRONT) == nullptr) {
     ShowReturnPage();
     return;
   }
   if (MakeReturnPage) {
-    ReturnPage = FrontPageRoot;
-    ReturnItem = ItemOf(FrontPageRoot);
+    Session.ReturnPage = PageRoot(PAGE_FRONT);
+    Session.ReturnItem = ItemOf(PageRoot(PAGE_FRONT));
   }
-  ShowPage(FrontPageRoot, ItemOf(FrontPageRoot));
+  ShowPage(PageRoot(PAGE_FRONT), ItemOf(PageRoot(PAGE_FRONT)));
 }
 
-BOOLEAN OnAdvancedPage() { return ShownPageNode != nullptr && ShownPageNode == AdvancedRoot; }
-BOOLEAN OnKivPage() { return ShownPageNode != nullptr && ShownPageNode == KivPageRoot; }
+BOOLEAN OnAdvancedPage() { return ShownPageNode != nullptr && ShownPageNode == AdvancedMode.AdvancedRoot; }
+BOOLEAN OnKivPage() { return ShownPageNode != nullptr && ShownPageNode == PageRoot(PAGE_KIV); }
 
 // A save: SaveChangesQuiet, its failure reported to the user (nothing
 // changed is no failure). TRUE when the settings are in their stores.
@@ -222,10 +235,10 @@ BOOLEAN SaveAndReport() {
 // Codes 1 and 9: the front page order, the KIV page's profile and boot
 // order, then the save; the main loop ends only when the save succeeded.
 BOOLEAN SaveAndLeave() {
-  SaveLayoutOrder();
-  if (ReturnPage != nullptr && ReturnPage == KivPageRoot) {
-    ApplyKivPerformanceProfile();
-    CommitKivBootOrder();
+  RunPageRoutine(PAGE_FRONT, &PAGE_DESCRIPTOR::Commit);  // the front page's order
+  if (Session.ReturnPage != nullptr && Session.ReturnPage == PageRoot(PAGE_KIV)) {
+    RunPageRoutine(PAGE_KIV, &PAGE_DESCRIPTOR::Apply);
+    RunPageRoutine(PAGE_KIV, &PAGE_DESCRIPTOR::Commit);
   }
   if (!SaveAndReport()) {
     ShowReturnPage();
@@ -235,7 +248,7 @@ BOOLEAN SaveAndLeave() {
   return TRUE;
 }
 
-VOID KeepSavedLanguage() { CopyBytes(SavedLanguage, PlatformLangCache, SAVED_LANGUAGE_SIZE); }
+VOID KeepSavedLanguage() { CopyBytes(Session.SavedLanguage, PlatformLangCache, SAVED_LANGUAGE_SIZE); }
 
 // Codes 2 and 16: the working cache read again from the stores.
 VOID DiscardWorkingCache() {
@@ -255,11 +268,11 @@ VOID TakeStoredLanguage() {
 
 VOID LoadOptimizedDefaults() {
   RunLoadDefaultsHook(gStdDefaultsCache, nullptr);
-  RememberOcPresetState();
-  if (ReturnPage != nullptr && ReturnPage == KivPageRoot) {
+  RunPageRoutine(PAGE_KIV, &PAGE_DESCRIPTOR::KeepBeforeDefaults);
+  if (Session.ReturnPage != nullptr && Session.ReturnPage == PageRoot(PAGE_KIV)) {
     FreeAndClear(&PendingBootOrder);
     PendingBootOrderSize = 0;
-    ReloadKivPageDefaults();
+    RunPageRoutine(PAGE_KIV, &PAGE_DESCRIPTOR::ReloadDefaults);
   }
   RefreshAllPages();
   ShowReturnPageAfterReload();
@@ -284,7 +297,7 @@ VOID WritePendingBootOrder() {
 
 // Code 18: the password of the dialog's question cleared.
 VOID ClearPassword() {
-  CONTROL_RECORD *control = ControlOfItem(PasswordFieldItem);
+  CONTROL_RECORD *control = ControlOfItem(PasswordDialog.PasswordFieldItem);
   const UINT8 *op = ControlOpcode(control);
   if (control != nullptr && op != nullptr) {
     const UINTN width = GetIfrStorageWidth(op);
@@ -302,7 +315,7 @@ VOID ClearPassword() {
       FreeAndClear(&zero);
     }
   }
-  RefreshFormConditions(ReturnPage);
+  RefreshFormConditions(Session.ReturnPage);
   ShowReturnPage();
 }
 
@@ -429,9 +442,11 @@ VOID FrontEndAction(FRONT_END_ACTION Action) {
     case FRONT_END_CONFIRM_RESET_WITHOUT_SAVING: ConfirmResetWithoutSaving(); return;
     case FRONT_END_CONFIRM_SAVE_AND_EXIT: ConfirmSaveAndExit(); return;
     case FRONT_END_CONFIRM_EXIT_WITHOUT_SAVING: ConfirmExitWithoutSaving(); return;
-    case FRONT_END_EXIT_WITHOUT_SAVING: (VOID)ActionExitWithoutSaving(); return;  // EFI_UNSUPPORTED: a parent form was opened
+    case FRONT_END_EXIT_WITHOUT_SAVING:
+      (VOID)PageUpcalls.ActionExitWithoutSaving();
+      return;  // EFI_UNSUPPORTED: a parent form was opened
     case FRONT_END_OPEN_FLASH_TOOL: OpenFlashTool(); return;
-    case FRONT_END_OPEN_EXIT_PAGE: OpenExitPage(); return;
+    case FRONT_END_OPEN_EXIT_PAGE: ShowExitPage(); return;
     case FRONT_END_CONFIRM_SAVE_SETUP_VALUES: ConfirmSaveSetupValues(); return;
     case FRONT_END_CONFIRM_LOAD_PREVIOUS_VALUES: ConfirmLoadPreviousValues(); return;
     case FRONT_END_CONFIRM_LOAD_OPTIMIZED_DEFAULTS: ConfirmLoadOptimizedDefaults(); return;
@@ -488,16 +503,16 @@ VOID OnConfirmBoxResult(NodeItem *Item) {
     case CONFIRM_SAVE_BOOT_ORDER: WritePendingBootOrder(); return;
     case CONFIRM_LEAVE_ADVANCED_MODE:
       DiscardWorkingCache();
-      EndFrontEndSession();
+      PageUpcalls.EndFrontEndSession();
       ChangesSaved = 0;
       ShowFrontPage(TRUE);
       return;
     case CONFIRM_CLEAR_PASSWORD: ClearPassword(); return;
-    case CONFIRM_RETRY_PASSWORD: ReopenPasswordDialog(); return;
+    case CONFIRM_RETRY_PASSWORD: PageUpcalls.ReopenPasswordDialog(); return;
     case CONFIRM_MODAL_MESSAGE:
       EndModalMessage(0);
-      if (RebuiltListPage == 0) {
-        RefreshFormConditions(ReturnPage);
+      if (Session.RebuiltListPage == 0) {
+        RefreshFormConditions(Session.ReturnPage);
         ShowReturnPage();
       }
       return;
@@ -532,18 +547,18 @@ VOID OnDialogResult(NodeItem *Item) {
     case CONFIRM_NO_FILE_MESSAGE:
     case CONFIRM_OTHER_MESSAGE: ShowReturnPage(); return;
     case CONFIRM_SAVE_BOOT_ORDER:
-      if (BootPriorityRoot != nullptr) ShowPage(BootPriorityRoot, nullptr);
+      if (PageRoot(PAGE_BOOT_PRIORITY) != nullptr) ShowPage(PageRoot(PAGE_BOOT_PRIORITY), nullptr);
       else ShowReturnPage();
       return;
     case CONFIRM_FRONT_PAGE:
-      if (BootMenuRoot != nullptr) ShowPage(BootMenuRoot, nullptr);
+      if (PageRoot(PAGE_BOOT_MENU) != nullptr) ShowPage(PageRoot(PAGE_BOOT_MENU), nullptr);
       else ShowReturnPage();
       return;
     case CONFIRM_MODAL_MESSAGE:
       EndModalMessage(1);
       ShowReturnPage();
       return;
-    case CONFIRM_CLEAR_PASSWORD: ReopenPasswordDialog(); return;
+    case CONFIRM_CLEAR_PASSWORD: PageUpcalls.ReopenPasswordDialog(); return;
     default: ShowFrontPage(TRUE); return;
   }
 }
@@ -575,17 +590,11 @@ VOID OnF5LoadDefaults(VOID *Owner, VOID *Object, VOID *Data) {
 
 VOID OnF10SaveExit(VOID *Owner, VOID *Object, VOID *Data) {
   (VOID)Owner, (VOID)Object, (VOID)Data;
-  CommitKivBootOrder();
-  if (OnAdvancedPage() || OnKivPage()) OpenExitPage();
+  RunPageRoutine(PAGE_KIV, &PAGE_DESCRIPTOR::Commit);
+  if (OnAdvancedPage() || OnKivPage()) ShowExitPage();
 }
 
 // ---- the pages' values ------------------------------------------------------------
-
-VOID RefreshAllPages() {
-  WidgetNode *const pages[] = {AdvancedRoot, KivPageRoot, FanTuningRoot, FavouritesRoot};
-  for (WidgetNode *page : pages)
-    if (page != nullptr) RefreshNodeText(page);
-}
 
 BOOLEAN SetupSuppressesPageSlides() {
   UINT8 value = 0;

@@ -105,3 +105,7 @@ VOID FillHddSecurityCache(UINT16 Drive);
 // A control's opcode, or null.
 const UINT8 *ControlOpcode(const CONTROL_RECORD *Control);
 EFI_HII_HANDLE ControlHiiHandle(const CONTROL_RECORD *Control);
+
+// The node itself when it is an engine form node, else the first one below
+// whose widget is visible or that has no widget.
+WidgetNode *FindFormNode(WidgetNode *Node);

@@ -1,4 +1,4 @@
-#include "gui/pages/advanced_mode.h"
+#include "gui/pages/modes/advanced_mode.h"
 
 #include "engine/forms/conditions.h"
 #include "engine/hii_strings.h"
@@ -15,33 +15,15 @@
 #include "gui/framework/input_manager.h"
 #include "gui/framework/pointer_dispatcher.h"
 #include "gui/framework/timer.h"
-#include "gui/pages/confirm_box.h"
-#include "gui/pages/engine_rows.h"
-#include "gui/pages/front_end_main.h"
-#include "gui/pages/item_values.h"
+#include "gui/pages/engine/engine_rows.h"
+#include "gui/pages/engine/item_values.h"
 #include "gui/pages/page_display.h"
-#include "gui/pages/page_seams.h"
+#include "gui/pages/front_end_state.h"
 #include "post/setup_services.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
 #include "support/pool.h"
 #include "uefi/ifr.h"
-
-WidgetNode *AdvancedRoot = nullptr;
-WidgetNode *CurrentAdvancedPage = nullptr;
-WidgetNode *PreviousAdvancedPage = nullptr;
-NodeItem *AdvancedFocusItem = nullptr;
-UINT16 CurrentPageIndex = 0;
-UINT16 CurrentFormId = 0;
-UINT8 FocusControlRequest = 0;
-UINT8 PageDepthTracking = 0;
-UINT8 PageDepth = 0;
-UINT8 PageGoingBack = 0;
-UINT16 MainPageIndex = 0;
-UINT32 TabCount = 0;
-UINT8 SlidesSuppressed = 0;
-UINT16 AdvancedPageIndex = 0xFFFF;
-const LayoutPropertyRecord *AdvancedRowProperties = AdvancedPageProperties;
 
 namespace {
 
@@ -89,8 +71,12 @@ struct REMEMBERED_CONTROL {
 };
 REMEMBERED_CONTROL Remembered = {};
 
-WidgetNode *PagesNode() { return AdvancedRoot != nullptr ? FindNodeById(AdvancedRoot, FRAME_NODE_PAGES) : nullptr; }
-WidgetNode *HelpNode() { return AdvancedRoot != nullptr ? FindNodeById(AdvancedRoot, FRAME_NODE_HELP) : nullptr; }
+WidgetNode *PagesNode() {
+  return AdvancedMode.AdvancedRoot != nullptr ? FindNodeById(AdvancedMode.AdvancedRoot, FRAME_NODE_PAGES) : nullptr;
+}
+WidgetNode *HelpNode() {
+  return AdvancedMode.AdvancedRoot != nullptr ? FindNodeById(AdvancedMode.AdvancedRoot, FRAME_NODE_HELP) : nullptr;
+}
 CControl *ControlOf(WidgetNode *Node) { return Node != nullptr && Node->Widget != nullptr ? Node->Widget->AsControl() : nullptr; }
 CWidget *WidgetOf(WidgetNode *Node) { return Node != nullptr && Node->Widget != nullptr ? Node->Widget->GetWidget() : nullptr; }
 
@@ -217,10 +203,19 @@ VOID BuildPageRow(WidgetNode *RowList, CONTROL_RECORD *Control, UINT16 FormId) {
   row->Item->Condition = state == COND_SUPPRESS || state == 2 ? ITEM_CONDITION_HIDDEN : state == COND_GRAYOUT ? ITEM_CONDITION_GREY
                                                                                                               : ITEM_CONDITION_NORMAL;
   WidgetNode *prompt = row->FirstChild;
-  if (prompt != nullptr && Control->Type == CONTROL_TYPE_ACTION) {
+  if (prompt != nullptr && (Control->Type == CONTROL_TYPE_ACTION || Control->Type == CONTROL_TYPE_PASSWORD)) {
     prompt->LayoutTypeId = LAYOUT_BUTTON;
     prompt->NodeId = ROW_NODE_BUTTON;
     prompt->Clickable = 1;
+  }
+  if (prompt != nullptr && Control->Type == CONTROL_TYPE_PASSWORD) {
+    // A password row is its button alone: it opens the password dialog,
+    // which asks for the new password and its confirmation.
+    WidgetNode *value = prompt->Next;
+    if (value != nullptr) {
+      RemoveChildNode(row, value);
+      FreeControlRow(value);
+    }
   }
   if (prompt != nullptr && Control->Type == CONTROL_TYPE_SUBTITLE) prompt->NodeId = 65549;
   if (Control->Type == CONTROL_TYPE_TEXT && IsSeparatorText(Control)) {
@@ -259,7 +254,7 @@ WidgetNode *BuildOnePage(PAGE_RECORD *Page) {
   if (Page->FormId == FORM_NEVER_SHOWN) return nullptr;
   if (Page->FormId == 1 && PageOfFormSet(Page, GATED_FORM_SET)) return nullptr;  // the board flag that admits it is not set
   if (Page->FormId == FORM_MAIN) {
-    MainPageIndex = Page->PageIndex;
+    AdvancedMode.MainPageIndex = Page->PageIndex;
     return nullptr;
   }
   WidgetNode *page = NewNode(ITEM_CLASS_ENGINE, ITEM_KIND_PAGE_ITEM, Page, LAYOUT_PAGE_CONTAINER, FRAME_NODE_PAGE);
@@ -276,7 +271,7 @@ WidgetNode *BuildOnePage(PAGE_RECORD *Page) {
   AppendChildNode(page, image);
   AppendChildNode(page, rows);
   AppendChildNode(pages, page);
-  if (Page->ParentPageIndex != 0 && Page->ParentPageIndex != MainPageIndex) AddAdvancedPageNode(rows, Page);
+  if (Page->ParentPageIndex != 0 && Page->ParentPageIndex != AdvancedMode.MainPageIndex) AddAdvancedPageNode(rows, Page);
   UINT32 *offsets = PageControlOffsets(Page);
   for (UINT32 i = 0; i < Page->ControlCount; ++i) {
     auto *control = reinterpret_cast<CONTROL_RECORD *>(gControlArea + offsets[i]);
@@ -343,8 +338,8 @@ VOID SetHelpLine(const CHAR16 *Text) {
 // Shows a built page: steps shared by opening a page and choosing a tab.
 VOID ShowAdvancedPageNode(WidgetNode *Page, NodeItem *Return) {
   auto *record = static_cast<PAGE_RECORD *>(ItemOf(Page)->Payload);
-  ReturnItem = Return;
-  CurrentPageIndex = record->PageIndex;
+  Session.ReturnItem = Return;
+  AdvancedMode.CurrentPageIndex = record->PageIndex;
   CurrentEnginePage = record->PageIndex;
   RefreshNodeText(Page);
   RebuildPageRows(Page, record);
@@ -355,34 +350,34 @@ VOID ShowAdvancedPageNode(WidgetNode *Page, NodeItem *Return) {
   }
   CInputManager *input = GetInputManager();
   input->ClearFocusLists();
-  ApplyNodeUpdates(AdvancedRoot);
-  PreviousAdvancedPage = CurrentAdvancedPage;
-  CurrentAdvancedPage = Page;
+  ApplyNodeUpdates(AdvancedMode.AdvancedRoot);
+  AdvancedMode.PreviousAdvancedPage = AdvancedMode.CurrentAdvancedPage;
+  AdvancedMode.CurrentAdvancedPage = Page;
   if (CWidget *w = WidgetOf(Page)) {
     w->SetVisible(1);
     w->BringToFront();
     w->InvalidateBounds();
   }
-  CurrentFormId = record->FormId;
-  CurrentPageKey = record->FormId;
+  AdvancedMode.CurrentFormId = record->FormId;
+  Session.CurrentPageKey = record->FormId;
   SetHelpLine(nullptr);  // the row that gets the focus next shows its own
   RegisterFocusables(Page);
   // The tabs after the page's rows: the page's first row still takes the
   // focus first, and the tab row's keys can move the focus to a tab.
-  WidgetNode *tabs = FindNodeById(AdvancedRoot, FRAME_NODE_TABS);
+  WidgetNode *tabs = FindNodeById(AdvancedMode.AdvancedRoot, FRAME_NODE_TABS);
   if (tabs != nullptr) RegisterFocusables(tabs->FirstChild);
 }
 
 // The tab whose page is shown: the tab row's keys step from it.
 VOID MarkShownTab(WidgetNode *Tab) {
   ShownTab = Tab;
-  CWidget *row = WidgetOf(FindNodeById(AdvancedRoot, FRAME_NODE_TABS));
+  CWidget *row = WidgetOf(FindNodeById(AdvancedMode.AdvancedRoot, FRAME_NODE_TABS));
   CWidget *tab = WidgetOf(Tab);
   if (row != nullptr && tab != nullptr) row->SetFocusChild(tab);
   // The shown tab keeps a colour of its own while the focus is in its page,
   // so that the user sees which tab the page belongs to; the others are
   // plain white (the focused colour still marks a tab that has the focus).
-  for (UINT32 i = 0; i < TabCount; ++i) {
+  for (UINT32 i = 0; i < AdvancedMode.TabCount; ++i) {
     CControl *control = ControlOf(TabNodes[i]);
     if (control == nullptr) continue;
     const UINT32 colour = TabNodes[i] == Tab ? SHOWN_TAB_COLOUR : PLAIN_TAB_COLOUR;
@@ -394,8 +389,8 @@ VOID MarkShownTab(WidgetNode *Tab) {
 
 VOID FocusOnPage(WidgetNode *Page) {
   CInputManager *input = GetInputManager();
-  if (FocusControlRequest != 0) {
-    FocusControlRequest = 0;
+  if (AdvancedMode.FocusControlRequest != 0) {
+    AdvancedMode.FocusControlRequest = 0;
     CWidget *found = FindFormControlWidget(Page);
     if (found != nullptr) {
       input->SetFocusInLists(found);
@@ -425,7 +420,7 @@ BOOLEAN IsTabPage(const PAGE_RECORD *Page) {
   if (!LivePage(Page) || Page->FormId == FORM_MAIN) return FALSE;
   if ((Page->Flags & PAGE_FLAG_NO_TAB) != 0) return FALSE;
   if ((Page->Flags & PAGE_FLAG_HIDDEN_PAGE) != 0 && Page->FormId != FORM_ALWAYS_SHOWN_HIDDEN) return FALSE;
-  return Page->ParentPageIndex == 0 || Page->ParentPageIndex == MainPageIndex;
+  return Page->ParentPageIndex == 0 || Page->ParentPageIndex == AdvancedMode.MainPageIndex;
 }
 
 // Frees the engine pages and the tabs (their widgets leave the frame): the
@@ -440,7 +435,7 @@ VOID DropEnginePages() {
   HeapFree(Pages);
   Pages = nullptr;
   PageCount = PageCapacity = 0;
-  for (UINT32 i = 0; i < TabCount && TabNodes != nullptr; ++i) {
+  for (UINT32 i = 0; i < AdvancedMode.TabCount && TabNodes != nullptr; ++i) {
     WidgetNode *tab = TabNodes[i];
     DetachPageWidgets(tab);
     if (tab->Parent != nullptr) RemoveChildNode(tab->Parent, tab);
@@ -449,10 +444,10 @@ VOID DropEnginePages() {
   }
   HeapFree(TabNodes);
   TabNodes = nullptr;
-  TabCount = 0;
+  AdvancedMode.TabCount = 0;
   ShownTab = nullptr;
-  CurrentAdvancedPage = PreviousAdvancedPage = nullptr;
-  AdvancedFocusItem = nullptr;
+  AdvancedMode.CurrentAdvancedPage = AdvancedMode.PreviousAdvancedPage = nullptr;
+  AdvancedMode.AdvancedFocusItem = nullptr;
   Remembered = {};
   SetHelpLine(nullptr);
 }
@@ -463,7 +458,7 @@ VOID BuildAdvancedFrame() {
   PageLayoutRecord table[ADVANCED_FRAME_RECORDS + 1] = {};
   CopyBytes(table, AdvancedFrameRecords, sizeof AdvancedFrameRecords);
   UINT32 count = ADVANCED_FRAME_RECORDS + 1;
-  if (BoardItemHideFlag != 0) {
+  if (Session.BoardItemHideFlag != 0) {
     const UINT32 hidden[] = {FRAME_KEY_TITLE};
     TraceFailure("the frame's hidden item", RemoveLayoutRecords(table, &count, hidden, 1));
   }
@@ -480,22 +475,23 @@ VOID BuildAdvancedFrame() {
     if (n.LayoutKey == FRAME_KEY_ROOT || n.LayoutKey == FRAME_KEY_SETUP_PAGE) n.Clickable = 1;
     if (n.LayoutTypeId == LAYOUT_BUTTON) n.Clickable = 1;
   }
-  AdvancedRoot = &FrameNodes[0];
+  AdvancedMode.AdvancedRoot = &FrameNodes[0];
 }
 
 VOID BuildAdvancedTabs() {
-  WidgetNode *row = AdvancedRoot != nullptr ? FindNodeById(AdvancedRoot, FRAME_NODE_TABS) : nullptr;
+  WidgetNode *row = AdvancedMode.AdvancedRoot != nullptr ? FindNodeById(AdvancedMode.AdvancedRoot, FRAME_NODE_TABS) : nullptr;
   if (row == nullptr) return;
   const UINT32 count = gPageTable != nullptr ? gPageTable->Count : 0;
-  TabCount = 0;
+  AdvancedMode.TabCount = 0;
   for (UINT32 i = 0; i < count; ++i) {
     PAGE_RECORD *page = PageOf(static_cast<UINT16>(i));
     if (!LivePage(page)) continue;
-    if (page->FormId == FORM_MAIN) MainPageIndex = page->PageIndex;
+    if (page->FormId == FORM_MAIN) AdvancedMode.MainPageIndex = page->PageIndex;
   }
   for (UINT32 i = 0; i < count; ++i)
-    if (IsTabPage(PageOf(static_cast<UINT16>(i)))) ++TabCount;
-  TabNodes = TabCount != 0 ? static_cast<WidgetNode **>(HeapAllocArray(TabCount, sizeof(WidgetNode *))) : nullptr;
+    if (IsTabPage(PageOf(static_cast<UINT16>(i)))) ++AdvancedMode.TabCount;
+  TabNodes = AdvancedMode.TabCount != 0 ? static_cast<WidgetNode **>(HeapAllocArray(AdvancedMode.TabCount, sizeof(WidgetNode *)))
+                                        : nullptr;
   UINT32 built = 0;
   for (UINT32 i = 0; i < count && TabNodes != nullptr; ++i) {
     PAGE_RECORD *page = PageOf(static_cast<UINT16>(i));
@@ -521,7 +517,7 @@ VOID BuildAdvancedTabs() {
     AppendChildNode(row, tab);
     TabNodes[built++] = tab;
   }
-  TabCount = built;
+  AdvancedMode.TabCount = built;
   for (UINT32 i = 0; i < built; ++i) {
     ApplyLayoutProperties(TabNodes[i], AdvancedTabProperties);
     if (row->Widget == nullptr) continue;
@@ -558,12 +554,12 @@ VOID BuildAdvancedPage(UINT16 First, UINT16 End) {
 
 VOID BuildAdvancedMode() {
   // A later session keeps the frame and builds its pages and tabs anew.
-  if (AdvancedRoot != nullptr) DropEnginePages();
-  CurrentAdvancedPage = nullptr;
-  PreviousAdvancedPage = nullptr;
-  MainPageIndex = 0;
-  if (AdvancedRoot == nullptr) BuildAdvancedFrame();
-  if (AdvancedRoot == nullptr) return;
+  if (AdvancedMode.AdvancedRoot != nullptr) DropEnginePages();
+  AdvancedMode.CurrentAdvancedPage = nullptr;
+  AdvancedMode.PreviousAdvancedPage = nullptr;
+  AdvancedMode.MainPageIndex = 0;
+  if (AdvancedMode.AdvancedRoot == nullptr) BuildAdvancedFrame();
+  if (AdvancedMode.AdvancedRoot == nullptr) return;
   BuildAdvancedTabs();
   // The popup page and the hardware information panel come with their own pages.
   UINT16 index = 0;
@@ -574,20 +570,20 @@ VOID BuildAdvancedMode() {
   }
   // The first page shown: the first form's page, else the first tab's.
   PAGE_RECORD *first = FindEnginePage(FORM_FIRST);
-  ADVANCED_TAB_DATA *tab = TabCount != 0 ? TabData(TabNodes[0]) : nullptr;
-  AdvancedPageIndex = first != nullptr ? first->PageIndex : tab != nullptr ? tab->PageIndex : 0xFFFF;
-  if (AdvancedPageIndex != 0xFFFF) BuildAdvancedPage(AdvancedPageIndex, AdvancedPageIndex + 1);
-  PageDepth = 0;
-  PageGoingBack = 0;
+  ADVANCED_TAB_DATA *tab = AdvancedMode.TabCount != 0 ? TabData(TabNodes[0]) : nullptr;
+  AdvancedMode.AdvancedPageIndex = first != nullptr ? first->PageIndex : tab != nullptr ? tab->PageIndex : 0xFFFF;
+  if (AdvancedMode.AdvancedPageIndex != 0xFFFF) BuildAdvancedPage(AdvancedMode.AdvancedPageIndex, AdvancedMode.AdvancedPageIndex + 1);
+  AdvancedMode.PageDepth = 0;
+  AdvancedMode.PageGoingBack = 0;
 }
 
 WidgetNode *FindOpenAdvancedPage(UINT16 PageIndex) {
   for (UINT32 i = 0; i < PageCount; ++i)
     if (Pages[i].PageIndex == PageIndex && Pages[i].Dropped == 0) return Pages[i].Node;
   // The page shown counts as open too.
-  NodeItem *item = ItemOf(CurrentAdvancedPage);
+  NodeItem *item = ItemOf(AdvancedMode.CurrentAdvancedPage);
   if (item == nullptr || item->Kind != ITEM_KIND_PAGE_ITEM || item->Payload == nullptr) return nullptr;
-  return static_cast<const PAGE_RECORD *>(item->Payload)->PageIndex == PageIndex ? CurrentAdvancedPage : nullptr;
+  return static_cast<const PAGE_RECORD *>(item->Payload)->PageIndex == PageIndex ? AdvancedMode.CurrentAdvancedPage : nullptr;
 }
 
 WidgetNode *FindAdvancedPage(UINT16 FormId) {
@@ -633,17 +629,19 @@ CWidget *FindFormControlWidget(WidgetNode *PageNode) {
 
 VOID SelectAdvancedTab(UINT16 PageIndex) {
   UINT16 top = PageIndex;
-  if (PageDepthTracking != 0) {
+  if (AdvancedMode.PageDepthTracking != 0) {
     PAGE_RECORD *favourites = FindEnginePage(FORM_FAVOURITES);
     if (favourites != nullptr) top = favourites->PageIndex;
   } else {
     for (UINT32 steps = 0; steps <= (gPageTable != nullptr ? gPageTable->Count : 0); ++steps) {
       PAGE_RECORD *page = PageOf(top);
-      if (page == nullptr || page->ParentPageIndex == 0 || page->ParentPageIndex == MainPageIndex || page->ParentPageIndex == top) break;
+      if (page == nullptr || page->ParentPageIndex == 0 || page->ParentPageIndex == AdvancedMode.MainPageIndex ||
+          page->ParentPageIndex == top)
+        break;
       top = page->ParentPageIndex;
     }
   }
-  for (UINT32 i = 0; i < TabCount; ++i) {
+  for (UINT32 i = 0; i < AdvancedMode.TabCount; ++i) {
     ADVANCED_TAB_DATA *data = TabData(TabNodes[i]);
     if (data == nullptr || data->PageIndex != top) continue;
     data->LastPageIndex = PageIndex;
@@ -659,10 +657,10 @@ VOID OpenAdvancedPage(UINT16 PageIndex) {
     page = FindOpenAdvancedPage(PageIndex);
   }
   if (page == nullptr) return;
-  if (PageDepthTracking != 0) {
-    if (PageGoingBack == 0) ++PageDepth;
-    else if (PageGoingBack == 1 && PageDepth > 0) --PageDepth;
-    PageGoingBack = 0;
+  if (AdvancedMode.PageDepthTracking != 0) {
+    if (AdvancedMode.PageGoingBack == 0) ++AdvancedMode.PageDepth;
+    else if (AdvancedMode.PageGoingBack == 1 && AdvancedMode.PageDepth > 0) --AdvancedMode.PageDepth;
+    AdvancedMode.PageGoingBack = 0;
   }
   HideAdvancedPages();
   SelectAdvancedTab(PageIndex);
@@ -673,7 +671,7 @@ VOID OpenAdvancedPage(UINT16 PageIndex) {
 VOID OnAdvancedTabItem(NodeItem *Item) {
   ADVANCED_TAB_DATA *data = Item != nullptr ? static_cast<ADVANCED_TAB_DATA *>(Item->Payload) : nullptr;
   if (data == nullptr) return;
-  PageDepthTracking = 0;
+  AdvancedMode.PageDepthTracking = 0;
   PAGE_RECORD *record = PageOf(static_cast<UINT16>(data->LastPageIndex));
   if (record == nullptr) return;
   HideAdvancedPages();
@@ -684,24 +682,19 @@ VOID OnAdvancedTabItem(NodeItem *Item) {
     page = FindOpenAdvancedPage(record->PageIndex);
   }
   if (page == nullptr) return;
-  const UINT16 previousForm = CurrentFormId;
+  const UINT16 previousForm = AdvancedMode.CurrentFormId;
   ShowAdvancedPageNode(page, Item);
-  for (UINT32 i = 0; i < TabCount; ++i)
+  for (UINT32 i = 0; i < AdvancedMode.TabCount; ++i)
     if (ItemOf(TabNodes[i]) == Item) MarkShownTab(TabNodes[i]);
   FocusOnPage(page);
-  if (SlidesAllowed() && SlidesSuppressed == 0 && previousForm != CurrentFormId) StartPageSlides();
-  AdvancedFocusItem = Item;
-}
-
-VOID OnHelpIcon(NodeItem *Item) {
-  (VOID)Item;
-  ShowGeneralHelp(nullptr, nullptr, nullptr);
+  if (SlidesAllowed() && AdvancedMode.SlidesSuppressed == 0 && previousForm != AdvancedMode.CurrentFormId) StartPageSlides();
+  AdvancedMode.AdvancedFocusItem = Item;
 }
 
 VOID OnAdvancedPageBack(NodeItem *Item) {
   const auto *page = Item != nullptr ? static_cast<const PAGE_RECORD *>(Item->Payload) : nullptr;
-  PageGoingBack = 1;
-  if (PageDepthTracking != 0 && PageDepth == 1) {
+  AdvancedMode.PageGoingBack = 1;
+  if (AdvancedMode.PageDepthTracking != 0 && AdvancedMode.PageDepth == 1) {
     PAGE_RECORD *favourites = FindEnginePage(FORM_FAVOURITES);
     if (favourites != nullptr) OpenAdvancedPage(favourites->PageIndex);
     return;
@@ -721,14 +714,14 @@ VOID ShowHelpText(NodeItem *Item, UINT32 Lost) {
                      : GetHiiString(ControlHiiHandle(control), control->HelpToken, nullptr);
   SetHelpLine(text);
   FreeAndClear(&text);
-  Remembered = {CurrentAdvancedPage, {control->QuestionId, control->PromptToken}};
+  Remembered = {AdvancedMode.CurrentAdvancedPage, {control->QuestionId, control->PromptToken}};
 }
 
 VOID ShowRowHelp(NodeItem *Item) { ShowHelpText(Item, 0); }
 
 VOID SelectFirstTab(UINT16 FormId) {
-  SlidesSuppressed = 1;
-  for (UINT32 i = 0; i < TabCount; ++i) {
+  AdvancedMode.SlidesSuppressed = 1;
+  for (UINT32 i = 0; i < AdvancedMode.TabCount; ++i) {
     ADVANCED_TAB_DATA *data = TabData(TabNodes[i]);
     if (data == nullptr || data->TabFormId != FormId) continue;
     if (CWidget *w = WidgetOf(TabNodes[i])) {
@@ -737,11 +730,11 @@ VOID SelectFirstTab(UINT16 FormId) {
     }
     break;
   }
-  SlidesSuppressed = 0;
+  AdvancedMode.SlidesSuppressed = 0;
 }
 
 VOID StopPageSlides() {
-  WidgetNode *shown[] = {PreviousAdvancedPage, CurrentAdvancedPage};
+  WidgetNode *shown[] = {AdvancedMode.PreviousAdvancedPage, AdvancedMode.CurrentAdvancedPage};
   for (WidgetNode *node : shown) {
     CPageContainer *page = PageContainerOf(node);
     if (page == nullptr || page->SlideAnimation == nullptr) continue;
@@ -751,13 +744,15 @@ VOID StopPageSlides() {
 }
 
 VOID StartPageSlides() {
-  CPageContainer *previous = PreviousAdvancedPage != CurrentAdvancedPage ? PageContainerOf(PreviousAdvancedPage) : nullptr;
+  CPageContainer *previous = AdvancedMode.PreviousAdvancedPage != AdvancedMode.CurrentAdvancedPage
+                                 ? PageContainerOf(AdvancedMode.PreviousAdvancedPage)
+                                 : nullptr;
   if (previous != nullptr && previous->SlideAnimation != nullptr) {
     previous->SlideAnimation->Stop();
     previous->FadeOut = 1;  // hidden at its end
     previous->StartPageSlide();
   }
-  if (CPageContainer *current = PageContainerOf(CurrentAdvancedPage)) current->StartPageSlide();
+  if (CPageContainer *current = PageContainerOf(AdvancedMode.CurrentAdvancedPage)) current->StartPageSlide();
   GetInputManager()->RunPeriodicCallbacks(3);
 }
 
@@ -768,12 +763,12 @@ VOID SeedDefaultFavourites() {}
 VOID LoadFavourites() {}
 
 VOID ShowFirstAdvancedPage() {
-  if (AdvancedRoot == nullptr) return;
-  ReturnPage = AdvancedRoot;
-  ReturnItem = ItemOf(AdvancedRoot);
-  DebugPrint(0, "front end: setup opens on engine page %d\n", (UINT32)AdvancedPageIndex);
-  ShowPage(AdvancedRoot, nullptr);
-  if (AdvancedPageIndex != 0xFFFF) OpenAdvancedPage(AdvancedPageIndex);
+  if (AdvancedMode.AdvancedRoot == nullptr) return;
+  Session.ReturnPage = AdvancedMode.AdvancedRoot;
+  Session.ReturnItem = ItemOf(AdvancedMode.AdvancedRoot);
+  DebugPrint(0, "front end: setup opens on engine page %d\n", (UINT32)AdvancedMode.AdvancedPageIndex);
+  ShowPage(AdvancedMode.AdvancedRoot, nullptr);
+  if (AdvancedMode.AdvancedPageIndex != 0xFFFF) OpenAdvancedPage(AdvancedMode.AdvancedPageIndex);
 }
 
 VOID ReleaseAdvancedMode() {
@@ -784,13 +779,13 @@ VOID ReleaseAdvancedMode() {
     FrameNodes = nullptr;
   }
   FrameNodeCount = 0;
-  AdvancedRoot = nullptr;
-  CurrentAdvancedPage = PreviousAdvancedPage = nullptr;
-  AdvancedFocusItem = nullptr;
+  AdvancedMode.AdvancedRoot = nullptr;
+  AdvancedMode.CurrentAdvancedPage = AdvancedMode.PreviousAdvancedPage = nullptr;
+  AdvancedMode.AdvancedFocusItem = nullptr;
   Remembered = {};
-  AdvancedPageIndex = 0xFFFF;
-  CurrentPageIndex = CurrentFormId = 0;
-  MainPageIndex = 0;
-  FocusControlRequest = SlidesSuppressed = 0;
-  PageDepth = PageGoingBack = 0;
+  AdvancedMode.AdvancedPageIndex = 0xFFFF;
+  AdvancedMode.CurrentPageIndex = AdvancedMode.CurrentFormId = 0;
+  AdvancedMode.MainPageIndex = 0;
+  AdvancedMode.FocusControlRequest = AdvancedMode.SlidesSuppressed = 0;
+  AdvancedMode.PageDepth = AdvancedMode.PageGoingBack = 0;
 }

@@ -1,4 +1,4 @@
-#include "gui/pages/dialogs.h"
+#include "gui/pages/dialogs/dialogs.h"
 
 #include "engine/forms/callbacks.h"
 #include "engine/engine_globals.h"
@@ -15,14 +15,17 @@
 #include "gui/framework/controls/layout_ids.h"
 #include "gfx/port/heap.h"
 #include "gui/framework/input_manager.h"
+#include "gui/framework/property_ids.h"
 #include "gui/framework/screen.h"
 #include "gui/framework/widget.h"
-#include "gui/pages/dialog_look.h"
-#include "gui/pages/engine_rows.h"
-#include "gui/pages/front_end_main.h"
-#include "gui/pages/item_values.h"
+#include "gui/pages/dialogs/dialog_look.h"
+#include "gui/pages/engine/engine_rows.h"
+#include "gui/pages/engine/item_values.h"
 #include "gui/pages/page_display.h"
-#include "gui/pages/page_seams.h"
+#include "gui/pages/front_end_state.h"
+#include "gui/pages/page_descriptor.h"
+#include "gui/framework/controls/option_list.h"
+#include "gui/pages/dialogs/confirm_box.h"
 #include "post/services/hdd_security.h"
 #include "interfaces/driver/key_actions.h"
 #include "support/base_lib.h"
@@ -33,20 +36,6 @@
 #include "support/pool.h"
 #include "uefi/system_table.h"
 
-WidgetNode *OptionPopupRoot = nullptr;
-UINT16 *OptionPopupValues = nullptr;
-UINT16 OptionPopupCount = 0;
-EFI_HII_HANDLE OptionPopupHii = nullptr;
-NodeItem *OptionPopupBoundItem = nullptr;
-WidgetNode *ProgressRoot = nullptr;
-UINT32 *ProgressValue = nullptr;
-UINT8 ProgressDots = 0;
-WidgetNode *TextPopupRoot = nullptr;
-CHAR16 *TextPopupBuffer = nullptr;
-UINT16 TextPopupMaxLength = 0;
-WidgetNode *PasswordRoot = nullptr;
-UINT8 PasswordStored = 0;
-UINT64 PasswordResult = 0;
 
 namespace {
 
@@ -88,9 +77,10 @@ UINTN FieldSize[3] = {};
 
 // ---- the tables ----------------------------------------------------------------------
 
-#define GEOMETRY(N, X, Y, W, H) PROPERTY(N, 301, X), PROPERTY(N, 302, Y), PROPERTY(N, 303, W), PROPERTY(N, 304, H)
+#define GEOMETRY(N, X, Y, W, H)                                                                           \
+  PROPERTY(N, PROP_X, X), PROPERTY(N, PROP_Y, Y), PROPERTY(N, PROP_WIDTH, W), PROPERTY(N, PROP_HEIGHT, H)
 // The screen-wide backdrop: black at alpha 70.
-#define BACKDROP(N) GEOMETRY(N, 0, 0, 1024, 768), PROPERTY(N, 306, 0xFF000000), PROPERTY(N, 329, 70)
+#define BACKDROP(N) GEOMETRY(N, 0, 0, 1024, 768), PROPERTY(N, PROP_BACKGROUND_COLOR, 0xFF000000), PROPERTY(N, PROP_ALPHA, 70)
 
 const PageLayoutRecord OptionPopupRecords[OPTION_POPUP_RECORDS] = {
     {nullptr, 0, 0, LAYOUT_SLIDING_PAGE, 0, 17, 16385},
@@ -111,15 +101,20 @@ const PageLayoutRecord OptionPopupRecords[OPTION_POPUP_RECORDS] = {
 const LayoutPropertyRecord OptionPopupProperties[] = {
     GEOMETRY(16385, 0, 0, 1024, 768), END_BLOCK(16385),
     BACKDROP(16386), END_BLOCK(16386),
-    GEOMETRY(24, 256, 229, 512, 420), PROPERTY(24, 306, 0xFF2B2C2D), END_BLOCK(24),
-    GEOMETRY(16388, 0, 0, 512, 30), PROPERTY(16388, 305, 0xFFFFFFFF), PROPERTY(16388, 310, 18), END_BLOCK(16388),
-    GEOMETRY(16394, 0, 0, 512, 20), PROPERTY(16394, 305, 0xFFFFFFFF), PROPERTY(16394, 310, 14), END_BLOCK(16394),
-    GEOMETRY(16393, 0, 0, 512, 10), PROPERTY(16393, 305, 0xFF777777), END_BLOCK(16393),
+    GEOMETRY(24, 256, 229, 512, 420), PROPERTY(24, PROP_BACKGROUND_COLOR, 0xFF2B2C2D), END_BLOCK(24),
+    GEOMETRY(16388, 0, 0, 512, 30), PROPERTY(16388, PROP_FOREGROUND_COLOR, 0xFFFFFFFF), PROPERTY(16388, PROP_FONT_SIZE, 18),
+    END_BLOCK(16388),
+    GEOMETRY(16394, 0, 0, 512, 20), PROPERTY(16394, PROP_FOREGROUND_COLOR, 0xFFFFFFFF), PROPERTY(16394, PROP_FONT_SIZE, 14),
+    END_BLOCK(16394),
+    GEOMETRY(16393, 0, 0, 512, 10), PROPERTY(16393, PROP_FOREGROUND_COLOR, 0xFF777777), END_BLOCK(16393),
     GEOMETRY(16392, 0, 0, 512, 360), END_BLOCK(16392),
-    GEOMETRY(16384, 0, 0, 512, 300), PROPERTY(16384, 305, 0xFFFFFFFF), PROPERTY(16384, 310, 14),
+    GEOMETRY(16384, 0, 0, 512, 300), PROPERTY(16384, PROP_FOREGROUND_COLOR, 0xFFFFFFFF), PROPERTY(16384, PROP_FONT_SIZE, 14),
     // Rows by state (normal, focused, hover, hover and focused): text, then fill.
-    PROPERTY(16384, 1016, 0xFFFFFFFF), PROPERTY(16384, 1018, 0xFF000000), PROPERTY(16384, 1020, 0xFFFFFFFF), PROPERTY(16384, 1022, 0xFF000000),
-    PROPERTY(16384, 1017, 0x00000001), PROPERTY(16384, 1019, 0xCC1CECFE), PROPERTY(16384, 1021, 0x661CECFE), PROPERTY(16384, 1023, 0xCC1CECFE),
+    PROPERTY(16384, PROP_ROW_TEXT_COLOR, 0xFFFFFFFF), PROPERTY(16384, PROP_ROW_FOCUSED_TEXT_COLOR, 0xFF000000),
+    PROPERTY(16384, PROP_ROW_HOVER_TEXT_COLOR, 0xFFFFFFFF), PROPERTY(16384, PROP_ROW_HOVER_FOCUSED_TEXT_COLOR, 0xFF000000),
+    PROPERTY(16384, PROP_ROW_BACKGROUND_COLOR, 0x00000001), PROPERTY(16384, PROP_ROW_FOCUSED_BACKGROUND_COLOR, 0xCC1CECFE),
+    PROPERTY(16384, PROP_ROW_HOVER_BACKGROUND_COLOR, 0x661CECFE),
+    PROPERTY(16384, PROP_ROW_HOVER_FOCUSED_BACKGROUND_COLOR, 0xCC1CECFE),
     END_BLOCK(16384),
     GEOMETRY(16395, 0, 300, 512, 60), END_BLOCK(16395),
     GEOMETRY(16389, 240, 12, 130, 35), DIALOG_BUTTON_LOOK(16389), END_BLOCK(16389),
@@ -141,10 +136,13 @@ const PageLayoutRecord ProgressRecords[PROGRESS_RECORDS] = {
 const LayoutPropertyRecord ProgressProperties[] = {
     GEOMETRY(4096, 0, 0, 1024, 768), END_BLOCK(4096),
     BACKDROP(4097), END_BLOCK(4097),
-    GEOMETRY(4098, 0, 229, 1024, 350), PROPERTY(4098, 306, 0xFF2B2C2D), END_BLOCK(4098),
-    GEOMETRY(4099, 225, 254, 600, 30), PROPERTY(4099, 305, 0xFFFFFFFF), PROPERTY(4099, 310, 18), END_BLOCK(4099),
-    GEOMETRY(4100, 225, 304, 600, 60), PROPERTY(4100, 305, 0xFFFFFFFF), PROPERTY(4100, 310, 14), END_BLOCK(4100),
-    GEOMETRY(4101, 300, 404, 400, 24), PROPERTY(4101, 305, 0xFFFFFFFF), PROPERTY(4101, 310, 14), END_BLOCK(4101),
+    GEOMETRY(4098, 0, 229, 1024, 350), PROPERTY(4098, PROP_BACKGROUND_COLOR, 0xFF2B2C2D), END_BLOCK(4098),
+    GEOMETRY(4099, 225, 254, 600, 30), PROPERTY(4099, PROP_FOREGROUND_COLOR, 0xFFFFFFFF), PROPERTY(4099, PROP_FONT_SIZE, 18),
+    END_BLOCK(4099),
+    GEOMETRY(4100, 225, 304, 600, 60), PROPERTY(4100, PROP_FOREGROUND_COLOR, 0xFFFFFFFF), PROPERTY(4100, PROP_FONT_SIZE, 14),
+    END_BLOCK(4100),
+    GEOMETRY(4101, 300, 404, 400, 24), PROPERTY(4101, PROP_FOREGROUND_COLOR, 0xFFFFFFFF), PROPERTY(4101, PROP_FONT_SIZE, 14),
+    END_BLOCK(4101),
     GEOMETRY(4102, 300, 450, 400, 30), END_BLOCK(4102),
     END_TABLE(),
 };
@@ -164,11 +162,14 @@ const PageLayoutRecord TextPopupRecords[TEXT_POPUP_RECORDS] = {
 const LayoutPropertyRecord TextPopupProperties[] = {
     GEOMETRY(40960, 0, 0, 1024, 768), END_BLOCK(40960),
     BACKDROP(40961), END_BLOCK(40961),
-    GEOMETRY(40962, 0, 229, 1024, 400), PROPERTY(40962, 306, 0xFF2B2C2D), END_BLOCK(40962),
-    GEOMETRY(40964, 222, 239, 512, 30), PROPERTY(40964, 305, 0xFFFFFFFF), PROPERTY(40964, 310, 18), END_BLOCK(40964),
-    GEOMETRY(40965, 222, 275, 512, 24), PROPERTY(40965, 305, 0xFFFFFFFF), PROPERTY(40965, 310, 14), END_BLOCK(40965),
-    GEOMETRY(40966, 222, 475, 522, 30), PROPERTY(40966, 305, 0xFFFFFFFF), PROPERTY(40966, 310, 16), PROPERTY(40966, 322, 6),
-    PROPERTY(40966, 323, 5), END_BLOCK(40966),
+    GEOMETRY(40962, 0, 229, 1024, 400), PROPERTY(40962, PROP_BACKGROUND_COLOR, 0xFF2B2C2D), END_BLOCK(40962),
+    GEOMETRY(40964, 222, 239, 512, 30), PROPERTY(40964, PROP_FOREGROUND_COLOR, 0xFFFFFFFF), PROPERTY(40964, PROP_FONT_SIZE, 18),
+    END_BLOCK(40964),
+    GEOMETRY(40965, 222, 275, 512, 24), PROPERTY(40965, PROP_FOREGROUND_COLOR, 0xFFFFFFFF), PROPERTY(40965, PROP_FONT_SIZE, 14),
+    END_BLOCK(40965),
+    GEOMETRY(40966, 222, 475, 522, 30), PROPERTY(40966, PROP_FOREGROUND_COLOR, 0xFFFFFFFF), PROPERTY(40966, PROP_FONT_SIZE, 16),
+    PROPERTY(40966, PROP_CONTENT_INSET_X, 6),
+    PROPERTY(40966, PROP_CONTENT_INSET_Y, 5), END_BLOCK(40966),
     GEOMETRY(40967, 470, 526, 130, 35), DIALOG_BUTTON_LOOK(40967), END_BLOCK(40967),
     GEOMETRY(40968, 610, 526, 130, 35), DIALOG_BUTTON_LOOK(40968), END_BLOCK(40968),
     END_TABLE(),
@@ -197,14 +198,16 @@ const PageLayoutRecord PasswordRecords[PASSWORD_RECORDS] = {
 // The three rows stand in the list one under the other, each a label and
 // its field.
 #define PASSWORD_ROW(R, L, F, Y)                                                                                             \
-  GEOMETRY(R, 0, Y, 900, 40), END_BLOCK(R), GEOMETRY(L, 0, 0, 200, 30), PROPERTY(L, 305, 0xFFFFFFFF), PROPERTY(L, 310, 15), \
-      END_BLOCK(L), GEOMETRY(F, 0, 0, 280, 30), PROPERTY(F, 305, 0xFFFFFFFF), PROPERTY(F, 310, 15), PROPERTY(F, 322, 6),         \
-      PROPERTY(F, 323, 5), END_BLOCK(F)
+  GEOMETRY(R, 0, Y, 900, 40), END_BLOCK(R), GEOMETRY(L, 0, 0, 200, 30), PROPERTY(L, PROP_FOREGROUND_COLOR, 0xFFFFFFFF),      \
+      PROPERTY(L, PROP_FONT_SIZE, 15), END_BLOCK(L), GEOMETRY(F, 0, 0, 280, 30),                                             \
+      PROPERTY(F, PROP_FOREGROUND_COLOR, 0xFFFFFFFF), PROPERTY(F, PROP_FONT_SIZE, 15), PROPERTY(F, PROP_CONTENT_INSET_X, 6), \
+      PROPERTY(F, PROP_CONTENT_INSET_Y, 5), END_BLOCK(F)
 const LayoutPropertyRecord PasswordProperties[] = {
     GEOMETRY(8192, 0, 0, 1024, 768), END_BLOCK(8192),
     BACKDROP(8193), END_BLOCK(8193),
-    GEOMETRY(8194, 0, 229, 1024, 350), PROPERTY(8194, 306, 0xFF2B2C2D), END_BLOCK(8194),
-    GEOMETRY(8195, 200, 244, 600, 36), PROPERTY(8195, 305, 0xFFFFFFFF), PROPERTY(8195, 310, 25), END_BLOCK(8195),
+    GEOMETRY(8194, 0, 229, 1024, 350), PROPERTY(8194, PROP_BACKGROUND_COLOR, 0xFF2B2C2D), END_BLOCK(8194),
+    GEOMETRY(8195, 200, 244, 600, 36), PROPERTY(8195, PROP_FOREGROUND_COLOR, 0xFFFFFFFF), PROPERTY(8195, PROP_FONT_SIZE, 25),
+    END_BLOCK(8195),
     GEOMETRY(8196, 200, 320, 700, 180), END_BLOCK(8196),
     PASSWORD_ROW(8197, 8198, 8199, 0),
     PASSWORD_ROW(8200, 8201, 8208, 60),
@@ -349,7 +352,7 @@ VOID DropListNodeItem(WidgetNode *Root) {
   WidgetNode *list = NodeByKey(Root, OPTION_POPUP_LIST_KEY);
   NodeItem *item = ItemOf(list);
   if (item == nullptr) return;
-  if (item != OptionListItem && item != OptionPopupBoundItem) {
+  if (item != OptionListItem && item != OptionPopupDialog.OptionPopupBoundItem) {
     HeapFree(item->Payload);
     HeapFree(item);
   }
@@ -357,7 +360,7 @@ VOID DropListNodeItem(WidgetNode *Root) {
 }
 
 VOID ShowReturnPage() {
-  if (ReturnPage != nullptr) ShowPage(ReturnPage, ReturnItem);
+  if (Session.ReturnPage != nullptr) ShowPage(Session.ReturnPage, Session.ReturnItem);
 }
 
 VOID EndModalLoop() { GetInputManager()->QuitModalLoop = 1; }
@@ -399,7 +402,7 @@ UINT8 InputBoxMessage(UINT16 TitleId, UINT16 TextId, UINT8 Type) {
 }
 
 VOID InputBoxShowPage(UINT64 Item) {
-  if (ReturnPage != nullptr) ShowPage(ReturnPage, reinterpret_cast<NodeItem *>(static_cast<UINTN>(Item)));
+  if (Session.ReturnPage != nullptr) ShowPage(Session.ReturnPage, reinterpret_cast<NodeItem *>(static_cast<UINTN>(Item)));
 }
 
 }  // namespace
@@ -410,26 +413,26 @@ VOID ConnectInputBox() {
 }
 
 VOID ReleaseDialogs() {
-  DropListNodeItem(OptionPopupRoot);
-  FreeDialogPage(&OptionPopupNodes, OptionPopupRoot);
-  FreeDialogPage(&ProgressNodes, ProgressRoot);
-  FreeDialogPage(&TextPopupNodes, TextPopupRoot);
-  ClearPasswordFields(PasswordRoot);
-  FreePasswordFieldItems(PasswordRoot);
-  FreeDialogPage(&PasswordNodes, PasswordRoot);
+  DropListNodeItem(OptionPopupDialog.OptionPopupRoot);
+  FreeDialogPage(&OptionPopupNodes, OptionPopupDialog.OptionPopupRoot);
+  FreeDialogPage(&ProgressNodes, ProgressDialog.ProgressRoot);
+  FreeDialogPage(&TextPopupNodes, TextPopupDialog.TextPopupRoot);
+  ClearPasswordFields(PasswordDialog.PasswordRoot);
+  FreePasswordFieldItems(PasswordDialog.PasswordRoot);
+  FreeDialogPage(&PasswordNodes, PasswordDialog.PasswordRoot);
   HeapFree(OptionListItem);
   OptionListItem = nullptr;
-  HeapFree(OptionPopupBoundItem);
-  OptionPopupBoundItem = nullptr;
-  FreeAndClear(&OptionPopupValues);
-  OptionPopupCount = 0;
-  OptionPopupHii = nullptr;
-  FreeAndClear(&ProgressValue);
-  ProgressDots = 0;
-  TextPopupBuffer = nullptr;
-  TextPopupMaxLength = 0;
-  PasswordStored = 0;
-  PasswordResult = 0;
+  HeapFree(OptionPopupDialog.OptionPopupBoundItem);
+  OptionPopupDialog.OptionPopupBoundItem = nullptr;
+  FreeAndClear(&OptionPopupDialog.OptionPopupValues);
+  OptionPopupDialog.OptionPopupCount = 0;
+  OptionPopupDialog.OptionPopupHii = nullptr;
+  FreeAndClear(&ProgressDialog.ProgressValue);
+  ProgressDialog.ProgressDots = 0;
+  TextPopupDialog.TextPopupBuffer = nullptr;
+  TextPopupDialog.TextPopupMaxLength = 0;
+  PasswordDialog.PasswordStored = 0;
+  PasswordDialog.PasswordResult = 0;
   ZeroBytes(MessageRecords, sizeof(MessageRecords));
   ZeroBytes(&ProgressRecord, sizeof(ProgressRecord));
   DialogModal = 0;
@@ -477,9 +480,10 @@ const MESSAGE_TEXT *DialogMessageRecord(UINTN Which) { return Which < 3 ? &Messa
 // ---- the option list popup --------------------------------------------------------------
 
 VOID BuildOptionListPopup() {
-  DropListNodeItem(OptionPopupRoot);
-  FreeDialogPage(&OptionPopupNodes, OptionPopupRoot);
-  if (!BuildDialogPage(OptionPopupRecords, OPTION_POPUP_RECORDS, OptionPopupProperties, OptionPopupKind, &OptionPopupNodes, OptionPopupRoot))
+  DropListNodeItem(OptionPopupDialog.OptionPopupRoot);
+  FreeDialogPage(&OptionPopupNodes, OptionPopupDialog.OptionPopupRoot);
+  if (!BuildDialogPage(OptionPopupRecords, OPTION_POPUP_RECORDS, OptionPopupProperties, OptionPopupKind, &OptionPopupNodes,
+                       OptionPopupDialog.OptionPopupRoot))
     return;
   if (OptionListItem == nullptr) {
     OptionListItem = static_cast<NodeItem *>(HeapAllocZero(sizeof(NodeItem)));
@@ -488,7 +492,7 @@ VOID BuildOptionListPopup() {
       OptionListItem->Kind = ITEM_KIND_CALLBACK_LIST;
     }
   }
-  WidgetNode *list = NodeByKey(OptionPopupRoot, OPTION_POPUP_LIST_KEY);
+  WidgetNode *list = NodeByKey(OptionPopupDialog.OptionPopupRoot, OPTION_POPUP_LIST_KEY);
   NodeItem *own = ItemOf(list);
   if (own != nullptr) {
     HeapFree(own->Payload);
@@ -496,42 +500,43 @@ VOID BuildOptionListPopup() {
   }
   list->Item = OptionListItem;
   if (list->Item == nullptr) list->Item = NO_NODE_ITEM;
-  ForEachNode(OptionPopupRoot, [](WidgetNode *n) {
+  ForEachNode(OptionPopupDialog.OptionPopupRoot, [](WidgetNode *n) {
     n->SubStyle = BOUND_DATA_OPTIONS;
     n->Clickable = 1;
   });
-  PutDialogPage(2, OptionPopupRoot);
+  PutDialogPage(2, OptionPopupDialog.OptionPopupRoot);
 }
 
 VOID BindOptionListRow(WidgetNode *Node, NodeItem *Item) {
   if (Node == nullptr || Item == nullptr || Item == NO_NODE_ITEM) return;
   WidgetNode *list = Node->LayoutKey == OPTION_POPUP_LIST_KEY ? Node : NodeByKey(Node, OPTION_POPUP_LIST_KEY);
   if (list == nullptr) return;
-  if (Item != OptionPopupBoundItem) {
-    if (OptionPopupBoundItem == nullptr) OptionPopupBoundItem = static_cast<NodeItem *>(HeapAllocZero(sizeof(NodeItem)));
-    if (OptionPopupBoundItem == nullptr) return;
+  if (Item != OptionPopupDialog.OptionPopupBoundItem) {
+    if (OptionPopupDialog.OptionPopupBoundItem == nullptr)
+      OptionPopupDialog.OptionPopupBoundItem = static_cast<NodeItem *>(HeapAllocZero(sizeof(NodeItem)));
+    if (OptionPopupDialog.OptionPopupBoundItem == nullptr) return;
     const UINT8 condition = Item->Condition;
-    ZeroBytes(OptionPopupBoundItem, sizeof(NodeItem));
-    OptionPopupBoundItem->Class = Item->Class;
-    OptionPopupBoundItem->Kind = ITEM_KIND_VALUE;
-    OptionPopupBoundItem->Payload = Item->Payload;
-    OptionPopupBoundItem->Condition = condition;
+    ZeroBytes(OptionPopupDialog.OptionPopupBoundItem, sizeof(NodeItem));
+    OptionPopupDialog.OptionPopupBoundItem->Class = Item->Class;
+    OptionPopupDialog.OptionPopupBoundItem->Kind = ITEM_KIND_VALUE;
+    OptionPopupDialog.OptionPopupBoundItem->Payload = Item->Payload;
+    OptionPopupDialog.OptionPopupBoundItem->Condition = condition;
   }
   NodeItem *old = ItemOf(list);
-  if (old != nullptr && old != OptionListItem && old != OptionPopupBoundItem) {
+  if (old != nullptr && old != OptionListItem && old != OptionPopupDialog.OptionPopupBoundItem) {
     HeapFree(old->Payload);
     HeapFree(old);
   }
-  list->Item = OptionPopupBoundItem;
+  list->Item = OptionPopupDialog.OptionPopupBoundItem;
 }
 
 VOID SetOptionListTexts(UINT16 TitleToken, UINT16 TextToken) {
-  NodeItem *root = ItemOf(OptionPopupRoot);
+  NodeItem *root = ItemOf(OptionPopupDialog.OptionPopupRoot);
   if (root == nullptr || root->Kind != ITEM_KIND_OPTION_POPUP_ROOT) return;
   const INT32 keys[2] = {OPTION_POPUP_KEY_TITLE, OPTION_POPUP_KEY_TEXT};
   const UINT16 tokens[2] = {TitleToken, TextToken};
   for (UINTN i = 0; i < 2; ++i) {
-    WidgetNode *n = NodeByKey(OptionPopupRoot, keys[i]);
+    WidgetNode *n = NodeByKey(OptionPopupDialog.OptionPopupRoot, keys[i]);
     NodeItem *item = ItemOf(n);
     if (item == nullptr || item->Payload == nullptr) continue;
     static_cast<BoardItemData *>(item->Payload)->StringId = tokens[i];
@@ -541,10 +546,12 @@ VOID SetOptionListTexts(UINT16 TitleToken, UINT16 TextToken) {
 
 VOID RebuildOptionListPopup(NodeItem *Item) {
   BuildOptionListPopup();
-  BindOptionListRow(OptionPopupRoot, Item);
+  BindOptionListRow(OptionPopupDialog.OptionPopupRoot, Item);
 }
 
-BOOLEAN OptionPopupShown() { return OptionPopupRoot != nullptr && ShownPageNode == OptionPopupRoot; }
+BOOLEAN OptionPopupShown() {
+  return OptionPopupDialog.OptionPopupRoot != nullptr && ShownPageNode == OptionPopupDialog.OptionPopupRoot;
+}
 
 namespace {
 
@@ -562,8 +569,8 @@ UINT16 CopyTokenToEngine(EFI_HII_HANDLE Handle, UINT16 Token) {
 // Both popup buttons close it without a choice.
 VOID CloseWithoutChoice() {
   OptionPopupChoice = 0;
-  OptionPopupCount = 0;
-  FreeAndClear(&OptionPopupValues);
+  OptionPopupDialog.OptionPopupCount = 0;
+  FreeAndClear(&OptionPopupDialog.OptionPopupValues);
   OptionPopupChosen = 0;
   if (DialogModal == 1) EndModalLoop();
 }
@@ -571,8 +578,8 @@ VOID CloseWithoutChoice() {
 }  // namespace
 
 UINT16 RunOptionListPopup(EFI_HII_HANDLE HiiHandle, OPTION_POPUP_REQUEST *Request) {
-  FreeAndClear(&OptionPopupValues);
-  OptionPopupCount = 0;
+  FreeAndClear(&OptionPopupDialog.OptionPopupValues);
+  OptionPopupDialog.OptionPopupCount = 0;
   // Nothing is chosen until this run chooses: a popup that cannot open
   // reports no choice, never the previous run's.
   OptionPopupChosen = 0;
@@ -586,30 +593,31 @@ UINT16 RunOptionListPopup(EFI_HII_HANDLE HiiHandle, OPTION_POPUP_REQUEST *Reques
     return OptionPopupChoice;
   }
   const UINT16 visible = (UINT16)(Request->ItemCount - Request->HiddenCount);
-  OptionPopupValues = static_cast<UINT16 *>(AllocZeroPool((UINTN)visible * sizeof(UINT16)));
-  if (OptionPopupValues == nullptr) return OptionPopupChoice;
-  for (UINT16 i = 0; i < visible; ++i) OptionPopupValues[i] = Request->Items[i].Token;
-  OptionPopupCount = visible;
-  OptionPopupHii = HiiHandle != nullptr ? HiiHandle : ENGINE_STRING_HANDLE;  // null: the engine's own strings
+  OptionPopupDialog.OptionPopupValues = static_cast<UINT16 *>(AllocZeroPool((UINTN)visible * sizeof(UINT16)));
+  if (OptionPopupDialog.OptionPopupValues == nullptr) return OptionPopupChoice;
+  for (UINT16 i = 0; i < visible; ++i) OptionPopupDialog.OptionPopupValues[i] = Request->Items[i].Token;
+  OptionPopupDialog.OptionPopupCount = visible;
+  OptionPopupDialog.OptionPopupHii = HiiHandle != nullptr ? HiiHandle : ENGINE_STRING_HANDLE;  // null: the engine's own strings
   DialogModal = 1;
   OptionPopupChosen = 0;
   OptionPopupChoice = 0;
   BuildOptionListPopup();
-  if (OptionPopupRoot == nullptr) {
+  if (OptionPopupDialog.OptionPopupRoot == nullptr) {
     DialogModal = 0;
     return OptionPopupChoice;
   }
-  CreatePageWidgets(OptionPopupRoot);
-  AttachPageWidgets(OptionPopupRoot, 1);
-  if (OptionPopupBoundItem != nullptr) BindOptionListRow(OptionPopupRoot, OptionPopupBoundItem);
+  CreatePageWidgets(OptionPopupDialog.OptionPopupRoot);
+  AttachPageWidgets(OptionPopupDialog.OptionPopupRoot, 1);
+  if (OptionPopupDialog.OptionPopupBoundItem != nullptr)
+    BindOptionListRow(OptionPopupDialog.OptionPopupRoot, OptionPopupDialog.OptionPopupBoundItem);
   SetOptionListTexts(CopyTokenToEngine(HiiHandle, Request->TitleToken), CopyTokenToEngine(HiiHandle, Request->TextToken));
-  ShowPage(OptionPopupRoot, nullptr);
+  ShowPage(OptionPopupDialog.OptionPopupRoot, nullptr);
   GetInputManager()->FocusFirstInLists();
   RunModal();
   DialogModal = 0;
   // However the popup closed (a row, a button, Esc), its rows' values go.
-  FreeAndClear(&OptionPopupValues);
-  OptionPopupCount = 0;
+  FreeAndClear(&OptionPopupDialog.OptionPopupValues);
+  OptionPopupDialog.OptionPopupCount = 0;
   return OptionPopupChoice;
 }
 
@@ -646,32 +654,33 @@ EFI_STATUS EFIAPI ShowOptionListPopup(EFI_HII_HANDLE Handle, UINT16 TitleToken, 
 VOID OnOptionListOk(NodeItem *Item) {
   if (Item == NO_NODE_ITEM) return;
   CloseWithoutChoice();
-  if (ReturnPage != nullptr) ShowPage(ReturnPage, nullptr);
+  if (Session.ReturnPage != nullptr) ShowPage(Session.ReturnPage, nullptr);
 }
 
 VOID OnOptionListCancel(NodeItem *Item) {
   if (Item == NO_NODE_ITEM) return;
   CloseWithoutChoice();
   DialogModal = 0;
-  if (ReturnPage == nullptr) return;
-  ShowPage(ReturnPage, ReturnPage == AdvancedRoot ? ReturnItem : nullptr);
+  if (Session.ReturnPage == nullptr) return;
+  ShowPage(Session.ReturnPage, Session.ReturnPage == PageRoot(PAGE_ADVANCED) ? Session.ReturnItem : nullptr);
 }
 
 // ---- the progress dialog -------------------------------------------------------------------
 
 VOID BuildProgressPage() {
-  FreeDialogPage(&ProgressNodes, ProgressRoot);
-  (VOID)BuildDialogPage(ProgressRecords, PROGRESS_RECORDS, ProgressProperties, ProgressKind, &ProgressNodes, ProgressRoot);
-  ForEachNode(ProgressRoot, [](WidgetNode *n) { n->Clickable = 0; });
+  FreeDialogPage(&ProgressNodes, ProgressDialog.ProgressRoot);
+  (VOID)BuildDialogPage(ProgressRecords, PROGRESS_RECORDS, ProgressProperties, ProgressKind, &ProgressNodes,
+                         ProgressDialog.ProgressRoot);
+  ForEachNode(ProgressDialog.ProgressRoot, [](WidgetNode *n) { n->Clickable = 0; });
 }
 
 VOID SetProgressTexts(const MESSAGE_TEXT *Record, UINT16 ValueToken) {
-  NodeItem *root = ItemOf(ProgressRoot);
+  NodeItem *root = ItemOf(ProgressDialog.ProgressRoot);
   if (root == nullptr || root->Kind != ITEM_KIND_PROGRESS_ROOT || Record == nullptr) return;
   const INT32 keys[3] = {PROGRESS_KEY_TITLE, PROGRESS_KEY_TEXT, PROGRESS_KEY_LINE};
   const UINT16 tokens[3] = {Record->TitleToken, Record->TextToken, ValueToken};
   for (UINTN i = 0; i < 3; ++i) {
-    WidgetNode *n = NodeByKey(ProgressRoot, keys[i]);
+    WidgetNode *n = NodeByKey(ProgressDialog.ProgressRoot, keys[i]);
     NodeItem *item = ItemOf(n);
     if (item == nullptr || item->Payload == nullptr) continue;
     static_cast<BoardItemData *>(item->Payload)->StringId = tokens[i];
@@ -691,19 +700,19 @@ namespace {
 
 // The bar shows the last percentage (a copy: the control owns its data).
 VOID ShowProgressValue() {
-  CControl *bar = ControlOfNode(NodeByKey(ProgressRoot, PROGRESS_KEY_BAR));
-  if (bar == nullptr || ProgressValue == nullptr) return;
+  CControl *bar = ControlOfNode(NodeByKey(ProgressDialog.ProgressRoot, PROGRESS_KEY_BAR));
+  if (bar == nullptr || ProgressDialog.ProgressValue == nullptr) return;
   auto *copy = static_cast<UINT32 *>(HeapAlloc(sizeof(UINT32)));
   if (copy == nullptr) return;
-  *copy = *ProgressValue;
+  *copy = *ProgressDialog.ProgressValue;
   bar->SetBoundData(copy, 100);
 }
 
 BOOLEAN NewProgressValue(UINT64 Percent) {
-  FreeAndClear(&ProgressValue);  // the last one goes with the new one
-  ProgressValue = static_cast<UINT32 *>(AllocZeroPool(sizeof(UINT32)));
-  if (ProgressValue == nullptr) return FALSE;
-  *ProgressValue = Percent > 100 ? 100 : (UINT32)Percent;
+  FreeAndClear(&ProgressDialog.ProgressValue);  // the last one goes with the new one
+  ProgressDialog.ProgressValue = static_cast<UINT32 *>(AllocZeroPool(sizeof(UINT32)));
+  if (ProgressDialog.ProgressValue == nullptr) return FALSE;
+  *ProgressDialog.ProgressValue = Percent > 100 ? 100 : (UINT32)Percent;
   return TRUE;
 }
 
@@ -725,7 +734,7 @@ VOID StoreProgressTexts(const CHAR16 *Title, const CHAR16 *Text) {
 
 VOID DrawProgressOnce() {
   DialogModal = 1;
-  ShowPage(ProgressRoot, nullptr);
+  ShowPage(ProgressDialog.ProgressRoot, nullptr);
   ShowProgressValue();
   RunModal();
 }
@@ -736,12 +745,12 @@ EFI_STATUS ShowProgressDialog(UINT8 Action, const CHAR16 *Title, const CHAR16 *T
   (VOID)Reserved;
   switch (Action) {
     case PROGRESS_OPEN: {
-      if (ProgressRoot == nullptr) BuildProgressPage();
-      if (ProgressRoot == nullptr) return EFI_OUT_OF_RESOURCES;
-      RaiseUpdateLevel(NodeByKey(ProgressRoot, PROGRESS_KEY_BAR), NODE_UPDATE_OPTIONS);
+      if (ProgressDialog.ProgressRoot == nullptr) BuildProgressPage();
+      if (ProgressDialog.ProgressRoot == nullptr) return EFI_OUT_OF_RESOURCES;
+      RaiseUpdateLevel(NodeByKey(ProgressDialog.ProgressRoot, PROGRESS_KEY_BAR), NODE_UPDATE_OPTIONS);
       StoreProgressTexts(Title, Text);
       SetProgressTexts(&ProgressRecord, 0);
-      ProgressDots = 0;
+      ProgressDialog.ProgressDots = 0;
       if (!NewProgressValue(Percent)) return EFI_OUT_OF_RESOURCES;
       SetCursorShown(FALSE);
       SetPointerInputMode(POINTER_INPUT_MODE_OFF);
@@ -751,11 +760,11 @@ EFI_STATUS ShowProgressDialog(UINT8 Action, const CHAR16 *Title, const CHAR16 *T
     case PROGRESS_UPDATE: {
       StoreProgressTexts(Title, Text);
       if (Key == nullptr) return EFI_UNSUPPORTED;
-      if (ProgressRoot == nullptr) return EFI_NOT_READY;
+      if (ProgressDialog.ProgressRoot == nullptr) return EFI_NOT_READY;
       if (!NewProgressValue(Percent)) return EFI_OUT_OF_RESOURCES;
       CHAR16 line[32];
-      FormatProgressLine(Percent, ProgressDots, line, sizeof(line) / sizeof(line[0]));
-      if (Percent >= 100) ProgressDots = (UINT8)((ProgressDots + 1) % 4);
+      FormatProgressLine(Percent, ProgressDialog.ProgressDots, line, sizeof(line) / sizeof(line[0]));
+      if (Percent >= 100) ProgressDialog.ProgressDots = (UINT8)((ProgressDialog.ProgressDots + 1) % 4);
       const UINT16 token = NewStringAllLanguages(EngineHiiHandle, line);
       SetProgressTexts(&ProgressRecord, token == INVALID_STRING_TOKEN ? 0 : token);
       DrawProgressOnce();
@@ -765,8 +774,8 @@ EFI_STATUS ShowProgressDialog(UINT8 Action, const CHAR16 *Title, const CHAR16 *T
       SetPointerInputMode(POINTER_INPUT_MODE_ON);
       SetCursorShown(TRUE);
       DialogModal = 0;
-      FreeAndClear(&ProgressValue);  // the value goes with its dialog
-      ProgressDots = 0;
+      FreeAndClear(&ProgressDialog.ProgressValue);  // the value goes with its dialog
+      ProgressDialog.ProgressDots = 0;
       ShowReturnPage();
       return EFI_SUCCESS;
     default: return EFI_SUCCESS;
@@ -786,19 +795,21 @@ EFI_STATUS EFIAPI PostManagerProgressHook(UINT8 Action, CHAR16 *Title, CHAR16 *M
 // ---- the text entry popup ------------------------------------------------------------------
 
 VOID BuildTextInputPage() {
-  FreeDialogPage(&TextPopupNodes, TextPopupRoot);
-  if (!BuildDialogPage(TextPopupRecords, TEXT_POPUP_RECORDS, TextPopupProperties, TextPopupKind, &TextPopupNodes, TextPopupRoot)) return;
-  ForEachNode(TextPopupRoot, [](WidgetNode *n) {
+  FreeDialogPage(&TextPopupNodes, TextPopupDialog.TextPopupRoot);
+  if (!BuildDialogPage(TextPopupRecords, TEXT_POPUP_RECORDS, TextPopupProperties, TextPopupKind, &TextPopupNodes,
+                       TextPopupDialog.TextPopupRoot))
+    return;
+  ForEachNode(TextPopupDialog.TextPopupRoot, [](WidgetNode *n) {
     if (n->LayoutKey == 36864) n->Clickable = 1;
     if (n->NodeId == (INT32)TEXT_POPUP_NODE_ENTRY) n->SubStyle = BOUND_DATA_TEXT_LIMITS;
   });
 }
 
 VOID *ShowTextInputDialog(EFI_HII_HANDLE HiiHandle, UINT16 TitleId, UINT16 PromptId, CHAR16 *Buffer, UINT16 MaxLength) {
-  TextPopupBuffer = Buffer;
-  TextPopupMaxLength = Buffer != nullptr ? MaxLength : 0;
+  TextPopupDialog.TextPopupBuffer = Buffer;
+  TextPopupDialog.TextPopupMaxLength = Buffer != nullptr ? MaxLength : 0;
   DialogModal = 1;
-  FreeDialogPage(&TextPopupNodes, TextPopupRoot);
+  FreeDialogPage(&TextPopupNodes, TextPopupDialog.TextPopupRoot);
   const UINT16 ids[2] = {TitleId, PromptId};
   const UINT16 own[2] = {STR_EDIT_BOX, STR_PLEASE_INPUT};
   for (UINTN i = 0; i < 2; ++i) {
@@ -813,9 +824,9 @@ VOID *ShowTextInputDialog(EFI_HII_HANDLE HiiHandle, UINT16 TitleId, UINT16 Promp
     FreeAndClear(&text);
   }
   BuildTextInputPage();
-  if (TextPopupRoot != nullptr) {
-    ShowPage(TextPopupRoot, nullptr);
-    WidgetNode *entry = FindNodeById(TextPopupRoot, (INT32)TEXT_POPUP_NODE_ENTRY);
+  if (TextPopupDialog.TextPopupRoot != nullptr) {
+    ShowPage(TextPopupDialog.TextPopupRoot, nullptr);
+    WidgetNode *entry = FindNodeById(TextPopupDialog.TextPopupRoot, (INT32)TEXT_POPUP_NODE_ENTRY);
     if (entry != nullptr && entry->Widget != nullptr) GetInputManager()->SetFocusInLists(entry->Widget->GetWidget());
     RunModal();
   }
@@ -833,7 +844,7 @@ VOID OnTextInputDone(NodeItem *Item) {
 }
 
 VOID OnTextInputEnter(NodeItem *Item) {
-  CControl *entry = ControlOfNode(FindNodeById(TextPopupRoot, (INT32)TEXT_POPUP_NODE_ENTRY));
+  CControl *entry = ControlOfNode(FindNodeById(TextPopupDialog.TextPopupRoot, (INT32)TEXT_POPUP_NODE_ENTRY));
   if (entry != nullptr) (VOID)entry->OnKey(KEY_ACTION_ENTER);  // a commit reports itself and ends the popup
   ShowReturnPage();
 }
@@ -946,7 +957,7 @@ WidgetNode *FocusedPasswordField() {
   for (CKeyListener *l : input->KeyListeners)
     if (l != nullptr && (focused = l->GetFocused()) != nullptr) break;
   WidgetNode *found = nullptr;
-  ForEachNode(PasswordRoot, [&](WidgetNode *n) {
+  ForEachNode(PasswordDialog.PasswordRoot, [&](WidgetNode *n) {
     if (found == nullptr && IsPasswordFieldKey(n->LayoutKey) && n->Widget != nullptr && n->Widget->GetWidget() == focused) found = n;
   });
   return found;
@@ -964,15 +975,17 @@ VOID ClearFieldControls(WidgetNode *Root) {
 }  // namespace
 
 VOID BuildPasswordDialog() {
-  ClearPasswordFields(PasswordRoot);
-  FreePasswordFieldItems(PasswordRoot);
-  FreeDialogPage(&PasswordNodes, PasswordRoot);
-  if (!BuildDialogPage(PasswordRecords, PASSWORD_RECORDS, PasswordProperties, PasswordKind, &PasswordNodes, PasswordRoot)) return;
-  ForEachNode(PasswordRoot, [](WidgetNode *n) {
+  ClearPasswordFields(PasswordDialog.PasswordRoot);
+  FreePasswordFieldItems(PasswordDialog.PasswordRoot);
+  FreeDialogPage(&PasswordNodes, PasswordDialog.PasswordRoot);
+  if (!BuildDialogPage(PasswordRecords, PASSWORD_RECORDS, PasswordProperties, PasswordKind, &PasswordNodes,
+                       PasswordDialog.PasswordRoot))
+    return;
+  ForEachNode(PasswordDialog.PasswordRoot, [](WidgetNode *n) {
     if (n->LayoutKey == 24 || IsPasswordFieldKey(n->LayoutKey)) n->Clickable = 1;
     if (IsPasswordFieldKey(n->LayoutKey)) n->SubStyle = BOUND_DATA_TEXT_LIMITS;
   });
-  PutDialogPage(1, PasswordRoot);
+  PutDialogPage(1, PasswordDialog.PasswordRoot);
 }
 
 BOOLEAN HasStoredPassword(NodeItem *Item) {
@@ -987,7 +1000,7 @@ BOOLEAN HasStoredPassword(NodeItem *Item) {
 
 VOID SetupPasswordDialog(WidgetNode *Root, NodeItem *Item) {
   if (Root == nullptr || Item == nullptr || Item == NO_NODE_ITEM) return;
-  PasswordStored = 0;
+  PasswordDialog.PasswordStored = 0;
   PASSWORD_QUESTION q;
   const BOOLEAN known = QuestionOf(Item, &q);
   WidgetNode *currentField = nullptr;
@@ -1006,10 +1019,10 @@ VOID SetupPasswordDialog(WidgetNode *Root, NodeItem *Item) {
   });
   if (currentField == nullptr || !known) return;
   if (q.Variable == VAR_INDEX_HDD_SECURITY)
-    PasswordStored = VerifyHddPassword(q.Op, nullptr, FALSE) == EFI_SUCCESS ? 1 : 0;
+    PasswordDialog.PasswordStored = VerifyHddPassword(q.Op, nullptr, FALSE) == EFI_SUCCESS ? 1 : 0;
   else
-    PasswordStored = HasStoredPassword(Item) ? 1 : 0;
-  if (PasswordStored) return;
+    PasswordDialog.PasswordStored = HasStoredPassword(Item) ? 1 : 0;
+  if (PasswordDialog.PasswordStored) return;
   // No password yet: the current-password row is not shown.
   WidgetNode *row = currentField->Parent;
   currentField->UpdateLevel = NODE_UPDATE_NONE;
@@ -1056,13 +1069,14 @@ VOID EditPasswordField(UINT16 *Character) {
   if (Character == nullptr) return;
   WidgetNode *field = FocusedPasswordField();
   if (field == nullptr) return;
-  EditPasswordField(PasswordRoot, ItemOf(field), *Character, *Character == CHARACTER_BACKSPACE ? KEY_ACTION_BACKSPACE : 0);
+  EditPasswordField(PasswordDialog.PasswordRoot, ItemOf(field), *Character,
+                    *Character == CHARACTER_BACKSPACE ? KEY_ACTION_BACKSPACE : 0);
 }
 
 UINT64 CheckPasswordFields(WidgetNode *Root) {
   WidgetNode *field = NodeByKey(Root, PASSWORD_KEY_CONFIRM);
   PASSWORD_QUESTION q;
-  if (field == nullptr || !QuestionOf(ItemOf(field), &q)) return PasswordResult;
+  if (field == nullptr || !QuestionOf(ItemOf(field), &q)) return PasswordDialog.PasswordResult;
   UINTN length[3] = {};
   CHAR16 *text[3] = {};
   BOOLEAN complete = TRUE;
@@ -1070,7 +1084,7 @@ UINT64 CheckPasswordFields(WidgetNode *Root) {
     text[i] = CheckCopy(i, q.Width, &length[i]);
     if (text[i] == nullptr) complete = FALSE;
   }
-  UINT64 result = PasswordResult;
+  UINT64 result = PasswordDialog.PasswordResult;
   if (complete) {
     if (q.Variable == VAR_INDEX_ENGINE_SETUP || q.Variable == VAR_INDEX_HDD_SECURITY)
       for (UINTN i = 0; i < 3; ++i) UpperCaseLetters(text[i], length[i]);
@@ -1082,7 +1096,7 @@ UINT64 CheckPasswordFields(WidgetNode *Root) {
       result = PASSWORD_CURRENT_WRONG;
     else if (accepted && length[1] == 0 && length[2] == 0 && q.Variable != VAR_INDEX_HDD_SECURITY)
       result = PASSWORD_CLEAR_ASKED;
-    else if (!typedCurrent && PasswordStored == 1)
+    else if (!typedCurrent && PasswordDialog.PasswordStored == 1)
       result = PASSWORD_INVALID;
     else if (!lengthsFit || !sameTexts)
       result = PASSWORD_INVALID;
@@ -1093,8 +1107,8 @@ UINT64 CheckPasswordFields(WidgetNode *Root) {
   }
   for (UINTN i = 0; i < 3; ++i)
     if (text[i] != nullptr) SecureFreePool(reinterpret_cast<VOID **>(&text[i]), (UINTN)q.Width + 2);
-  PasswordStored = 0;
-  PasswordResult = result;
+  PasswordDialog.PasswordStored = 0;
+  PasswordDialog.PasswordResult = result;
   return result;
 }
 
@@ -1114,35 +1128,37 @@ VOID FreePasswordFieldText(UINT32 Key) {
   if (slot >= 0) WipeField((UINTN)slot);
 }
 
+VOID ReopenPasswordDialog() {}
+
 VOID OpenPasswordDialog(NodeItem *Item) {
   BuildPasswordDialog();
-  if (PasswordRoot == nullptr) return;
-  CreatePageWidgets(PasswordRoot);
-  AttachPageWidgets(PasswordRoot, 1);
-  SetupPasswordDialog(PasswordRoot, Item);
-  ShowPage(PasswordRoot, ItemOf(PasswordRoot));
+  if (PasswordDialog.PasswordRoot == nullptr) return;
+  CreatePageWidgets(PasswordDialog.PasswordRoot);
+  AttachPageWidgets(PasswordDialog.PasswordRoot, 1);
+  SetupPasswordDialog(PasswordDialog.PasswordRoot, Item);
+  ShowPage(PasswordDialog.PasswordRoot, ItemOf(PasswordDialog.PasswordRoot));
   GetInputManager()->FocusFirstInLists();
 }
 
 VOID OnPasswordDialogOk(NodeItem *Item) {
   if (Item == NO_NODE_ITEM) return;
-  const UINT64 result = CheckPasswordFields(PasswordRoot);
+  const UINT64 result = CheckPasswordFields(PasswordDialog.PasswordRoot);
   switch (result) {
     case PASSWORD_STORED:
-      ClearPasswordFields(PasswordRoot);
-      RefreshFormConditions(ReturnPage);
+      ClearPasswordFields(PasswordDialog.PasswordRoot);
+      RefreshFormConditions(Session.ReturnPage);
       ShowReturnPage();
       return;
     case PASSWORD_CLEAR_ASKED:
-      ClearPasswordFields(PasswordRoot);
+      ClearPasswordFields(PasswordDialog.PasswordRoot);
       ShowConfirmBox(STR_WARNING, STR_CLEAR_OLD_PASSWORD, CONFIRM_CLEAR_PASSWORD);
       return;
     case PASSWORD_INVALID:
-      ClearPasswordFields(PasswordRoot);
+      ClearPasswordFields(PasswordDialog.PasswordRoot);
       ShowConfirmBox(STR_ERROR, STR_INVALID_PASSWORD, CONFIRM_RETRY_PASSWORD);
       return;
     case PASSWORD_CURRENT_WRONG:
-      ClearPasswordFields(PasswordRoot);
+      ClearPasswordFields(PasswordDialog.PasswordRoot);
       ShowConfirmBox(STR_ERROR, STR_INVALID_CURRENT, CONFIRM_RETRY_PASSWORD);
       return;
     default: return;
@@ -1151,6 +1167,6 @@ VOID OnPasswordDialogOk(NodeItem *Item) {
 
 VOID OnPasswordDialogCancel(NodeItem *Item) {
   if (Item == NO_NODE_ITEM) return;
-  ClearPasswordFields(PasswordRoot);
+  ClearPasswordFields(PasswordDialog.PasswordRoot);
   ShowReturnPage();
 }

@@ -2,6 +2,7 @@
 // activation, a focus change or a page tick for its item.
 #pragma once
 
+#include "gui/pages/engine/item_values.h"
 #include "gui/pages/page_tree.h"
 #include "uefi/base.h"
 
@@ -34,13 +35,6 @@ EFI_STATUS ActionExitWithoutSaving();
 
 // 1 while a value item event refreshes the page.
 extern UINT8 ItemEventRunning;
-// 1 when the language changed: the next refresh refreshes the static pages.
-extern UINT8 StaticPagesDirty;
-// The date being edited on the date and time page.
-extern EFI_TIME EditedDate;
-// The year range of every date field.
-constexpr UINT16 EDITED_YEAR_MIN = 1998;
-constexpr UINT16 EDITED_YEAR_MAX = 2097;
 // A path list split at '|': the Index-th path into Buffer (Chars characters
 // with the terminator). EFI_BUFFER_TOO_SMALL for a longer path (Buffer is
 // not touched), EFI_NOT_FOUND past the last path.

@@ -1,15 +1,16 @@
-#include "gui/pages/front_page.h"
+#include "gui/pages/modes/front_page.h"
 
 #include "engine/engine_globals.h"
 #include "engine/screen.h"
 #include "engine/strings/engine_strings.h"
+#include "gui/pages/front_end_state.h"
+#include "gui/pages/page_upcalls.h"
 #include "gui/framework/bound_value.h"
 #include "gui/framework/containers/reorder_list.h"
 #include "gui/framework/controls/layout_ids.h"
 #include "gfx/port/heap.h"
 #include "gui/framework/input_manager.h"
-#include "gui/pages/confirm_box.h"
-#include "gui/pages/front_end_main.h"
+#include "gui/pages/dialogs/confirm_box.h"
 #include "gui/pages/page_display.h"
 #include "post/boot/boot_flow_table.h"
 #include "post/boot/boot_launch.h"
@@ -455,7 +456,7 @@ VOID OnReorderListChosen(NodeItem *Item) { (VOID)Item; }
 
 VOID OnFrontPageEnterSetup(NodeItem *Item) {
   (VOID)Item;
-  StartFrontEndSession();
+  PageUpcalls.StartFrontEndSession();
 }
 
 VOID OnFrontPageLeave(NodeItem *Item) {
@@ -491,7 +492,7 @@ VOID OnFrontPageShell(NodeItem *Item) {
                    gop->Blt(gop, saved, EfiBltBufferToVideo, 0, 0, 0, 0, (UINTN)width, (UINTN)height, 0));
     FreeAndClear(&saved);
   }
-  ShowPage(ReturnPage, ReturnItem);
+  ShowPage(Session.ReturnPage, Session.ReturnItem);
 }
 
 // The boot pages open with their first entry focused, so that the user sees
