@@ -4,6 +4,7 @@
 #include "engine/forms/control_values.h"
 #include "engine/forms/ifr_access.h"
 #include "engine/message_text.h"
+#include "engine/browser/browser_app.h"
 #include "engine/browser/popup_window.h"
 #include "engine/screen.h"
 #include "engine/browser/value_controls.h"
@@ -259,18 +260,23 @@ VOID ShowRangeError() {
   (VOID)ShowMessageBoxModal(&text, 1);  // a single "Ok": the answer says nothing
 }
 
-// Reports Value as the numeric's new value.
-VOID ReportNumeric(NUMERIC_CONTROL *n, UINT64 Value) {
+// Reports Value as the numeric's new value; the control afterwards, found
+// again on the page after a driver callback (null: the driver's rebuild of
+// the page took it away).
+NUMERIC_CONTROL *ReportNumeric(NUMERIC_CONTROL *n, UINT64 Value) {
   BROWSER_CONTROL &c = n->Edit.Base;
   n->Value = Value;
   UINT64 copy = Value;
   CALLBACK_RECORD record = ValueRecord(&c, n->ValueWidth, &copy);
   SaveControlOldValue(&c.Control);
   ReportToOwner(&c, &record);
-  if ((c.Control.Flags & CONTROL_FLAG_CALLBACK) != 0) {
-    EFI_STATUS status = InvokeControlCallback(&c.Control, c.Control.QuestionId, 0, ENGINE_ACTION_CHANGING);
-    if (status != EFI_UNSUPPORTED) TraceFailure("A numeric's driver callback", status);
-  }
+  if ((c.Control.Flags & CONTROL_FLAG_CALLBACK) == 0) return n;
+  const UINT16 type = c.Control.Type;
+  const UINT64 handle = c.Control.HiiHandle;
+  const UINT16 question = c.Control.QuestionId;
+  EFI_STATUS status = InvokeControlCallback(&c.Control, c.Control.QuestionId, 0, ENGINE_ACTION_CHANGING);
+  if (status != EFI_UNSUPPORTED) TraceFailure("A numeric's driver callback", status);
+  return reinterpret_cast<NUMERIC_CONTROL *>(RefindControlAfterCallback(&c, type, handle, question));
 }
 
 // Enter: the typed text becomes the value when it is in range.
@@ -288,13 +294,14 @@ VOID CommitNumeric(NUMERIC_CONTROL *n) {
     (VOID)EditBoxControlMethods.Draw(n);  // a hidden field draws nothing, a grey one says so
     return;
   }
-  ReportNumeric(n, value);
-  e.Base.Editing = 0;
+  // The driver's callback may rebuild the page: the control found again.
+  NUMERIC_CONTROL *after = ReportNumeric(n, value);
+  if (after != nullptr) after->Edit.Base.Editing = 0;
 }
 
 EFI_STATUS NumericRefresh(NUMERIC_CONTROL *n) {
   const UINT8 interval = RefreshByte(n->Edit.Base);
-  if (n->Edit.Base.Editing || interval == 0) return EFI_UNSUPPORTED;
+  if (n->Edit.Base.Editing || interval == 0 || CurrentPageControlOwnsInput()) return EFI_UNSUPPORTED;
   if (n->RefreshCountdown > 0) --n->RefreshCountdown;
   if (n->RefreshCountdown != 0) return EFI_UNSUPPORTED;
   n->RefreshCountdown = interval;
@@ -344,8 +351,8 @@ EFI_STATUS NumericOwnHandleAction(VOID *Object, INPUT_ACTION *Action) {
         if (!wrapped && NumericInRange(n, stepped)) next = stepped;
       }
       FormatNumericValue(n, next);
-      if (next != value && NumericInRange(n, next)) ReportNumeric(n, next);
-      (VOID)NumericDraw(Object);  // a hidden field draws nothing, a grey one says so
+      NUMERIC_CONTROL *after = next != value && NumericInRange(n, next) ? ReportNumeric(n, next) : n;
+      if (after != nullptr) (VOID)NumericDraw(after);  // a hidden field draws nothing, a grey one says so
       return EFI_SUCCESS;
     }
     case ACTION_BACKSPACE:

@@ -1,5 +1,6 @@
 #include "engine/forms/save_changes.h"
 
+#include "engine/browser_links.h"
 #include "engine/forms/callbacks.h"
 #include "engine/forms/conditions.h"
 #include "engine/engine_globals.h"
@@ -125,8 +126,9 @@ BOOLEAN ConfirmPrompt(const MESSAGE_TEXT *Prompt) {
 BOOLEAN SaveChanges(const MESSAGE_TEXT *Prompt) {
   if (Prompt != nullptr && !ConfirmPrompt(Prompt)) return FALSE;
   if (NoSubmitCheckFails()) return FALSE;
-  // The text browser's page check has no page to look at: its application
-  // is never made on this system.
+  // A running text browser's page is checked for inconsistencies (the check
+  // shows its message).
+  if (BrowserPageInconsistent()) return FALSE;
   return EFI_ERROR(WriteWorkingCache()) ? FALSE : TRUE;
 }
 
@@ -142,8 +144,34 @@ BOOLEAN SaveChangesAndFlag() {
   return TRUE;
 }
 
+namespace {
+
+// The legacy group that the legacy order control edits, remembered by its
+// option number while the cache is read again or the defaults are loaded.
+struct SHOWN_LEGACY_GROUP {
+  BOOLEAN Shown;
+  UINT16 Number;
+};
+
+SHOWN_LEGACY_GROUP RememberLegacyGroup() {
+  SHOWN_LEGACY_GROUP group{};
+  group.Shown = UpcallShownLegacyGroupNumber(&group.Number);
+  return group;
+}
+
+// The group found again by number; its device count goes into engine
+// variable 15.
+VOID ReselectLegacyGroup(const SHOWN_LEGACY_GROUP &Group) {
+  UINT16 count = 0;
+  if (!Group.Shown || !UpcallReselectLegacyGroup(Group.Number, &count)) return;
+  TraceFailure("writing the legacy group's device count", WriteCachedValue(VAR_INDEX_LEGACY_GROUP_COUNT, 0, sizeof(count), &count));
+}
+
+}  // namespace
+
 VOID DiscardChanges(UINT8 Prompt) {
   if (Prompt != 0 && !ConfirmPrompt(&LoadPreviousValuesPrompt)) return;
+  const SHOWN_LEGACY_GROUP group = RememberLegacyGroup();
   FreeNvramCopy();
   EFI_STATUS status = BuildVariableCache(&gVariableCache, nullptr);
   if (EFI_ERROR(status)) DebugPrint(0, "Discard: reading the variables again: %r\n", status);
@@ -152,9 +180,10 @@ VOID DiscardChanges(UINT8 Prompt) {
     if (EFI_ERROR(status)) DebugPrint(0, "Discard: writing the language back: %r\n", status);
   }
   RunHook(HOOK_AFTER_DISCARD, nullptr);
+  ReselectLegacyGroup(group);
   if (ChangesSaved == 0) ChangesPending = 0;
   BroadcastCallbackAction(ENGINE_ACTION_RETRIEVE);
-  MarkBrowserPageChanged();
+  MarkBrowserPageReloaded();
   TraceFailure("The after-discard event", SignalNamedEvent(&AFTER_DISCARD_EVENT_GUID));
 }
 
@@ -199,9 +228,19 @@ VOID LoadControlDefault(CONTROL_RECORD *control, VARIABLE_CACHE_ENTRY *defaults,
     to.Size = from.Size;
     return;
   }
-  // LegacyDevOrder follows the boot order's legacy groups, which the legacy
-  // order controls rebuild; its cached order stays as it is here.
-  if (index == VAR_INDEX_LEGACY_DEV_ORDER) return;
+  // LegacyDevOrder: the default groups in the order of the stored boot
+  // order's legacy groups.
+  if (index == VAR_INDEX_LEGACY_DEV_ORDER) {
+    VOID *order = AllocPool(static_cast<UINTN>(from.Size));
+    if (order == nullptr) return;
+    CopyBytes(order, from.Buffer, static_cast<UINTN>(from.Size));
+    UINTN size = static_cast<UINTN>(from.Size);
+    UpcallOrderLegacyGroupsByBootOrder(&order, &size);
+    FreeAndClear(&to.Buffer);
+    to.Buffer = order;
+    to.Size = size;
+    return;
+  }
   // A slot that cannot take the default (short of memory) keeps its value.
   TraceFailure("A default", AccessCacheSlot(CACHE_SLOT_WRITE, gVariableCache, index, offset, width, static_cast<UINT8 *>(from.Buffer) + offset));
 }
@@ -213,6 +252,7 @@ VOID LoadDefaults(VARIABLE_CACHE_ENTRY *Defaults, const MESSAGE_TEXT *Prompt) {
   if (Prompt != nullptr && !ConfirmPrompt(Prompt)) return;
   const BOOLEAN wasRunning = CallbackRunning;
   CallbackRunning = TRUE;
+  const SHOWN_LEGACY_GROUP group = RememberLegacyGroup();
   UINT32 count = GetVariableCount();
   if (count > gVariableCacheCount) count = gVariableCacheCount;
   if (count > gDefaultsCacheCount) count = gDefaultsCacheCount;
@@ -226,7 +266,8 @@ VOID LoadDefaults(VARIABLE_CACHE_ENTRY *Defaults, const MESSAGE_TEXT *Prompt) {
   }
   TraceFailure("The defaults-loaded event", SignalNamedEvent(&DEFAULTS_LOADED_EVENT_GUID));
   CallbackRunning = wasRunning;
+  ReselectLegacyGroup(group);
   ChangesPending = 1;
   RunHook(HOOK_AFTER_LOAD_DEFAULTS, nullptr);
-  MarkBrowserPageChanged();
+  MarkBrowserPageReloaded();
 }

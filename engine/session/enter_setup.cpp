@@ -94,8 +94,9 @@ EFI_STATUS EnterSetup() {
   UpcallPatchVersionString();
   EFI_STATUS status = UpcallFrontEndMain(gEngineImageHandle, gEngineST);
   // No graphics output or no pointer device: the engine goes on without the
-  // front end, with its own side of a session.
-  if (status == EFI_NOT_FOUND) status = RunSetupSessionStandIn();
+  // front end, with its own side of a session. No form was shown, so the
+  // caller gets the front end's EFI_NOT_FOUND.
+  if (status == EFI_NOT_FOUND) TraceFailure("setup session without the front end", RunSetupSessionStandIn());
   SetupActive = 0;
   return status;
 }

@@ -1,5 +1,8 @@
 #include "platform/runtime/variable_store.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -262,8 +265,25 @@ NvramLoadResult VariableStore::AttachFile(const std::string &path, bool load) {
   return load_result_;
 }
 
+bool VariableStore::SetAsideCorruptFile(std::string *kept) {
+  if (!FileCorrupt() || path_.empty()) return false;
+  std::string aside = path_ + ".corrupt";
+  for (int n = 2; std::ifstream(aside).good(); ++n) aside = path_ + ".corrupt-" + std::to_string(n);
+  if (std::rename(path_.c_str(), aside.c_str()) != 0) return false;
+  if (kept != nullptr) *kept = aside;
+  const NvramLoadResult damaged = load_result_;
+  load_result_ = {};
+  if (Persist()) return true;
+  load_result_ = damaged;  // nothing could be written: changes stay in memory
+  return false;
+}
+
 bool VariableStore::Persist() {
   if (!Persisting()) return true;
+  // A read-only file is not replaced behind its back (the new file would be
+  // writable): the change fails, as when the folder cannot be written.
+  struct stat st {};
+  if (::stat(path_.c_str(), &st) == 0 && ((st.st_mode & 0222) == 0 || ::access(path_.c_str(), W_OK) != 0)) return false;
   std::vector<Variable> nv;
   for (const auto &v : variables_)
     if (IsNonVolatile(v.attributes)) nv.push_back(v);

@@ -78,13 +78,19 @@ class VariableStore {
   void ClearCalls() { calls_.clear(); }
 
   // Persistence. Loads the file (a missing file is an empty store) and from
-  // then on rewrites it after every change of a non-volatile variable. A
+  // then on rewrites it after every change of a non-volatile variable (a
+  // change fails when the file is read-only or cannot be written). A
   // corrupt file leaves the store empty, is reported with its line, and is
   // never overwritten: FileCorrupt() stays true and changes stay in memory.
   // With `load` false the file's contents are not read: the store starts
   // without non-volatile variables and the next change replaces the file.
   NvramLoadResult AttachFile(const std::string &path, bool load = true);
   bool FileCorrupt() const { return !load_result_.ok; }
+  // After a corrupt file: renames it beside itself (FILE.corrupt, or
+  // FILE.corrupt-N when that exists; the name in *kept) and writes the store
+  // as a sound file, which from then on follows every change. False, with
+  // the store still in memory only, when either step failed.
+  bool SetAsideCorruptFile(std::string *kept);
   const NvramLoadResult &LoadResult() const { return load_result_; }
   const std::string &FilePath() const { return path_; }
 

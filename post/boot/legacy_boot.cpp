@@ -440,6 +440,24 @@ VOID OrderLegacyGroupsByBootOrder(VOID **Buffer, UINTN *Size) {
   *Buffer = ordered;
 }
 
+BOOLEAN ShownLegacyGroupNumber(UINT16 *Number) {
+  if (CurrentLegacyGroup == nullptr || Number == nullptr) return FALSE;
+  const UINTN at = reinterpret_cast<UINTN>(CurrentLegacyGroup), first = reinterpret_cast<UINTN>(BootOptionList);
+  if (BootOptionList == nullptr || at < first || at >= first + BootOptionCount * sizeof(BOOT_OPTION)) {
+    CurrentLegacyGroup = nullptr;
+    return FALSE;
+  }
+  *Number = CurrentLegacyGroup->OptionNumber;
+  return TRUE;
+}
+
+BOOLEAN ReselectLegacyGroup(UINT16 Number, UINT16 *DeviceCount) {
+  CurrentLegacyGroup = FindBootOption(Number);
+  if (CurrentLegacyGroup == nullptr || DeviceCount == nullptr) return FALSE;
+  *DeviceCount = CurrentLegacyGroup->LegacyDeviceCount;
+  return TRUE;
+}
+
 VOID *ArrangeDefaultLegacyDevOrder(const VOID *Default, UINTN Size) {
   if (Default == nullptr || Size == 0 || EFI_ERROR(LocateLegacyBios())) return nullptr;
   BbsInfo bbs;

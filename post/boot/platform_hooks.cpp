@@ -128,16 +128,19 @@ struct RSDP_HEAD {
   UINT32 Length;   // 20, revision 2 on
 };
 constexpr UINTN kRsdpRevision0Size = 20;
+constexpr UINTN kRsdpRevision2Size = 36;
 constexpr UINTN kSmbiosEntryPointSize = 31;
 constexpr UINTN kLegacyAlignment = 16;
 
 // The RSDP's own size: 20 bytes for revision 0, its length field from
-// revision 2 on (never less than the revision-0 part).
+// revision 2 on (never less than the revision-0 part, never more than the
+// 36 bytes of the revision-2 table).
 UINTN RsdpSize(const VOID *Rsdp) {
   const UINT8 *bytes = static_cast<const UINT8 *>(Rsdp);
   if (bytes[offsetof(RSDP_HEAD, Revision)] < 2) return kRsdpRevision0Size;
   const UINT32 length = ReadU32(bytes + offsetof(RSDP_HEAD, Length));
-  return length < kRsdpRevision0Size ? kRsdpRevision0Size : length;
+  if (length < kRsdpRevision0Size) return kRsdpRevision0Size;
+  return length > kRsdpRevision2Size ? kRsdpRevision2Size : length;
 }
 
 UINT64 SavedFixedMtrrs[4] = {0, 0, 0, 0};

@@ -286,6 +286,22 @@ EFI_STATUS InstallBgrtTable(VOID *Image, UINT64 X, UINT64 Y) {
     FreeAndClear(&table);
     return status;
   }
+  // A later logo replaces the table of an earlier one, with its capture.
+  if (BgrtTable != nullptr) {
+    status = acpi->UninstallAcpiTable(acpi, BgrtTableKey);
+    if (EFI_ERROR(status)) {
+      // The earlier table stays published, so its capture is kept: the new
+      // one is taken back.
+      TraceFailure("UninstallAcpiTable of the earlier BGRT", status);
+      TraceFailure("UninstallAcpiTable of the new BGRT", acpi->UninstallAcpiTable(acpi, key));
+      FreeAndClear(&table);
+      return status;
+    }
+    auto *old = static_cast<BGRT_TABLE *>(BgrtTable);
+    VOID *image = reinterpret_cast<VOID *>(static_cast<UINTN>(old->ImageAddress));
+    FreeAndClear(&image);
+    FreeAndClear(&old);
+  }
   BgrtTable = table;
   BgrtTableKey = key;
   return EFI_SUCCESS;
