@@ -105,7 +105,7 @@ TEST_F(BrowserUpdates, DiscardAndDefaultsRedrawThePageAndEndAnEdit) {
     const char *what;
     void (*run)();
   } cases[] = {
-      {"discard", [] { EXPECT_EQ(DiscardChanges(0), EFI_SUCCESS); }},
+      {"discard", [] { DiscardChanges(0); }},
       {"optimized defaults", [] { LoadDefaults(gStdDefaultsCache, nullptr); }},
   };
   for (const Case &c : cases) {

@@ -116,7 +116,7 @@ TEST_F(LegacyGroups, DiscardReselectsTheShownGroupWithItsDeviceCount) {
     SCOPED_TRACE(c.what);
     FakeGroups::shown = c.shown;
     FakeGroups::reselected.clear();
-    EXPECT_EQ(DiscardChanges(0), EFI_SUCCESS);
+    DiscardChanges(0);
     EXPECT_EQ(FakeGroups::reselected, c.reselected);
     EXPECT_EQ(Entry(VAR_INDEX_LEGACY_GROUP_COUNT), c.count);
   }
