@@ -4,6 +4,7 @@
 #include "engine/engine_globals.h"
 #include "engine/hooks.h"
 #include "support/base_lib.h"
+#include "support/pool.h"
 #include "support/debug_trace.h"
 #include "interfaces/board/sata_bus.h"
 

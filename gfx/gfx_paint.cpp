@@ -1,6 +1,6 @@
 #include "gfx/gfx_paint.h"
 
-#include "gfx/gfx_text.h"
+#include "gfx/gfx_typeface.h"
 
 GfxPaint::GfxPaint(const GfxPaint &Other) { *this = Other; }
 

@@ -3,7 +3,6 @@
 // and compare, copy and zero. Nothing else in the driver repeats them.
 #pragma once
 
-#include "support/pool.h"
 #include "uefi/base.h"
 
 // ---- GUIDs ----

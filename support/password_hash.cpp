@@ -5,6 +5,7 @@
 #include <mbedtls/sha256.h>
 
 #include "support/base_lib.h"
+#include "support/pool.h"
 #include "support/debug_trace.h"
 #include "support/hardware.h"
 

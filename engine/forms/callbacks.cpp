@@ -12,6 +12,7 @@
 #include "engine/store/setup_data.h"
 #include "engine/store/variable_cache.h"
 #include "support/base_lib.h"
+#include "support/pool.h"
 #include "uefi/protocols/hii_config_access.h"
 
 BOOLEAN BrowserCallingDriver = FALSE;

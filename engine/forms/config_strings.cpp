@@ -8,6 +8,7 @@
 #include "engine/store/setup_data.h"
 #include "engine/store/variable_cache.h"
 #include "support/base_lib.h"
+#include "support/pool.h"
 #include "support/device_path_util.h"
 #include "uefi/protocols/hii_config_access.h"
 #include "uefi/protocols/hii_config_routing.h"

@@ -8,6 +8,7 @@
 #include "engine/store/setup_data.h"
 #include "engine/forms/setup_data_model.h"
 #include "support/base_lib.h"
+#include "support/pool.h"
 #include "engine/upcalls.h"
 #include "engine/store/variable_cache.h"
 #include "engine/engine_globals.h"

@@ -11,6 +11,7 @@
 #include "engine/forms/defaults.h"
 #include "engine/store/setup_data.h"
 #include "support/base_lib.h"
+#include "support/pool.h"
 #include "engine/strings/engine_strings.h"
 #include "engine/store/variable_cache.h"
 #include "engine/store/variable_cache_links.h"

@@ -1,6 +1,7 @@
 #include "engine/store/nvar_store.h"
 
 #include "support/base_lib.h"
+#include "support/pool.h"
 
 namespace {
 

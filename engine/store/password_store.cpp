@@ -4,6 +4,7 @@
 #include "engine/store/setup_data.h"
 #include "engine/store/variable_cache.h"
 #include "support/base_lib.h"
+#include "support/pool.h"
 #include "support/debug_trace.h"
 #include "support/password_hash.h"
 

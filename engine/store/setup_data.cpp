@@ -2,6 +2,7 @@
 
 #include "engine/engine_globals.h"
 #include "support/base_lib.h"
+#include "support/pool.h"
 #include "uefi/protocols/firmware_volume2.h"
 #include "uefi/protocols/loaded_image.h"
 

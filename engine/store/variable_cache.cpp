@@ -6,6 +6,7 @@
 #include "engine/store/setup_data.h"
 #include "engine/store/variable_cache_links.h"
 #include "support/base_lib.h"
+#include "support/pool.h"
 #include "support/debug_trace.h"
 #include "support/variable.h"
 #include "uefi/load_option.h"

@@ -44,6 +44,7 @@
 #include "sim/board/board.h"
 #include "sim/board/board_layout.h"
 #include "support/base_lib.h"
+#include "support/pool.h"
 #include "support/password_hash.h"
 #include "support/tables.h"
 #include "tests/common/test_config_driver.h"

@@ -18,6 +18,7 @@
 #include "engine/forms/page_tables.h"
 #include "engine/store/setup_data.h"
 #include "uefi/ifr.h"
+#include "support/pool.h"
 #include "uefi/protocols/legacy_bios.h"
 #include "uefi/protocols/simple_text_in.h"
 
