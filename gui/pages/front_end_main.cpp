@@ -1,5 +1,7 @@
 #include "gui/pages/front_end_main.h"
 
+#include "interfaces/board/image_resource.h"
+
 #include "gui/framework/property_ids.h"
 #include "gui/pages/modes/front_page.h"
 
@@ -349,8 +351,18 @@ EFI_STATUS FrontEndMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
     GetInputManager()->PointerDevice = Wrapper;
   }
 
+  // The front end's pictures are the image package's while the front end
+  // runs: activated for the run, deactivated after it.
+  IMAGE_RESOURCE_PROTOCOL *pictures = nullptr;
+  if (EFI_ERROR(gSupportBS->LocateProtocol(&IMAGE_RESOURCE_PROTOCOL_GUID, nullptr, reinterpret_cast<VOID **>(&pictures))))
+    pictures = nullptr;  // a board without the provider has no pictures to activate
+  if (pictures != nullptr && pictures->ActivatePackage != nullptr)
+    TraceFailure("activating the front end's pictures", pictures->ActivatePackage(&FRONT_END_IMAGE_PACKAGE));
+
   RunFrontEnd();
 
+  if (pictures != nullptr && pictures->DeactivatePackage != nullptr)
+    TraceFailure("deactivating the front end's pictures", pictures->DeactivatePackage(&FRONT_END_IMAGE_PACKAGE));
   ClearScreenToBlack();
   ReleaseFrontEndFonts();
   GfxPurgeGlyphCache();

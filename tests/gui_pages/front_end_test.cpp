@@ -34,6 +34,7 @@
 #include "sim/board/board_layout.h"
 #include "support/base_lib.h"
 #include "tests/gui_framework/framework_fixture.h"
+#include "platform/devices/image_resource/image_resource.h"
 #include "tests/gui_pages/stay_fixture.h"
 #include "tools/ifrbuilder/ifrbuilder.h"
 
@@ -205,6 +206,26 @@ TEST_F(FrontEndStayTest, ASessionOpensOnTheFirstEnginePageAndTheStayEndsWithoutA
   VARIABLE_CACHE_ENTRY *first = Session.SessionStartCache;
   EXPECT_EQ(Stay(5), EFI_SUCCESS);
   EXPECT_EQ(Session.SessionStartCache, first);
+}
+
+// The front end's image package is activated for the run of the front end
+// and deactivated when it ends, once each, in that order.
+TEST_F(FrontEndStayTest, ThePicturesPackageIsActiveWhileTheFrontEndRuns) {
+  host::ImageResource pictures;
+  EFI_HANDLE handle = nullptr;
+  ASSERT_EQ(pictures.Install(machine_->BootServices(), &handle), EFI_SUCCESS);
+  Start();
+  size_t duringRun = 0;
+  gOnTick = [&](int tick) {
+    if (tick == 3) duringRun = pictures.Activations().size();
+  };
+  EXPECT_EQ(Stay(6), EFI_SUCCESS);
+  EXPECT_EQ(duringRun, 1u) << "activated before the run";
+  ASSERT_EQ(pictures.Activations().size(), 2u);
+  EXPECT_TRUE(SameGuid(pictures.Activations()[0].package, FRONT_END_IMAGE_PACKAGE));
+  EXPECT_TRUE(pictures.Activations()[0].active);
+  EXPECT_TRUE(SameGuid(pictures.Activations()[1].package, FRONT_END_IMAGE_PACKAGE));
+  EXPECT_FALSE(pictures.Activations()[1].active);
 }
 
 // The static pages of the page list are built once for the stay, each with

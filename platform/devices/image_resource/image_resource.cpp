@@ -14,6 +14,18 @@ EFI_STATUS EFIAPI GetImageFn(const EFI_GUID *package, UINT16 id, VOID **data, UI
   return g_installed->Get(package, id, data, size, {id, false, 0, 0});
 }
 
+EFI_STATUS EFIAPI ActivatePackageFn(const EFI_GUID *package) {
+  if (g_installed == nullptr || package == nullptr) return EFI_INVALID_PARAMETER;
+  g_installed->RecordActivation(*package, true);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI DeactivatePackageFn(const EFI_GUID *package) {
+  if (g_installed == nullptr || package == nullptr) return EFI_INVALID_PARAMETER;
+  g_installed->RecordActivation(*package, false);
+  return EFI_SUCCESS;
+}
+
 EFI_STATUS EFIAPI GetIndexedImageFn(const EFI_GUID *package, UINT16 id, UINT32 kind, INT32 index, VOID **data, UINTN *size) {
   if (g_installed == nullptr) return EFI_NOT_FOUND;
   return g_installed->Get(package, id, data, size, {id, true, kind, index});
@@ -35,6 +47,8 @@ ImageResource::ImageResource() {
   VOID *reserved = reinterpret_cast<VOID *>(&ReservedFn);
   for (VOID *&slot : proto_.Reserved0) slot = reserved;
   proto_.Reserved18 = reserved;
+  proto_.ActivatePackage = ActivatePackageFn;
+  proto_.DeactivatePackage = DeactivatePackageFn;
   proto_.GetImage = GetImageFn;
   proto_.GetIndexedImage = GetIndexedImageFn;
 }
@@ -54,6 +68,8 @@ ImageResource::Key ImageResource::KeyOf(const EFI_GUID &package, UINT16 id) {
   std::memcpy(&b, reinterpret_cast<const uint8_t *>(&package) + 8, 8);
   return {a, b, id};
 }
+
+void ImageResource::RecordActivation(const EFI_GUID &package, bool active) { activations_.push_back({package, active}); }
 
 void ImageResource::AddImage(const EFI_GUID &package, UINT16 id, std::vector<uint8_t> bytes) { images_[KeyOf(package, id)] = std::move(bytes); }
 

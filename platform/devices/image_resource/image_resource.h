@@ -32,6 +32,13 @@ class ImageResource : public InstallableObject {
     INT32 index;
   };
   const std::vector<Call> &Calls() const { return calls_; }
+  // The packages activated (true) and deactivated (false), in call order.
+  struct Activation {
+    EFI_GUID package;
+    bool active;
+  };
+  const std::vector<Activation> &Activations() const { return activations_; }
+  void RecordActivation(const EFI_GUID &package, bool active);
 
   EFI_STATUS Get(const EFI_GUID *package, UINT16 id, VOID **data, UINTN *size, Call call);
 
@@ -41,6 +48,7 @@ class ImageResource : public InstallableObject {
   IMAGE_RESOURCE_PROTOCOL proto_{};
   std::map<Key, std::vector<uint8_t>> images_;
   std::vector<Call> calls_;
+  std::vector<Activation> activations_;
 };
 
 // A top-down 32-bit BMP of width x height ARGB pixels.
