@@ -11,6 +11,7 @@
 #include "gui/pages/features/image_search.h"
 #include "platform/fv/decompress.h"
 #include "platform/platform.h"
+#include "platform/runtime/runtime_services.h"
 #include "support/tables.h"
 #include "tools/capsule/capsule_image.h"
 #include "uefi/hob.h"
@@ -48,7 +49,10 @@ constexpr size_t kSection = kFile + 24;
 
 class ImageSearch : public ::testing::Test {
  protected:
-  ImageSearch() { SupportLibraryInit(platform_.FirmwareImage(), platform_.SystemTable()); }
+  ImageSearch() {
+    platform_.SetRuntimeServices(runtime_.Table());
+    SupportLibraryInit(platform_.FirmwareImage(), platform_.SystemTable());
+  }
   void InstallDecompress() { ASSERT_EQ(decompress_.Install(platform_.BootServices()), EFI_SUCCESS); }
   // The driver's PE32 section in the image; its data, or "" when not found.
   std::string Find(const Bytes &image, EFI_STATUS *status = nullptr) {
@@ -62,6 +66,7 @@ class ImageSearch : public ::testing::Test {
     return std::string(data, size - 4);
   }
   host::Platform platform_;
+  host::RuntimeServices runtime_{platform_.clock()};
   host::UefiDecompress decompress_;
 };
 
@@ -262,13 +267,18 @@ TEST_F(ImageSearch, TheUpdateCapsuleIsFoundAmongTheCapsuleHobs) {
     const Bytes *capsule;
     bool found;
     size_t skipped;
+    bool override = false;  // FwUpdCapGuid names the foreign outer GUID
   } cases[] = {
       {"a capsule in the default outer GUID", &outer, true, 32},
       {"a bare update capsule", &inner, true, 0},
       {"another outer GUID", &foreign, false, 0},
       {"an outer header size past the capsule", &lyingHeader, false, 0},
+      {"another outer GUID that FwUpdCapGuid names", &foreign, true, 32, true},
+      {"the default outer GUID when FwUpdCapGuid names another", &outer, false, 0, true},
   };
   for (const Case &c : cases) {
+    if (c.override)
+      runtime_.Variables().SetRaw(u"FwUpdCapGuid", FW_UPD_CAP_GUID_VENDOR, 3, Bytes(reinterpret_cast<const uint8_t *>(&kOther), reinterpret_cast<const uint8_t *>(&kOther) + 16));
     HobList hobs;
     hobs.Add(EFI_HOB_TYPE_HANDOFF, std::vector<uint64_t>(6, 0));
     hobs.Add(EFI_HOB_TYPE_UEFI_CAPSULE, {reinterpret_cast<uint64_t>(c.capsule->data()), c.capsule->size()});

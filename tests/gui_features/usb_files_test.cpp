@@ -110,6 +110,31 @@ TEST_F(UsbFiles, NoVolumeIsUnsupportedAndALongLabelLeavesThePlainName) {
   EXPECT_EQ(Text(gVolumeList.sizedNames[1]), u"fs1:\\");
 }
 
+// Device paths with a node shorter than a node header end the walk there.
+TEST_F(UsbFiles, AShortDevicePathNodeEndsTheWalk) {
+  std::vector<std::vector<uint8_t>> paths = {
+      {0x01, 0x01, 0x00, 0x00, 0x7F, 0xFF, 0x04, 0x00},                          // a first node of length 0
+      {0x03, 0x05, 0x06, 0x00, 0x00, 0x01, 0x04, 0x01, 0x02, 0x00, 0x7F, 0xFF},  // a USB node, then one of length 2
+      {0x03, 0x05, 0x06, 0x00, 0x00, 0x01, 0x04, 0x02, 0x08, 0x00, 0, 0, 0, 0, 0x7F, 0xFF, 0x04, 0x00},  // USB, then CD-ROM
+  };
+  for (size_t i = 0; i < paths.size(); ++i) {
+    AddBareVolume("v" + std::to_string(i), u"V");
+    EFI_HANDLE h = nullptr;
+    UINTN count = 0;
+    EFI_HANDLE *all = nullptr;
+    ASSERT_EQ(platform_.BootServices()->LocateHandleBuffer(ByProtocol, &EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID, nullptr, &count, &all), EFI_SUCCESS);
+    h = all[count - 1];
+    platform_.BootServices()->FreePool(all);
+    ASSERT_EQ(platform_.BootServices()->InstallProtocolInterface(&h, &EFI_DEVICE_PATH_PROTOCOL_GUID, EFI_NATIVE_INTERFACE, paths[i].data()),
+              EFI_SUCCESS);
+  }
+  ASSERT_EQ(ListVolumes(), EFI_SUCCESS);
+  ASSERT_EQ(gVolumeList.count, 3u);
+  EXPECT_EQ(gVolumeList.isUsb[0], 0);
+  EXPECT_EQ(gVolumeList.isUsb[1], 1);
+  EXPECT_EQ(gVolumeList.isUsb[2], 0);
+}
+
 TEST_F(UsbFiles, VolumeNumbersOfPaths) {
   struct Case {
     const char16_t *path;
