@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     SupportLibraryInit(p->FirmwareImage(), p->SystemTable());
     return p;
   }();
+  if (size == 0) return 0;  // no buffer at all: a caller's fault, not an image
   uint64_t mark = platform->pool().Mark();
   std::vector<uint8_t> file(data, data + size);
   const VOID *payload = nullptr;
