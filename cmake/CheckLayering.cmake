@@ -60,7 +60,7 @@ set(circle_layers support
   engine engine/store engine/forms engine/browser engine/session
   post post/screen post/services post/boot
   gfx/port gfx gui/framework gui/pages netupdate driver)
-set(circles_not_enforced support engine/forms post/boot gfx gui/framework gui/pages)
+set(circles_not_enforced support engine/forms post/boot gfx gui/framework)
 
 set(bad "")
 foreach(dir ${driver_dirs})

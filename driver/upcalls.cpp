@@ -17,10 +17,10 @@
 #include "post/services/post_keys.h"
 #include "post/screen/post_screen.h"
 #include "post/boot/special_controls.h"
-#include "gui/pages/advanced_mode.h"
-#include "gui/pages/engine_rows.h"
+#include "gui/pages/modes/advanced_mode.h"
+#include "gui/pages/engine/engine_rows.h"
 #include "gui/pages/front_end_main.h"
-#include "gui/pages/hotkeys.h"
+#include "gui/pages/features/hotkeys.h"
 
 namespace {
 
@@ -87,6 +87,10 @@ constinit const ENGINE_POST_UPCALLS DriverPostUpcalls = {
     .SaveLoadOptionOrder = SaveLoadOptionOrder,
     .SaveLegacyDevOrder = SaveLegacyDevOrder,
     .ArrangeDefaultLegacyDevOrder = ArrangeDefaultLegacyDevOrder,
+    .OrderLegacyGroupsByBootOrder = OrderLegacyGroupsByBootOrder,
+    .ShownLegacyGroupNumber = ShownLegacyGroupNumber,
+    .ReselectLegacyGroup = ReselectLegacyGroup,
+    .AdjacentLegacyDevice = GetAdjacentLegacyDevice,
     .SuspendPostKeys = SuspendPostKeys,
     .ResumePostKeys = ResumePostKeys,
     .RefindShownLegacyGroup = RefindShownLegacyGroup,

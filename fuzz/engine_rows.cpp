@@ -4,8 +4,8 @@
 // list, each entry with its own copy of the control's opcodes.
 #include "engine/forms/page_tables.h"
 #include "gui/framework/bound_value.h"
-#include "gui/pages/engine_rows.h"
-#include "gui/pages/item_values.h"
+#include "gui/pages/engine/engine_rows.h"
+#include "gui/pages/engine/item_values.h"
 #include "model_walk.h"
 
 namespace {

@@ -70,9 +70,9 @@ class EventsTest : public PagesTest {
       root.FirstChild = form;
       form->Parent = &root;
     }
-    ReturnPage = &root;
+    Session.ReturnPage = &root;
     WidgetNode *row = BuildControlRow(form, Question(id));
-    CurrentAdvancedPage = form;
+    AdvancedMode.CurrentAdvancedPage = form;
     return row;
   }
   WidgetNode root{};

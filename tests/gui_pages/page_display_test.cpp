@@ -8,7 +8,7 @@
 #include "gui/framework/controls/control_types.h"
 #include "gui/framework/pointer_dispatcher.h"
 #include "gui/pages/front_end_main.h"
-#include "gui/pages/item_events.h"
+#include "gui/pages/engine/item_events.h"
 #include "gui/pages/page_display.h"
 #include "tests/gui_framework/framework_fixture.h"
 
