@@ -10,3 +10,11 @@ const UINT8 SecureBootReferenceDigests[2][32] = {
     {0x5d, 0x21, 0x9e, 0x70, 0xc4, 0x0a, 0xb3, 0x66, 0x1f, 0xe8, 0x37, 0x52, 0x8c, 0xd9, 0x04, 0x7b,
      0xa1, 0x6f, 0x28, 0xe5, 0x93, 0x0d, 0x4c, 0xb7, 0x72, 0x19, 0xfa, 0x3e, 0x85, 0x60, 0xcb, 0x2d},
 };
+
+// The update keys the board trusts: the SHA-256 of each key's public
+// modulus. The simulated board trusts the key its build made.
+#include "gui/pages/features/image_auth.h"
+#include "update_key_digest.h"
+
+const UINT8 TrustedUpdateKeyDigests[][32] = {BOARD_UPDATE_KEY_DIGEST};
+const UINTN TrustedUpdateKeyCount = sizeof(TrustedUpdateKeyDigests) / sizeof(TrustedUpdateKeyDigests[0]);

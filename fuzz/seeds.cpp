@@ -16,6 +16,8 @@
 #include "tools/ovmfcheck/ovmf_vars.h"
 #include "platform/boot/device_path_builder.h"
 #include "platform/runtime/nvram_file.h"
+#include "gui/pages/features/image_search.h"
+#include "tools/capsule/capsule_image.h"
 #include "tools/hiipack/hiipack.h"
 #include "tools/ifrbuilder/ifrbuilder.h"
 
@@ -354,6 +356,19 @@ void FrontPageOrders() {
   Seed("front_page_order", JoinParts({U16s({5, 5, 12}), U16s({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}), U16s({10, 9, 8, 7, 6, 5, 4, 3, 2, 1})}));
 }
 
+// Board images as the capsule maker makes them: plain, with the flash driver
+// in an LZMA section, in a volume image, inside the update capsule's header;
+// signed with the build's board key for the authentication.
+void FirmwareImages() {
+  capsule::Bytes plain = capsule::BoardImage({});
+  capsule::Bytes lzma = capsule::BoardImage({.lzma = true});
+  capsule::Bytes nested = capsule::Volume({capsule::File({0x1, 0x2, 0x3, {4, 5, 6, 7, 8, 9, 10, 11}}, FFS_TYPE_FIRMWARE_VOLUME_IMAGE,
+                                                         capsule::Section(SECTION_FIRMWARE_VOLUME_IMAGE, plain))});
+  for (const capsule::Bytes &image : {plain, lzma, nested, capsule::WrapInCapsule(plain)}) Seed("image_search", image);
+  Seed("image_auth", capsule::Sign(capsule::WrapInCapsule(plain), FW_UPDATE_KEY));
+  Seed("image_auth", capsule::Sign(lzma, FW_UPDATE_KEY));
+}
+
 int main(int argc, char **argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: fuzz_seeds DIR\n");
@@ -375,6 +390,7 @@ int main(int argc, char **argv) {
   OptionMarkups();
   EventLogs();
   FrontPageOrders();
+  FirmwareImages();
   for (const auto &[target, seeds] : gSeeds) {
     std::filesystem::path dir = std::filesystem::path(argv[1]) / target;
     std::filesystem::create_directories(dir);

@@ -27,3 +27,25 @@ constexpr UINTN SIGNATURE_LIST_HEADER_SIZE_OFFSET = 20;
 constexpr UINTN SIGNATURE_LIST_SIGNATURE_SIZE_OFFSET = 24;
 constexpr UINTN SIGNATURE_LIST_HEADER_BYTES = 28;
 constexpr UINTN SIGNATURE_OWNER_BYTES = 16;
+
+// Firmware-image authentication: an EFI_FIRMWARE_IMAGE_AUTHENTICATION (the
+// 64-bit MonotonicCount, then a WIN_CERTIFICATE_UEFI_GUID) ahead of the image.
+// With the certificate type EFI_CERT_TYPE_RSA2048_SHA256_GUID the certificate
+// data is an EFI_CERT_BLOCK_RSA_2048_SHA256: the hash type, the 2048-bit
+// public modulus and the PKCS#1 v1.5 signature of SHA-256(image followed by
+// MonotonicCount), both big-endian. Offsets from the start of the record.
+constexpr EFI_GUID EFI_CERT_TYPE_RSA2048_SHA256_GUID = {0xa7717414, 0xc616, 0x4977, {0x94, 0x20, 0x84, 0x47, 0x12, 0xa7, 0x35, 0xbf}};
+constexpr UINT16 WIN_CERT_REVISION_2_0 = 0x0200;
+constexpr UINT16 WIN_CERT_TYPE_EFI_GUID = 0x0EF1;
+constexpr UINTN FW_AUTH_MONOTONIC_COUNT_OFFSET = 0;
+constexpr UINTN FW_AUTH_CERT_LENGTH_OFFSET = 8;     // WIN_CERTIFICATE.dwLength
+constexpr UINTN FW_AUTH_CERT_REVISION_OFFSET = 12;  // wRevision
+constexpr UINTN FW_AUTH_CERT_TYPE_OFFSET = 14;      // wCertificateType
+constexpr UINTN FW_AUTH_CERT_GUID_OFFSET = 16;      // CertType
+constexpr UINTN FW_AUTH_HASH_TYPE_OFFSET = 32;
+constexpr UINTN FW_AUTH_PUBLIC_KEY_OFFSET = 48;
+constexpr UINTN FW_AUTH_SIGNATURE_OFFSET = 304;
+constexpr UINTN FW_AUTH_RSA2048_BYTES = 256;
+// dwLength of an RSA2048/SHA256 certificate: its header, CertType and block.
+constexpr UINT32 FW_AUTH_RSA2048_SHA256_CERT_LENGTH = 8 + 16 + 16 + 2 * 256;
+constexpr UINTN FW_AUTH_HEADER_BYTES = 8 + FW_AUTH_RSA2048_SHA256_CERT_LENGTH;

@@ -305,9 +305,22 @@ EFI_STATUS EFIAPI FolderFileSystem::GetInfo(EFI_FILE_PROTOCOL *This, const EFI_G
   return EFI_UNSUPPORTED;
 }
 
-EFI_STATUS EFIAPI FolderFileSystem::SetInfo(EFI_FILE_PROTOCOL *This, const EFI_GUID *, UINTN, const VOID *) {
+// Of the file information only the size of a file opened for writing can be
+// changed (the file is cut or grown with zeros); the rest is not kept.
+EFI_STATUS EFIAPI FolderFileSystem::SetInfo(EFI_FILE_PROTOCOL *This, const EFI_GUID *InformationType, UINTN BufferSize, const VOID *Buffer) {
   File &f = Of(This);
-  return f.owner->read_only_ ? EFI_WRITE_PROTECTED : EFI_UNSUPPORTED;
+  if (f.owner->read_only_) return EFI_WRITE_PROTECTED;
+  if (InformationType == nullptr || std::memcmp(InformationType, &EFI_FILE_INFO_ID, sizeof(EFI_GUID)) != 0) return EFI_UNSUPPORTED;
+  if (Buffer == nullptr || BufferSize < offsetof(EFI_FILE_INFO, FileName)) return EFI_BAD_BUFFER_SIZE;
+  std::error_code ec;
+  if (fs::is_directory(f.path, ec)) return EFI_UNSUPPORTED;
+  if (!f.writable) return EFI_ACCESS_DENIED;
+  EFI_FILE_INFO info;
+  std::memcpy(&info, Buffer, offsetof(EFI_FILE_INFO, FileName));
+  uint64_t size = static_cast<uint64_t>(fs::file_size(f.path, ec));
+  if (ec) return EFI_DEVICE_ERROR;
+  if (info.FileSize != size) fs::resize_file(f.path, info.FileSize, ec);
+  return ec ? EFI_DEVICE_ERROR : EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI FolderFileSystem::Flush(EFI_FILE_PROTOCOL *This) {
