@@ -6,6 +6,7 @@
 
 #include "gui/pages/features/image_search.h"
 #include "support/base_lib.h"
+#include "support/pool.h"
 #include "support/debug_trace.h"
 #include "uefi/image_authentication.h"
 
