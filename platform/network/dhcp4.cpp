@@ -16,7 +16,8 @@ namespace host {
 namespace {
 
 constexpr uint8_t kDiscover = 1, kOffer = 2, kRequest = 3, kAck = 5, kNak = 6;
-const std::vector<uint32_t> kDefaultTimeouts = {4, 8, 16, 32};
+// Seconds between tries when the driver gives none (about a minute in all).
+const std::vector<uint32_t> kDefaultTimeouts = {1, 2, 4, 8, 16, 32};
 
 uint16_t Checksum(const uint8_t *data, size_t length) {
   uint32_t sum = 0;

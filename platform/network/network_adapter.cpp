@@ -126,6 +126,11 @@ EFI_STATUS NetworkAdapter::CreateChild(Service service, EFI_HANDLE *child) {
   }
   EFI_STATUS s = bs_->InstallProtocolInterface(child, &made->Guid(), EFI_NATIVE_INTERFACE, made->Interface());
   if (EFI_ERROR(s)) return s;
+  if (open_as_ != nullptr) {
+    VOID *iface = nullptr;
+    if (!EFI_ERROR(bs_->OpenProtocol(*child, &made->Guid(), &iface, open_as_, *child, EFI_OPEN_PROTOCOL_BY_DRIVER)))
+      opened_as_[*child] = open_as_;
+  }
   children_[*child] = std::move(made);
   return EFI_SUCCESS;
 }
@@ -138,6 +143,12 @@ EFI_STATUS NetworkAdapter::DestroyChild(Service service, EFI_HANDLE child) {
                  (service == Service::Dhcp4 && GuidEquals(guid, EFI_DHCP4_PROTOCOL_GUID)) ||
                  (service == Service::Udp4 && GuidEquals(guid, EFI_UDP4_PROTOCOL_GUID));
   if (!matches) return EFI_UNSUPPORTED;
+  auto hook = opened_as_.find(child);
+  if (hook != opened_as_.end()) {
+    // The hook's open, unless its agent closed it already.
+    bs_->CloseProtocol(child, &guid, hook->second, child);
+    opened_as_.erase(hook);
+  }
   // Refused while a driver holds the child's protocol open.
   EFI_STATUS s = bs_->UninstallProtocolInterface(child, &guid, it->second->Interface());
   if (EFI_ERROR(s)) return s;

@@ -108,6 +108,10 @@ class NetworkAdapter {
   // Fault hook: the next DHCP exchange completes without a lease (as after a
   // refusal by the server), leaving the state Init.
   void FailNextDhcpExchange() { dhcp_.fail_next = true; }
+  // Fault hook: each new child's protocol is opened by driver by `agent`
+  // (with the child as controller) before the caller gets it, as when another
+  // driver, or the caller itself, holds it already. Null ends it.
+  void OpenNewChildrenAs(EFI_HANDLE agent) { open_as_ = agent; }
   // The kernel's view: the addresses the interface was given.
   std::vector<std::string> InterfaceAddresses() const;
 
@@ -183,6 +187,8 @@ class NetworkAdapter {
   } config2_{};
   EFI_IP4_CONFIG2_POLICY policy_ = Ip4Config2PolicyStatic;
   std::map<EFI_HANDLE, std::unique_ptr<ServiceChild>> children_;
+  EFI_HANDLE open_as_ = nullptr;
+  std::map<EFI_HANDLE, EFI_HANDLE> opened_as_;  // child -> the hook's agent
   std::shared_ptr<NetworkAdapter *> self_;  // the clock listener's way back; null once gone
   size_t outstanding_rx_ = 0;
   bool pumping_ = false;
