@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   EFI_IPv4_ADDRESS address = {{0xEE, 0xEE, 0xEE, 0xEE}};
   DNS_REPLY_RESULT result = DnsCheckReply(reply, size, query, length, &address);
   if (result == DnsReplyAddress) {
-    if (size < length + 16) Fail("an address from a reply too short to hold one");
+    // The shortest answer: a root name, type, class, TTL, length and 4 bytes.
+    if (size < length + 15) Fail("an address from a reply too short to hold one");
     bool found = false;
     for (size_t i = length; i + 4 <= size && !found; ++i) found = std::memcmp(reply + i, address.Addr, 4) == 0;
     if (!found) Fail("an address that is not in the reply");
