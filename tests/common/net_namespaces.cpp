@@ -1,6 +1,7 @@
 #include "tests/common/net_namespaces.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -85,9 +87,21 @@ NetNamespaces::NetNamespaces() {
   client_if_ = tag + "a";
   peer_if_ = tag + "b";
   files_ = "/tmp/" + tag;
-  // Leftovers of an earlier process with this pid go first.
-  Run({"ip", "netns", "del", client_ns_});
-  Run({"ip", "netns", "del", peer_ns_});
+  // Leftovers of test processes that ended without cleaning up (a crash)
+  // go first: namespaces of this naming whose process is gone, or had this pid.
+  if (DIR *dir = opendir("/run/netns")) {
+    std::vector<std::string> stale;
+    while (dirent *e = readdir(dir)) {
+      std::string name = e->d_name;
+      if (name.size() < 5 || name.rfind("fwn", 0) != 0 || (name.back() != 'c' && name.back() != 'p')) continue;
+      std::string digits = name.substr(3, name.size() - 4);
+      if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+      pid_t owner = static_cast<pid_t>(std::stol(digits));
+      if (owner == getpid() || (kill(owner, 0) != 0 && errno == ESRCH)) stale.push_back(name);
+    }
+    closedir(dir);
+    for (const std::string &name : stale) Run({"ip", "netns", "del", name});
+  }
   made_ = true;
   if (Run({"ip", "netns", "add", client_ns_}) != 0 || Run({"ip", "netns", "add", peer_ns_}) != 0 ||
       Run({"ip", "link", "add", client_if_, "netns", client_ns_, "type", "veth", "peer", "name", peer_if_, "netns", peer_ns_}) != 0 ||
@@ -127,6 +141,8 @@ NetNamespaces::~NetNamespaces() {
     Run({"ip", "netns", "del", peer_ns_});
     unlink((files_ + ".leases").c_str());
     unlink((files_ + ".pid").c_str());
+    unlink((files_ + ".log").c_str());
+    unlink((files_ + ".out").c_str());
   }
 }
 
