@@ -39,19 +39,6 @@ bool WaitReadable(int fd, int wait_ms) {
 
 namespace {
 
-in_addr ToInAddr(const EFI_IPv4_ADDRESS &a) {
-  in_addr r{};
-  std::memcpy(&r.s_addr, a.Addr, 4);
-  return r;
-}
-
-sockaddr_in ToSockaddr(const EFI_IPv4_ADDRESS &a) {
-  sockaddr_in s{};
-  s.sin_family = AF_INET;
-  s.sin_addr = ToInAddr(a);
-  return s;
-}
-
 EFI_STATUS EFIAPI Config2SetDataEfi(EFI_IP4_CONFIG2_PROTOCOL *self, EFI_IP4_CONFIG2_DATA_TYPE type, UINTN size, VOID *data);
 EFI_STATUS EFIAPI Config2GetDataEfi(EFI_IP4_CONFIG2_PROTOCOL *self, EFI_IP4_CONFIG2_DATA_TYPE type, UINTN *size, VOID *data);
 EFI_STATUS EFIAPI Config2NotifyEfi(EFI_IP4_CONFIG2_PROTOCOL *self, EFI_IP4_CONFIG2_DATA_TYPE type, EFI_EVENT event) {
@@ -70,7 +57,7 @@ NetworkAdapter::NetworkAdapter(const std::string &ifname, EFI_BOOT_SERVICES *bs,
   if (!s.valid() || ioctl(s.fd(), SIOCGIFHWADDR, &req) != 0)
     throw std::runtime_error("cannot read the MAC address of " + ifname);
   std::memcpy(mac_.data(), req.ifr_hwaddr.sa_data, 6);
-  for (Binding *b : {&mnp_sb_, &dhcp_sb_, &udp_sb_}) {
+  for (Binding *b : {&mnp_sb_, &dhcp_sb_, &udp_sb_, &tcp_sb_}) {
     b->proto.CreateChild = SbCreateChild;
     b->proto.DestroyChild = SbDestroyChild;
     b->owner = this;
@@ -78,6 +65,7 @@ NetworkAdapter::NetworkAdapter(const std::string &ifname, EFI_BOOT_SERVICES *bs,
   mnp_sb_.service = Service::Mnp;
   dhcp_sb_.service = Service::Dhcp4;
   udp_sb_.service = Service::Udp4;
+  tcp_sb_.service = Service::Tcp4;
   config2_.proto.SetData = Config2SetDataEfi;
   config2_.proto.GetData = Config2GetDataEfi;
   config2_.proto.RegisterDataNotify = Config2NotifyEfi;
@@ -100,7 +88,8 @@ NetworkAdapter::~NetworkAdapter() {
 EFI_STATUS NetworkAdapter::Install(EFI_HANDLE *handle) {
   EFI_STATUS s = bs_->InstallMultipleProtocolInterfaces(
       handle, &EFI_MANAGED_NETWORK_SERVICE_BINDING_PROTOCOL_GUID, &mnp_sb_.proto, &EFI_DHCP4_SERVICE_BINDING_PROTOCOL_GUID,
-      &dhcp_sb_.proto, &EFI_UDP4_SERVICE_BINDING_PROTOCOL_GUID, &udp_sb_.proto, &EFI_IP4_CONFIG2_PROTOCOL_GUID,
+      &dhcp_sb_.proto, &EFI_UDP4_SERVICE_BINDING_PROTOCOL_GUID, &udp_sb_.proto, &EFI_TCP4_SERVICE_BINDING_PROTOCOL_GUID,
+      &tcp_sb_.proto, &EFI_IP4_CONFIG2_PROTOCOL_GUID,
       &config2_.proto, nullptr);
   if (!EFI_ERROR(s)) handle_ = *handle;
   return s;
@@ -123,6 +112,7 @@ EFI_STATUS NetworkAdapter::CreateChild(Service service, EFI_HANDLE *child) {
     case Service::Mnp: made = std::make_unique<MnpChild>(*this); break;
     case Service::Dhcp4: made = std::make_unique<Dhcp4Child>(*this); break;
     case Service::Udp4: made = std::make_unique<Udp4Child>(*this); break;
+    case Service::Tcp4: made = std::make_unique<Tcp4Child>(*this); break;
   }
   EFI_STATUS s = bs_->InstallProtocolInterface(child, &made->Guid(), EFI_NATIVE_INTERFACE, made->Interface());
   if (EFI_ERROR(s)) return s;
@@ -141,7 +131,8 @@ EFI_STATUS NetworkAdapter::DestroyChild(Service service, EFI_HANDLE child) {
   const EFI_GUID &guid = it->second->Guid();
   bool matches = (service == Service::Mnp && GuidEquals(guid, EFI_MANAGED_NETWORK_PROTOCOL_GUID)) ||
                  (service == Service::Dhcp4 && GuidEquals(guid, EFI_DHCP4_PROTOCOL_GUID)) ||
-                 (service == Service::Udp4 && GuidEquals(guid, EFI_UDP4_PROTOCOL_GUID));
+                 (service == Service::Udp4 && GuidEquals(guid, EFI_UDP4_PROTOCOL_GUID)) ||
+                 (service == Service::Tcp4 && GuidEquals(guid, EFI_TCP4_PROTOCOL_GUID));
   if (!matches) return EFI_UNSUPPORTED;
   auto hook = opened_as_.find(child);
   if (hook != opened_as_.end()) {
@@ -228,8 +219,7 @@ std::vector<std::string> NetworkAdapter::InterfaceAddresses() const {
 
 EFI_STATUS NetworkAdapter::EnsureAddress(const EFI_IPv4_ADDRESS &address, const EFI_IPv4_ADDRESS &mask) {
   char text[INET_ADDRSTRLEN] = {};
-  in_addr a = ToInAddr(address);
-  inet_ntop(AF_INET, &a, text, sizeof(text));
+  inet_ntop(AF_INET, address.Addr, text, sizeof(text));
   for (const std::string &have : InterfaceAddresses())
     if (have == text) return EFI_SUCCESS;
   Socket s(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));

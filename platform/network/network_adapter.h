@@ -28,6 +28,7 @@
 #include "uefi/protocols/dhcp4.h"
 #include "uefi/protocols/ip4_config2.h"
 #include "uefi/protocols/managed_network.h"
+#include "uefi/protocols/tcp4.h"
 #include "uefi/protocols/udp4.h"
 
 namespace host {
@@ -132,7 +133,7 @@ class NetworkAdapter {
   void FillSnpMode(EFI_SIMPLE_NETWORK_MODE *mode) const;
 
   // The service bindings' members.
-  enum class Service { Mnp, Dhcp4, Udp4 };
+  enum class Service { Mnp, Dhcp4, Udp4, Tcp4 };
   EFI_STATUS CreateChild(Service service, EFI_HANDLE *child);
   EFI_STATUS DestroyChild(Service service, EFI_HANDLE child);
 
@@ -180,7 +181,7 @@ class NetworkAdapter {
   int ifindex_ = 0;
   std::array<uint8_t, 6> mac_{};
   EFI_HANDLE handle_ = nullptr;
-  Binding mnp_sb_{}, dhcp_sb_{}, udp_sb_{};
+  Binding mnp_sb_{}, dhcp_sb_{}, udp_sb_{}, tcp_sb_{};
   struct Config2 {
     EFI_IP4_CONFIG2_PROTOCOL proto;
     NetworkAdapter *owner;

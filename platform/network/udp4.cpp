@@ -13,23 +13,6 @@ namespace host {
 
 namespace {
 
-bool IsZero(const EFI_IPv4_ADDRESS &a) { return (a.Addr[0] | a.Addr[1] | a.Addr[2] | a.Addr[3]) == 0; }
-bool Same(const EFI_IPv4_ADDRESS &a, const EFI_IPv4_ADDRESS &b) { return std::memcmp(a.Addr, b.Addr, 4) == 0; }
-
-sockaddr_in ToSockaddr(const EFI_IPv4_ADDRESS &a, UINT16 port) {
-  sockaddr_in s{};
-  s.sin_family = AF_INET;
-  std::memcpy(&s.sin_addr.s_addr, a.Addr, 4);
-  s.sin_port = htons(port);
-  return s;
-}
-
-EFI_IPv4_ADDRESS FromSockaddr(const sockaddr_in &s) {
-  EFI_IPv4_ADDRESS a;
-  std::memcpy(a.Addr, &s.sin_addr.s_addr, 4);
-  return a;
-}
-
 EFI_STATUS EFIAPI GetModeDataEfi(EFI_UDP4_PROTOCOL *self, EFI_UDP4_CONFIG_DATA *c, EFI_IP4_MODE_DATA *i,
                                  EFI_MANAGED_NETWORK_CONFIG_DATA *m, EFI_SIMPLE_NETWORK_MODE *s) {
   if (self == nullptr) return EFI_INVALID_PARAMETER;
@@ -86,9 +69,7 @@ void Udp4Child::AbortAll() {
 
 void Udp4Child::Reset() {
   AbortAll();
-  for (const Route &r : routes_)
-    if (r.added) adapter_.DeleteRoute(r.subnet, r.mask, r.gateway);
-  routes_.clear();
+  routes_.Clear(adapter_);
   socket_.Reset();
   configured_ = false;
 }
@@ -122,7 +103,7 @@ EFI_STATUS Udp4Child::Configure(const EFI_UDP4_CONFIG_DATA *config) {
   if (configured_) return EFI_ALREADY_STARTED;
   EFI_UDP4_CONFIG_DATA c = *config;
   if (!c.UseDefaultAddress) {
-    if (IsZero(c.StationAddress)) return EFI_INVALID_PARAMETER;
+    if (IsZeroAddress(c.StationAddress)) return EFI_INVALID_PARAMETER;
     EFI_STATUS s = adapter_.EnsureAddress(c.StationAddress, c.SubnetMask);
     if (EFI_ERROR(s)) return s;
   }
@@ -140,7 +121,7 @@ EFI_STATUS Udp4Child::Configure(const EFI_UDP4_CONFIG_DATA *config) {
   sockaddr_in local = ToSockaddr(c.UseDefaultAddress ? any : c.StationAddress, c.StationPort);
   if (bind(sock.fd(), reinterpret_cast<sockaddr *>(&local), sizeof(local)) != 0)
     return errno == EADDRINUSE ? EFI_ACCESS_DENIED : EFI_INVALID_PARAMETER;
-  if (!IsZero(c.RemoteAddress) && c.RemotePort != 0 && !c.AcceptPromiscuous) {
+  if (!IsZeroAddress(c.RemoteAddress) && c.RemotePort != 0 && !c.AcceptPromiscuous) {
     sockaddr_in remote = ToSockaddr(c.RemoteAddress, c.RemotePort);
     if (connect(sock.fd(), reinterpret_cast<sockaddr *>(&remote), sizeof(remote)) != 0) return EFI_NO_MAPPING;
   }
@@ -157,20 +138,31 @@ EFI_STATUS Udp4Child::Configure(const EFI_UDP4_CONFIG_DATA *config) {
 EFI_STATUS Udp4Child::Routes(bool remove, EFI_IPv4_ADDRESS *subnet, EFI_IPv4_ADDRESS *mask, EFI_IPv4_ADDRESS *gateway) {
   if (subnet == nullptr || mask == nullptr || gateway == nullptr) return EFI_INVALID_PARAMETER;
   if (!configured_) return EFI_NOT_STARTED;
+  return routes_.Change(adapter_, remove, *subnet, *mask, *gateway);
+}
+
+EFI_STATUS InstanceRoutes::Change(NetworkAdapter &adapter, bool remove, const EFI_IPv4_ADDRESS &subnet,
+                                  const EFI_IPv4_ADDRESS &mask, const EFI_IPv4_ADDRESS &gateway) {
   for (size_t i = 0; i < routes_.size(); ++i) {
     Route &r = routes_[i];
-    if (!Same(r.subnet, *subnet) || !Same(r.mask, *mask) || !Same(r.gateway, *gateway)) continue;
+    if (!Same(r.subnet, subnet) || !Same(r.mask, mask) || !Same(r.gateway, gateway)) continue;
     if (!remove) return EFI_ACCESS_DENIED;  // already in this instance's table
-    EFI_STATUS s = r.added ? adapter_.DeleteRoute(r.subnet, r.mask, r.gateway) : EFI_SUCCESS;
+    EFI_STATUS s = r.added ? adapter.DeleteRoute(r.subnet, r.mask, r.gateway) : EFI_SUCCESS;
     routes_.erase(routes_.begin() + static_cast<long>(i));
     return s;
   }
   if (remove) return EFI_NOT_FOUND;
   bool existed = false;
-  EFI_STATUS s = adapter_.AddRoute(*subnet, *mask, *gateway, &existed);
+  EFI_STATUS s = adapter.AddRoute(subnet, mask, gateway, &existed);
   if (EFI_ERROR(s)) return s;
-  routes_.push_back({*subnet, *mask, *gateway, !existed});
+  routes_.push_back({subnet, mask, gateway, !existed});
   return EFI_SUCCESS;
+}
+
+void InstanceRoutes::Clear(NetworkAdapter &adapter) {
+  for (const Route &r : routes_)
+    if (r.added) adapter.DeleteRoute(r.subnet, r.mask, r.gateway);
+  routes_.clear();
 }
 
 EFI_STATUS Udp4Child::Transmit(EFI_UDP4_COMPLETION_TOKEN *token) {
@@ -190,10 +182,10 @@ EFI_STATUS Udp4Child::Transmit(EFI_UDP4_COMPLETION_TOKEN *token) {
   EFI_IPv4_ADDRESS to = config_.RemoteAddress;
   UINT16 port = config_.RemotePort;
   if (tx->UdpSessionData != nullptr) {
-    if (!IsZero(tx->UdpSessionData->DestinationAddress)) to = tx->UdpSessionData->DestinationAddress;
+    if (!IsZeroAddress(tx->UdpSessionData->DestinationAddress)) to = tx->UdpSessionData->DestinationAddress;
     if (tx->UdpSessionData->DestinationPort != 0) port = tx->UdpSessionData->DestinationPort;
   }
-  if (IsZero(to) || port == 0) return EFI_INVALID_PARAMETER;
+  if (IsZeroAddress(to) || port == 0) return EFI_INVALID_PARAMETER;
   sockaddr_in dest = ToSockaddr(to, port);
   ssize_t sent = sendto(socket_.fd(), data.data(), data.size(), 0, reinterpret_cast<sockaddr *>(&dest), sizeof(dest));
   // A connected socket refuses another destination.

@@ -158,9 +158,22 @@ bool NetNamespaces::AddPeerAddress(const std::string &cidr) {
 }
 
 int NetNamespaces::PeerUdpSocket(const std::string &address, uint16_t port) {
+  return PeerSocket(SOCK_DGRAM, address, port);
+}
+
+int NetNamespaces::PeerTcpListener(const std::string &address, uint16_t port) {
+  int s = PeerSocket(SOCK_STREAM, address, port);
+  if (s >= 0 && listen(s, 4) != 0) {
+    close(s);
+    s = -1;
+  }
+  return s;
+}
+
+int NetNamespaces::PeerSocket(int type, const std::string &address, uint16_t port) {
   if (!Ready()) return -1;
   return InNamespace(peer_ns_, original_ns_, [&] {
-    int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    int s = socket(AF_INET, type | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);

@@ -43,9 +43,12 @@ class NetNamespaces {
   bool AddPeerAddress(const std::string &cidr);
   // A UDP socket bound to address:port inside the peer namespace; -1 on failure.
   int PeerUdpSocket(const std::string &address, uint16_t port);
+  // A listening TCP socket at address:port inside the peer namespace; -1 on failure.
+  int PeerTcpListener(const std::string &address, uint16_t port);
 
  private:
   int Run(const std::vector<std::string> &argv);
+  int PeerSocket(int type, const std::string &address, uint16_t port);
   std::string skip_reason_;
   std::string client_ns_, peer_ns_, client_if_, peer_if_, files_;
   int original_ns_ = -1;

@@ -97,8 +97,7 @@ TEST_F(ClientsTest, EveryMemberAnswersAsItsClientIsBuilt) {
   EXPECT_EQ(received, 0u);
   EXPECT_EQ(http->Reserved, nullptr);
 
-  // The device-handle members find the adapter by its service bindings;
-  // TCP4 is not offered by this adapter, so the HTTP client finds none.
+  // The device-handle members find the adapter by its service bindings.
   struct Lookup {
     const char *member;
     EFI_STATUS (*call)(UINTN *, EFI_HANDLE **);
@@ -108,8 +107,7 @@ TEST_F(ClientsTest, EveryMemberAnswersAsItsClientIsBuilt) {
       {"Cable.DeviceHandle", [](UINTN *n, EFI_HANDLE **h) { return gZorvCable.DeviceHandle(&gZorvCable, n, h); }, EFI_SUCCESS, nullptr},
       {"Pppoe.DeviceHandle", [](UINTN *n, EFI_HANDLE **h) { return gZorvPppoe.DeviceHandle(&gZorvPppoe, n, h); }, EFI_SUCCESS, nullptr},
       {"Dns.DNSDeviceHandle", [](UINTN *n, EFI_HANDLE **h) { return gZorvDns.DNSDeviceHandle(&gZorvDns, n, h); }, EFI_SUCCESS, nullptr},
-      {"Http.DeviceHandle", [](UINTN *n, EFI_HANDLE **h) { return gZorvHttp.DeviceHandle(&gZorvHttp, n, h); }, EFI_NOT_FOUND,
-       "Locate Handle Buffer = EFI_NOT_FOUND\n"},
+      {"Http.DeviceHandle", [](UINTN *n, EFI_HANDLE **h) { return gZorvHttp.DeviceHandle(&gZorvHttp, n, h); }, EFI_SUCCESS, nullptr},
   };
   for (const Lookup &l : lookups) {
     SCOPED_TRACE(l.member);
@@ -124,6 +122,13 @@ TEST_F(ClientsTest, EveryMemberAnswersAsItsClientIsBuilt) {
       EXPECT_TRUE(Traced(l.trace));
     }
   }
+  // A service no adapter offers: the status as LocateHandleBuffer gave it,
+  // and the member's trace line.
+  static const EFI_GUID kNobody = {0x5, 0x6, 0x7, {1, 2, 3, 4, 5, 6, 7, 8}};
+  UINTN count = 9;
+  EFI_HANDLE *handles = nullptr;
+  EXPECT_EQ(NetLocateServiceHandles(kNobody, "Locate Handle Buffer = %r\n", &count, &handles), EFI_NOT_FOUND);
+  EXPECT_TRUE(Traced("Locate Handle Buffer = EFI_NOT_FOUND\n"));
 }
 
 }  // namespace

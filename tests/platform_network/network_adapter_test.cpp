@@ -3,7 +3,8 @@
 // members before configuration, completion tokens with their events,
 // cancellation, receive time-outs on the virtual clock, recycling of receive
 // data, a raw ARP exchange with the peer's kernel, datagrams to and from a
-// peer socket, and a DHCP lease from dnsmasq.
+// peer socket, a TCP connection to a peer listener, and a DHCP lease from
+// dnsmasq.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -313,6 +314,82 @@ TEST(HostRng, GivesRawRandomBytesAndFailsOnRequest) {
   rng.FailReads(EFI_DEVICE_ERROR);
   EXPECT_EQ(p->GetRNG(p, nullptr, 4, a), EFI_DEVICE_ERROR);
   EXPECT_EQ(p->GetRNG(p, nullptr, 4, a), EFI_SUCCESS);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AdapterTest, Tcp4ConnectsExchangesAndSeesThePeerClose) {
+  int listener = ns_.PeerTcpListener(testfw::NetNamespaces::kPeerAddress, 8080);
+  ASSERT_GE(listener, 0);
+  EFI_HANDLE child = nullptr;
+  auto *tcp = Child<EFI_TCP4_PROTOCOL>(EFI_TCP4_SERVICE_BINDING_PROTOCOL_GUID, EFI_TCP4_PROTOCOL_GUID, &child);
+  EFI_TCP4_CONFIG_DATA config{};
+  config.TimeToLive = 64;
+  config.AccessPoint.StationAddress = Ip("10.213.0.70");
+  config.AccessPoint.SubnetMask = Ip("255.255.255.0");
+  config.AccessPoint.RemoteAddress = Ip(testfw::NetNamespaces::kPeerAddress);
+  config.AccessPoint.RemotePort = 8080;
+  config.AccessPoint.ActiveFlag = TRUE;
+  EFI_TCP4_CONNECTION_STATE state = Tcp4StateListen;
+  EXPECT_EQ(tcp->GetModeData(tcp, &state, nullptr, nullptr, nullptr, nullptr), EFI_NOT_STARTED);
+  ASSERT_EQ(tcp->Configure(tcp, &config), EFI_SUCCESS);
+  int events = 0;
+  EFI_TCP4_CONNECTION_TOKEN connect{{CountingEvent(&events), EFI_NOT_READY}};
+  ASSERT_EQ(tcp->Connect(tcp, &connect), EFI_SUCCESS);
+  for (int i = 0; i < 50 && connect.CompletionToken.Status == EFI_NOT_READY; ++i) ASSERT_EQ(tcp->Poll(tcp), EFI_SUCCESS);
+  ASSERT_EQ(connect.CompletionToken.Status, EFI_SUCCESS);
+  ASSERT_EQ(tcp->GetModeData(tcp, &state, nullptr, nullptr, nullptr, nullptr), EFI_SUCCESS);
+  EXPECT_EQ(state, Tcp4StateEstablished);
+  int peer = accept(listener, nullptr, nullptr);
+  ASSERT_GE(peer, 0);
+
+  char request[] = "GET / HTTP/1.0\r\n\r\n";
+  EFI_TCP4_TRANSMIT_DATA tx{};
+  tx.DataLength = sizeof(request) - 1;
+  tx.FragmentCount = 1;
+  tx.FragmentTable[0] = {tx.DataLength, request};
+  EFI_TCP4_IO_TOKEN send_token{{CountingEvent(&events), EFI_NOT_READY}, {}};
+  send_token.Packet.TxData = &tx;
+  ASSERT_EQ(tcp->Transmit(tcp, &send_token), EFI_SUCCESS);
+  EXPECT_EQ(send_token.CompletionToken.Status, EFI_SUCCESS);
+  char got[64] = {};
+  ASSERT_EQ(recv(peer, got, tx.DataLength, MSG_WAITALL), static_cast<ssize_t>(tx.DataLength));
+  ASSERT_EQ(send(peer, "HTTP/1.0 200 OK\r\n", 17, 0), 17);
+  close(peer);
+
+  char buffer[64] = {};
+  EFI_TCP4_RECEIVE_DATA rx{};
+  rx.DataLength = sizeof(buffer);
+  rx.FragmentCount = 1;
+  rx.FragmentTable[0] = {sizeof(buffer), buffer};
+  EFI_TCP4_IO_TOKEN receive{{CountingEvent(&events), EFI_NOT_READY}, {}};
+  receive.Packet.RxData = &rx;
+  ASSERT_EQ(tcp->Receive(tcp, &receive), EFI_SUCCESS);
+  for (int i = 0; i < 50 && receive.CompletionToken.Status == EFI_NOT_READY; ++i) ASSERT_EQ(tcp->Poll(tcp), EFI_SUCCESS);
+  ASSERT_EQ(receive.CompletionToken.Status, EFI_SUCCESS);
+  EXPECT_EQ(std::string(buffer, rx.DataLength), "HTTP/1.0 200 OK\r\n");
+  // Then the peer's end of the stream.
+  receive.CompletionToken.Status = EFI_NOT_READY;
+  rx.FragmentTable[0].FragmentLength = sizeof(buffer);
+  ASSERT_EQ(tcp->Receive(tcp, &receive), EFI_SUCCESS);
+  for (int i = 0; i < 50 && receive.CompletionToken.Status == EFI_NOT_READY; ++i) ASSERT_EQ(tcp->Poll(tcp), EFI_SUCCESS);
+  EXPECT_EQ(receive.CompletionToken.Status, EFI_CONNECTION_FIN);
+  EFI_TCP4_CLOSE_TOKEN closing{{CountingEvent(&events), EFI_NOT_READY}, FALSE};
+  ASSERT_EQ(tcp->Close(tcp, &closing), EFI_SUCCESS);
+  EXPECT_EQ(closing.CompletionToken.Status, EFI_SUCCESS);
+  EXPECT_EQ(events, 5);
+  close(listener);
+
+  // Nobody listens on another port: the connection is refused.
+  ASSERT_EQ(tcp->Configure(tcp, nullptr), EFI_SUCCESS);
+  config.AccessPoint.RemotePort = 8081;
+  ASSERT_EQ(tcp->Configure(tcp, &config), EFI_SUCCESS);
+  connect.CompletionToken.Status = EFI_NOT_READY;
+  ASSERT_EQ(tcp->Connect(tcp, &connect), EFI_SUCCESS);
+  for (int i = 0; i < 50 && connect.CompletionToken.Status == EFI_NOT_READY; ++i) ASSERT_EQ(tcp->Poll(tcp), EFI_SUCCESS);
+  EXPECT_EQ(connect.CompletionToken.Status, EFI_CONNECTION_REFUSED);
 }
 
 }  // namespace

@@ -8,6 +8,11 @@
 constexpr EFI_GUID EFI_TCP4_SERVICE_BINDING_PROTOCOL_GUID = {0x00720665, 0x67eb, 0x4a99, {0xba, 0xf7, 0xd3, 0xc3, 0x3a, 0x1c, 0x7c, 0xc9}};
 constexpr EFI_GUID EFI_TCP4_PROTOCOL_GUID = {0x65530bc7, 0xa359, 0x410f, {0xb0, 0x10, 0x5a, 0xad, 0xc7, 0xec, 0x2b, 0x62}};
 
+// The completion statuses of a connection's end.
+constexpr EFI_STATUS EFI_CONNECTION_FIN = EncodeError(104);
+constexpr EFI_STATUS EFI_CONNECTION_RESET = EncodeError(105);
+constexpr EFI_STATUS EFI_CONNECTION_REFUSED = EncodeError(106);
+
 struct EFI_TCP4_ACCESS_POINT {
   BOOLEAN UseDefaultAddress;
   EFI_IPv4_ADDRESS StationAddress;
