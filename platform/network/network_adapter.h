@@ -78,12 +78,14 @@ class Dhcp4Child;
 class NetworkAdapter {
  public:
   // The real time a Poll that finds nothing waits for the peer, and the
-  // virtual time it then takes.
-  static constexpr int kPollWaitMs = 10;
+  // virtual time it then takes. The real waits end as soon as something
+  // arrives; they are long enough for a peer on a busy machine (a time-out of
+  // ten virtual seconds leaves the peer five real ones).
+  static constexpr int kPollWaitMs = 50;
   static constexpr uint64_t kPollStepNs = 100'000'000;
   // The real time the DHCP exchange waits for the server at each move of the
   // virtual clock while it runs.
-  static constexpr int kDhcpWaitMs = 40;
+  static constexpr int kDhcpWaitMs = 150;
 
   // Opens the interface `ifname` of the process's network namespace (it must
   // exist and be up). Throws std::runtime_error when it cannot.
