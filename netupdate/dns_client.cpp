@@ -1,7 +1,7 @@
 #include "netupdate/dns_client.h"
 
 #include "netupdate/dns_message.h"
-#include "netupdate/net_clients.h"
+#include "netupdate/net_state.h"
 #include "netupdate/net_settings.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
