@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_forms.h"
-#include "engine/page_model.h"
-#include "engine/variable_cache.h"
+#include "engine/forms/page_model.h"
+#include "engine/store/variable_cache.h"
 #include "tests/engine_pagemodel/model_fixture.h"
 
 namespace benchforms {

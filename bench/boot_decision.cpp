@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "post/post_manager.h"
+#include "post/services/post_manager.h"
 #include "sim/board/board.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // depend on question 1: inside one shared GRAY_OUT_IF, or each under a
 // SUPPRESS_IF of its own.
 #include "bench/bench_engine.h"
-#include "engine/conditions.h"
+#include "engine/forms/conditions.h"
 
 namespace {
 

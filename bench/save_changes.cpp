@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "engine/hii_strings.h"
-#include "engine/page_model.h"
-#include "engine/save_changes.h"
-#include "engine/setup_data.h"
-#include "engine/variable_cache.h"
+#include "engine/forms/page_model.h"
+#include "engine/forms/save_changes.h"
+#include "engine/store/setup_data.h"
+#include "engine/store/variable_cache.h"
 #include "platform/hii/hii_config_routing.h"
 #include "platform/hii/hii_database.h"
 #include "platform/hii/hii_string.h"

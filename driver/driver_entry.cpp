@@ -1,7 +1,7 @@
 #include "driver/driver_entry.h"
 
 #include "driver/upcalls.h"
-#include "engine/entry.h"
+#include "engine/session/entry.h"
 #include "engine/platform_libs.h"
 #include "support/hardware.h"
 #include "support/tables.h"
@@ -12,8 +12,9 @@ EFI_STATUS EFIAPI SetupDriverEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *Sys
   RegisterDriverUpcalls();
   if (SystemTable == nullptr) return EFI_INVALID_PARAMETER;
   SupportLibraryInit(ImageHandle, SystemTable);
-  // Without the hardware seam, port reads give all ones as from no device.
-  HardwareAccessInit(SystemTable);
+  // Without the hardware seam, port reads give all ones as from no device:
+  // the driver runs on regardless.
+  (VOID)HardwareAccessInit(SystemTable);
   EFI_STATUS status = PlatformLibsConstructor(ImageHandle, SystemTable);
   if (!EFI_ERROR(status)) status = SetupEngineEntry(ImageHandle, SystemTable);
   if (EFI_ERROR(status)) PlatformLibsDestructor(ImageHandle, SystemTable);

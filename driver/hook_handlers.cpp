@@ -2,7 +2,7 @@
 // platform code, each doing only what dispatch needs until its feature runs.
 #include "driver/hook_handlers.h"
 
-#include "engine/save_changes.h"
+#include "engine/forms/save_changes.h"
 
 // The post key services; a missing boot-password policy is no failure here:
 // the boot password check then runs (fail closed).

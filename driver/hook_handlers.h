@@ -3,25 +3,25 @@
 #pragma once
 
 #include "engine/hooks.h"
-#include "engine/value_controls.h"
-#include "post/boot_graphics.h"
-#include "post/boot_flow_table.h"
-#include "post/hdd_security.h"
-#include "post/passwords.h"
-#include "post/platform_hooks.h"
-#include "post/post_keys.h"
+#include "engine/browser/value_controls.h"
+#include "post/screen/boot_graphics.h"
+#include "post/boot/boot_flow_table.h"
+#include "post/services/hdd_security.h"
+#include "post/services/passwords.h"
+#include "post/boot/platform_hooks.h"
+#include "post/services/post_keys.h"
 #include "post/secure_boot.h"
 #include "post/setup_services.h"
 
-// Post keys and the key-action map (the rest in post/post_keys.h).
+// Post keys and the key-action map (the rest in post/services/post_keys.h).
 VOID InstallPostKeyServices();
 VOID LoadDefaultsHook(VOID *Defaults, VOID *Prompt);
 
 // Boot options and the boot menu: DecorateBootOptionNames, RetryLegacyBootGroup,
 // ShowTextBootMenu, BootSelectedMenuItem and OpenBootPopup.
-#include "post/boot_menu.h"
-#include "post/drive_names.h"
-#include "post/legacy_boot.h"
+#include "post/boot/boot_menu.h"
+#include "post/boot/drive_names.h"
+#include "post/boot/legacy_boot.h"
 
 
 // The spare hooks' routine.

@@ -3,24 +3,24 @@
 // image entry.
 #include "driver/upcalls.h"
 
-#include "engine/setup_data.h"
-#include "post/boot_flow.h"
-#include "post/boot_logo.h"
-#include "post/boot_menu.h"
-#include "post/drive_names.h"
-#include "post/legacy_boot.h"
-#include "post/order_controls.h"
-#include "post/boot_options.h"
-#include "post/hdd_security.h"
-#include "post/option_order_save.h"
-#include "post/post_manager.h"
-#include "post/post_keys.h"
-#include "post/post_screen.h"
-#include "post/special_controls.h"
-#include "gui/pages/advanced_mode.h"
-#include "gui/pages/engine_rows.h"
+#include "engine/store/setup_data.h"
+#include "post/boot/boot_flow.h"
+#include "post/screen/boot_logo.h"
+#include "post/boot/boot_menu.h"
+#include "post/boot/drive_names.h"
+#include "post/boot/legacy_boot.h"
+#include "post/boot/order_controls.h"
+#include "post/boot/boot_options.h"
+#include "post/services/hdd_security.h"
+#include "post/boot/option_order_save.h"
+#include "post/services/post_manager.h"
+#include "post/services/post_keys.h"
+#include "post/screen/post_screen.h"
+#include "post/boot/special_controls.h"
+#include "gui/pages/modes/advanced_mode.h"
+#include "gui/pages/engine/engine_rows.h"
 #include "gui/pages/front_end_main.h"
-#include "gui/pages/hotkeys.h"
+#include "gui/pages/features/hotkeys.h"
 
 namespace {
 
@@ -87,6 +87,10 @@ constinit const ENGINE_POST_UPCALLS DriverPostUpcalls = {
     .SaveLoadOptionOrder = SaveLoadOptionOrder,
     .SaveLegacyDevOrder = SaveLegacyDevOrder,
     .ArrangeDefaultLegacyDevOrder = ArrangeDefaultLegacyDevOrder,
+    .OrderLegacyGroupsByBootOrder = OrderLegacyGroupsByBootOrder,
+    .ShownLegacyGroupNumber = ShownLegacyGroupNumber,
+    .ReselectLegacyGroup = ReselectLegacyGroup,
+    .AdjacentLegacyDevice = GetAdjacentLegacyDevice,
     .SuspendPostKeys = SuspendPostKeys,
     .ResumePostKeys = ResumePostKeys,
     .RefindShownLegacyGroup = RefindShownLegacyGroup,

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/engine_globals.h"
-#include "engine/form_browser.h"
+#include "engine/session/form_browser.h"
 #include "platform/platform.h"
 #include "support/pool.h"
 #include "support/tables.h"

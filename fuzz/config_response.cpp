@@ -8,7 +8,7 @@
 // GetAltConfig and the parsers they use).
 #include <string>
 
-#include "engine/config_strings.h"
+#include "engine/forms/config_strings.h"
 #include "engine/engine_globals.h"
 #include "engine/hii_strings.h"
 #include "model_walk.h"

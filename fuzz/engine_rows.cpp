@@ -2,10 +2,10 @@
 // model, then every control as the front end's row: its texts and values,
 // its options and limits, its condition states, and the rows of a dynamic
 // list, each entry with its own copy of the control's opcodes.
-#include "engine/page_tables.h"
+#include "engine/forms/page_tables.h"
 #include "gui/framework/bound_value.h"
-#include "gui/pages/engine_rows.h"
-#include "gui/pages/item_values.h"
+#include "gui/pages/engine/engine_rows.h"
+#include "gui/pages/engine/item_values.h"
 #include "model_walk.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "fuzz_host.h"
 #include "support/base_lib.h"
-#include "gui/pages/exit_page.h"
+#include "gui/pages/dialogs/exit_page.h"
 #include "gui/pages/front_end_main.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -8,8 +8,8 @@
 #include <set>
 
 #include "fuzz_host.h"
-#include "gui/pages/confirm_box.h"
-#include "gui/pages/front_page.h"
+#include "gui/pages/dialogs/confirm_box.h"
+#include "gui/pages/modes/front_page.h"
 #include "support/base_lib.h"
 
 using fuzzhost::DriverHost;

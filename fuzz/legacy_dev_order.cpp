@@ -8,8 +8,8 @@
 
 #include "engine/engine_globals.h"
 #include "platform/devices/legacy_bios/legacy_bios.h"
-#include "post/legacy_boot.h"
-#include "post/order_controls.h"
+#include "post/boot/legacy_boot.h"
+#include "post/boot/order_controls.h"
 
 using fuzzhost::DriverHost;
 using fuzzhost::Part;

@@ -4,9 +4,10 @@
 // the settings are saved.
 #pragma once
 
-#include "engine/conditions.h"
-#include "engine/ifr_access.h"
-#include "engine/setup_data_model.h"
+#include "engine/forms/conditions.h"
+#include "engine/forms/ifr_access.h"
+#include "engine/forms/callbacks.h"
+#include "engine/forms/setup_data_model.h"
 #include "fuzz_host.h"
 
 namespace fuzzhost {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/nvar_store.h"
+#include "engine/store/nvar_store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // A block of exactly the input's size, so that any read past it is seen.

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/defaults.h"
+#include "engine/forms/defaults.h"
 #include "engine/engine_globals.h"
-#include "engine/setup_data.h"
-#include "engine/variable_cache.h"
+#include "engine/store/setup_data.h"
+#include "engine/store/variable_cache.h"
 #include "platform/platform.h"
 #include "platform/runtime/runtime_services.h"
 #include "support/pool.h"

@@ -1,6 +1,6 @@
 // The boot-flow values: what this power-on does after the post screen, as the
 // keys, the platform and the BootFlow variable ask for it. The boot-flow table
-// (post/boot_flow_table.h) has a row for each.
+// (post/boot/boot_flow_table.h) has a row for each.
 #pragma once
 
 #include "uefi/base.h"

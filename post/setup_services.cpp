@@ -2,9 +2,9 @@
 
 #include "engine/engine_globals.h"
 #include "engine/named_event.h"
-#include "engine/save_changes.h"
-#include "engine/setup_data.h"
-#include "engine/variable_cache.h"
+#include "engine/forms/save_changes.h"
+#include "engine/store/setup_data.h"
+#include "engine/store/variable_cache.h"
 #include "interfaces/driver/post_manager.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"

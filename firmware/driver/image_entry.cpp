@@ -3,7 +3,7 @@
 // constructors of global objects can already reach pool), runs those
 // constructors and hands over to the driver's own image entry.
 #include "driver/driver_entry.h"
-#include "engine/entry.h"
+#include "engine/session/entry.h"
 #include "firmware/runtime/runtime.h"
 #include "support/tables.h"
 

@@ -4,7 +4,7 @@
 #include "gui/framework/image_decoder.h"
 #include "interfaces/board/image_resource.h"
 #include "engine/engine_globals.h"
-#include "post/boot_graphics.h"
+#include "post/screen/boot_graphics.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
 #include "support/pool.h"

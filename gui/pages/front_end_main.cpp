@@ -1,20 +1,21 @@
 #include "gui/pages/front_end_main.h"
 
-#include "gui/pages/front_page.h"
+#include "gui/framework/property_ids.h"
+#include "gui/pages/modes/front_page.h"
 
-#include "engine/callbacks.h"
-#include "engine/defaults.h"
+#include "engine/forms/callbacks.h"
+#include "engine/forms/defaults.h"
 #include "engine/engine_globals.h"
-#include "engine/enter_setup.h"
-#include "engine/entry.h"
+#include "engine/session/enter_setup.h"
+#include "engine/session/entry.h"
 #include "engine/hii_strings.h"
 #include "engine/hooks.h"
-#include "engine/package_notify.h"
-#include "engine/page_model.h"
+#include "engine/forms/package_notify.h"
+#include "engine/forms/page_model.h"
 #include "engine/post_state.h"
-#include "engine/save_changes.h"
+#include "engine/forms/save_changes.h"
 #include "engine/screen.h"
-#include "engine/setup_data.h"
+#include "engine/store/setup_data.h"
 #include "gfx/gfx_text.h"
 #include "gui/framework/animation.h"
 #include "gui/framework/controls/control_types.h"
@@ -25,17 +26,19 @@
 #include "gui/framework/screen.h"
 #include "gui/framework/timer.h"
 #include "gui/framework/widget.h"
-#include "gui/pages/advanced_mode.h"
-#include "gui/pages/confirm_box.h"
-#include "gui/pages/dialogs.h"
+#include "gui/pages/modes/advanced_mode.h"
+#include "gui/pages/dialogs/confirm_box.h"
+#include "gui/pages/dialogs/dialogs.h"
+#include "gui/pages/engine/item_values.h"
+#include "gui/pages/page_descriptor.h"
 #include "gui/pages/page_display.h"
-#include "post/boot_flow_table.h"
-#include "post/boot_graphics.h"
-#include "post/boot_menu.h"
-#include "post/boot_options.h"
-#include "post/post_keys.h"
-#include "post/post_manager.h"
-#include "post/post_screen.h"
+#include "post/boot/boot_flow_table.h"
+#include "post/screen/boot_graphics.h"
+#include "post/boot/boot_menu.h"
+#include "post/boot/boot_options.h"
+#include "post/services/post_keys.h"
+#include "post/services/post_manager.h"
+#include "post/screen/post_screen.h"
 #include "post/setup_services.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
@@ -45,25 +48,14 @@
 #include "support/tables.h"
 #include "uefi/hob.h"
 
-UINT32 ScreenWidth = 0;
-UINT32 ScreenHeight = 0;
-EFI_GRAPHICS_OUTPUT_PROTOCOL *FrontEndGop = nullptr;
-BOARD_POINTER_PROTOCOL *FrontEndPointer = nullptr;
-UINT8 SessionPrepared = 0;
-UINT8 BoardItemHideFlag = 0;
-CHAR8 SavedLanguage[SAVED_LANGUAGE_SIZE] = {};
 WidgetNode BlankPage = {NO_NODE_ITEM, 0, 0, LAYOUT_PAGE_CONTAINER, nullptr, nullptr, NODE_UPDATE_OPTIONS, 0, BLANK_PAGE_NODE_ID, 0,
                         nullptr, nullptr, nullptr, nullptr};
-VARIABLE_CACHE_ENTRY *SessionStartCache = nullptr;
-UINT32 SessionStartCacheCount = 0;
-WidgetNode *ReturnPage = nullptr;
-NodeItem *ReturnItem = nullptr;
 
 // The blank page: at (0, 0), 1024 x 786 design pixels, opaque black.
 const LayoutPropertyRecord BlankPageProperties[] = {
-    PROPERTY(BLANK_PAGE_NODE_ID, 301, 0),    PROPERTY(BLANK_PAGE_NODE_ID, 302, 0),
-    PROPERTY(BLANK_PAGE_NODE_ID, 303, 1024), PROPERTY(BLANK_PAGE_NODE_ID, 304, 786),
-    PROPERTY(BLANK_PAGE_NODE_ID, 306, 0xFF000000), END_BLOCK(BLANK_PAGE_NODE_ID),
+    PROPERTY(BLANK_PAGE_NODE_ID, PROP_X, 0),    PROPERTY(BLANK_PAGE_NODE_ID, PROP_Y, 0),
+    PROPERTY(BLANK_PAGE_NODE_ID, PROP_WIDTH, 1024), PROPERTY(BLANK_PAGE_NODE_ID, PROP_HEIGHT, 786),
+    PROPERTY(BLANK_PAGE_NODE_ID, PROP_BACKGROUND_COLOR, 0xFF000000), END_BLOCK(BLANK_PAGE_NODE_ID),
     END_TABLE(),
 };
 const UINT32 BlankPagePropertyCount = sizeof(BlankPageProperties) / sizeof(BlankPageProperties[0]);
@@ -174,8 +166,8 @@ BOOLEAN BuildDesktop() {
 // The page re-show step of the main loop: the page a dialog returns to, or
 // the page shown last.
 VOID ReshowPage() {
-  if (ReturnPage != nullptr)
-    ShowPage(ReturnPage, ReturnItem);
+  if (Session.ReturnPage != nullptr)
+    ShowPage(Session.ReturnPage, Session.ReturnItem);
   else
     ShowPage(ShownPageNode, nullptr);
 }
@@ -304,13 +296,11 @@ VOID ReleaseFrontEndFonts() {
   FrontEndFaceCount = 0;
 }
 
-// ---- seams of what comes later ----------------------------------------------------
+// ---- the flash tool ------------------------------------------------------------------
 
-VOID RunFlashTool() { DebugPrint(0, "front end: the flash tool is not part of this build\n"); }
-
-BOOLEAN HostedDisplayShown() { return FALSE; }
-VOID ToggleHostedDisplay() {}
-VOID BringHostedDisplayToFront() {}
+VOID RunFlashTool() {
+  if (!OpenPage(PAGE_FLASH_TOOL, nullptr)) DebugPrint(0, "front end: the flash tool is not part of this build\n");
+}
 
 // ---- the stay ---------------------------------------------------------------------
 
@@ -364,9 +354,9 @@ EFI_STATUS FrontEndMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
   ClearScreenToBlack();
   ReleaseFrontEndFonts();
   GfxPurgeGlyphCache();
-  if (SessionPrepared) {
+  if (Session.SessionPrepared) {
     (VOID)CleanupSetupEngine(EFI_SUCCESS);  // returns the status it is given
-    SessionPrepared = 0;
+    Session.SessionPrepared = 0;
   }
   if (ChangesPending) ResetSystemAfterSave();
   return EFI_SUCCESS;
@@ -381,20 +371,14 @@ VOID GiveWidgets(WidgetNode *Root) {
   AttachPageWidgets(Root, 1);
 }
 
-// The static pages, built once for the stay, in this order; then the input
-// box is given its error box.
+// The static pages, built once for the stay in the order of the page list;
+// then the input box is given its error box.
 VOID BuildStaticPages() {
-  BuildFrontPage();
-  GiveWidgets(FrontPageRoot);
-  (VOID)BuildConfirmBoxPage();  // reports its own failure; the questions then show nothing
-  BuildBootPriorityPage();
-  GiveWidgets(BootPriorityRoot);
-  BuildPasswordDialog();
-  BuildBootMenuPage();
-  GiveWidgets(BootMenuRoot);
-  BuildOptionListPopup();
-  BuildProgressPage();
-  BuildTextInputPage();
+  for (const PAGE_DESCRIPTOR &page : FrontEndPages) {
+    if ((page.Flags & PAGE_STATIC) == 0 || page.Build == nullptr) continue;
+    page.Build();
+    if ((page.Flags & PAGE_GIVE_WIDGETS) != 0 && page.Root != nullptr) GiveWidgets(*page.Root);
+  }
   ConnectInputBox();
 }
 
@@ -499,7 +483,7 @@ namespace {
 
 // The values of every engine variable now, kept once per boot.
 VOID TakeSessionSnapshot() {
-  if (SessionStartCache != nullptr || gVariableCache == nullptr) return;
+  if (Session.SessionStartCache != nullptr || gVariableCache == nullptr) return;
   const UINT32 count = GetVariableCount();
   if (count == 0) return;
   VARIABLE_CACHE_ENTRY *snapshot = static_cast<VARIABLE_CACHE_ENTRY *>(AllocZeroPool((UINTN)count * sizeof(VARIABLE_CACHE_ENTRY)));
@@ -512,8 +496,8 @@ VOID TakeSessionSnapshot() {
     CopyBytes(snapshot[i].Buffer, from.Buffer, (UINTN)from.Size);
     snapshot[i].Size = from.Size;
   }
-  SessionStartCache = snapshot;
-  SessionStartCacheCount = count;
+  Session.SessionStartCache = snapshot;
+  Session.SessionStartCacheCount = count;
 }
 
 // The setup-state variable (varstore 0xF017) starts every session at 0: its
@@ -550,7 +534,8 @@ BOOLEAN PrepareSession() {
     return FALSE;
   }
   BroadcastCallbackAction(ENGINE_ACTION_RETRIEVE);
-  if (SavedLanguage[0] == 0 && SavedLanguage[1] == 0) CopyBytes(SavedLanguage, PlatformLangCache, SAVED_LANGUAGE_SIZE);
+  if (Session.SavedLanguage[0] == 0 && Session.SavedLanguage[1] == 0)
+    CopyBytes(Session.SavedLanguage, PlatformLangCache, SAVED_LANGUAGE_SIZE);
   FreeNvramCopy();
   RunHook(HOOK_SETUP_START, AdjustSetupPages);
   RunHook(HOOK_AFTER_SETUP_START, nullptr);
@@ -572,23 +557,13 @@ VOID StartFrontEndSession() {
   UINT8 control[SI_BOARD_ITEM_CONTROL_SIZE] = {};
   // A shorter variable has no byte 9: the flag keeps its value.
   if (ReadSmallVariable(u"SIBoardItemControl", &SI_BOARD_ITEM_CONTROL_GUID, control, sizeof(control)) > SI_BOARD_ITEM_HIDE_OFFSET)
-    BoardItemHideFlag = control[SI_BOARD_ITEM_HIDE_OFFSET];
+    Session.BoardItemHideFlag = control[SI_BOARD_ITEM_HIDE_OFFSET];
   ShowPage(&BlankPage, nullptr);
   SettingWritten = 0;
-  if (!SessionPrepared && !PrepareSession()) return;
-  SessionPrepared = 1;
+  if (!Session.SessionPrepared && !PrepareSession()) return;
+  Session.SessionPrepared = 1;
   ShowFirstAdvancedPage();
   if (SetupOpensOnKiv()) EnterKivMode(0);
-}
-
-BOOLEAN CachedSetupByte(UINTN Offset, UINT8 *Value) {
-  VOID *setup = nullptr;
-  UINTN size = 0;
-  if (Value == nullptr || EFI_ERROR(FindCachedVariable(u"Setup", &BOARD_SETUP_VARIABLE_GUID, &setup, &size)) || setup == nullptr ||
-      size <= Offset)
-    return FALSE;
-  *Value = static_cast<const UINT8 *>(setup)[Offset];
-  return TRUE;
 }
 
 BOOLEAN SetupOpensOnKiv() {
@@ -599,8 +574,8 @@ BOOLEAN SetupOpensOnKiv() {
 
 VOID EndFrontEndSession() {
   if (HostedDisplayShown()) ToggleHostedDisplay();
-  if (MemCompare(SavedLanguage, PlatformLangCache, SAVED_LANGUAGE_SIZE) == 0) return;
-  CopyBytes(PlatformLangCache, SavedLanguage, SAVED_LANGUAGE_SIZE);
+  if (MemCompare(Session.SavedLanguage, PlatformLangCache, SAVED_LANGUAGE_SIZE) == 0) return;
+  CopyBytes(PlatformLangCache, Session.SavedLanguage, SAVED_LANGUAGE_SIZE);
   RefreshStaticPages();
 }
 
@@ -615,10 +590,8 @@ VOID ReleaseFrontEnd() {
   if (input->PointerDevice == Wrapper) input->PointerDevice = nullptr;
   delete Wrapper;
   Wrapper = nullptr;
-  ReleaseAdvancedMode();
-  ReleaseConfirmBoxPage();
-  ReleaseFrontPages();
-  ReleaseDialogs();
+  for (const PAGE_DESCRIPTOR &page : FrontEndPages)
+    if (page.Free != nullptr) page.Free();
   if (BlankPage.Item != NO_NODE_ITEM) {
     HeapFree(BlankPage.Item);
     BlankPage.Item = NO_NODE_ITEM;
@@ -627,8 +600,8 @@ VOID ReleaseFrontEnd() {
   BlankPage.Properties = nullptr;
   BlankPage.Widget = nullptr;
   ResetPageDisplay();
-  ReturnPage = nullptr;
-  ReturnItem = nullptr;
+  Session.ReturnPage = nullptr;
+  Session.ReturnItem = nullptr;
   FreePointerDispatcher();
   FreeDesktop();
   FreeImageCache();
@@ -641,10 +614,10 @@ VOID ReleaseFrontEnd() {
   GfxTextShutdown();
   GfxReleaseHandleLists();
   DesktopBuilt = FALSE;
-  if (SessionStartCache != nullptr) FreeCache(&SessionStartCache, SessionStartCacheCount);
-  SessionStartCacheCount = 0;
-  SessionPrepared = 0;
-  ZeroBytes(SavedLanguage, sizeof(SavedLanguage));
+  if (Session.SessionStartCache != nullptr) FreeCache(&Session.SessionStartCache, Session.SessionStartCacheCount);
+  Session.SessionStartCacheCount = 0;
+  Session.SessionPrepared = 0;
+  ZeroBytes(Session.SavedLanguage, sizeof(Session.SavedLanguage));
   FrontEndGop = nullptr;
   FrontEndPointer = nullptr;
   ScreenWidth = ScreenHeight = 0;

@@ -1,19 +1,18 @@
 #include "gui/pages/page_display.h"
 
+#include "gui/pages/front_end_state.h"
+#include "gui/pages/page_upcalls.h"
 #include "gui/framework/controls/option_row.h"
 
-#include "engine/callbacks.h"
-#include "engine/control_values.h"
-#include "engine/ifr_access.h"
-#include "engine/setup_data.h"
+#include "engine/forms/callbacks.h"
+#include "engine/forms/control_values.h"
+#include "engine/forms/ifr_access.h"
+#include "engine/store/setup_data.h"
 #include "gui/framework/containers/page_container.h"
 #include "gui/framework/controls/control_types.h"
 #include "gui/framework/input_manager.h"
 #include "gui/framework/screen.h"
 #include "gui/framework/timer.h"
-#include "gui/pages/front_end_main.h"
-#include "gui/pages/item_events.h"
-#include "gui/pages/item_values.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
 
@@ -24,7 +23,6 @@ INT32 PageTimerSlot = -1;
 UINT8 PageTimerSet = 0;
 UINT8 HostedWindowHiddenForDialog = 0;
 UINT8 PeriodicRefreshOn = 1;
-UINT16 CurrentPageKey = 0;
 WidgetNode *DialogPages[DIALOG_PAGE_SLOTS] = {};
 
 // ---- the factory's own classes ------------------------------------------------
@@ -40,17 +38,6 @@ CPlainNodeWidget::CPlainNodeWidget() {
 CFanCurvePreview::CFanCurvePreview(CWidget *ParentWidget) : CControl(ParentWidget) {}
 
 namespace {
-
-// Widget ids of the pages on the desktop: one per page item, from a
-// counter, so that no two pages share one whatever their addresses are.
-struct PAGE_ID {
-  NodeItem *Item;
-  UINT32 Id;
-};
-PAGE_ID *PageIds = nullptr;
-UINT32 PageIdCount = 0;
-UINT32 PageIdCapacity = 0;
-UINT32 NextPageId = PAGE_WIDGET_ID_FIRST;
 
 BOOLEAN IsPageContainerType(UINT32 Type) {
   return Type == LAYOUT_PAGE_CONTAINER || Type == LAYOUT_SLIDING_PAGE || Type == LAYOUT_SETUP_PAGE_CONTAINER;
@@ -108,39 +95,6 @@ VOID CreateNodeWidgets(WidgetNode *Node) {
 }
 
 }  // namespace
-
-UINT32 PageWidgetId(NodeItem *Item, BOOLEAN Assign) {
-  if (Item == nullptr || Item == NO_NODE_ITEM) return 0;
-  for (UINT32 i = 0; i < PageIdCount; ++i)
-    if (PageIds[i].Item == Item) return PageIds[i].Id;
-  if (!Assign) return 0;
-  if (PageIdCount == PageIdCapacity) {
-    const UINT32 capacity = PageIdCapacity == 0 ? 16 : PageIdCapacity * 2;
-    PAGE_ID *grown = static_cast<PAGE_ID *>(HeapAllocArray(capacity, sizeof(PAGE_ID)));
-    if (grown == nullptr) return 0;
-    if (PageIds != nullptr) CopyBytes(grown, PageIds, PageIdCount * sizeof(PAGE_ID));
-    HeapFree(PageIds);
-    PageIds = grown;
-    PageIdCapacity = capacity;
-  }
-  PageIds[PageIdCount++] = {Item, NextPageId++};
-  return PageIds[PageIdCount - 1].Id;
-}
-
-VOID ForgetPageWidgetId(NodeItem *Item) {
-  for (UINT32 i = 0; i < PageIdCount; ++i) {
-    if (PageIds[i].Item != Item) continue;
-    PageIds[i] = PageIds[--PageIdCount];
-    return;
-  }
-}
-
-VOID ForgetPageWidgetIds() {
-  HeapFree(PageIds);
-  PageIds = nullptr;
-  PageIdCount = PageIdCapacity = 0;
-  NextPageId = PAGE_WIDGET_ID_FIRST;
-}
 
 BOOLEAN IsFactoryLayoutType(UINT32 TypeId) {
   return (TypeId >= LAYOUT_TEXT && TypeId <= LAYOUT_LINK_ROW) || (TypeId >= LAYOUT_PAGE_CONTAINER && TypeId <= LAYOUT_SETUP_PAGE_CONTAINER);
@@ -200,7 +154,8 @@ VOID BindNodeWidget(WidgetNode *Node) {
   if (Node->Properties != nullptr) control->ApplyProperties(Node->Properties);
   NodeItem *item = ItemOf(Node);
   if (item == nullptr) return;
-  if (Node->Clickable || (item->Class == ITEM_CLASS_ENGINE && Node->LayoutTypeId == LAYOUT_TEXT)) control->SetItemCallback(OnItemEvent);
+  if (Node->Clickable || (item->Class == ITEM_CLASS_ENGINE && Node->LayoutTypeId == LAYOUT_TEXT))
+    control->SetItemCallback(PageUpcalls.OnItemEvent);
 }
 
 VOID UpdateNodeOptions(WidgetNode *Node) {
@@ -208,7 +163,7 @@ VOID UpdateNodeOptions(WidgetNode *Node) {
   if (control == nullptr) return;
   if (Node->SubStyle != 0) {
     VOID *bound = nullptr;
-    BuildNodeOptions(Node, &bound);
+    PageUpcalls.BuildNodeOptions(Node, &bound);
     control->SetSubStyle((INT32)Node->SubStyle);
     control->SetBoundValue(bound);
   }
@@ -221,7 +176,7 @@ VOID UpdateNodeValue(WidgetNode *Node) {
   if (Node == nullptr || Node->ValueStyle == 0) return;
   VOID *data = nullptr;
   UINT32 length = 0;
-  GetNodeItemText(ItemOf(Node), &data, &length);
+  PageUpcalls.GetNodeItemText(ItemOf(Node), &data, &length);
   CControl *control = ControlOf(Node);
   if (control == nullptr) {
     HeapFree(data);
@@ -274,7 +229,7 @@ VOID UpdateNodeTextState(WidgetNode *Node) {
   UINT8 state = ITEM_CONDITION_NORMAL;
   NodeItem *item = ItemOf(Node);
   if (item != nullptr) {
-    GetItemConditionState(&state, item);
+    PageUpcalls.GetItemConditionState(&state, item);
     item->Condition = state;
   }
   CControl *control = ControlOf(Node);
@@ -462,7 +417,7 @@ BOOLEAN RefreshDueNode(WidgetNode *Node, NodeItem *Item, BOOLEAN *ConditionsTouc
   }
   const BOOLEAN ownInterval = Item->RefreshInterval != 0;
   if (ownInterval && (control->Type == CONTROL_TYPE_ONE_OF || control->Type == CONTROL_TYPE_CHECKBOX || control->Type == CONTROL_TYPE_STRING)) {
-    if (CurrentPageKey == PAGE_KEY_POINTER_WAITS && PointerBusy()) return FALSE;
+    if (Session.CurrentPageKey == PAGE_KEY_POINTER_WAITS && PointerBusy()) return FALSE;
     if (!RefreshEnabled) return FALSE;
     if (control->Type != CONTROL_TYPE_STRING && (control->Flags & CONTROL_FLAG_CALLBACK) != 0) {
       SaveControlOldValue(control);
@@ -512,7 +467,7 @@ VOID ResetPageDisplay() {
   HostedWindowHiddenForDialog = 0;
   PeriodicRefreshOn = 1;
   ItemEventRunning = 0;
-  CurrentPageKey = 0;
+  Session.CurrentPageKey = 0;
   for (WidgetNode *&page : DialogPages) page = nullptr;
   ForgetPageWidgetIds();
 }

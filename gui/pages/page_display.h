@@ -33,15 +33,6 @@ VOID ShowPage(WidgetNode *Root, NodeItem *Item);
 // Counts the refresh intervals of a subtree down and re-reads due values.
 VOID CountDownNodeRefresh(WidgetNode *Node, BOOLEAN *Changed);
 
-// The widget id of a page's root widget on the desktop: one per page item,
-// handed out by a counter from PAGE_WIDGET_ID_FIRST on (Assign FALSE only
-// looks it up); 0 for no item or when out of memory.
-#define PAGE_WIDGET_ID_FIRST 0x50000001u
-UINT32 PageWidgetId(NodeItem *Item, BOOLEAN Assign);
-// The item is freed: its id is given up (a new item at its address gets a
-// new one).
-VOID ForgetPageWidgetId(NodeItem *Item);
-VOID ForgetPageWidgetIds();
 // Clears the page-display state (the end of a stay; tests).
 VOID ResetPageDisplay();
 
@@ -61,8 +52,6 @@ extern UINT8 HostedWindowHiddenForDialog;
 extern UINT8 PeriodicRefreshOn;
 // 1 while an item event runs (the special rows' refresh waits).
 extern UINT8 ItemEventRunning;
-// The key of the page shown in the advanced mode.
-extern UINT16 CurrentPageKey;
 // The dialog pages (the confirm page, the password dialog, the option list
 // popup and the front page) that hide the hosted display window; each page
 // builder puts its root here.

@@ -2,11 +2,21 @@
 
 #include "gfx/port/heap.h"
 #include "gui/framework/label.h"
-#include "gui/pages/page_display.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
 
 namespace {
+
+// Widget ids of the pages on the desktop: one per page item, from a
+// counter, so that no two pages share one whatever their addresses are.
+struct PAGE_ID {
+  NodeItem *Item;
+  UINT32 Id;
+};
+PAGE_ID *PageIds = nullptr;
+UINT32 PageIdCount = 0;
+UINT32 PageIdCapacity = 0;
+UINT32 NextPageId = PAGE_WIDGET_ID_FIRST;
 
 struct ID_RANGE {
   UINT16 First, Last;
@@ -75,6 +85,39 @@ VOID FreeItem(NodeItem *Item) {
 }
 
 }  // namespace
+
+UINT32 PageWidgetId(NodeItem *Item, BOOLEAN Assign) {
+  if (Item == nullptr || Item == NO_NODE_ITEM) return 0;
+  for (UINT32 i = 0; i < PageIdCount; ++i)
+    if (PageIds[i].Item == Item) return PageIds[i].Id;
+  if (!Assign) return 0;
+  if (PageIdCount == PageIdCapacity) {
+    const UINT32 capacity = PageIdCapacity == 0 ? 16 : PageIdCapacity * 2;
+    PAGE_ID *grown = static_cast<PAGE_ID *>(HeapAllocArray(capacity, sizeof(PAGE_ID)));
+    if (grown == nullptr) return 0;
+    if (PageIds != nullptr) CopyBytes(grown, PageIds, PageIdCount * sizeof(PAGE_ID));
+    HeapFree(PageIds);
+    PageIds = grown;
+    PageIdCapacity = capacity;
+  }
+  PageIds[PageIdCount++] = {Item, NextPageId++};
+  return PageIds[PageIdCount - 1].Id;
+}
+
+VOID ForgetPageWidgetId(NodeItem *Item) {
+  for (UINT32 i = 0; i < PageIdCount; ++i) {
+    if (PageIds[i].Item != Item) continue;
+    PageIds[i] = PageIds[--PageIdCount];
+    return;
+  }
+}
+
+VOID ForgetPageWidgetIds() {
+  HeapFree(PageIds);
+  PageIds = nullptr;
+  PageIdCount = PageIdCapacity = 0;
+  NextPageId = PAGE_WIDGET_ID_FIRST;
+}
 
 PROPERTY_SCALING PropertyScaling(UINT32 PropertyId) {
   for (const ID_RANGE &r : PropertyRanges) {

@@ -52,6 +52,24 @@ enum : UINT32 {
   ITEM_KIND_BOARD_BYTE_2 = 0x41004,
 };
 
+// Item kinds of the front page, the boot priority page and the boot menu
+// (the engine's rows read their lists).
+enum : UINT32 {
+  ITEM_KIND_FRONT_PAGE_TEXT = 65584,
+  ITEM_KIND_FRONT_PAGE_ENTER_SETUP = 65586,
+  ITEM_KIND_FRONT_PAGE_BOOT_MENU = 65590,
+  ITEM_KIND_FRONT_PAGE_ROOT = 65591,
+  ITEM_KIND_BOOT_PRIORITY_ROOT = 65616,
+  ITEM_KIND_BOOT_PRIORITY_EXIT = 65617,
+  ITEM_KIND_BOOT_PRIORITY_TABS = 65618,
+  ITEM_KIND_BOOT_PRIORITY_LIST = 65619,
+  ITEM_KIND_BOOT_PRIORITY_ENTRY = 65620,
+  ITEM_KIND_BOOT_MENU_EXIT = 65648,
+  ITEM_KIND_BOOT_MENU_ROOT = 65649,
+  ITEM_KIND_BOOT_MENU_LIST = 65650,
+  ITEM_KIND_BOOT_MENU_ENTRY = 65651,
+};
+
 // Update levels a refresher raises (1 < 2 < 4 < 8).
 enum : UINT8 {
   NODE_UPDATE_NONE = 0,
@@ -202,6 +220,16 @@ enum PROPERTY_SCALING : UINT8 {
 PROPERTY_SCALING PropertyScaling(UINT32 PropertyId);
 // The value size in bytes of a scaling class (0 for unknown ids).
 UINT16 PropertyValueSize(PROPERTY_SCALING Scaling);
+
+// The widget id of a page's root widget on the desktop: one per page item,
+// handed out by a counter from PAGE_WIDGET_ID_FIRST on (Assign FALSE only
+// looks it up); 0 for no item or when out of memory.
+#define PAGE_WIDGET_ID_FIRST 0x50000001u
+UINT32 PageWidgetId(NodeItem *Item, BOOLEAN Assign);
+// The item is freed: its id is given up (a new item at its address gets a
+// new one).
+VOID ForgetPageWidgetId(NodeItem *Item);
+VOID ForgetPageWidgetIds();
 
 // Tree links.
 VOID AppendChildNode(WidgetNode *Parent, WidgetNode *Child);

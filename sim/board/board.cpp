@@ -6,9 +6,9 @@
 
 #include "driver_hii_package_list.h"
 #include "driver/driver_entry.h"
-#include "engine/defaults.h"
-#include "engine/entry.h"
-#include "engine/setup_data.h"
+#include "engine/forms/defaults.h"
+#include "engine/session/entry.h"
+#include "engine/store/setup_data.h"
 #include "platform/hii/device_path_text.h"
 #include "platform/hii/unicode_collation.h"
 #include "platform/devices/key_code/key_code.h"

@@ -3,7 +3,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "engine/setup_data.h"
+#include "engine/store/setup_data.h"
 #include "sim/board/board_layout.h"
 #include "tools/ifrbuilder/ifrbuilder.h"
 #include "uefi/ifr.h"

@@ -1,9 +1,9 @@
 #include "sim/simulator/setup_actions.h"
 
-#include "engine/defaults.h"
-#include "engine/page_model.h"
-#include "engine/save_changes.h"
-#include "engine/variable_cache.h"
+#include "engine/forms/defaults.h"
+#include "engine/forms/page_model.h"
+#include "engine/forms/save_changes.h"
+#include "engine/store/variable_cache.h"
 
 namespace boardsim {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "post/boot_menu.h"
-#include "post/boot_flow.h"
-#include "post/boot_options.h"
-#include "post/post_keys.h"
-#include "post/post_manager.h"
+#include "post/boot/boot_menu.h"
+#include "post/boot/boot_flow.h"
+#include "post/boot/boot_options.h"
+#include "post/services/post_keys.h"
+#include "post/services/post_manager.h"
 #include "sim/board/board.h"
 #include "uefi/protocols/simple_text_in.h"
 

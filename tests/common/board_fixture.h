@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/setup_data.h"
+#include "engine/store/setup_data.h"
 #include "platform/boot/device_path_builder.h"
 #include "platform/fv/firmware_volume.h"
 #include "tools/setupdata/setup_data_builder.h"

@@ -8,12 +8,12 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/conditions.h"
-#include "engine/expr_value.h"
-#include "engine/expression.h"
+#include "engine/forms/conditions.h"
+#include "engine/forms/expr_value.h"
+#include "engine/forms/expression.h"
 #include "engine/hii_strings.h"
-#include "engine/setup_data.h"
-#include "engine/variable_cache.h"
+#include "engine/store/setup_data.h"
+#include "engine/store/variable_cache.h"
 #include "support/pool.h"
 #include "tests/common/setup_data_copy.h"
 #include "tools/setupdata/setup_data_builder.h"

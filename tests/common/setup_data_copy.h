@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/setup_data.h"
+#include "engine/store/setup_data.h"
 #include "support/pool.h"
 #include "tools/setupdata/setup_data_builder.h"
 

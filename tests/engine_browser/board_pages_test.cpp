@@ -2,11 +2,11 @@
 // on the 100 x 31 screen, keys moving the focus, opening a sub-page, editing
 // a setting and going back.
 #include "browser_fixture.h"
-#include "engine/entry.h"
-#include "post/boot_flow.h"
-#include "engine/page_history.h"
+#include "engine/session/entry.h"
+#include "post/boot/boot_flow.h"
+#include "engine/browser/page_history.h"
 #include "engine/hii_strings.h"
-#include "engine/package_notify.h"
+#include "engine/forms/package_notify.h"
 #include "tools/ifrbuilder/ifrbuilder.h"
 #include "uefi/protocols/form_browser2.h"
 #include "sim/board/board_layout.h"

@@ -2,9 +2,9 @@
 // saved is BootOrder after a reset: the lists built again from NVRAM start
 // with the new first option, and the page shows the new order.
 #include "browser_fixture.h"
-#include "engine/save_changes.h"
+#include "engine/forms/save_changes.h"
 #include "platform/runtime/variable_store.h"
-#include "post/boot_options.h"
+#include "post/boot/boot_options.h"
 #include "uefi/runtime_services.h"
 
 namespace browser_test {

@@ -11,12 +11,13 @@
 #include <memory>
 #include <string>
 
-#include "engine/browser_app.h"
-#include "engine/page_model.h"
+#include "engine/browser/browser_app.h"
+#include "engine/session/enter_setup.h"
+#include "engine/forms/page_model.h"
 #include "engine/screen.h"
-#include "engine/setup_data.h"
-#include "engine/variable_cache.h"
-#include "post/post_keys.h"
+#include "engine/store/setup_data.h"
+#include "engine/store/variable_cache.h"
+#include "post/services/post_keys.h"
 #include "sim/board/board.h"
 #include "uefi/protocols/simple_text_in.h"
 

@@ -1,7 +1,7 @@
 // The page history over the board's pages: moves recorded by (HII handle,
 // form id), going back, cutting and growing.
 #include "browser_fixture.h"
-#include "engine/page_history.h"
+#include "engine/browser/page_history.h"
 
 namespace browser_test {
 namespace {

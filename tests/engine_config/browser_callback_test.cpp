@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "engine/form_browser.h"
-#include "engine/variable_cache.h"
+#include "engine/session/form_browser.h"
+#include "engine/store/variable_cache.h"
 
 namespace cfgtest {
 namespace {

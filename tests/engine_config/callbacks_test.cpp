@@ -2,8 +2,8 @@
 // discard walks over linked forms.
 #include "config_fixture.h"
 
-#include "engine/enter_setup.h"
-#include "engine/package_notify.h"
+#include "engine/session/enter_setup.h"
+#include "engine/forms/package_notify.h"
 
 namespace cfgtest {
 namespace {

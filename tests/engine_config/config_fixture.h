@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/callbacks.h"
-#include "engine/config_strings.h"
+#include "engine/forms/callbacks.h"
+#include "engine/forms/config_strings.h"
 #include "engine/engine_globals.h"
-#include "engine/page_model.h"
+#include "engine/forms/page_model.h"
 #include "platform/hii/hii_config_routing.h"
 #include "platform/hii/hii_database.h"
 #include "platform/hii/hii_string.h"

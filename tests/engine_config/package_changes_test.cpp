@@ -3,12 +3,12 @@
 // marked and released without leaving the model pointing into freed memory.
 #include "config_fixture.h"
 
-#include "engine/enter_setup.h"
-#include "engine/package_notify.h"
+#include "engine/session/enter_setup.h"
+#include "engine/forms/package_notify.h"
 #include "engine/refresh_events.h"
-#include "engine/varstores.h"
-#include "engine/callbacks.h"
-#include "engine/setup_data.h"
+#include "engine/forms/varstores.h"
+#include "engine/forms/callbacks.h"
+#include "engine/store/setup_data.h"
 
 namespace cfgtest {
 namespace {

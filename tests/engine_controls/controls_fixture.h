@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/browser_app.h"
-#include "engine/defaults.h"
-#include "engine/nav_controls.h"
+#include "engine/browser/browser_app.h"
+#include "engine/forms/defaults.h"
+#include "engine/browser/nav_controls.h"
 #include "engine/screen.h"
-#include "engine/value_controls.h"
-#include "engine/variable_cache.h"
+#include "engine/browser/value_controls.h"
+#include "engine/store/variable_cache.h"
 #include "tests/engine_pagemodel/model_fixture.h"
 #include "uefi/protocols/simple_text_in.h"
 

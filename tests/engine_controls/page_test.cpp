@@ -1,8 +1,8 @@
 // A page with every value control kind, edited key by key: what each writes
 // to the variable cache and what it shows.
 #include "controls_fixture.h"
-#include "engine/callbacks.h"
-#include "engine/control_values.h"
+#include "engine/forms/callbacks.h"
+#include "engine/forms/control_values.h"
 #include "platform/runtime/runtime_services.h"
 
 namespace ctltest {

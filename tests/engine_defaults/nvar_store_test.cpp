@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/nvar_store.h"
+#include "engine/store/nvar_store.h"
 #include "tools/nvarimage/nvar_image.h"
 
 namespace {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/defaults.h"
+#include "engine/forms/defaults.h"
 #include "engine/hooks.h"
-#include "engine/save_changes.h"
-#include "engine/setup_data.h"
-#include "engine/variable_cache.h"
-#include "post/boot_options.h"
+#include "engine/forms/save_changes.h"
+#include "engine/store/setup_data.h"
+#include "engine/store/variable_cache.h"
+#include "post/boot/boot_options.h"
 #include "tests/common/board_fixture.h"
 #include "tests/common/engine_state.h"
 #include "tests/common/test_firmware.h"

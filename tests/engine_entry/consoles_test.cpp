@@ -7,9 +7,9 @@
 #include <string>
 
 #include "entry_fixture.h"
-#include "post/post_keys.h"
-#include "post/post_manager.h"
-#include "post/post_screen.h"
+#include "post/services/post_keys.h"
+#include "post/services/post_manager.h"
+#include "post/screen/post_screen.h"
 
 namespace entry_test {
 namespace {

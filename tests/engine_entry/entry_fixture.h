@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "driver/driver_entry.h"
-#include "engine/entry.h"
-#include "engine/setup_data.h"
+#include "engine/session/entry.h"
+#include "engine/store/setup_data.h"
 #include "platform/machine.h"
 #include "tests/common/board_fixture.h"
 #include "tests/common/driver_image.h"

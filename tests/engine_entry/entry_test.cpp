@@ -4,14 +4,14 @@
 #include "entry_fixture.h"
 
 #include "engine/engine_globals.h"
-#include "engine/form_browser.h"
+#include "engine/session/form_browser.h"
 #include "engine/platform_libs.h"
 #include "engine/refresh_events.h"
-#include "engine/variable_cache.h"
-#include "post/boot_logo.h"
-#include "post/post_keys.h"
-#include "post/post_manager.h"
-#include "post/post_screen.h"
+#include "engine/store/variable_cache.h"
+#include "post/screen/boot_logo.h"
+#include "post/services/post_keys.h"
+#include "post/services/post_manager.h"
+#include "post/screen/post_screen.h"
 #include "uefi/protocols/console_control.h"
 
 namespace entry_test {

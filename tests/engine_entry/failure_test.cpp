@@ -8,9 +8,9 @@
 #include "engine/engine_globals.h"
 #include "engine/platform_libs.h"
 #include "entry_fixture.h"
-#include "post/post_keys.h"
-#include "post/post_manager.h"
-#include "post/post_screen.h"
+#include "post/services/post_keys.h"
+#include "post/services/post_manager.h"
+#include "post/screen/post_screen.h"
 #include "uefi/protocols/firmware_volume2.h"
 
 namespace entry_test {

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/conditions.h"
+#include "engine/forms/conditions.h"
 #include "engine/engine_globals.h"
-#include "engine/expression.h"
+#include "engine/forms/expression.h"
 #include "platform/machine.h"
-#include "post/post_manager.h"
+#include "post/services/post_manager.h"
 #include "support/tables.h"
 #include "tests/common/engine_state.h"
 #include "tools/ifrbuilder/ifrbuilder.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/driver_health.h"
+#include "engine/browser/driver_health.h"
 #include "support/pool.h"
 #include "tests/common/test_health_driver.h"
 #include "tests/post_boxes/box_fixture.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/driver_health.h"
+#include "engine/browser/driver_health.h"
 #include "tests/engine_health/health_fixture.h"
 
 namespace health_test {

@@ -3,13 +3,13 @@
 // keys.
 #include <string>
 
-#include "engine/browser_app.h"
-#include "engine/driver_health.h"
-#include "engine/enter_setup.h"
+#include "engine/browser/browser_app.h"
+#include "engine/browser/driver_health.h"
+#include "engine/session/enter_setup.h"
 #include "engine/screen.h"
-#include "engine/setup_data.h"
+#include "engine/store/setup_data.h"
 #include "platform/run_end.h"
-#include "post/post_manager.h"
+#include "post/services/post_manager.h"
 #include "tests/engine_health/health_fixture.h"
 
 namespace health_test {

@@ -1,6 +1,6 @@
 // The repair of a boot device before its option is loaded a second time,
 // and which devices count as a health driver's controllers.
-#include "engine/driver_health.h"
+#include "engine/browser/driver_health.h"
 #include "platform/boot/device_path_builder.h"
 #include "tests/engine_health/health_fixture.h"
 

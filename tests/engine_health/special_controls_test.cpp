@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/driver_health.h"
-#include "engine/ifr_access.h"
-#include "engine/save_changes.h"
-#include "engine/setup_data.h"
-#include "engine/variable_cache.h"
-#include "post/boot_options.h"
-#include "post/legacy_boot.h"
-#include "post/post_manager.h"
-#include "post/special_controls.h"
+#include "engine/browser/driver_health.h"
+#include "engine/forms/ifr_access.h"
+#include "engine/forms/save_changes.h"
+#include "engine/store/setup_data.h"
+#include "engine/store/variable_cache.h"
+#include "post/boot/boot_options.h"
+#include "post/boot/legacy_boot.h"
+#include "post/services/post_manager.h"
+#include "post/boot/special_controls.h"
 #include "tests/engine_health/health_fixture.h"
 #include "uefi/ifr.h"
 

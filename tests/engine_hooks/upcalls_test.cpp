@@ -5,10 +5,10 @@
 
 #include "driver/driver_entry.h"
 #include "driver/upcalls.h"
-#include "engine/browser_app.h"
-#include "engine/input_action.h"
-#include "gui/pages/hotkeys.h"
-#include "post/post_manager.h"
+#include "engine/browser/browser_app.h"
+#include "engine/browser/input_action.h"
+#include "gui/pages/features/hotkeys.h"
+#include "post/services/post_manager.h"
 #include "uefi/protocols/simple_text_in.h"
 
 namespace {

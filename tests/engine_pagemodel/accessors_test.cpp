@@ -2,11 +2,11 @@
 // on IFR written by the IFR builder.
 #include <gtest/gtest.h>
 
-#include "engine/conditions.h"
-#include "engine/expr_value.h"
-#include "engine/ifr_access.h"
-#include "engine/page_tables.h"
-#include "engine/setup_data.h"
+#include "engine/forms/conditions.h"
+#include "engine/forms/expr_value.h"
+#include "engine/forms/ifr_access.h"
+#include "engine/forms/page_tables.h"
+#include "engine/store/setup_data.h"
 #include "model_fixture.h"
 
 namespace pmtest {

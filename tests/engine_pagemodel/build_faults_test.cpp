@@ -4,8 +4,8 @@
 // the next build makes the whole model.
 #include <gtest/gtest.h>
 
-#include "engine/page_tables.h"
-#include "engine/variable_cache.h"
+#include "engine/forms/page_tables.h"
+#include "engine/store/variable_cache.h"
 #include "model_fixture.h"
 
 namespace pmtest {

@@ -3,10 +3,10 @@
 // form sets through the package copies the model keeps.
 #include <gtest/gtest.h>
 
-#include "engine/conditions.h"
-#include "engine/expression.h"
-#include "engine/ifr_access.h"
-#include "engine/page_tables.h"
+#include "engine/forms/conditions.h"
+#include "engine/forms/expression.h"
+#include "engine/forms/ifr_access.h"
+#include "engine/forms/page_tables.h"
 #include "model_fixture.h"
 
 namespace pmtest {

@@ -9,9 +9,9 @@
 #include <functional>
 #include <vector>
 
-#include "engine/form_parser.h"
-#include "engine/page_model.h"
-#include "engine/varstores.h"
+#include "engine/forms/form_parser.h"
+#include "engine/forms/page_model.h"
+#include "engine/forms/varstores.h"
 #include "hii_host.h"
 #include "tests/common/engine_state.h"
 #include "tests/common/test_firmware.h"

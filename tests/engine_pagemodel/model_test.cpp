@@ -2,9 +2,9 @@
 // IFR builder, merged with a small stored setup data.
 #include <gtest/gtest.h>
 
-#include "engine/config_strings.h"
-#include "engine/ifr_access.h"
-#include "engine/page_tables.h"
+#include "engine/forms/config_strings.h"
+#include "engine/forms/ifr_access.h"
+#include "engine/forms/page_tables.h"
 #include "model_fixture.h"
 
 namespace pmtest {

@@ -2,9 +2,9 @@
 // types that have nothing to reload.
 #include <gtest/gtest.h>
 
-#include "engine/control_values.h"
-#include "engine/form_parser.h"
-#include "engine/variable_cache.h"
+#include "engine/forms/control_values.h"
+#include "engine/forms/form_parser.h"
+#include "engine/store/variable_cache.h"
 #include "model_fixture.h"
 
 namespace pmtest {

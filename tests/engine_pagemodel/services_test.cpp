@@ -6,8 +6,8 @@
 #include <deque>
 
 #include "engine/hii_strings.h"
-#include "engine/ifr_access.h"
-#include "engine/page_tables.h"
+#include "engine/forms/ifr_access.h"
+#include "engine/forms/page_tables.h"
 #include "model_fixture.h"
 
 namespace pmtest {

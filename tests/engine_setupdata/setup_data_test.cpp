@@ -4,9 +4,10 @@
 #include <functional>
 #include <string>
 
-#include "engine/page_model.h"
-#include "engine/setup_data.h"
-#include "engine/variable_cache.h"
+#include "engine/forms/page_model.h"
+#include "engine/session/setup_data_init.h"
+#include "engine/store/setup_data.h"
+#include "engine/store/variable_cache.h"
 #include "support/pool.h"
 #include "tests/engine_pagemodel/hii_host.h"
 #include "tests/engine_setupdata/setup_data_fixture.h"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/hooks.h"
-#include "engine/setup_data.h"
-#include "engine/variable_cache.h"
-#include "engine/variable_cache_links.h"
-#include "post/boot_options.h"
+#include "engine/store/setup_data.h"
+#include "engine/store/variable_cache.h"
+#include "engine/store/variable_cache_links.h"
+#include "post/boot/boot_options.h"
 #include "support/pool.h"
 #include "tests/engine_setupdata/setup_data_fixture.h"
 

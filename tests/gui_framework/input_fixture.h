@@ -13,7 +13,7 @@
 #include "platform/console/text_input.h"
 #include "platform/devices/board_pointer/board_pointer.h"
 #include "platform/devices/key_code/key_code.h"
-#include "post/post_keys.h"
+#include "post/services/post_keys.h"
 
 namespace fwtest {
 

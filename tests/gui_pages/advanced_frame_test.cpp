@@ -8,13 +8,18 @@
 #include "gui/framework/controls/clock_control.h"
 #include "gui/framework/controls/layout_ids.h"
 #include "gui/framework/pointer_dispatcher.h"
-#include "gui/pages/advanced_mode.h"
-#include "gui/pages/confirm_box.h"
-#include "gui/pages/exit_page.h"
-#include "gui/pages/item_events.h"
-#include "gui/pages/item_values.h"
+#include "gui/pages/modes/advanced_mode.h"
+#include "gui/pages/dialogs/confirm_box.h"
+#include "gui/pages/dialogs/exit_page.h"
+#include "gui/pages/engine/item_events.h"
+#include "gui/pages/engine/item_values.h"
 #include "gui/pages/page_display.h"
-#include "gui/pages/page_seams.h"
+#include "gui/pages/front_end_state.h"
+#include "gui/pages/page_descriptor.h"
+#include "gui/framework/controls/option_list.h"
+#include "gui/pages/dialogs/dialogs.h"
+#include "gui/pages/features/hotkeys.h"
+#include "gui/pages/modes/front_page.h"
 #include "tests/gui_pages/stay_fixture.h"
 #include "uefi/protocols/simple_text_in.h"
 
@@ -25,7 +30,7 @@ using staytest::gOnTick;
 
 CWidget *Focused() { return GetPointerDispatcher()->Focus->GetFocused(); }
 
-WidgetNode *TabRow() { return FindNodeById(AdvancedRoot, FRAME_NODE_TABS); }
+WidgetNode *TabRow() { return FindNodeById(AdvancedMode.AdvancedRoot, FRAME_NODE_TABS); }
 
 // The index of the tab that has the focus, or -1.
 WidgetNode *NodeOfWidget(WidgetNode *n, CWidget *w) {
@@ -89,8 +94,8 @@ void Frame() {
   EXPECT_EQ(list->StopAtEnds, 0);
   for (WidgetNode *tab = row->FirstChild; tab != nullptr; tab = tab->Next)
     EXPECT_EQ(tab->Widget->GetWidget()->GetParent(), list->GetInnerWidget());
-  EXPECT_EQ(FindNodeById(AdvancedRoot, 30732)->LayoutTypeId, LAYOUT_HORIZONTAL_LIST);
-  WidgetNode *clockNode = FindNodeById(AdvancedRoot, 30729);
+  EXPECT_EQ(FindNodeById(AdvancedMode.AdvancedRoot, 30732)->LayoutTypeId, LAYOUT_HORIZONTAL_LIST);
+  WidgetNode *clockNode = FindNodeById(AdvancedMode.AdvancedRoot, 30729);
   ASSERT_NE(clockNode, nullptr);
   ASSERT_NE(clockNode->Widget, nullptr);
   auto *clock = static_cast<CClockControl *>(clockNode->Widget);
@@ -109,7 +114,7 @@ TEST_F(AdvancedFrameTest, TheBottomBarsButtonsOpenTheChangeLogAndTheHelp) {
   gOnTick = [&](int tick) {
     if (tick != 1) return;
     auto click = [](INT32 nodeId) {
-      WidgetNode *node = FindNodeById(AdvancedRoot, nodeId);
+      WidgetNode *node = FindNodeById(AdvancedMode.AdvancedRoot, nodeId);
       ASSERT_NE(node, nullptr) << nodeId;
       EXPECT_EQ(node->Clickable, 1) << nodeId;
       UINT32 event = 9;
@@ -118,12 +123,12 @@ TEST_F(AdvancedFrameTest, TheBottomBarsButtonsOpenTheChangeLogAndTheHelp) {
     click(30770);
     EXPECT_NE(EventLogPageRoot, nullptr);
     EXPECT_EQ(ShownPageNode, EventLogPageRoot) << "Last Modified";
-    ShowPage(AdvancedRoot, nullptr);
+    ShowPage(AdvancedMode.AdvancedRoot, nullptr);
     LastConfirmCode = 0;
     click(30733);
     EXPECT_EQ(ShownPageNode, ConfirmPageRoot) << "Hot Keys";
     EXPECT_EQ(LastConfirmCode, CONFIRM_MESSAGE);
-    ShowPage(AdvancedRoot, nullptr);
+    ShowPage(AdvancedMode.AdvancedRoot, nullptr);
     ran = true;
   };
   EXPECT_EQ(Stay(2), EFI_SUCCESS);
@@ -150,8 +155,8 @@ TEST_F(AdvancedFrameTest, LeftAndRightOpenTheNeighbouringTabsFromAnywhereInAPage
            for (WidgetNode *t = TabRow()->FirstChild; t != nullptr; t = t->Next) tabs.push_back(ItemOf(t));
          bool inPage = false;
          for (CWidget *w = Focused(); w != nullptr; w = w->GetParent())
-           if (w == CurrentAdvancedPage->Widget->GetWidget()) inPage = true;
-         seen.push_back({CurrentFormId, FocusedTab(), inPage, AdvancedFocusItem});
+           if (w == AdvancedMode.CurrentAdvancedPage->Widget->GetWidget()) inPage = true;
+         seen.push_back({AdvancedMode.CurrentFormId, FocusedTab(), inPage, AdvancedMode.AdvancedFocusItem});
        });
   ASSERT_EQ(tabs.size(), 6u);
   ASSERT_EQ(seen.size(), 8u);

@@ -4,14 +4,20 @@
 #include <string>
 #include <vector>
 
-#include "engine/page_model.h"
-#include "engine/setup_data.h"
-#include "gui/pages/advanced_mode.h"
-#include "gui/pages/engine_rows.h"
-#include "gui/pages/item_events.h"
-#include "gui/pages/item_values.h"
+#include "engine/forms/page_model.h"
+#include "engine/store/setup_data.h"
+#include "gui/pages/modes/advanced_mode.h"
+#include "gui/pages/engine/engine_rows.h"
+#include "gui/pages/engine/item_events.h"
+#include "gui/pages/engine/item_values.h"
 #include "gui/pages/page_display.h"
-#include "gui/pages/page_seams.h"
+#include "gui/pages/front_end_state.h"
+#include "gui/pages/page_descriptor.h"
+#include "gui/framework/controls/option_list.h"
+#include "gui/pages/dialogs/confirm_box.h"
+#include "gui/pages/dialogs/dialogs.h"
+#include "gui/pages/features/hotkeys.h"
+#include "gui/pages/modes/front_page.h"
 #include "sim/board/board_layout.h"
 #include "tests/gui_pages/stay_fixture.h"
 #include "uefi/protocols/simple_text_in.h"
@@ -31,7 +37,7 @@ std::u16string TextOf(NodeItem *item) {
 }
 
 std::u16string HelpLine() {
-  NodeItem *item = ItemOf(FindNodeById(AdvancedRoot, FRAME_NODE_HELP));
+  NodeItem *item = ItemOf(FindNodeById(AdvancedMode.AdvancedRoot, FRAME_NODE_HELP));
   return item != nullptr && item->Text != nullptr ? std::u16string(static_cast<const char16_t *>(item->Text)) : u"";
 }
 
@@ -51,7 +57,7 @@ WidgetNode *BackButton(WidgetNode *page) {
 }
 
 ADVANCED_TAB_DATA *TabOf(const char16_t *title) {
-  WidgetNode *row = FindNodeById(AdvancedRoot, FRAME_NODE_TABS);
+  WidgetNode *row = FindNodeById(AdvancedMode.AdvancedRoot, FRAME_NODE_TABS);
   for (WidgetNode *tab = row != nullptr ? row->FirstChild : nullptr; tab != nullptr; tab = tab->Next)
     if (TextOf(ItemOf(tab)) == title) return static_cast<ADVANCED_TAB_DATA *>(ItemOf(tab)->Payload);
   return nullptr;
@@ -78,7 +84,7 @@ class AdvancedModeTest : public FrontEndStayTest {
 // on the first tab's page, which has no header and one row per question.
 TEST_F(AdvancedModeTest, TheTabsAreTheBoardsTopLevelPages) {
   AtFirstTick([] {
-    WidgetNode *row = FindNodeById(AdvancedRoot, FRAME_NODE_TABS);
+    WidgetNode *row = FindNodeById(AdvancedMode.AdvancedRoot, FRAME_NODE_TABS);
     ASSERT_NE(row, nullptr);
     std::vector<std::u16string> titles;
     for (WidgetNode *tab = row->FirstChild; tab != nullptr; tab = tab->Next) {
@@ -91,13 +97,13 @@ TEST_F(AdvancedModeTest, TheTabsAreTheBoardsTopLevelPages) {
       EXPECT_EQ(page->ParentPageIndex, 0);
     }
     EXPECT_EQ(titles, (std::vector<std::u16string>{u"Main", u"Advanced", u"Boot", u"Security", u"Tool", u"Exit"}));
-    EXPECT_EQ(TabCount, 6u);
-    ASSERT_NE(CurrentAdvancedPage, nullptr);
-    EXPECT_EQ(CurrentAdvancedPage, FindOpenAdvancedPage(AdvancedPageIndex));
-    EXPECT_EQ(CurrentFormId, 0x2714);
-    EXPECT_EQ(BackButton(CurrentAdvancedPage), nullptr) << "a top-level page has no header";
+    EXPECT_EQ(AdvancedMode.TabCount, 6u);
+    ASSERT_NE(AdvancedMode.CurrentAdvancedPage, nullptr);
+    EXPECT_EQ(AdvancedMode.CurrentAdvancedPage, FindOpenAdvancedPage(AdvancedMode.AdvancedPageIndex));
+    EXPECT_EQ(AdvancedMode.CurrentFormId, 0x2714);
+    EXPECT_EQ(BackButton(AdvancedMode.CurrentAdvancedPage), nullptr) << "a top-level page has no header";
     UINTN rows = 0;
-    for (WidgetNode *r = RowList(CurrentAdvancedPage)->FirstChild; r != nullptr; r = r->Next) ++rows;
+    for (WidgetNode *r = RowList(AdvancedMode.CurrentAdvancedPage)->FirstChild; r != nullptr; r = r->Next) ++rows;
     EXPECT_EQ(rows, 8u);
   });
 }
@@ -113,9 +119,9 @@ TEST_F(AdvancedModeTest, AThreeLevelPathWithItsBreadcrumbAndTheWayBack) {
     ASSERT_EQ(GetPageRecord(usb, &usbPage), EFI_SUCCESS);
     usbPage->ParentPageIndex = cpu;
     OpenAdvancedPage(usb);
-    EXPECT_EQ(CurrentFormId, 0x14);
-    EXPECT_EQ(CurrentPageIndex, usb);
-    WidgetNode *back = BackButton(CurrentAdvancedPage);
+    EXPECT_EQ(AdvancedMode.CurrentFormId, 0x14);
+    EXPECT_EQ(AdvancedMode.CurrentPageIndex, usb);
+    WidgetNode *back = BackButton(AdvancedMode.CurrentAdvancedPage);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(TextOf(ItemOf(back)), u"Advanced\\CPU Configuration\\USB Configuration");
     ADVANCED_TAB_DATA *tab = TabOf(u"Advanced");
@@ -125,17 +131,17 @@ TEST_F(AdvancedModeTest, AThreeLevelPathWithItsBreadcrumbAndTheWayBack) {
     // The back button as the pointer clicks it.
     UINT32 event = ITEM_EVENT_VALUE;
     OnItemEvent(reinterpret_cast<UINTN>(ItemOf(back)), &event, nullptr);
-    EXPECT_EQ(CurrentFormId, 0x11);
-    back = BackButton(CurrentAdvancedPage);
+    EXPECT_EQ(AdvancedMode.CurrentFormId, 0x11);
+    back = BackButton(AdvancedMode.CurrentAdvancedPage);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(TextOf(ItemOf(back)), u"Advanced\\CPU Configuration");
 
     // Esc on the page goes back one more level.
     event = ITEM_EVENT_CANCEL;
-    OnItemEvent(reinterpret_cast<UINTN>(ItemOf(AdvancedRoot)), &event, nullptr);
-    EXPECT_EQ(CurrentFormId, 0x10);
-    EXPECT_EQ(CurrentPageIndex, advanced);
-    EXPECT_EQ(BackButton(CurrentAdvancedPage), nullptr);
+    OnItemEvent(reinterpret_cast<UINTN>(ItemOf(AdvancedMode.AdvancedRoot)), &event, nullptr);
+    EXPECT_EQ(AdvancedMode.CurrentFormId, 0x10);
+    EXPECT_EQ(AdvancedMode.CurrentPageIndex, advanced);
+    EXPECT_EQ(BackButton(AdvancedMode.CurrentAdvancedPage), nullptr);
   });
 }
 
@@ -146,9 +152,9 @@ TEST_F(AdvancedModeTest, TheEnginesExitRequestOnASubPageOpensItsParentInTheFrame
     OpenAdvancedPage(AdvancedPage(0x10));
     OpenAdvancedPage(AdvancedPage(0x12));
     EXPECT_EQ(ActionExitWithoutSaving(), EFI_UNSUPPORTED);
-    EXPECT_EQ(CurrentFormId, 0x10);
-    EXPECT_EQ(ShownPageNode, AdvancedRoot);
-    EXPECT_EQ(ReturnPage, AdvancedRoot);
+    EXPECT_EQ(AdvancedMode.CurrentFormId, 0x10);
+    EXPECT_EQ(ShownPageNode, AdvancedMode.AdvancedRoot);
+    EXPECT_EQ(Session.ReturnPage, AdvancedMode.AdvancedRoot);
     EXPECT_EQ(LastConfirmCode, 0);
   });
 }
@@ -163,7 +169,7 @@ TEST_F(AdvancedModeTest, APageIsBuiltOnceAndKept) {
     OpenAdvancedPage(cpu);
     WidgetNode *built = FindOpenAdvancedPage(cpu);
     ASSERT_NE(built, nullptr);
-    EXPECT_EQ(CurrentAdvancedPage, built);
+    EXPECT_EQ(AdvancedMode.CurrentAdvancedPage, built);
     OpenAdvancedPage(advanced);
     UINTN count = 0;
     while (AdvancedFormNode(count) != nullptr) ++count;
@@ -172,25 +178,25 @@ TEST_F(AdvancedModeTest, APageIsBuiltOnceAndKept) {
     EXPECT_FALSE(cpuWidget->IsVisible()) << "hidden behind the page shown";
     OpenAdvancedPage(cpu);
     EXPECT_EQ(FindOpenAdvancedPage(cpu), built);
-    EXPECT_EQ(CurrentAdvancedPage, built);
+    EXPECT_EQ(AdvancedMode.CurrentAdvancedPage, built);
     EXPECT_TRUE(cpuWidget->IsVisible());
     UINTN again = 0;
     while (AdvancedFormNode(again) != nullptr) ++again;
     EXPECT_EQ(again, count);
 
     // The Main tab, then the Advanced tab again: back on the CPU page.
-    WidgetNode *row = FindNodeById(AdvancedRoot, FRAME_NODE_TABS);
+    WidgetNode *row = FindNodeById(AdvancedMode.AdvancedRoot, FRAME_NODE_TABS);
     NodeItem *mainTab = ItemOf(row->FirstChild), *advancedTab = ItemOf(row->FirstChild->Next);
     UINT32 event = ITEM_EVENT_VALUE;
     OnItemEvent(reinterpret_cast<UINTN>(mainTab), &event, nullptr);
-    EXPECT_EQ(CurrentFormId, 0x2714);
+    EXPECT_EQ(AdvancedMode.CurrentFormId, 0x2714);
     OnItemEvent(reinterpret_cast<UINTN>(advancedTab), &event, nullptr);
-    EXPECT_EQ(CurrentAdvancedPage, built);
-    EXPECT_EQ(AdvancedFocusItem, advancedTab);
+    EXPECT_EQ(AdvancedMode.CurrentAdvancedPage, built);
+    EXPECT_EQ(AdvancedMode.AdvancedFocusItem, advancedTab);
 
-    WidgetNode *shown = CurrentAdvancedPage;
+    WidgetNode *shown = AdvancedMode.CurrentAdvancedPage;
     OpenAdvancedPage(0xFFF0);
-    EXPECT_EQ(CurrentAdvancedPage, shown);
+    EXPECT_EQ(AdvancedMode.CurrentAdvancedPage, shown);
   });
 }
 
@@ -211,7 +217,7 @@ TEST_F(AdvancedModeTest, TheHelpLineFollowsTheFocus) {
     }
     if (tick == 7) {
       seen.push_back(HelpLine());
-      NodeItem *row = ItemOf(RowList(CurrentAdvancedPage)->FirstChild);
+      NodeItem *row = ItemOf(RowList(AdvancedMode.CurrentAdvancedPage)->FirstChild);
       ShowHelpText(row, 1);
       seen.push_back(HelpLine());
       ShowRowHelp(row);
@@ -219,7 +225,7 @@ TEST_F(AdvancedModeTest, TheHelpLineFollowsTheFocus) {
     }
     if (tick == 10) {
       // Enter opened the sub-page: its header's back button has the focus, no row.
-      EXPECT_EQ(CurrentFormId, 0x13);
+      EXPECT_EQ(AdvancedMode.CurrentFormId, 0x13);
       seen.push_back(HelpLine());
     }
   };

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/framework/controls/layout_ids.h"
-#include "gui/pages/advanced_mode.h"
+#include "gui/pages/modes/advanced_mode.h"
 #include "pages_fixture.h"
 
 namespace pagestest {
@@ -30,7 +30,7 @@ class AdvancedRowsTest : public PagesTest {
     ASSERT_EQ(GetPageRecord(pages[1], &deeper), EFI_SUCCESS);
     deeper->ParentPageIndex = pages[0];
     BuildAdvancedFrame();
-    ASSERT_NE(AdvancedRoot, nullptr);
+    ASSERT_NE(AdvancedMode.AdvancedRoot, nullptr);
   }
   void TearDown() override {
     ReleaseAdvancedMode();

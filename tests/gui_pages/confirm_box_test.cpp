@@ -8,28 +8,32 @@
 #include <optional>
 #include <vector>
 
-#include "engine/config_strings.h"
+#include "engine/forms/config_strings.h"
 #include "engine/engine_globals.h"
-#include "engine/ifr_access.h"
-#include "engine/page_tables.h"
-#include "engine/setup_data.h"
+#include "engine/forms/ifr_access.h"
+#include "engine/forms/page_tables.h"
+#include "engine/store/setup_data.h"
 #include "engine/hii_strings.h"
-#include "engine/save_changes.h"
+#include "engine/forms/save_changes.h"
 #include "engine/strings/engine_strings.h"
 #include "engine/upcalls.h"
-#include "engine/variable_cache.h"
+#include "engine/store/variable_cache.h"
 #include "gui/framework/controls/button.h"
 #include "gui/framework/input_manager.h"
-#include "gui/pages/advanced_mode.h"
-#include "gui/pages/confirm_box.h"
-#include "gui/pages/exit_page.h"
-#include "gui/pages/engine_rows.h"
+#include "gui/pages/modes/advanced_mode.h"
+#include "gui/pages/dialogs/confirm_box.h"
+#include "gui/pages/dialogs/exit_page.h"
+#include "gui/pages/engine/engine_rows.h"
 #include "gui/pages/front_end_main.h"
-#include "gui/pages/hotkeys.h"
-#include "gui/pages/item_events.h"
+#include "gui/pages/features/hotkeys.h"
+#include "gui/pages/engine/item_events.h"
 #include "gui/pages/page_display.h"
-#include "gui/pages/page_seams.h"
-#include "post/special_controls.h"
+#include "gui/pages/front_end_state.h"
+#include "gui/pages/page_descriptor.h"
+#include "gui/framework/controls/option_list.h"
+#include "gui/pages/dialogs/dialogs.h"
+#include "gui/pages/modes/front_page.h"
+#include "post/boot/special_controls.h"
 #include "sim/board/board_layout.h"
 #include "support/base_lib.h"
 #include "support/pool.h"
@@ -77,7 +81,7 @@ class ConfirmStayTest : public FrontEndStayTest {
     gOnTick = [steps](int tick) {
       if (tick != 2) return;
       ASSERT_NE(ConfirmPageRoot, nullptr);
-      ASSERT_EQ(ShownPageNode, AdvancedRoot);
+      ASSERT_EQ(ShownPageNode, AdvancedMode.AdvancedRoot);
       steps();
     };
     return Stay(iterations);
@@ -103,7 +107,7 @@ TEST_F(ConfirmStayTest, AQuestionFillsThePageAndCancelGoesBack) {
               EXPECT_EQ(PayloadOf(CONFIRM_NODE_CANCEL)->StringId, STR_CANCEL);
               EXPECT_EQ(PayloadOf(CONFIRM_NODE_CANCEL)->Value, CONFIRM_SAVE_SETUP_VALUES);
               Press(CONFIRM_NODE_CANCEL);
-              EXPECT_EQ(ShownPageNode, AdvancedRoot);
+              EXPECT_EQ(ShownPageNode, AdvancedMode.AdvancedRoot);
               EXPECT_EQ(ChangesSaved, 0);
             }),
             EFI_SUCCESS);
@@ -135,7 +139,7 @@ TEST_F(ConfirmStayTest, ThePageOnTheScreen) {
       EXPECT_NEAR(label->GetX() + label->GetWidth() / 2, view->GetWidth() / 2, 1) << id;
       EXPECT_NEAR(label->GetY() + label->GetHeight() / 2, view->GetHeight() / 2, 1) << id;
     }
-    ShowPage(AdvancedRoot, nullptr);
+    ShowPage(AdvancedMode.AdvancedRoot, nullptr);
   };
   EXPECT_EQ(Stay(8), EFI_SUCCESS);
 }
@@ -158,7 +162,7 @@ TEST_F(ConfirmStayTest, TheMessageBoxes) {
               ModalSinglePass = 1;
               EXPECT_EQ(ShowMessageBox(&kWarning, MESSAGE_BOX_OK), 1u);
               EXPECT_EQ(DialogModal, 0);
-              EXPECT_EQ(ShownPageNode, AdvancedRoot);
+              EXPECT_EQ(ShownPageNode, AdvancedMode.AdvancedRoot);
               ok = ConfirmNodeOf(CONFIRM_NODE_OK);
               ASSERT_NE(ConfirmNodeOf(CONFIRM_NODE_CANCEL), nullptr) << "both buttons again";
               EXPECT_EQ(ReadU32(ok->Properties->Value), CONFIRM_OK_X);
@@ -203,7 +207,7 @@ TEST_F(ConfirmStayTest, EachAnswerInTheCacheAndInNvram) {
               EXPECT_EQ(StoredSetup(sim::setup::kSerialPort), serial ^ 1);
               EXPECT_EQ(ChangesSaved, 1);
               EXPECT_EQ(GetInputManager()->QuitMainLoop, 0);
-              EXPECT_EQ(ShownPageNode, AdvancedRoot);
+              EXPECT_EQ(ShownPageNode, AdvancedMode.AdvancedRoot);
 
               // Load previous values: the unsaved change is gone from the cache.
               WriteSetup(sim::setup::kNumLock, numLock ^ 1);
@@ -362,7 +366,7 @@ TEST_F(ConfirmStayTest, ASaveWhoseSetVariableFails) {
                 EXPECT_EQ(PayloadOf(CONFIRM_NODE_TITLE)->StringId, STR_ERROR) << "the failure was shown";
                 EXPECT_EQ(PayloadOf(CONFIRM_NODE_TEXT)->StringId, STR_SAVE_FAILED);
                 EXPECT_EQ(DialogModal, 0);
-                EXPECT_EQ(ShownPageNode, AdvancedRoot);
+                EXPECT_EQ(ShownPageNode, AdvancedMode.AdvancedRoot);
                 EXPECT_EQ(GetInputManager()->QuitMainLoop, 0);
                 EXPECT_EQ(ChangesPending, 0);
                 EXPECT_EQ(ChangesSaved, 0);
@@ -387,9 +391,9 @@ TEST_F(ConfirmStayTest, UnknownCodesGoBack) {
                   Press(button);
                   // Ok goes back; Cancel shows the front page, which becomes
                   // the page to go back to.
-                  EXPECT_EQ(ShownPageNode, button == CONFIRM_NODE_OK ? AdvancedRoot : FrontPageRoot);
-                  ReturnPage = AdvancedRoot;
-                  ReturnItem = ItemOf(AdvancedRoot);
+                  EXPECT_EQ(ShownPageNode, button == CONFIRM_NODE_OK ? AdvancedMode.AdvancedRoot : FrontPageRoot);
+                  Session.ReturnPage = AdvancedMode.AdvancedRoot;
+                  Session.ReturnItem = ItemOf(AdvancedMode.AdvancedRoot);
                   EXPECT_EQ(GetInputManager()->QuitMainLoop, 0);
                   EXPECT_EQ(GetInputManager()->QuitModalLoop, 0);
                 }
@@ -454,15 +458,15 @@ TEST_F(ConfirmStayTest, ClearingAPassword) {
               NodeItem field = {};
               field.Class = ITEM_CLASS_ENGINE;
               field.Payload = password;
-              PasswordFieldItem = &field;
+              PasswordDialog.PasswordFieldItem = &field;
               FillConfirmBox(&kWarning, CONFIRM_CLEAR_PASSWORD);
               ShowPage(ConfirmPageRoot, nullptr);
               Press(CONFIRM_NODE_OK);
-              PasswordFieldItem = nullptr;
+              PasswordDialog.PasswordFieldItem = nullptr;
               std::vector<UINT8> now(width, 0xEE);
               ReadCachedValue(password->VariableIndex, offset, width, now.data(), FALSE);
               EXPECT_EQ(now, std::vector<UINT8>(width, 0));
-              EXPECT_EQ(ShownPageNode, AdvancedRoot);
+              EXPECT_EQ(ShownPageNode, AdvancedMode.AdvancedRoot);
             }),
             EFI_SUCCESS);
 }
@@ -524,12 +528,15 @@ TEST_F(ConfirmStayTest, EachHotkeyFromAPage) {
                   {"ESC on the confirm page", kConfirm, SCAN_ESC, 0, 0, 0, kAdvanced},
               };
               auto root = [](Page p) {
-                return p == kAdvanced ? AdvancedRoot : p == kBlank ? &BlankPage : p == kExit ? ExitPageRoot : ConfirmPageRoot;
+                return p == kAdvanced ? AdvancedMode.AdvancedRoot
+                       : p == kBlank  ? &BlankPage
+                       : p == kExit   ? ExitPageRoot
+                                      : ConfirmPageRoot;
               };
               for (const Case &c : cases) {
                 SCOPED_TRACE(c.name);
-                ReturnPage = AdvancedRoot;
-                ReturnItem = nullptr;
+                Session.ReturnPage = AdvancedMode.AdvancedRoot;
+                Session.ReturnItem = nullptr;
                 ShowPage(root(c.page), nullptr);
                 ASSERT_EQ(ShownPageNode, root(c.page));
                 LastConfirmCode = 0;
@@ -542,7 +549,7 @@ TEST_F(ConfirmStayTest, EachHotkeyFromAPage) {
                   EXPECT_EQ(PayloadOf(CONFIRM_NODE_TEXT)->StringId, STR_FRONT_END_HELP_TEXT);
                 }
               }
-              ShowPage(AdvancedRoot, nullptr);
+              ShowPage(AdvancedMode.AdvancedRoot, nullptr);
             }),
             EFI_SUCCESS);
 }

@@ -3,44 +3,51 @@
 // box answered by keys and the pointer, the text entry popup, and the
 // password dialog of the board's administrator password (what it stores, what
 // it shows and what it keeps once it closes).
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/engine_globals.h"
-#include "engine/config_strings.h"
+#include "engine/forms/config_strings.h"
 #include "engine/hii_strings.h"
-#include "engine/page_model.h"
-#include "engine/page_tables.h"
-#include "engine/password_store.h"
-#include "engine/setup_data.h"
-#include "engine/variable_cache.h"
-#include "engine/ifr_access.h"
+#include "engine/forms/page_model.h"
+#include "engine/forms/page_tables.h"
+#include "engine/store/password_store.h"
+#include "engine/store/setup_data.h"
+#include "engine/store/variable_cache.h"
+#include "engine/forms/ifr_access.h"
 #include "gui/framework/controls/input_box.h"
 #include "gui/framework/controls/option_list.h"
-#include "gui/pages/engine_rows.h"
+#include "gui/pages/engine/engine_rows.h"
 #include "gui/framework/screen.h"
-#include "gui/pages/advanced_mode.h"
+#include "gui/pages/modes/advanced_mode.h"
 #include "gui/framework/controls/layout_ids.h"
-#include "gui/pages/confirm_box.h"
-#include "gui/pages/dialogs.h"
+#include "gui/pages/dialogs/confirm_box.h"
+#include "gui/pages/dialogs/dialogs.h"
 #include "gui/pages/front_end_main.h"
-#include "gui/pages/item_values.h"
+#include "gui/pages/engine/item_values.h"
 #include "gui/pages/page_display.h"
-#include "gui/pages/page_seams.h"
+#include "gui/pages/front_end_state.h"
+#include "gui/pages/page_descriptor.h"
+#include "gui/pages/features/hotkeys.h"
+#include "gui/pages/modes/front_page.h"
 #include "platform/devices/board_pointer/board_pointer.h"
 #include "platform/machine.h"
 #include "interfaces/driver/key_actions.h"
-#include "post/post_manager.h"
+#include "post/services/post_manager.h"
 #include "sim/board/board.h"
 #include "sim/board/board_layout.h"
 #include "support/base_lib.h"
 #include "support/password_hash.h"
 #include "support/tables.h"
+#include "tests/common/test_config_driver.h"
+#include "tools/ifrbuilder/ifrbuilder.h"
 
 namespace {
 
@@ -133,6 +140,7 @@ class DialogsTest : public ::testing::Test {
     board_ = std::make_unique<sim::Board>(*machine_, sim::BoardOptions{dir_, {}});
     board_->Install();
     board_->WriteMissingDefaults(machine_->runtime()->Variables());
+    BeforeDriver();
     ASSERT_EQ(board_->StartDriver(), EFI_SUCCESS);
     EFI_HANDLE handle = nullptr;
     ASSERT_EQ(pointer_.Install(machine_->BootServices(), &handle), EFI_SUCCESS);
@@ -153,6 +161,8 @@ class DialogsTest : public ::testing::Test {
     machine_.reset();
     std::filesystem::remove_all(dir_);
   }
+  // Runs before the driver starts (more form sets may be published).
+  virtual void BeforeDriver() {}
   // Runs Body once inside a stay in setup (the session is on its first page).
   void InStay(std::function<void()> body) {
     bool ran = false;
@@ -230,24 +240,24 @@ TEST_F(DialogsTest, ThePopupListIsAnsweredByKeys) {
       if (c.status == EFI_SUCCESS) {
         EXPECT_EQ(selection, c.selection) << c.name;
       }
-      EXPECT_EQ(OptionPopupValues, nullptr) << c.name << ": the rows' values go with the popup, Esc too";
-      auto *rows = static_cast<COptionListControl *>(ByKey(OptionPopupRoot, OPTION_POPUP_LIST_KEY)->Widget);
+      EXPECT_EQ(OptionPopupDialog.OptionPopupValues, nullptr) << c.name << ": the rows' values go with the popup, Esc too";
+      auto *rows = static_cast<COptionListControl *>(ByKey(OptionPopupDialog.OptionPopupRoot, OPTION_POPUP_LIST_KEY)->Widget);
       ASSERT_NE(rows, nullptr) << c.name;
       ASSERT_EQ(rows->RowCount, (INT32)c.offered.size()) << c.name;
       for (size_t i = 0; i < c.offered.size(); ++i) EXPECT_EQ(Str(rows->Rows[i]->DisplayText), EngineText(c.offered[i])) << c.name;
       EXPECT_EQ(DialogModal, 0) << c.name;
-      EXPECT_EQ(ShownPageNode, OptionPopupRoot) << c.name << ": the caller shows its page again";
+      EXPECT_EQ(ShownPageNode, OptionPopupDialog.OptionPopupRoot) << c.name << ": the caller shows its page again";
     }
     // The rows show the engine's strings (a null handle names its package).
-    auto *list = static_cast<COptionListControl *>(ByKey(OptionPopupRoot, OPTION_POPUP_LIST_KEY)->Widget);
+    auto *list = static_cast<COptionListControl *>(ByKey(OptionPopupDialog.OptionPopupRoot, OPTION_POPUP_LIST_KEY)->Widget);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->RowCount, 2);
     EXPECT_EQ(Str(list->Rows[0]->DisplayText), u"Ok");
     EXPECT_EQ(Str(list->Rows[1]->DisplayText), u"Cancel");
     // The popup's title and text are the caller's strings, copied into the
     // engine's package.
-    EXPECT_EQ(NodeText(ByKey(OptionPopupRoot, OPTION_POPUP_KEY_TITLE)), EngineText(78));
-    EXPECT_EQ(NodeText(ByKey(OptionPopupRoot, OPTION_POPUP_KEY_TEXT)), EngineText(82));
+    EXPECT_EQ(NodeText(ByKey(OptionPopupDialog.OptionPopupRoot, OPTION_POPUP_KEY_TITLE)), EngineText(78));
+    EXPECT_EQ(NodeText(ByKey(OptionPopupDialog.OptionPopupRoot, OPTION_POPUP_KEY_TEXT)), EngineText(82));
     UINT16 selection = 0;
     EXPECT_EQ(pm.ShowPostPopupMenu(nullptr, 78, 82, nullptr, 2, &selection), EFI_INVALID_PARAMETER);
     POST_MENU_ITEM one = Row(56);
@@ -285,13 +295,13 @@ TEST_F(DialogsTest, ThePopupListIsAnsweredByThePointer) {
     // every time it is built.
     Key(kScanEsc, 0);
     ASSERT_EQ(ShowOptionListPopup(nullptr, 78, 82, items.data(), 3, &selection), EFI_UNSUPPORTED);
-    auto *list = static_cast<COptionListControl *>(ByKey(OptionPopupRoot, OPTION_POPUP_LIST_KEY)->Widget);
+    auto *list = static_cast<COptionListControl *>(ByKey(OptionPopupDialog.OptionPopupRoot, OPTION_POPUP_LIST_KEY)->Widget);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->RowCount, 3);
     CWidget *row = list->Rows[1]->GetWidget();
     const Point second = {row->GetScreenX() + row->GetWidth() / 2, row->GetScreenY() + row->GetHeight() / 2};
-    const Point cancel = Middle(ByKey(OptionPopupRoot, OPTION_POPUP_KEY_CANCEL));
-    const Point ok = Middle(ByKey(OptionPopupRoot, OPTION_POPUP_KEY_OK));
+    const Point cancel = Middle(ByKey(OptionPopupDialog.OptionPopupRoot, OPTION_POPUP_KEY_CANCEL));
+    const Point ok = Middle(ByKey(OptionPopupDialog.OptionPopupRoot, OPTION_POPUP_KEY_OK));
     ClickAt(second);
     EXPECT_EQ(ShowOptionListPopup(nullptr, 78, 82, items.data(), 3, &selection), EFI_SUCCESS);
     EXPECT_EQ(selection, 1);
@@ -299,8 +309,8 @@ TEST_F(DialogsTest, ThePopupListIsAnsweredByThePointer) {
       ShowPage(&BlankPage, nullptr);
       ClickAt(p);
       EXPECT_EQ(ShowOptionListPopup(nullptr, 78, 82, items.data(), 3, &selection), EFI_UNSUPPORTED);
-      EXPECT_EQ(OptionPopupValues, nullptr) << "the rows are dropped";
-      EXPECT_EQ(ShownPageNode, ReturnPage) << "the button shows the return page";
+      EXPECT_EQ(OptionPopupDialog.OptionPopupValues, nullptr) << "the rows are dropped";
+      EXPECT_EQ(ShownPageNode, Session.ReturnPage) << "the button shows the return page";
       EXPECT_EQ(DialogModal, 0);
     }
   });
@@ -318,11 +328,11 @@ TEST_F(DialogsTest, TheProgressBoxShowsItsLineAndFreesItsValue) {
     POST_BOX_KEY key = {};
     CHAR16 title[] = u"Updating", text[] = u"Writing the image";
     ASSERT_EQ(pm.RunPostProgressBox(PROGRESS_OPEN, title, text, nullptr, 5, nullptr, &key), EFI_SUCCESS);
-    EXPECT_EQ(ShownPageNode, ProgressRoot);
-    EXPECT_EQ(NodeText(ByKey(ProgressRoot, PROGRESS_KEY_TITLE)), u"Updating");
-    EXPECT_EQ(NodeText(ByKey(ProgressRoot, PROGRESS_KEY_TEXT)), u"Writing the image");
-    ASSERT_NE(ProgressValue, nullptr);
-    EXPECT_EQ(*ProgressValue, 5u);
+    EXPECT_EQ(ShownPageNode, ProgressDialog.ProgressRoot);
+    EXPECT_EQ(NodeText(ByKey(ProgressDialog.ProgressRoot, PROGRESS_KEY_TITLE)), u"Updating");
+    EXPECT_EQ(NodeText(ByKey(ProgressDialog.ProgressRoot, PROGRESS_KEY_TEXT)), u"Writing the image");
+    ASSERT_NE(ProgressDialog.ProgressValue, nullptr);
+    EXPECT_EQ(*ProgressDialog.ProgressValue, 5u);
     EXPECT_FALSE(FindScreen()->Cursor->IsVisible()) << "no cursor over the progress box";
     struct Step {
       UINT64 percent;
@@ -332,19 +342,19 @@ TEST_F(DialogsTest, TheProgressBoxShowsItsLineAndFreesItsValue) {
                           {120, u"Progress: 99%.."}, {100, u"Progress: 99%..."}, {100, u"Progress: 99%"}};
     for (const Step &s : steps) {
       ASSERT_EQ(pm.RunPostProgressBox(PROGRESS_UPDATE, title, text, nullptr, s.percent, nullptr, &key), EFI_SUCCESS);
-      EXPECT_EQ(NodeText(ByKey(ProgressRoot, PROGRESS_KEY_LINE)), s.line) << s.percent;
-      ASSERT_NE(ProgressValue, nullptr);
-      EXPECT_EQ(*ProgressValue, s.percent > 100 ? 100u : (UINT32)s.percent);
-      auto *bar = ByKey(ProgressRoot, PROGRESS_KEY_BAR)->Widget->AsControl();
+      EXPECT_EQ(NodeText(ByKey(ProgressDialog.ProgressRoot, PROGRESS_KEY_LINE)), s.line) << s.percent;
+      ASSERT_NE(ProgressDialog.ProgressValue, nullptr);
+      EXPECT_EQ(*ProgressDialog.ProgressValue, s.percent > 100 ? 100u : (UINT32)s.percent);
+      auto *bar = ByKey(ProgressDialog.ProgressRoot, PROGRESS_KEY_BAR)->Widget->AsControl();
       ASSERT_NE(bar->ValueData, nullptr);
-      EXPECT_EQ(ReadU32(bar->ValueData), *ProgressValue) << "the bar shows the value";
+      EXPECT_EQ(ReadU32(bar->ValueData), *ProgressDialog.ProgressValue) << "the bar shows the value";
     }
     EXPECT_EQ(pm.RunPostProgressBox(PROGRESS_UPDATE, title, text, nullptr, 50, nullptr, nullptr), EFI_UNSUPPORTED) << "an update needs its key";
     EXPECT_EQ(pm.RunPostProgressBox(9, title, text, nullptr, 50, nullptr, &key), EFI_SUCCESS) << "other actions do nothing";
     EXPECT_EQ(pm.RunPostProgressBox(PROGRESS_CLOSE, title, text, nullptr, 0, nullptr, &key), EFI_SUCCESS);
-    EXPECT_EQ(ProgressValue, nullptr) << "freed with its dialog";
+    EXPECT_EQ(ProgressDialog.ProgressValue, nullptr) << "freed with its dialog";
     EXPECT_TRUE(FindScreen()->Cursor->IsVisible());
-    EXPECT_EQ(ShownPageNode, ReturnPage);
+    EXPECT_EQ(ShownPageNode, Session.ReturnPage);
     EXPECT_EQ(ModalSinglePass, 0);
     EXPECT_EQ(DialogModal, 0);
     // Without a console output nothing is drawn.
@@ -352,7 +362,7 @@ TEST_F(DialogsTest, TheProgressBoxShowsItsLineAndFreesItsValue) {
     gSupportST->ConOut = nullptr;
     EXPECT_EQ(pm.RunPostProgressBox(PROGRESS_OPEN, title, text, nullptr, 5, nullptr, &key), EFI_NOT_READY);
     gSupportST->ConOut = out;
-    EXPECT_EQ(ProgressValue, nullptr);
+    EXPECT_EQ(ProgressDialog.ProgressValue, nullptr);
   });
   const auto &calls = pointer_.Calls();
   std::vector<std::string> modes;
@@ -416,7 +426,7 @@ TEST_F(DialogsTest, ANumberOutOfRangeShowsTheInvalidRangeBox) {
         if (WidgetNode *f = inputBox(c)) return f;
       return nullptr;
     };
-    WidgetNode *node = inputBox(CurrentAdvancedPage);
+    WidgetNode *node = inputBox(AdvancedMode.CurrentAdvancedPage);
     ASSERT_NE(node, nullptr) << "the timeout question's input box";
     auto *box = static_cast<CInputBoxControl *>(node->Widget);
     ASSERT_NE(box->ValueText, nullptr);
@@ -432,7 +442,7 @@ TEST_F(DialogsTest, ANumberOutOfRangeShowsTheInvalidRangeBox) {
     // the record it was shown from tells what it said.
     EXPECT_EQ(DialogMessageRecord(2)->TitleToken, 71);
     EXPECT_EQ(DialogMessageRecord(2)->TextToken, 74);
-    EXPECT_EQ(ShownPageNode, ReturnPage) << "the page the box stands on is shown again";
+    EXPECT_EQ(ShownPageNode, Session.ReturnPage) << "the page the box stands on is shown again";
     EXPECT_EQ(std::u16string(box->ValueText), before);
     EXPECT_EQ(before, u"3");
     UINT16 timeout = 0;
@@ -454,11 +464,11 @@ TEST_F(DialogsTest, TheTextEntryPopupFillsTheCallersBuffer) {
     EXPECT_EQ(ShowTextInputDialog(nullptr, 0, 0, buffer, 8), nullptr);
     EXPECT_EQ(Str(buffer), u"profile-") << "eight characters at most";
     EXPECT_EQ(DialogModal, 0);
-    EXPECT_EQ(ShownPageNode, ReturnPage);
+    EXPECT_EQ(ShownPageNode, Session.ReturnPage);
     EXPECT_EQ(EngineText(503), u"Edit Box");
     EXPECT_EQ(EngineText(504), u"Please input..............");
-    const Point ok = Middle(FindNodeById(TextPopupRoot, 40967));
-    const Point cancel = Middle(FindNodeById(TextPopupRoot, 40968));
+    const Point ok = Middle(FindNodeById(TextPopupDialog.TextPopupRoot, 40967));
+    const Point cancel = Middle(FindNodeById(TextPopupDialog.TextPopupRoot, 40968));
     // Ok by the pointer.
     CHAR16 second[9] = {};
     Type(u"abc");
@@ -508,9 +518,9 @@ class PasswordDialogTest : public DialogsTest {
     EXPECT_EQ(ReadCachedValue(VAR_INDEX_ENGINE_SETUP, sim::kAdminPasswordOffset, field.size(), field.data(), 0), EFI_SUCCESS);
     return field;
   }
-  NodeItem *Field(INT32 key) { return ItemOf(ByKey(PasswordRoot, key)); }
+  NodeItem *Field(INT32 key) { return ItemOf(ByKey(PasswordDialog.PasswordRoot, key)); }
   void Fill(INT32 key, const std::u16string &text) {
-    for (CHAR16 c : text) EditPasswordField(PasswordRoot, Field(key), c, 0);
+    for (CHAR16 c : text) EditPasswordField(PasswordDialog.PasswordRoot, Field(key), c, 0);
   }
   // Opens the dialog, fills the three fields and presses Ok; the check's result.
   UINT64 Answer(const std::u16string &current, const std::u16string &fresh, const std::u16string &confirm) {
@@ -520,14 +530,14 @@ class PasswordDialogTest : public DialogsTest {
     Fill(PASSWORD_KEY_CONFIRM, confirm);
     LastConfirmCode = 0;
     OnPasswordDialogOk(Field(PASSWORD_KEY_OK));
-    return PasswordResult;
+    return PasswordDialog.PasswordResult;
   }
   void ExpectNothingKept() {
     for (INT32 key : {PASSWORD_KEY_CURRENT, PASSWORD_KEY_NEW, PASSWORD_KEY_CONFIRM}) {
       UINTN length = 1;
       EXPECT_EQ(PasswordFieldText((UINT32)key, &length), nullptr) << key;
       EXPECT_EQ(length, 0u);
-      auto *box = static_cast<CInputBoxControl *>(ByKey(PasswordRoot, key)->Widget);
+      auto *box = static_cast<CInputBoxControl *>(ByKey(PasswordDialog.PasswordRoot, key)->Widget);
       if (box != nullptr) {
         EXPECT_EQ(box->EditBuffer, nullptr) << "the field's control lets go of what was typed";
       }
@@ -544,10 +554,10 @@ TEST_F(PasswordDialogTest, ANewPasswordIsStoredAsItsHash) {
     ASSERT_NE(AdminItem(), nullptr);
     ASSERT_FALSE(HasStoredPassword(AdminItem()));
     OpenPasswordDialog(AdminItem());
-    EXPECT_EQ(ShownPageNode, PasswordRoot);
-    EXPECT_EQ(ByKey(PasswordRoot, PASSWORD_KEY_CURRENT)->Widget->AsControl()->GetControlState(), CONTROL_HIDDEN);
+    EXPECT_EQ(ShownPageNode, PasswordDialog.PasswordRoot);
+    EXPECT_EQ(ByKey(PasswordDialog.PasswordRoot, PASSWORD_KEY_CURRENT)->Widget->AsControl()->GetControlState(), CONTROL_HIDDEN);
     EXPECT_EQ(Answer(u"", u"secret", u"secret"), PASSWORD_STORED);
-    EXPECT_EQ(ShownPageNode, ReturnPage);
+    EXPECT_EQ(ShownPageNode, Session.ReturnPage);
     std::vector<UINT8> field = StoredField();
     EXPECT_EQ(field[0], PASSWORD_HASH_MARKER[0]);
     EXPECT_EQ(field[1], PASSWORD_HASH_MARKER[1]);
@@ -596,7 +606,7 @@ TEST_F(PasswordDialogTest, NoFieldShowsTheOldValueAndClearTextNeverMatches) {
     ASSERT_EQ(StorePassword(sim::kAdminPasswordOffset, u"secret"), EFI_SUCCESS);
     OpenPasswordDialog(AdminItem());
     for (INT32 key : {PASSWORD_KEY_CURRENT, PASSWORD_KEY_NEW, PASSWORD_KEY_CONFIRM}) {
-      auto *box = static_cast<CInputBoxControl *>(ByKey(PasswordRoot, key)->Widget);
+      auto *box = static_cast<CInputBoxControl *>(ByKey(PasswordDialog.PasswordRoot, key)->Widget);
       ASSERT_NE(box, nullptr);
       EXPECT_EQ(box->GetControlState(), CONTROL_NORMAL) << "the current row is asked";
       EXPECT_EQ(Str(box->ValueText), u"") << key;
@@ -620,7 +630,7 @@ TEST_F(PasswordDialogTest, FieldsTakePrintableCharactersUpToTheMaximum) {
   InStay([&] {
     OpenPasswordDialog(AdminItem());
     NodeItem *fresh = Field(PASSWORD_KEY_NEW);
-    EditPasswordField(PasswordRoot, fresh, 0x08, KEY_ACTION_BACKSPACE);
+    EditPasswordField(PasswordDialog.PasswordRoot, fresh, 0x08, KEY_ACTION_BACKSPACE);
     UINTN length = 9;
     PasswordFieldText(PASSWORD_KEY_NEW, &length);
     EXPECT_EQ(length, 0u);
@@ -628,13 +638,13 @@ TEST_F(PasswordDialogTest, FieldsTakePrintableCharactersUpToTheMaximum) {
     const CHAR16 *text = PasswordFieldText(PASSWORD_KEY_NEW, &length);
     EXPECT_EQ(length, 20u);
     EXPECT_EQ(Str(text), u"abcdefghijklmnopqrst");
-    EditPasswordField(PasswordRoot, fresh, 0x08, KEY_ACTION_BACKSPACE);
-    EditPasswordField(PasswordRoot, fresh, 0x07, 0);
-    EditPasswordField(PasswordRoot, fresh, 0x7F, 0);
+    EditPasswordField(PasswordDialog.PasswordRoot, fresh, 0x08, KEY_ACTION_BACKSPACE);
+    EditPasswordField(PasswordDialog.PasswordRoot, fresh, 0x07, 0);
+    EditPasswordField(PasswordDialog.PasswordRoot, fresh, 0x7F, 0);
     EXPECT_EQ(Str(PasswordFieldText(PASSWORD_KEY_NEW, &length)), u"abcdefghijklmnopqrs");
     OnPasswordDialogCancel(Field(PASSWORD_KEY_CANCEL));
     ExpectNothingKept();
-    EXPECT_EQ(ShownPageNode, ReturnPage);
+    EXPECT_EQ(ShownPageNode, Session.ReturnPage);
   });
 }
 
@@ -643,7 +653,7 @@ TEST_F(PasswordDialogTest, FieldsTakePrintableCharactersUpToTheMaximum) {
 TEST_F(PasswordDialogTest, TheDialogIsAnsweredByKeysAndThePointer) {
   InStay([&] {
     OpenPasswordDialog(AdminItem());
-    const Point ok = Middle(ByKey(PasswordRoot, PASSWORD_KEY_OK));
+    const Point ok = Middle(ByKey(PasswordDialog.PasswordRoot, PASSWORD_KEY_OK));
     CInputManager *input = GetInputManager();
     Type(u"pass1");
     Key(0, u'\r');
@@ -654,11 +664,167 @@ TEST_F(PasswordDialogTest, TheDialogIsAnsweredByKeysAndThePointer) {
     EXPECT_EQ(Str(PasswordFieldText(PASSWORD_KEY_CONFIRM, &length)), u"pass1");
     ClickAt(ok);
     for (int i = 0; i < 10; ++i) input->ModalLoopIteration();
-    EXPECT_EQ(PasswordResult, PASSWORD_STORED);
-    EXPECT_EQ(ShownPageNode, ReturnPage);
+    EXPECT_EQ(PasswordDialog.PasswordResult, PASSWORD_STORED);
+    EXPECT_EQ(ShownPageNode, Session.ReturnPage);
     std::vector<UINT8> field = StoredField();
     EXPECT_TRUE(VerifyPassword(field.data(), field.size(), u"PASS1", 20));
     ExpectNothingKept();
+  });
+}
+
+// A driver's password question of the setup record with the callback flag:
+// the driver is told the typed text, and the field keeps the salted hash
+// whatever the driver answers.
+class WatchedPasswordTest : public PasswordDialogTest {
+ protected:
+  static constexpr EFI_QUESTION_ID kWatched = 0x701;
+  void BeforeDriver() override {
+    const std::vector<uint8_t> path = {0x01, 0x04, 20, 0, 0x10, 0x32, 0x54, 0x76, 0x98, 0xba, 0xdc, 0xfe,
+                                       0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef, 0x7f, 0xff, 0x04, 0x00};
+    driver_ = std::make_unique<host::TestConfigDriver>(machine_->BootServices(), path);
+    EFI_HANDLE handle = nullptr;
+    ASSERT_EQ(driver_->Install(machine_->BootServices(), &handle), EFI_SUCCESS);
+    ifr::Builder b;
+    const EFI_GUID set = {0x5A1C0F6F, 0x7B21, 0x4D3A, {0x9E, 0x11, 0x42, 0x6D, 0x0B, 0x83, 0xC5, 0x29}};
+    b.FormSet(set, b.Str(u"Watched"), b.Str(u"Help"), {EFI_HII_PLATFORM_SETUP_FORMSET_GUID}, [&] {
+      b.VarStoreEfi(1, sim::kEngineRecordGuid, 7, sim::kEngineRecordSize, "KELLUMSetup");
+      b.Form(1, b.Str(u"Watched"), [&] {
+        b.Password({.prompt = b.Str(u"Watched Password"), .id = kWatched, .varStore = 1, .varOffset = sim::kAdminPasswordOffset,
+                    .flags = EFI_IFR_FLAG_CALLBACK},
+                   0, 20);
+      });
+    });
+    list_ = b.PackageList();
+    ASSERT_EQ(machine_->hii_database()->NewPackageList(reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(list_.data()), handle,
+                                                       &hii_),
+              EFI_SUCCESS);
+  }
+  NodeItem *WatchedItem() {
+    for (UINT32 page = 0; gPageTable != nullptr && page < gPageTable->Count; ++page) {
+      UINTN count = 0;
+      if (EFI_ERROR(GetPageControlCount(page, &count))) continue;
+      for (UINTN i = 0; i < count; ++i) {
+        CONTROL_RECORD *c = nullptr;
+        if (EFI_ERROR(GetPageControl(page, i, &c)) || c->Type != CONTROL_TYPE_PASSWORD || c->QuestionId != kWatched) continue;
+        item_ = {};
+        item_.Class = ITEM_CLASS_ENGINE;
+        item_.Kind = ITEM_KIND_VALUE;
+        item_.Payload = c;
+        return &item_;
+      }
+    }
+    return nullptr;
+  }
+  std::unique_ptr<host::TestConfigDriver> driver_;
+  std::vector<uint8_t> list_;
+  EFI_HII_HANDLE hii_ = nullptr;
+};
+
+TEST_F(WatchedPasswordTest, ThePasswordKeepsItsHashWhateverTheDriverAnswers) {
+  InStay([&] {
+    NodeItem *item = WatchedItem();
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(static_cast<CONTROL_RECORD *>(item->Payload)->Flags & CONTROL_FLAG_CALLBACK, 0u);
+    CInputManager *input = GetInputManager();
+    const struct {
+      const char *name;
+      EFI_STATUS answer;
+      std::u16string current, fresh;
+    } cases[] = {{"accepted", EFI_SUCCESS, u"", u"SECRET"}, {"refused", EFI_ACCESS_DENIED, u"SECRET", u"SECOND"}};
+    for (const auto &c : cases) {
+      SCOPED_TRACE(c.name);
+      std::optional<std::u16string> told;
+      host::TestConfigDriver::Script script{c.answer};
+      script.hook = [&](const host::TestConfigDriver::Call &call) {
+        EFI_STRING_ID token = 0;
+        std::memcpy(&token, call.value.data(), sizeof(token));
+        CHAR16 *text = GetHiiString(hii_, token, nullptr);
+        if (text != nullptr) told = std::u16string(text);
+        HeapFree(text);
+      };
+      driver_->ScriptCallback(kWatched, EFI_BROWSER_ACTION_CHANGING, script);
+      OpenPasswordDialog(WatchedItem());
+      if (!c.current.empty()) {
+        Type(c.current);
+        Key(0, u'\r');
+      }
+      Type(c.fresh);
+      Key(0, u'\r');
+      Type(c.fresh);
+      for (int i = 0; i < 60; ++i) input->ModalLoopIteration();
+      ClickAt(Middle(ByKey(PasswordDialog.PasswordRoot, PASSWORD_KEY_OK)));
+      for (int i = 0; i < 10; ++i) input->ModalLoopIteration();
+      EXPECT_EQ(PasswordDialog.PasswordResult, PASSWORD_STORED);
+      EXPECT_EQ(told, std::optional<std::u16string>(c.fresh));
+      std::vector<UINT8> field = StoredField();
+      EXPECT_EQ(field[0], PASSWORD_HASH_MARKER[0]);
+      EXPECT_EQ(field[1], PASSWORD_HASH_MARKER[1]);
+      EXPECT_TRUE(VerifyPassword(field.data(), field.size(), c.fresh.c_str(), 20));
+    }
+  });
+}
+
+// The confirm page's answers by the pointer: clearing a stored password
+// ("Clear Old Password. Continue?", Ok), and trying again after a refusal
+// (Ok of "Invalid Current Password. Retry?", Cancel of the clear), which
+// shows the dialog for the same question with its fields empty.
+TEST_F(PasswordDialogTest, TheConfirmPageClearsOrOpensTheDialogAgain) {
+  InStay([&] {
+    CInputManager *input = GetInputManager();
+    auto run = [&] {
+      for (int i = 0; i < 60; ++i) input->ModalLoopIteration();
+    };
+    auto answer = [&](const std::u16string &current, const std::u16string &fresh) {
+      Type(current);
+      Key(0, u'\r');
+      Type(fresh);
+      Key(0, u'\r');
+      Type(fresh);
+      run();
+      ClickAt(Middle(ByKey(PasswordDialog.PasswordRoot, PASSWORD_KEY_OK)));
+      run();
+    };
+    auto confirm = [&](UINT32 node) {
+      ASSERT_EQ(ShownPageNode, ConfirmPageRoot);
+      ClickAt(Middle(FindNodeById(ConfirmPageRoot, (INT32)node)));
+      run();
+    };
+    ASSERT_EQ(StorePassword(sim::kAdminPasswordOffset, u"secret"), EFI_SUCCESS);
+    // A wrong current password, then Ok: the dialog again, nothing typed kept.
+    OpenPasswordDialog(AdminItem());
+    answer(u"wrong", u"other");
+    EXPECT_EQ(LastConfirmCode, CONFIRM_RETRY_PASSWORD);
+    confirm(CONFIRM_NODE_OK);
+    EXPECT_EQ(ShownPageNode, PasswordDialog.PasswordRoot);
+    for (INT32 key : {PASSWORD_KEY_CURRENT, PASSWORD_KEY_NEW, PASSWORD_KEY_CONFIRM}) {
+      EXPECT_EQ(PasswordFieldText((UINT32)key, nullptr), nullptr) << key;
+      auto *box = static_cast<CInputBoxControl *>(ByKey(PasswordDialog.PasswordRoot, key)->Widget);
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(Str(box->EditBuffer), u"") << key;
+    }
+    EXPECT_EQ(ByKey(PasswordDialog.PasswordRoot, PASSWORD_KEY_CURRENT)->Widget->AsControl()->GetControlState(), CONTROL_NORMAL);
+    // This time right: the new password is stored.
+    answer(u"secret", u"other");
+    EXPECT_EQ(PasswordDialog.PasswordResult, PASSWORD_STORED);
+    EXPECT_EQ(ShownPageNode, Session.ReturnPage);
+    std::vector<UINT8> field = StoredField();
+    EXPECT_TRUE(VerifyPassword(field.data(), field.size(), u"OTHER", 20));
+    // Both new fields empty asks to clear; Cancel gives the dialog again and
+    // the password stays.
+    OpenPasswordDialog(AdminItem());
+    answer(u"other", u"");
+    EXPECT_EQ(LastConfirmCode, CONFIRM_CLEAR_PASSWORD);
+    confirm(CONFIRM_NODE_CANCEL);
+    EXPECT_EQ(ShownPageNode, PasswordDialog.PasswordRoot);
+    field = StoredField();
+    EXPECT_TRUE(VerifyPassword(field.data(), field.size(), u"OTHER", 20));
+    // Asked again, Ok clears it.
+    answer(u"other", u"");
+    EXPECT_EQ(LastConfirmCode, CONFIRM_CLEAR_PASSWORD);
+    confirm(CONFIRM_NODE_OK);
+    EXPECT_EQ(StoredField(), std::vector<UINT8>(PASSWORD_FIELD_SIZE, 0));
+    EXPECT_EQ(ShownPageNode, Session.ReturnPage);
+    EXPECT_FALSE(HasStoredPassword(AdminItem()));
   });
 }
 

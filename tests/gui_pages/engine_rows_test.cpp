@@ -5,14 +5,16 @@
 
 #include <cstring>
 
-#include "engine/ifr_access.h"
+#include "engine/forms/ifr_access.h"
 #include "gui/framework/bound_value.h"
+#include "gui/framework/input_manager.h"
 #include "gui/framework/controls/layout_ids.h"
 #include "engine/hii_strings.h"
-#include "engine/page_tables.h"
-#include "post/boot_options.h"
+#include "engine/forms/page_tables.h"
+#include "post/boot/boot_options.h"
 #include "uefi/load_option.h"
 #include "pages_fixture.h"
+#include "platform/devices/board_pointer/board_pointer.h"
 #include "support/base_lib.h"
 
 namespace pagestest {
@@ -508,7 +510,7 @@ TEST_F(ListsTest, RebuildingThePageKeepsTheListInPlace) {
   SetCount(3);
   RebuildPageRows(f, page);
   EXPECT_EQ(texts(), (std::vector<std::u16string>{u"Count", u"Before", e1, e2, e3, u"After"}));
-  EXPECT_EQ(RowsRebuilt, 1);
+  EXPECT_EQ(Session.RowsRebuilt, 1);
   EXPECT_EQ(f->UpdateLevel, NODE_UPDATE_REBUILD);
   SetCount(1);
   RebuildPageRows(f, page);
@@ -556,6 +558,30 @@ TEST_F(ListsTest, SpecialControlsActOnActivation) {
   LastConfirmCode = 0;
   Event(rows.back()->FirstChild->Item, ITEM_EVENT_VALUE, nullptr);
   EXPECT_EQ(LastConfirmCode, 9);
+}
+
+// A boot-now control without pending changes boots its item with the
+// board's pointer suspended and hidden, and resumes the pointer in its
+// setup mode when the boot returns (the attempt fails here: no boot menu).
+TEST_F(ListsTest, ABootFromASetupControlSuspendsThePointer) {
+  CONTROL_RECORD *control = Question(kSpecial);
+  const VARIABLE_RECORD *record = nullptr;
+  ASSERT_EQ(GetSpecialControlKind(control, &record), 1);
+  auto *writable = const_cast<VARIABLE_RECORD *>(record);
+  writable->VarStoreId = LIST_ACTION_BOOT;
+  writable->Attributes = SPECIAL_FLAG_KIND;
+  ChangesPending = 0;
+  host::BoardPointer pointer;
+  CBoardPointerDevice *device = new CBoardPointerDevice(pointer.Protocol());
+  CInputManager *input = GetInputManager();
+  CPointerDevice *before = input->PointerDevice;
+  input->PointerDevice = device;
+  WidgetNode *row = BuildControlRow(nullptr, control);
+  rows.push_back(row);
+  EXPECT_TRUE(RunControlSpecialAction(control, row->FirstChild->Item));
+  input->PointerDevice = before;
+  delete device;
+  EXPECT_EQ(pointer.Calls(), (std::vector<std::string>{"suspend", "hide", "pointer-mode 3", "resume"}));
 }
 
 // "PlatformLangCodes" as the list's variable gives one row, whatever it holds.
@@ -644,7 +670,7 @@ TEST_F(ListsTest, OpenPagesFollowTheNewRecords) {
   // Stand-ins for stale records.
   for (WidgetNode *row : before) SetPayloadForTest(row, nullptr);
   before[2]->Item->Payload = const_cast<VOID *>(oldCopy);
-  CurrentAdvancedPage = &pageNode;
+  AdvancedMode.CurrentAdvancedPage = &pageNode;
   RebuildDynamicRows();
   std::vector<WidgetNode *> after = Children(f);
   ASSERT_EQ(after.size(), 5u);
@@ -657,7 +683,7 @@ TEST_F(ListsTest, OpenPagesFollowTheNewRecords) {
   EXPECT_EQ(after[4]->Item->Payload, controls[3]);
   EXPECT_EQ(f->Item->Payload, page);
   RemoveChildNode(&pageNode, f);
-  CurrentAdvancedPage = nullptr;
+  AdvancedMode.CurrentAdvancedPage = nullptr;
 }
 
 }  // namespace

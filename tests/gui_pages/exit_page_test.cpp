@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/save_changes.h"
-#include "engine/variable_cache.h"
+#include "engine/forms/save_changes.h"
+#include "engine/store/variable_cache.h"
 #include "gui/framework/input_manager.h"
-#include "gui/pages/exit_page.h"
+#include "gui/pages/dialogs/exit_page.h"
 #include "gui/pages/front_end_main.h"
 #include "gui/pages/page_display.h"
 #include "support/pool.h"
@@ -51,8 +51,8 @@ class ExitPageTest : public PagesTest {
   }
   void TearDown() override {
     ReleaseExitPages();
-    if (SessionStartCache != nullptr) FreeCache(&SessionStartCache, SessionStartCacheCount);
-    SessionStartCacheCount = 0;
+    if (Session.SessionStartCache != nullptr) FreeCache(&Session.SessionStartCache, Session.SessionStartCacheCount);
+    Session.SessionStartCacheCount = 0;
     FreeInputManager();
     PagesTest::TearDown();
   }
@@ -96,14 +96,14 @@ class ExitPageTest : public PagesTest {
   // The session's snapshot: the working cache as it is now.
   void TakeSnapshot() {
     const UINT32 count = GetVariableCount();
-    SessionStartCache = static_cast<VARIABLE_CACHE_ENTRY *>(AllocZeroPool(count * sizeof(VARIABLE_CACHE_ENTRY)));
+    Session.SessionStartCache = static_cast<VARIABLE_CACHE_ENTRY *>(AllocZeroPool(count * sizeof(VARIABLE_CACHE_ENTRY)));
     for (UINT32 i = 0; i < count && i < gVariableCacheCount; ++i) {
       if (gVariableCache[i].Buffer == nullptr) continue;
-      SessionStartCache[i].Buffer = AllocZeroPool(gVariableCache[i].Size);
-      std::memcpy(SessionStartCache[i].Buffer, gVariableCache[i].Buffer, gVariableCache[i].Size);
-      SessionStartCache[i].Size = gVariableCache[i].Size;
+      Session.SessionStartCache[i].Buffer = AllocZeroPool(gVariableCache[i].Size);
+      std::memcpy(Session.SessionStartCache[i].Buffer, gVariableCache[i].Buffer, gVariableCache[i].Size);
+      Session.SessionStartCache[i].Size = gVariableCache[i].Size;
     }
-    SessionStartCacheCount = count;
+    Session.SessionStartCacheCount = count;
   }
 
   void Write(UINTN offset, std::vector<uint8_t> bytes) {
@@ -469,7 +469,7 @@ TEST_F(ExitPageStayTest, CancelLeavesEverythingAsItWas) {
     } else if (tick == 6) {
       WidgetNode *cancel = FindNodeById(ExitPageRoot, EXIT_NODE_CANCEL);
       static_cast<BoardItemData *>(ItemOf(cancel)->Payload)->Handler(ItemOf(cancel));
-      back = ShownPageNode == ReturnPage && ReturnPage == AdvancedRoot;
+      back = ShownPageNode == Session.ReturnPage && Session.ReturnPage == AdvancedMode.AdvancedRoot;
     }
   };
   EXPECT_EQ(Stay(12), EFI_SUCCESS);

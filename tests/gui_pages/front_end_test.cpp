@@ -9,26 +9,27 @@
 #include <vector>
 
 #include "engine/engine_globals.h"
-#include "engine/enter_setup.h"
+#include "engine/session/enter_setup.h"
 #include "engine/hii_strings.h"
-#include "engine/package_notify.h"
-#include "engine/page_model.h"
-#include "engine/save_changes.h"
-#include "engine/setup_data.h"
-#include "engine/variable_cache.h"
+#include "engine/forms/package_notify.h"
+#include "engine/forms/page_model.h"
+#include "engine/forms/save_changes.h"
+#include "engine/store/setup_data.h"
+#include "engine/store/variable_cache.h"
 #include "gfx/port/gfx_file.h"
 #include "gui/framework/label.h"
-#include "gui/pages/advanced_mode.h"
+#include "gui/pages/modes/advanced_mode.h"
 #include "gui/pages/front_end_main.h"
+#include "gui/pages/page_descriptor.h"
 #include "gui/pages/page_display.h"
 #include "platform/devices/board_pointer/board_pointer.h"
 #include "platform/fv/firmware_volume.h"
 #include "platform/hob.h"
 #include "platform/machine.h"
 #include "platform/run_end.h"
-#include "post/boot_menu.h"
-#include "post/post_keys.h"
-#include "post/post_manager.h"
+#include "post/boot/boot_menu.h"
+#include "post/services/post_keys.h"
+#include "post/services/post_manager.h"
 #include "sim/board/board.h"
 #include "sim/board/board_layout.h"
 #include "support/base_lib.h"
@@ -142,7 +143,7 @@ TEST_F(FrontEndScreenTest, AMissingFontFileLeavesNoGap) {
 // A session that ends unsaved takes the language it started with back; an
 // unchanged language is left as it is.
 TEST_F(FrontEndScreenTest, AnUnsavedSessionTakesItsLanguageBack) {
-  CopyBytes(SavedLanguage, "en-US", 6);
+  CopyBytes(Session.SavedLanguage, "en-US", 6);
   ZeroBytes(PlatformLangCache, sizeof(PlatformLangCache));
   CopyBytes(PlatformLangCache, "fr-FR", 6);
   PlatformLangCache[30] = 'x';  // beyond the 20 bytes compared and copied
@@ -151,7 +152,7 @@ TEST_F(FrontEndScreenTest, AnUnsavedSessionTakesItsLanguageBack) {
   EXPECT_EQ(PlatformLangCache[30], 'x');
   EndFrontEndSession();
   EXPECT_STREQ(PlatformLangCache, "en-US");
-  ZeroBytes(SavedLanguage, sizeof(SavedLanguage));
+  ZeroBytes(Session.SavedLanguage, sizeof(Session.SavedLanguage));
   ZeroBytes(PlatformLangCache, sizeof(PlatformLangCache));
 }
 
@@ -173,7 +174,8 @@ TEST_F(FrontEndStayTest, ASessionOpensOnTheFirstEnginePageAndTheStayEndsWithoutA
                PostManagerProtocol.ShowPostPopupMenu == ShowOptionListPopup &&
                PostManagerProtocol.RunPostProgressBox == PostManagerProgressHook &&
                PostManagerProtocol.StartProgressBar != StartProgressBar && PostManagerProtocol.StepProgressBar != StepProgressBar;
-    onAdvanced = AdvancedRoot != nullptr && ShownPageNode == AdvancedRoot && ReturnPage == AdvancedRoot;
+    onAdvanced = AdvancedMode.AdvancedRoot != nullptr && ShownPageNode == AdvancedMode.AdvancedRoot &&
+                 Session.ReturnPage == AdvancedMode.AdvancedRoot;
     EFI_GRAPHICS_OUTPUT_BLT_PIXEL p = Pixel(600, 600);
     drawn = p.Red == 0x14 && p.Green == 0x20 && p.Blue == 0x2E;
   };
@@ -190,19 +192,51 @@ TEST_F(FrontEndStayTest, ASessionOpensOnTheFirstEnginePageAndTheStayEndsWithoutA
   EXPECT_EQ(PostManagerProtocol.ShowPostPopupMenu, ShowPostPopupMenu);
   EXPECT_EQ(PostManagerProtocol.RunPostProgressBox, RunPostProgressBox);
   EXPECT_EQ(pointer_.Calls(), (std::vector<std::string>{"range 0 0 1024 768", "pointer-mode 3", "input-mode 2", "release"}));
-  EXPECT_EQ(SessionPrepared, 0) << "cleared with the engine's cleanup";
-  ASSERT_NE(SessionStartCache, nullptr);
-  EXPECT_EQ(SessionStartCacheCount, GetVariableCount());
-  EXPECT_EQ(SessionStartCache[sim::var::kSetup].Size, 444u);
-  EXPECT_NE(AdvancedPageIndex, 0xFFFF);
-  EXPECT_EQ(CurrentEnginePage, AdvancedPageIndex);
+  EXPECT_EQ(Session.SessionPrepared, 0) << "cleared with the engine's cleanup";
+  ASSERT_NE(Session.SessionStartCache, nullptr);
+  EXPECT_EQ(Session.SessionStartCacheCount, GetVariableCount());
+  EXPECT_EQ(Session.SessionStartCache[sim::var::kSetup].Size, 444u);
+  EXPECT_NE(AdvancedMode.AdvancedPageIndex, 0xFFFF);
+  EXPECT_EQ(CurrentEnginePage, AdvancedMode.AdvancedPageIndex);
   EFI_GRAPHICS_OUTPUT_BLT_PIXEL p = Pixel(600, 600);
   EXPECT_EQ(p.Red | p.Green | p.Blue, 0) << "the screen is cleared at the end";
 
   // A second stay keeps the snapshot of the first.
-  VARIABLE_CACHE_ENTRY *first = SessionStartCache;
+  VARIABLE_CACHE_ENTRY *first = Session.SessionStartCache;
   EXPECT_EQ(Stay(5), EFI_SUCCESS);
-  EXPECT_EQ(SessionStartCache, first);
+  EXPECT_EQ(Session.SessionStartCache, first);
+}
+
+// The static pages of the page list are built once for the stay, each with
+// its tree (and its widgets where the list asks for them); the pages to come
+// have none, and a second stay builds nothing again.
+TEST_F(FrontEndStayTest, EveryStaticPageOfTheListIsBuiltOnceForTheStay) {
+  Start();
+  std::vector<WidgetNode *> roots(PAGE_COUNT, nullptr);
+  gOnTick = [&](int tick) {
+    if (tick != 10) return;
+    for (const PAGE_DESCRIPTOR &page : FrontEndPages) roots[page.Id] = PageRoot(page.Id);
+  };
+  ASSERT_EQ(Stay(20), EFI_SUCCESS);
+  for (const PAGE_DESCRIPTOR &page : FrontEndPages) {
+    if ((page.Flags & PAGE_STATIC) != 0) {
+      ASSERT_NE(roots[page.Id], nullptr) << page.Name;
+      if ((page.Flags & PAGE_GIVE_WIDGETS) != 0) {
+        EXPECT_NE(roots[page.Id]->Widget, nullptr) << page.Name;
+      }
+    }
+    if (page.Build == nullptr) {
+      EXPECT_EQ(roots[page.Id], nullptr) << page.Name;
+    }
+  }
+  EXPECT_EQ(roots[PAGE_ADVANCED], AdvancedMode.AdvancedRoot);
+  gOnTick = nullptr;
+  ASSERT_EQ(Stay(10), EFI_SUCCESS);
+  for (const PAGE_DESCRIPTOR &page : FrontEndPages) {
+    if ((page.Flags & PAGE_STATIC) != 0) {
+      EXPECT_EQ(PageRoot(page.Id), roots[page.Id]) << page.Name << " is built once";
+    }
+  }
 }
 
 // After a save the stay ends in a reset.
@@ -262,11 +296,11 @@ TEST_F(FrontEndStayTest, FixedOffsetsAreSizeChecked) {
     store.SetRaw(u"SIBoardItemControl", SI_BOARD_ITEM_CONTROL_GUID, 7, std::vector<uint8_t>(5, 0x55));
     store.SetRaw(u"SetupChanged", marker, 7, {0x77});
   });
-  BoardItemHideFlag = 3;
+  Session.BoardItemHideFlag = 3;
   EXPECT_EQ(Stay(3), EFI_SUCCESS);
-  EXPECT_EQ(BoardItemHideFlag, 3) << "five bytes have no byte 9";
-  ASSERT_NE(SessionStartCache, nullptr);
-  const VARIABLE_CACHE_ENTRY &changed = SessionStartCache[sim::var::kChangeMarker];
+  EXPECT_EQ(Session.BoardItemHideFlag, 3) << "five bytes have no byte 9";
+  ASSERT_NE(Session.SessionStartCache, nullptr);
+  const VARIABLE_CACHE_ENTRY &changed = Session.SessionStartCache[sim::var::kChangeMarker];
   ASSERT_EQ(changed.Size, 1u) << "not grown to two bytes";
   EXPECT_EQ(*static_cast<UINT8 *>(changed.Buffer), 0x77);
 }
@@ -279,8 +313,8 @@ TEST_F(FrontEndStayTest, TheBoardItemFlagAndTheSetupStateAreReadWhereTheyAre) {
     store.SetRaw(u"SetupChanged", sim::kBoardVariableGuid, 7, {0x34, 0x12});
   });
   EXPECT_EQ(Stay(3), EFI_SUCCESS);
-  EXPECT_EQ(BoardItemHideFlag, 7);
-  const VARIABLE_CACHE_ENTRY &changed = SessionStartCache[sim::var::kChangeMarker];
+  EXPECT_EQ(Session.BoardItemHideFlag, 7);
+  const VARIABLE_CACHE_ENTRY &changed = Session.SessionStartCache[sim::var::kChangeMarker];
   ASSERT_EQ(changed.Size, 2u);
   EXPECT_EQ(static_cast<UINT8 *>(changed.Buffer)[0] | static_cast<UINT8 *>(changed.Buffer)[1], 0) << "cleared at the start";
 }
@@ -327,8 +361,8 @@ TEST_F(FrontEndStayTest, TheFlashUpdateBootModeAndEnterKivUpdateOpenTheFlashTool
   size_t opened = 0;
   for (const std::string &t : machine_->status_code()->DebugTexts()) opened += t == "front end: the flash tool is not part of this build\n";
   EXPECT_EQ(opened, 2u);
-  EXPECT_EQ(SessionStartCache, nullptr) << "no session was started";
-  EXPECT_EQ(AdvancedRoot, nullptr);
+  EXPECT_EQ(Session.SessionStartCache, nullptr) << "no session was started";
+  EXPECT_EQ(AdvancedMode.AdvancedRoot, nullptr);
 }
 
 // A boot menu asked for before setup: the pop-up, "Enter Setup" chosen, the
@@ -348,7 +382,7 @@ TEST_F(FrontEndStayTest, EnterSetupInTheBootMenuStartsTheSession) {
   EXPECT_EQ(Stay(3), EFI_SUCCESS);
   EXPECT_TRUE(menuAsked);
   EXPECT_EQ(PostStatus, POST_STATUS_FRONT_END);
-  EXPECT_NE(SessionStartCache, nullptr) << "the session started";
+  EXPECT_NE(Session.SessionStartCache, nullptr) << "the session started";
   EXPECT_EQ(pointer_.Calls(), (std::vector<std::string>{"range 0 0 1024 768", "pointer-mode 3", "input-mode 2", "suspend", "hide",
                                                         "pointer-mode 3", "resume", "release"}));
 }

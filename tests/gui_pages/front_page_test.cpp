@@ -9,16 +9,19 @@
 #include <vector>
 
 #include "engine/engine_globals.h"
+#include "engine/hii_strings.h"
 #include "engine/strings/engine_strings.h"
+#include "gui/framework/controls/text_control.h"
 #include "gui/framework/input_manager.h"
-#include "gui/pages/confirm_box.h"
+#include "gui/pages/dialogs/confirm_box.h"
 #include "gui/pages/front_end_main.h"
-#include "gui/pages/front_page.h"
-#include "gui/pages/item_events.h"
-#include "gui/pages/item_values.h"
+#include "gui/pages/modes/front_page.h"
+#include "gui/pages/engine/item_events.h"
+#include "gui/pages/engine/item_values.h"
 #include "gui/pages/page_display.h"
-#include "post/boot_menu.h"
-#include "post/boot_options.h"
+#include "post/boot/boot_menu.h"
+#include "post/boot/boot_options.h"
+#include "support/base_lib.h"
 #include "support/pool.h"
 #include "tests/common/board_fixture.h"
 #include "tests/gui_pages/stay_fixture.h"
@@ -284,7 +287,7 @@ TEST_F(FrontPageTest, ANewBootOrderConfirmedIsWritten) {
               Press(FindNodeById(ConfirmPageRoot, CONFIRM_NODE_OK));
               EXPECT_EQ(StoredBootOrder(), U16s({3, 1, 2}));
               EXPECT_EQ(ShownPageNode, FrontPageRoot);
-              EXPECT_EQ(ReturnPage, FrontPageRoot);
+              EXPECT_EQ(Session.ReturnPage, FrontPageRoot);
               UINT16 next[3] = {2, 3, 1};
               Event(ItemOf(PriorityList()), ITEM_EVENT_VALUE, next);
               EXPECT_EQ(PendingBootOrderSize, 6u);
@@ -407,6 +410,29 @@ TEST_F(FrontPageTest, TheButtonsLeadToThePages) {
               EXPECT_EQ(ShownPageNode, FrontPageRoot);
               Press(FindNodeById(FrontPageRoot, 262));
               EXPECT_EQ(GetInputManager()->QuitMainLoop, 1);
+            }),
+            EFI_SUCCESS);
+}
+
+// A language chosen in setup reaches the front page and the boot pages:
+// the static pages are refreshed with the rest (the front page's "Start"
+// stayed English after French was chosen).
+TEST_F(FrontPageTest, ALanguageChangeReachesTheFrontPage) {
+  Start();
+  ASSERT_EQ(StayWith([] {
+              auto title = [] {
+                auto *text = static_cast<CTextControl *>(FindNodeById(FrontPageRoot, 260)->Widget);
+                return text != nullptr && text->DisplayText != nullptr ? std::u16string(text->DisplayText) : std::u16string();
+              };
+              ShowPage(FrontPageRoot, ItemOf(FrontPageRoot));
+              EXPECT_EQ(title(), u"Start");
+              CHAR8 saved[sizeof PlatformLangCache];
+              CopyBytes(saved, PlatformLangCache, sizeof saved);
+              CopyBytes(PlatformLangCache, "fr-FR", 6);
+              RefreshStaticPages();
+              ApplyNodeUpdates(FrontPageRoot);
+              EXPECT_EQ(title(), u"D\u00e9marrer");
+              CopyBytes(PlatformLangCache, saved, sizeof saved);
             }),
             EFI_SUCCESS);
 }

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "engine/hii_strings.h"
-#include "engine/ifr_access.h"
+#include "engine/forms/ifr_access.h"
 #include "gui/framework/bound_value.h"
 #include "gui/framework/input_manager.h"
 #include "pages_fixture.h"
@@ -70,9 +70,9 @@ class EventsTest : public PagesTest {
       root.FirstChild = form;
       form->Parent = &root;
     }
-    ReturnPage = &root;
+    Session.ReturnPage = &root;
     WidgetNode *row = BuildControlRow(form, Question(id));
-    CurrentAdvancedPage = form;
+    AdvancedMode.CurrentAdvancedPage = form;
     return row;
   }
   WidgetNode root{};

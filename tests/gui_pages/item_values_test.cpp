@@ -2,7 +2,7 @@
 // board labels, and the breadcrumb of an engine page.
 #include <gtest/gtest.h>
 
-#include "engine/enter_setup.h"
+#include "engine/session/enter_setup.h"
 #include "pages_fixture.h"
 #include "support/pool.h"
 
@@ -45,10 +45,10 @@ TEST_F(ValuesTest, BreadcrumbOfAThirdLevelPage) {
   EXPECT_EQ(Breadcrumb(pages[1]), u"Main");
   EXPECT_EQ(FormatBreadcrumb(0), nullptr);
   // With the depth kept at one level, the levels between are cut.
-  PageDepthTracking = 1;
-  PageDepth = 1;
+  AdvancedMode.PageDepthTracking = 1;
+  AdvancedMode.PageDepth = 1;
   EXPECT_EQ(Breadcrumb(pages[3]), u"Main\\Fans");
-  PageDepthTracking = 0;
+  AdvancedMode.PageDepthTracking = 0;
   // Parent links that loop end the path instead of the stack.
   pages[2]->ParentPageIndex = pages[3]->PageIndex;
   EXPECT_NE(Breadcrumb(pages[3]), u"");
@@ -89,7 +89,7 @@ TEST_F(ValuesTest, LeavingAFormOnTheEnginesRequest) {
   EXPECT_EQ(ActionExitWithoutSaving(), EFI_UNSUPPORTED);  // no form shown
   WidgetNode *f = NewForm();
   f->Item->Payload = pages[1];
-  CurrentAdvancedPage = f;
+  AdvancedMode.CurrentAdvancedPage = f;
   EXPECT_EQ(ActionExitWithoutSaving(), EFI_SUCCESS);
   EXPECT_EQ(LastConfirmCode, 16);
   LastConfirmCode = 0;
@@ -101,10 +101,10 @@ TEST_F(ValuesTest, LeavingAFormOnTheEnginesRequest) {
 TEST_F(ValuesTest, OpeningASubPageMakesItTheReturnPage) {
   WidgetNode *f = NewForm();
   f->Item->Payload = pages[2];
-  ReturnPage = nullptr;
+  Session.ReturnPage = nullptr;
   OpenSubPageOfControl(f, pages[2]);
-  EXPECT_EQ(ReturnPage, f);
-  EXPECT_EQ(ReturnItem, f->Item);
+  EXPECT_EQ(Session.ReturnPage, f);
+  EXPECT_EQ(Session.ReturnItem, f->Item);
   EXPECT_EQ(CurrentEnginePage, pages[2]->PageIndex);
 }
 

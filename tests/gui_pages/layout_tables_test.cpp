@@ -7,18 +7,48 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "gui/pages/page_display.h"
-#include "gui/pages/page_tables.h"
+#include "gui/pages/page_descriptor.h"
 
 namespace {
 
 std::string Where(const PAGE_TABLES &t, UINT32 i) { return std::string(t.Name) + " record " + std::to_string(i); }
 
+// Every table of every page of the list.
+std::vector<const PAGE_TABLES *> AllPageTables() {
+  std::vector<const PAGE_TABLES *> all;
+  for (const PAGE_DESCRIPTOR &page : FrontEndPages)
+    for (UINT32 i = 0; i < page.TableCount; ++i) all.push_back(&page.Tables[i]);
+  return all;
+}
+
+TEST(PageList, EveryIdHasItsDescriptorAndPagesToComeOpenNothing) {
+  for (UINT32 id = 0; id < PAGE_COUNT; ++id) {
+    const PAGE_DESCRIPTOR *page = FindPage(static_cast<FRONT_END_PAGE>(id));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Id, id) << page->Name << ": the list stands in the order of the ids";
+    ASSERT_NE(page->Name, nullptr);
+    if ((page->Flags & PAGE_STATIC) != 0) {
+      EXPECT_NE(page->Build, nullptr) << page->Name << ": a static page is built";
+    }
+    if (page->Build == nullptr) {
+      // A page to come: nothing shows it, it has no tree, and opening it does
+      // nothing, twice.
+      EXPECT_EQ(PageRoot(page->Id), nullptr) << page->Name;
+      EXPECT_FALSE(OpenPage(page->Id, nullptr)) << page->Name;
+      EXPECT_FALSE(OpenPage(page->Id, nullptr)) << page->Name;
+    }
+  }
+  EXPECT_EQ(FindPage(PAGE_COUNT), nullptr);
+  EXPECT_FALSE(OpenPage(PAGE_COUNT, nullptr));
+}
+
 TEST(LayoutTables, EveryPageTableHoldsTogether) {
-  ASSERT_GT(AllPageTableCount, 0u);
-  for (UINT32 n = 0; n < AllPageTableCount; ++n) {
-    const PAGE_TABLES &t = AllPageTables[n];
+  ASSERT_GT(AllPageTables().size(), 0u);
+  for (const PAGE_TABLES *table : AllPageTables()) {
+    const PAGE_TABLES &t = *table;
     std::map<UINT32, UINT32> firstOfKey;
     std::map<UINT32, UINT32> keyCount;
     std::set<UINT32> parents;

@@ -3,12 +3,12 @@
 // the enabled state of items.
 #include <vector>
 
-#include "engine/setup_data.h"
+#include "engine/store/setup_data.h"
 #include "gui/framework/containers/page_container.h"
 #include "gui/framework/controls/control_types.h"
 #include "gui/framework/pointer_dispatcher.h"
 #include "gui/pages/front_end_main.h"
-#include "gui/pages/item_events.h"
+#include "gui/pages/engine/item_events.h"
 #include "gui/pages/page_display.h"
 #include "tests/gui_framework/framework_fixture.h"
 

@@ -8,13 +8,20 @@
 #include <vector>
 
 #include "engine/hii_strings.h"
-#include "engine/page_tables.h"
-#include "engine/save_changes.h"
+#include "engine/forms/page_tables.h"
+#include "engine/forms/save_changes.h"
 #include "gfx/port/heap.h"
-#include "gui/pages/engine_rows.h"
-#include "gui/pages/item_events.h"
-#include "gui/pages/item_values.h"
-#include "gui/pages/page_seams.h"
+#include "gui/pages/engine/engine_rows.h"
+#include "gui/pages/engine/item_events.h"
+#include "gui/pages/engine/item_values.h"
+#include "gui/pages/front_end_state.h"
+#include "gui/pages/page_descriptor.h"
+#include "gui/framework/controls/option_list.h"
+#include "gui/pages/dialogs/confirm_box.h"
+#include "gui/pages/dialogs/dialogs.h"
+#include "gui/pages/features/hotkeys.h"
+#include "gui/pages/modes/advanced_mode.h"
+#include "gui/pages/modes/front_page.h"
 #include "tests/engine_config/config_fixture.h"
 
 namespace pagestest {
@@ -26,14 +33,14 @@ class PagesTest : public cfgtest::ConfigTest {
     rows.clear();
     if (form != nullptr) FreeControlRow(form);
     form = nullptr;
-    ReturnPage = nullptr;
-    ReturnItem = nullptr;
-    CurrentAdvancedPage = nullptr;
-    AdvancedRoot = nullptr;
+    Session.ReturnPage = nullptr;
+    Session.ReturnItem = nullptr;
+    AdvancedMode.CurrentAdvancedPage = nullptr;
+    AdvancedMode.AdvancedRoot = nullptr;
     ChangesPending = 0;
     StaticPagesDirty = 0;
     LastConfirmCode = 0;
-    PageDepthTracking = 0;
+    AdvancedMode.PageDepthTracking = 0;
     LanguageList = nullptr;
     LanguageCount = 0;
     ConfigTest::TearDown();
@@ -47,7 +54,7 @@ class PagesTest : public cfgtest::ConfigTest {
     item->Class = ITEM_CLASS_ENGINE;
     item->Kind = ITEM_KIND_FORM;
     form->Item = item;
-    ReturnPage = form;
+    Session.ReturnPage = form;
     return form;
   }
 

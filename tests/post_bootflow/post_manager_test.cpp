@@ -5,8 +5,8 @@
 
 #include "bootflow_fixture.h"
 #include "engine/screen.h"
-#include "post/post_screen.h"
-#include "post/progress_bar.h"
+#include "post/screen/post_screen.h"
+#include "post/screen/progress_bar.h"
 
 namespace bootflow_test {
 namespace {

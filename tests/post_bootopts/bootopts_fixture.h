@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "driver/driver_entry.h"
-#include "engine/entry.h"
+#include "engine/session/entry.h"
 #include "engine/hii_strings.h"
-#include "engine/setup_data.h"
+#include "engine/store/setup_data.h"
 #include "platform/machine.h"
 #include "platform/storage/drive.h"
-#include "post/boot_options.h"
+#include "post/boot/boot_options.h"
 #include "tests/common/board_fixture.h"
 #include "tests/common/driver_image.h"
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "post/post_keys.h"
-#include "post/boot_launch.h"
-#include "post/post_manager.h"
+#include "post/services/post_keys.h"
+#include "post/boot/boot_launch.h"
+#include "post/services/post_manager.h"
 #include "tests/common/test_health_driver.h"
 #include "uefi/protocols/loaded_image.h"
 

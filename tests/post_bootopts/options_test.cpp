@@ -2,8 +2,8 @@
 // options, the size text and the boot menu walk.
 #include "bootopts_fixture.h"
 
-#include "engine/variable_cache.h"
-#include "post/legacy_boot.h"
+#include "engine/store/variable_cache.h"
+#include "post/boot/legacy_boot.h"
 #include "support/device_path_util.h"
 
 namespace bootopts_test {

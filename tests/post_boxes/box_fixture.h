@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/input_action.h"
+#include "engine/browser/input_action.h"
 #include "engine/screen.h"
 #include "platform/console/text_output.h"
-#include "post/post_boxes.h"
-#include "post/post_manager.h"
+#include "post/services/post_boxes.h"
+#include "post/services/post_manager.h"
 #include "tests/post_keys/post_fixture.h"
 
 namespace box_test {

@@ -5,8 +5,8 @@
 
 #include "box_fixture.h"
 #include "engine/hii_strings.h"
-#include "engine/page_model.h"
-#include "engine/popup_window.h"
+#include "engine/forms/page_model.h"
+#include "engine/browser/popup_window.h"
 #include "support/pool.h"
 
 namespace box_test {

@@ -1,11 +1,11 @@
 // The input reader, the base classes' shared methods and the alternate UI's
 // password levels.
 #include "box_fixture.h"
-#include "engine/browser_object.h"
+#include "engine/browser/browser_object.h"
 #include "engine/hii_strings.h"
-#include "engine/popup_window.h"
+#include "engine/browser/popup_window.h"
 #include "platform/devices/platform_protocols/platform_protocols.h"
-#include "post/alternate_ui.h"
+#include "post/services/alternate_ui.h"
 
 namespace box_test {
 namespace {

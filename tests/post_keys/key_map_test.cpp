@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "post/post_keys.h"
+#include "post/services/post_keys.h"
 #include "uefi/protocols/simple_text_in.h"
 
 namespace {

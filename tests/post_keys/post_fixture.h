@@ -10,9 +10,9 @@
 
 #include "engine/screen.h"
 #include "platform/devices/key_code/key_code.h"
-#include "post/post_keys.h"
-#include "post/post_manager.h"
-#include "post/post_screen.h"
+#include "post/services/post_keys.h"
+#include "post/services/post_manager.h"
+#include "post/screen/post_screen.h"
 #include "support/pool.h"
 #include "tests/engine_entry/entry_fixture.h"
 #include "uefi/protocols/unicode_collation.h"

@@ -3,8 +3,8 @@
 // priorities of a legacy boot.
 #include "legacy_fixture.h"
 
-#include "post/boot_menu.h"
-#include "post/order_controls.h"
+#include "post/boot/boot_menu.h"
+#include "post/boot/order_controls.h"
 #include "uefi/protocols/legacy_bios.h"
 
 namespace legacy_test {

@@ -3,7 +3,7 @@
 #include "legacy_fixture.h"
 
 #include "platform/devices/register_map.h"
-#include "post/drive_names.h"
+#include "post/boot/drive_names.h"
 #include "uefi/protocols/disk_info.h"
 #include "uefi/protocols/pci_io.h"
 

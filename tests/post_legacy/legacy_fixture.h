@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/legacy_dev_order.h"
-#include "engine/variable_cache.h"
+#include "engine/store/variable_cache.h"
 #include "platform/devices/legacy_bios/legacy_bios.h"
-#include "post/legacy_boot.h"
+#include "post/boot/legacy_boot.h"
 #include "tests/post_bootopts/bootopts_fixture.h"
 
 namespace legacy_test {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/setup_data.h"
-#include "engine/variable_cache.h"
-#include "post/passwords.h"
+#include "engine/store/setup_data.h"
+#include "engine/store/variable_cache.h"
+#include "post/services/passwords.h"
 #include "support/password_hash.h"
 #include "tests/post_keys/post_fixture.h"
 

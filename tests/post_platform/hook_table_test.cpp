@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "driver/hook_handlers.h"
-#include "engine/save_changes.h"
+#include "engine/forms/save_changes.h"
 #include "engine/strings/engine_strings.h"
 #include "platform/run_end.h"
 #include "support/base_lib.h"

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "engine/engine_globals.h"
-#include "engine/variable_cache.h"
+#include "engine/store/variable_cache.h"
 #include "platform/devices/platform_protocols/platform_hooks.h"
 #include "platform/storage/drive.h"
-#include "post/platform_hooks.h"
+#include "post/boot/platform_hooks.h"
 #include "post/setup_services.h"
 #include "tests/engine_entry/entry_fixture.h"
 #include "uefi/runtime_services.h"

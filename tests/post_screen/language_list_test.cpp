@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/hii_strings.h"
-#include "engine/variable_cache.h"
+#include "engine/store/variable_cache.h"
 #include "post/language_list.h"
 #include "tests/post_keys/post_fixture.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "engine/nvar_store.h"
-#include "engine/setup_data.h"
+#include "engine/store/nvar_store.h"
+#include "engine/store/setup_data.h"
 #include "sim/board/board.h"
 #include "sim/board/board_layout.h"
 #include "uefi/ifr.h"

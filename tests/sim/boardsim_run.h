@@ -2,6 +2,8 @@
 // status, event lines and error output.
 #pragma once
 
+#include <png.h>
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -84,6 +86,21 @@ class BoardsimTest : public ::testing::Test {
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     r.err = Slurp(dir / "err.txt");
     return r;
+  }
+
+  // The picture of a PNG file as 0xRRGGBB values; empty when unreadable.
+  std::vector<uint32_t> ReadPng(const std::filesystem::path &path, png_uint_32 &width, png_uint_32 &height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+    width = image.width;
+    height = image.height;
+    std::vector<uint32_t> out(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < out.size(); ++i) out[i] = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+    return out;
   }
 
   std::filesystem::path dir;

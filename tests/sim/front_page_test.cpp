@@ -43,5 +43,29 @@ TEST_F(FrontPageRun, ABootOrderDraggedAndConfirmedIsInNvram) {
   EXPECT_EQ(NvramData("BootOrder"), std::string("\x02\x00\x03\x00\x01\x00\x04\x00\x05\x00\x06\x00\x07\x00", 14));
 }
 
+// The boot priority page shows where the focus is: it opens with its first
+// control (the exit arrow) focused, and the keys move the focus through the
+// tab into the list, whose focused row takes its orange picture.
+TEST_F(FrontPageRun, TheBootPriorityPageShowsItsFocus) {
+  SimRun r = Boardsim(std::string(kEscAndOk) +
+                          "move 772 615\nwait 100\nclick left\nwait 800\nmove 990 700\nwait 100\nscreenshot open.png\n"
+                          "press Down\nwait 300\npress Right\nwait 300\npress Down\nwait 300\nscreenshot row.png\n",
+                      "--reset-nvram --max-boots 1");
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  png_uint_32 w = 0, h = 0;
+  std::vector<uint32_t> open = ReadPng(dir / "open.png", w, h), row = ReadPng(dir / "row.png", w, h);
+  ASSERT_EQ(open.size(), 1024u * 768u);
+  ASSERT_EQ(row.size(), open.size());
+  auto orange = [](const std::vector<uint32_t> &p, size_t x0, size_t y0, size_t x1, size_t y1) {
+    size_t n = 0;
+    for (size_t y = y0; y < y1; ++y)
+      for (size_t x = x0; x < x1; ++x) n += ((p[y * 1024 + x] >> 16) & 0xFF) > (p[y * 1024 + x] & 0xFF) + 0x80;
+    return n;
+  };
+  EXPECT_GT(orange(open, 42, 82, 86, 126), 500u) << "the exit arrow focused as the page opens";
+  EXPECT_GT(orange(row, 345, 206, 865, 244), 5000u) << "the second row focused";
+  EXPECT_LT(orange(row, 345, 146, 865, 184), 500u) << "the first row not";
+}
+
 }  // namespace
 }  // namespace simtest

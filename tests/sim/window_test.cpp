@@ -1,7 +1,5 @@
 // boardsim's window mode on SDL's display-less video driver: it starts, shows
 // the board's screen in the framebuffer and ends cleanly.
-#include <png.h>
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -16,21 +14,6 @@ class WindowRun : public BoardsimTest {
   SimRun Window(const std::string &args) {
     return RunShell("cd '" + dir.string() + "' && SDL_VIDEODRIVER=dummy '" BOARDSIM_PATH "' --window --nvram nvram.txt --drives drives " +
                     args + " 2>err.txt </dev/null");
-  }
-
-  // The picture of a PNG file as 0xRRGGBB values; empty when unreadable.
-  std::vector<uint32_t> ReadPng(const std::filesystem::path &path, png_uint_32 &width, png_uint_32 &height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-    image.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
-    width = image.width;
-    height = image.height;
-    std::vector<uint32_t> out(static_cast<size_t>(width) * height);
-    for (size_t i = 0; i < out.size(); ++i) out[i] = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
-    return out;
   }
 };
 
@@ -203,6 +186,90 @@ TEST_F(WindowRun, EscClosesAQuestionBox) {
   EXPECT_GT(shown, 10000u) << "F5 shows its question";
   EXPECT_EQ(left, 0u) << "Esc closed it, the focus where it was";
   EXPECT_FALSE(r.HasEvent("reset")) << r.out;
+}
+
+// F1's general help shows all its lines, the last ("F12: Print Screen")
+// whole above the buttons: its row of text reaches down past where the cut
+// text box ended (y 519) and stops above the buttons (y 534).
+TEST_F(WindowRun, TheGeneralHelpShowsItsLastLine) {
+  SimRun r = Boardsim("wait 500\npress F2\nwait 1500\nmove 900 650\npress F1\nwait 500\nscreenshot help.png\n", "--max-boots 1");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  png_uint_32 w = 0, h = 0;
+  std::vector<uint32_t> p = ReadPng(dir / "help.png", w, h);
+  ASSERT_EQ(w, 1024u);
+  size_t low = 0;
+  for (size_t y = 521; y < 532; ++y)
+    for (size_t x = 225; x < 400; ++x) low += std::min({(p[y * w + x] >> 16) & 0xFF, (p[y * w + x] >> 8) & 0xFF, p[y * w + x] & 0xFF}) > 0xC0;
+  EXPECT_GT(low, 30u) << "the last line's lower half is drawn";
+}
+
+// Settings that cannot be stored (the NVRAM file's folder is read-only):
+// F10 and Ok show the error box over the page the exit page came from, so
+// the exit page's own Ok and Cancel (below the box's band) do not show
+// beside the box's buttons; Esc closes the box and nothing resets. The
+// folder is made read-only with a read-only bind mount (root, as CI runs).
+TEST_F(WindowRun, TheSaveErrorBoxHidesTheExitPage) {
+  const std::filesystem::path ro = dir / "ro";
+  std::filesystem::create_directories(ro);
+  SimRun first = Boardsim("wait 500\n", "--max-boots 1 --run-for 600");
+  ASSERT_EQ(first.status, 0) << first.out << first.err;
+  std::filesystem::copy_file(dir / "nvram.txt", ro / "nvram.txt");
+  if (std::system(("mount -o bind,ro '" + ro.string() + "' '" + ro.string() + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "a read-only bind mount needs root";
+  WriteFile("script.txt",
+            "wait 500\npress F2\nwait 1500\nmove 207 93\nclick left\nwait 500\npress Down\nwait 200\npress Enter\nwait 800\n"
+            "press Down\nwait 200\npress Enter\nwait 500\nmove 900 650\npress F10\nwait 800\nscreenshot exit.png\npress Enter\n"
+            "wait 1000\nscreenshot error.png\npress Esc\nwait 800\nscreenshot after.png\n");
+  SimRun r = RunShell("cd '" + dir.string() + "' && '" BOARDSIM_PATH "' --script script.txt --nvram ro/nvram.txt --drives drives --max-boots 1 2>err.txt");
+  const int unmounted = std::system(("umount '" + ro.string() + "'").c_str());
+  ASSERT_EQ(unmounted, 0);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_FALSE(r.HasEvent("reset")) << r.out;
+  png_uint_32 w = 0, h = 0;
+  std::vector<uint32_t> exit = ReadPng(dir / "exit.png", w, h), error = ReadPng(dir / "error.png", w, h);
+  std::vector<uint32_t> after = ReadPng(dir / "after.png", w, h);
+  ASSERT_EQ(w, 1024u);
+  ASSERT_EQ(exit.size(), error.size());
+  ASSERT_EQ(exit.size(), after.size());
+  // Pixels lighter than the dimmed page around them: buttons' frames and
+  // texts (the exit page's, under the box's backdrop, are about 0x4E grey).
+  auto bright = [&](const std::vector<uint32_t> &p, size_t y0, size_t y1) {
+    size_t n = 0;
+    for (size_t y = y0; y < y1; ++y)
+      for (size_t x = 495; x < 770; ++x) n += std::min({(p[y * w + x] >> 16) & 0xFF, (p[y * w + x] >> 8) & 0xFF, p[y * w + x] & 0xFF}) > 0x40;
+    return n;
+  };
+  EXPECT_GT(bright(exit, 595, 628), 100u) << "the exit page's buttons";
+  EXPECT_GT(bright(error, 534, 570), 100u) << "the error box's buttons";
+  EXPECT_LT(bright(error, 595, 628), 20u) << "no exit page buttons beside them";
+  EXPECT_LT(bright(after, 534, 570), 20u) << "Esc closed the box";
+}
+
+// The tab whose page is shown is marked while the focus is in the page:
+// its title in the mark's orange, the others white. A click opens Boot;
+// Right opens Security, which takes the mark from Boot.
+TEST_F(WindowRun, TheShownTabIsMarked) {
+  SimRun r = Boardsim(
+      "wait 500\npress F2\nwait 1500\nmove 304 93\nclick left\nwait 500\nmove 900 650\nwait 100\nscreenshot boot.png\n"
+      "press Right\nwait 800\nscreenshot security.png\n",
+      "--max-boots 1");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  png_uint_32 w = 0, h = 0;
+  std::vector<uint32_t> boot = ReadPng(dir / "boot.png", w, h), security = ReadPng(dir / "security.png", w, h);
+  ASSERT_EQ(w, 1024u);
+  ASSERT_EQ(boot.size(), security.size());
+  // Orange pixels (red well above blue) in a tab's title, by its x range.
+  auto orange = [&](const std::vector<uint32_t> &p, size_t x0, size_t x1) {
+    size_t n = 0;
+    for (size_t y = 84; y < 104; ++y)
+      for (size_t x = x0; x < x1; ++x) n += ((p[y * w + x] >> 16) & 0xFF) > (p[y * w + x] & 0xFF) + 0x60;
+    return n;
+  };
+  EXPECT_GT(orange(boot, 284, 330), 40u) << "Boot marked";
+  EXPECT_EQ(orange(boot, 44, 90), 0u) << "Main plain";
+  EXPECT_EQ(orange(boot, 404, 480), 0u) << "Security plain";
+  EXPECT_GT(orange(security, 404, 480), 40u) << "Security marked after Right";
+  EXPECT_EQ(orange(security, 284, 330), 0u) << "Boot plain again";
 }
 
 // The Main page's date and time rows show the board's clock; Enter on the

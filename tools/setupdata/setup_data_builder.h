@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/setup_data.h"
+#include "engine/store/setup_data.h"
 
 namespace setupdata {
 

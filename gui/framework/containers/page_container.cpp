@@ -1,6 +1,7 @@
 #include "gui/framework/containers/page_container.h"
 
 #include "gui/framework/pointer_dispatcher.h"
+#include "gui/framework/property_ids.h"
 
 BOOLEAN RefreshEnabled = TRUE;
 
@@ -35,17 +36,17 @@ VOID CPageContainer::ApplyProperties(LayoutPropertyNode *List) {
   CControl::ApplyProperties(List);
   for (LayoutPropertyNode *node = List; node != nullptr; node = node->Next) {
     switch (node->Id) {
-      case 353:
+      case PROP_NAVIGATION_MODE:
         NavigationMode = PropertyByte(node);
         break;
-      case 354: {
+      case PROP_REFRESH_PERIOD: {
         if (RefreshTimer != 0) GetTimerManager()->ReleaseTimer(RefreshTimer);
         RefreshTimer = 0;
         UINT32 handle = GetTimerManager()->AddTimer(this, PropertyByte(node));
         if (handle != TIMER_NONE) RefreshTimer = handle;  // a full bank: no timer, no handle
         break;
       }
-      case 405:
+      case PROP_CLIP_CHILDREN:
         if (Content != nullptr) Content->SetClipChildren(1);
         if (Widget != nullptr) Widget->SetClipChildren(1);
         break;

@@ -5,6 +5,7 @@
 #include "gui/framework/bound_value.h"
 #include "gui/framework/image_cache.h"
 #include "gui/framework/pointer_dispatcher.h"
+#include "gui/framework/property_ids.h"
 
 namespace {
 
@@ -107,16 +108,16 @@ VOID CTreeNodeContainer::ApplyProperties(LayoutPropertyNode *List) {
   for (LayoutPropertyNode *node = List; node != nullptr; node = node->Next) {
     UINT32 v = PropertyNumber(node);
     switch (node->Id) {
-      case 312: if (label != nullptr) label->SetAlignmentX((INT32)v); break;
-      case 328: if (label != nullptr) label->SetAlignmentY((INT32)v); break;
-      case 332: if (label != nullptr) label->SetFitToChildren(v & 0xFF); break;
-      case 333: if (label != nullptr) label->SetX((INT32)v); break;
-      case 348: Expandable = (UINT8)(v != 0); break;
-      case 599: ExpandedImageId = (UINT16)v; break;
-      case 600: CollapsedImageId = (UINT16)v; break;
-      case 601: SpareImageId = (UINT16)v; break;
-      case 602: ActionImageId = (UINT16)v; break;
-      case 603: ActionHoverImageId = (UINT16)v; break;
+      case PROP_TEXT_ALIGN: if (label != nullptr) label->SetAlignmentX((INT32)v); break;
+      case PROP_TEXT_VALIGN: if (label != nullptr) label->SetAlignmentY((INT32)v); break;
+      case PROP_FIT_BOTH: if (label != nullptr) label->SetFitToChildren(v & 0xFF); break;
+      case PROP_LABEL_X: if (label != nullptr) label->SetX((INT32)v); break;
+      case PROP_TREE_EXPANDABLE: Expandable = (UINT8)(v != 0); break;
+      case PROP_TREE_EXPANDED_IMAGE: ExpandedImageId = (UINT16)v; break;
+      case PROP_TREE_COLLAPSED_IMAGE: CollapsedImageId = (UINT16)v; break;
+      case PROP_TREE_SPARE_IMAGE: SpareImageId = (UINT16)v; break;
+      case PROP_TREE_ACTION_IMAGE: ActionImageId = (UINT16)v; break;
+      case PROP_TREE_ACTION_HOVER_IMAGE: ActionHoverImageId = (UINT16)v; break;
       default: break;
     }
   }
@@ -431,8 +432,10 @@ VOID CTreeNodeContainer::OnCommand(UINT32 Code) {
   CWidget *parent = Widget->GetParent();
   switch (Code) {
     case CMD_RELAYOUT:
+      // The parent's children follow its layout's item order again (a
+      // reordered row moves in the chain too), then are arranged.
       if (parent != nullptr && parent->GetLayout() != nullptr) {
-        parent->GetLayout()->Arrange(parent);
+        parent->GetLayout()->RelinkChildren(parent);
         for (CWidget *a = parent; a != nullptr; a = a->GetParent())
           if (a->GetOwner() != nullptr) {
             a->SendCommand(CMD_RELAYOUT);

@@ -2,6 +2,7 @@
 
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/control_look.h"
+#include "gui/framework/property_ids.h"
 #include "interfaces/driver/key_actions.h"
 
 namespace {
@@ -50,16 +51,16 @@ VOID CButtonControl::ApplyProperties(LayoutPropertyNode *List) {
     if (ApplyTitleRowProperty(row, node)) continue;
     const UINT32 v = PropertyNumber(node);
     switch (node->Id) {
-      case 330:
+      case PROP_FIT_HEIGHT:
         if (label != nullptr) label->SetFitToChildren(0);
         if (TitleWidget != nullptr) TitleWidget->SetFitHeight(1);
         break;
-      case 392: ActivateOnFocus = (UINT8)(v != 0); break;
-      case 396: LabelBackground = v; break;
-      case 397: FocusedLabelBackground = v; break;
-      case 399: ReportWhenNotInteractive = (UINT8)(v != 0); break;
-      case 401: ReportHover = (UINT8)(v != 0); break;
-      case 406:
+      case PROP_ACTIVATE_ON_FOCUS: ActivateOnFocus = (UINT8)(v != 0); break;
+      case PROP_LABEL_BACKGROUND: LabelBackground = v; break;
+      case PROP_FOCUSED_LABEL_BACKGROUND: FocusedLabelBackground = v; break;
+      case PROP_REPORT_WHEN_NOT_INTERACTIVE: ReportWhenNotInteractive = (UINT8)(v != 0); break;
+      case PROP_REPORT_HOVER: ReportHover = (UINT8)(v != 0); break;
+      case PROP_LABEL_FIT_HEIGHT:
         if (label != nullptr) {
           label->SetFitToChildren(0);
           label->SetFitHeight(1);
@@ -199,6 +200,7 @@ VOID CButtonControl::SetButtonFocusedImage(UINT16 Length, const VOID *Data, UINT
 }
 
 VOID CButtonControl::ActivateButton() {
+  CWidgetHold hold(Widget);  // the item callback may take the button out of the tree
   if (Notifier != nullptr) Notifier->Notify(0);
   UpdateStateColours();
 }
@@ -221,6 +223,7 @@ BOOLEAN CButtonControl::OnKey(UINT32 Action) {
 }
 
 VOID CButtonControl::OnFocusGained() {
+  CWidgetHold hold(Widget);  // activation and the report call out to the item
   OnFocusGainedControl();
   if (ActivateOnFocus) {
     if (!Inactive()) ActivateButton();

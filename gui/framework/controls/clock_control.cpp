@@ -1,9 +1,10 @@
 #include "gui/framework/controls/clock_control.h"
 
-#include "engine/control_values.h"
+#include "engine/forms/control_values.h"
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/control_look.h"
 #include "gui/framework/controls/option_row.h"
+#include "gui/framework/property_ids.h"
 #include "interfaces/driver/key_actions.h"
 #include "support/tables.h"
 
@@ -97,8 +98,9 @@ VOID CClockControl::ApplyProperties(LayoutPropertyNode *List) {
   CWidget *button = Button != nullptr ? Button->GetWidget() : nullptr;
   for (LayoutPropertyNode *node = List; node != nullptr; node = node->Next) {
     // The icon slots 5 (normal) and 6 (focused) show on the button.
-    if (node->Id == 377 || node->Id == 382) (VOID)ShowPackageImage(this, button, 5);  // slot still incomplete: nothing shown
-    if (node->Id == 378 || node->Id == 383) (VOID)ShowPackageImage(this, button, 6);
+    if (node->Id == PROP_SLOT_5_GUID || node->Id == PROP_SLOT_5_ID)
+      (VOID)ShowPackageImage(this, button, 5);  // slot still incomplete: nothing shown
+    if (node->Id == PROP_SLOT_6_GUID || node->Id == PROP_SLOT_6_ID) (VOID)ShowPackageImage(this, button, 6);
   }
   CLabel *labels[] = {DateLabel, TimeLabel, WeekdayLabel};
   if (Font != nullptr)

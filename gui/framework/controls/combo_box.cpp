@@ -4,6 +4,7 @@
 #include "gui/framework/controls/control_look.h"
 #include "gui/framework/controls/option_markup.h"
 #include "gui/framework/input_manager.h"
+#include "gui/framework/property_ids.h"
 #include "support/base_lib.h"
 
 namespace {
@@ -134,47 +135,47 @@ VOID CComboBoxControl::ApplyProperties(LayoutPropertyNode *Properties) {
   for (LayoutPropertyNode *node = Properties; node != nullptr; node = node->Next) {
     UINT32 value = PropertyNumber(node);
     switch (node->Id) {
-      case 309:
+      case PROP_FONT:
         if (List != nullptr) List->SetFontProperty(node->Length, node->Value);
         break;
-      case 310:
+      case PROP_FONT_SIZE:
         if (List != nullptr) List->FontSize = (INT32)value;
         break;
-      case 312:
+      case PROP_TEXT_ALIGN:
         if (Title != nullptr && title != nullptr) {
           Title->VerticalAlign = (INT32)(value & 0xFF);
           title->MarkForRender();
         }
         break;
-      case 313:
+      case PROP_NORMAL_IMAGE:
         if (ValueButton != nullptr) ValueButton->SetNormalImage(node->Length, node->Value, 0);
         break;
-      case 315:
+      case PROP_DISABLED_TEXT_COLOR:
         if (List != nullptr) List->TextColours[STATE_DISABLED] = value;
         break;
-      case 324:
+      case PROP_FOCUSED_IMAGE:
         if (ValueButton != nullptr) ValueButton->SetButtonFocusedImage(node->Length, node->Value, 0);
         break;
-      case 326:
+      case PROP_HOVER_IMAGE:
         if (ValueButton != nullptr) ValueButton->SetButtonHoverImage(node->Length, node->Value, 0);
         break;
-      case 333:
+      case PROP_LABEL_X:
         if (title != nullptr) title->SetX((INT32)value);
         break;
-      case 334:
+      case PROP_LABEL_RIGHT_INSET:
         if (Title != nullptr) Title->RightInset = (INT32)value;
         break;
-      case 335:
+      case PROP_INTERACTIVE:
         if (value != 0) {
           if (button != nullptr) button->SetInteractive(1);
           if (list != nullptr) list->SetInteractive(1);
         }
         break;
-      case 391: OpenUpwards = value != 0; break;
-      case 512:
+      case PROP_OPEN_UPWARDS: OpenUpwards = value != 0; break;
+      case PROP_VALUE_BUTTON_HEIGHT:
         if (button != nullptr) button->SetHeight((INT32)value);
         break;
-      case 513:
+      case PROP_VALUE_BUTTON_WIDTH:
         if (button != nullptr) button->SetWidth((INT32)value);
         break;
       default:

@@ -4,6 +4,7 @@
 #include "gui/framework/controls/control_look.h"
 #include "gui/framework/label.h"
 #include "gui/framework/pointer_dispatcher.h"
+#include "gui/framework/property_ids.h"
 #include "gui/framework/screen.h"
 
 CWidget *LastFocusedWidget = nullptr;
@@ -45,10 +46,10 @@ VOID FreeAndClear(UINT8 **P) {
 // Slot of the name properties 313, 324, 326, 327; -1 for others.
 INT32 NameSlot(UINT32 Id) {
   switch (Id) {
-    case 313: return 0;
-    case 324: return 1;
-    case 326: return 3;
-    case 327: return 4;
+    case PROP_NORMAL_IMAGE: return 0;
+    case PROP_FOCUSED_IMAGE: return 1;
+    case PROP_HOVER_IMAGE: return 3;
+    case PROP_HOVER_FOCUSED_IMAGE: return 4;
     default: return -1;
   }
 }
@@ -56,14 +57,16 @@ INT32 NameSlot(UINT32 Id) {
 // Slot of the package GUID properties 367-381 and the id properties
 // 372-386 (369 and 374, slot 2, are not taken).
 INT32 GuidSlot(UINT32 Id) {
-  if (Id == 367 || Id == 368 || Id == 370 || Id == 371) return (INT32)(Id - 367);
-  if (Id >= 377 && Id <= 381) return (INT32)(Id - 377 + 5);
+  if (Id == PROP_SLOT_0_GUID || Id == PROP_SLOT_1_GUID || Id == PROP_SLOT_3_GUID || Id == PROP_SLOT_4_GUID)
+    return (INT32)(Id - PROP_SLOT_0_GUID);
+  if (Id >= PROP_SLOT_5_GUID && Id <= PROP_SLOT_9_GUID) return (INT32)(Id - PROP_SLOT_5_GUID + 5);
   return -1;
 }
 
 INT32 IdSlot(UINT32 Id) {
-  if (Id == 372 || Id == 373 || Id == 375 || Id == 376) return (INT32)(Id - 372);
-  if (Id >= 382 && Id <= 386) return (INT32)(Id - 382 + 5);
+  if (Id == PROP_SLOT_0_ID || Id == PROP_SLOT_1_ID || Id == PROP_SLOT_3_ID || Id == PROP_SLOT_4_ID)
+    return (INT32)(Id - PROP_SLOT_0_ID);
+  if (Id >= PROP_SLOT_5_ID && Id <= PROP_SLOT_9_ID) return (INT32)(Id - PROP_SLOT_5_ID + 5);
   return -1;
 }
 
@@ -160,66 +163,66 @@ VOID CControl::ApplyProperties(LayoutPropertyNode *List) {
       if (slot < CONTROL_NAMED_SLOTS) ShowSlotImage((UINT32)slot);
       continue;
     }
-    if (id >= 340 && id <= 347) {
-      LayoutParameters[id - 340] = value;
+    if (id >= PROP_LAYOUT_PARAM_1 && id <= PROP_LAYOUT_PARAM_8) {
+      LayoutParameters[id - PROP_LAYOUT_PARAM_1] = value;
       continue;
     }
-    if (id >= 1000 && id <= 1004) {
-      FrameColours[id - 1000] = (UINT32)value;
+    if (id >= PROP_FRAME_COLOR && id <= PROP_HOVER_FOCUSED_FRAME_COLOR) {
+      FrameColours[id - PROP_FRAME_COLOR] = (UINT32)value;
       continue;
     }
-    if (id >= 1005 && id <= 1009) {
-      FillColours[id - 1005] = (UINT32)value;
+    if (id >= PROP_FILL_COLOR && id <= PROP_HOVER_FOCUSED_FILL_COLOR) {
+      FillColours[id - PROP_FILL_COLOR] = (UINT32)value;
       continue;
     }
     switch (id) {
-      case 301: w->SetX(value); break;
-      case 302: w->SetY(value); break;
-      case 303: w->SetWidth(value); break;
-      case 304: w->SetHeight(value); break;
-      case 305:
+      case PROP_X: w->SetX(value); break;
+      case PROP_Y: w->SetY(value); break;
+      case PROP_WIDTH: w->SetWidth(value); break;
+      case PROP_HEIGHT: w->SetHeight(value); break;
+      case PROP_FOREGROUND_COLOR:
         TextColours[STATE_NORMAL] = (UINT32)value;
         w->SetForegroundColor((UINT32)value);
         break;
-      case 306:
+      case PROP_BACKGROUND_COLOR:
         BackgroundColours[STATE_NORMAL] = (UINT32)value;
         w->SetBackgroundColor((UINT32)value);
         break;
-      case 309: SetFontProperty(node->Length, node->Value); break;
-      case 310: FontSize = value; break;
-      case 314: TextColours[STATE_FOCUSED] = (UINT32)value; break;
-      case 315: TextColours[STATE_DISABLED] = (UINT32)value; break;
-      case 316: TextColours[STATE_HOVER] = (UINT32)value; break;
-      case 317: TextColours[STATE_HOVER_FOCUSED] = (UINT32)value; break;
-      case 322:
+      case PROP_FONT: SetFontProperty(node->Length, node->Value); break;
+      case PROP_FONT_SIZE: FontSize = value; break;
+      case PROP_FOCUSED_TEXT_COLOR: TextColours[STATE_FOCUSED] = (UINT32)value; break;
+      case PROP_DISABLED_TEXT_COLOR: TextColours[STATE_DISABLED] = (UINT32)value; break;
+      case PROP_HOVER_TEXT_COLOR: TextColours[STATE_HOVER] = (UINT32)value; break;
+      case PROP_HOVER_FOCUSED_TEXT_COLOR: TextColours[STATE_HOVER_FOCUSED] = (UINT32)value; break;
+      case PROP_CONTENT_INSET_X:
         w->SetMarginX(value);
         if (Content != nullptr) {
           Content->SetMarginX(value);
           Content->SetX(value);
         }
         break;
-      case 323:
+      case PROP_CONTENT_INSET_Y:
         w->SetMarginY(value);
         if (Content != nullptr) {
           Content->SetMarginY(value);
           Content->SetY(value);
         }
         break;
-      case 329: w->SetAlpha((UINT32)value & 0xFF); break;
-      case 330: w->SetFitHeight(PropertyFlag(node)); break;
-      case 331: w->SetFitWidth(PropertyFlag(node)); break;
-      case 332: w->SetFitToChildren(PropertyFlag(node)); break;
-      case 335: w->SetInteractive(PropertyFlag(node)); break;
-      case 336: BackgroundColours[STATE_FOCUSED] = (UINT32)value; break;
-      case 337: BackgroundColours[STATE_HOVER] = (UINT32)value; break;
-      case 338: BackgroundColours[STATE_HOVER_FOCUSED] = (UINT32)value; break;
-      case 339: BackgroundColours[STATE_DISABLED] = (UINT32)value; break;
-      case 366: w->SetHighlightTracking(PropertyFlag(node)); break;
-      case 393: w->SetFill(PropertyFlag(node)); break;
-      case 394: w->SetFrame(PropertyFlag(node)); break;
-      case 395: w->SetShadow(PropertyFlag(node)); break;
-      case 409: w->SetKeyRedirect(PropertyFlag(node)); break;
-      case 1024: Property1024 = (UINT32)value; break;
+      case PROP_ALPHA: w->SetAlpha((UINT32)value & 0xFF); break;
+      case PROP_FIT_HEIGHT: w->SetFitHeight(PropertyFlag(node)); break;
+      case PROP_FIT_WIDTH: w->SetFitWidth(PropertyFlag(node)); break;
+      case PROP_FIT_BOTH: w->SetFitToChildren(PropertyFlag(node)); break;
+      case PROP_INTERACTIVE: w->SetInteractive(PropertyFlag(node)); break;
+      case PROP_FOCUSED_BACKGROUND_COLOR: BackgroundColours[STATE_FOCUSED] = (UINT32)value; break;
+      case PROP_HOVER_BACKGROUND_COLOR: BackgroundColours[STATE_HOVER] = (UINT32)value; break;
+      case PROP_HOVER_FOCUSED_BACKGROUND_COLOR: BackgroundColours[STATE_HOVER_FOCUSED] = (UINT32)value; break;
+      case PROP_DISABLED_BACKGROUND_COLOR: BackgroundColours[STATE_DISABLED] = (UINT32)value; break;
+      case PROP_FOCUS_HIGHLIGHT: w->SetHighlightTracking(PropertyFlag(node)); break;
+      case PROP_FILL: w->SetFill(PropertyFlag(node)); break;
+      case PROP_FRAME: w->SetFrame(PropertyFlag(node)); break;
+      case PROP_SHADOW: w->SetShadow(PropertyFlag(node)); break;
+      case PROP_KEY_REDIRECT: w->SetKeyRedirect(PropertyFlag(node)); break;
+      case PROP_EXTRA_VALUE: Property1024 = (UINT32)value; break;
       default: break;  // the class's own, or none
     }
   }

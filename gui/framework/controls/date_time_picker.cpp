@@ -5,6 +5,7 @@
 #include "gui/framework/containers/vertical_list.h"
 #include "gui/framework/controls/control_look.h"
 #include "gui/framework/input_manager.h"
+#include "gui/framework/property_ids.h"
 #include "support/base_lib.h"
 #include "support/format.h"
 
@@ -268,16 +269,20 @@ VOID CDateTimePickerControl::ApplyProperties(LayoutPropertyNode *List) {
     }
     if (image) continue;
     switch (id) {
-      case 305: ForEachCommandButton([](CButtonControl *b, UINT32 v) { SetButtonTextColour(b, STATE_NORMAL, v); }, value); break;
-      case 306: ForEachCommandButton([](CButtonControl *b, UINT32 v) { b->BackgroundColours[STATE_NORMAL] = v; }, value); break;
-      case 309:
+      case PROP_FOREGROUND_COLOR:
+        ForEachCommandButton([](CButtonControl *b, UINT32 v) { SetButtonTextColour(b, STATE_NORMAL, v); }, value);
+        break;
+      case PROP_BACKGROUND_COLOR:
+        ForEachCommandButton([](CButtonControl *b, UINT32 v) { b->BackgroundColours[STATE_NORMAL] = v; }, value);
+        break;
+      case PROP_FONT:
         for (CButtonControl *b : commands) {
           if (b == nullptr) continue;
           b->SetFontProperty(node->Length, node->Value);
           if (b->Label != nullptr) b->Label->FontKey = reinterpret_cast<const EFI_GUID *>(b->Font);
         }
         break;
-      case 310:
+      case PROP_FONT_SIZE:
         ForEachCommandButton(
             [](CButtonControl *b, UINT32 v) {
               b->FontSize = (INT32)v;
@@ -285,24 +290,30 @@ VOID CDateTimePickerControl::ApplyProperties(LayoutPropertyNode *List) {
             },
             value);
         break;
-      case 312:
+      case PROP_TEXT_ALIGN:
         if (Display != nullptr) Display->VerticalAlign = (INT32)(value & 0xFF);
         break;
-      case 314: ForEachCommandButton([](CButtonControl *b, UINT32 v) { SetButtonTextColour(b, STATE_FOCUSED, v); }, value); break;
-      case 315: ForEachCommandButton([](CButtonControl *b, UINT32 v) { SetButtonTextColour(b, STATE_DISABLED, v); }, value); break;
-      case 316: ForEachCommandButton([](CButtonControl *b, UINT32 v) { SetButtonTextColour(b, STATE_HOVER, v); }, value); break;
-      case 333:
+      case PROP_FOCUSED_TEXT_COLOR:
+        ForEachCommandButton([](CButtonControl *b, UINT32 v) { SetButtonTextColour(b, STATE_FOCUSED, v); }, value);
+        break;
+      case PROP_DISABLED_TEXT_COLOR:
+        ForEachCommandButton([](CButtonControl *b, UINT32 v) { SetButtonTextColour(b, STATE_DISABLED, v); }, value);
+        break;
+      case PROP_HOVER_TEXT_COLOR:
+        ForEachCommandButton([](CButtonControl *b, UINT32 v) { SetButtonTextColour(b, STATE_HOVER, v); }, value);
+        break;
+      case PROP_LABEL_X:
         if (display != nullptr) display->SetX((INT32)value);
         break;
-      case 334:
+      case PROP_LABEL_RIGHT_INSET:
         if (Display != nullptr) Display->RightInset = (INT32)value;
         break;
-      case 527:
-      case 528:
+      case PROP_VALUE_LABEL_WIDTH:
+      case PROP_VALUE_LABEL_HEIGHT:
         for (UINT32 c = 0; c < PICKER_COLUMNS; ++c) {
           CWidget *v = ValueWidget(c);
           if (v == nullptr) continue;
-          if (id == 527)
+          if (id == PROP_VALUE_LABEL_WIDTH)
             v->SetWidth((INT32)value);
           else
             v->SetHeight((INT32)value);
@@ -498,6 +509,7 @@ VOID CDateTimePickerControl::ClosePicker() {
 }
 
 VOID CDateTimePickerControl::ConfirmPicker(UINT32 Event) {
+  CWidgetHold hold(Widget);  // the value's report may take the picker out of the tree
   if (Event == PICKER_EVENT_CLOSE) {
     ClosePicker();
     return;
@@ -519,6 +531,7 @@ VOID CDateTimePickerControl::ConfirmPicker(UINT32 Event) {
 }
 
 VOID CDateTimePickerControl::CancelPicker(UINT32 Event) {
+  CWidgetHold hold(Widget);  // as in ConfirmPicker
   if (Event == PICKER_EVENT_VALUE) (VOID)CallItem(PICKER_EVENT_VALUE, nullptr);  // FALSE: no callback, nobody to tell
   if (Event == PICKER_EVENT_VALUE || Event == PICKER_EVENT_CLOSE) ClosePicker();
 }

@@ -3,6 +3,7 @@
 #include "gui/framework/controls/control_look.h"
 
 #include "gui/framework/bound_value.h"
+#include "gui/framework/property_ids.h"
 #include "post/setup_services.h"
 #include "support/base_lib.h"
 #include "support/pool.h"
@@ -192,16 +193,16 @@ VOID CInputBoxControl::ApplyProperties(LayoutPropertyNode *List) {
       for (UINT32 i = 0; i < n; ++i) value |= (INT32)((UINT32) static_cast<const UINT8 *>(node->Value)[i] << (8 * i));
     }
     switch (node->Id) {
-      case 312:
+      case PROP_TEXT_ALIGN:
         if (Label != nullptr && label != nullptr) {
           Label->VerticalAlign = value;
           label->MarkForRender();
         }
         break;
-      case 333:
+      case PROP_LABEL_X:
         if (label != nullptr) label->SetX(value);
         break;
-      case 355: ReplaceOnFirstKey = 1; break;  // present: whatever its value
+      case PROP_REPLACE_ON_FIRST_KEY: ReplaceOnFirstKey = 1; break;  // present: whatever its value
       default: break;
     }
   }
@@ -442,6 +443,10 @@ BOOLEAN CInputBoxControl::EnterKey() {
     handled = FALSE;
     for (CWidget *a = Widget != nullptr ? Widget->GetParent() : nullptr; a != nullptr && !handled; a = a->GetParent())
       if (a->GetOwner() != nullptr) handled = a->GetOwner()->OnKey(KEY_ACTION_DOWN);
+    // The last field of a dialog has nothing below it (the focus stays):
+    // Enter then goes on to the next control (the dialog's Ok), as Tab does,
+    // so that the keyboard alone can finish the entry.
+    if (Focused) handled = MapNavigationKey(KEY_ACTION_TAB) || handled;
     if (HasItem() && ReadU32(reinterpret_cast<const UINT8 *>((UINTN)ActionCookie) + 4) == INPUT_ITEM_KIND_PASSWORD_COMMIT) {
       EditBuffer[Length] = 0;
       (VOID)CallItem(INPUT_EVENT_COMMIT, EditBuffer);

@@ -1,4 +1,5 @@
 #include "gui/framework/controls/labelled_image_control.h"
+#include "gui/framework/property_ids.h"
 
 CLabelledImageControl::CLabelledImageControl(CWidget *ParentWidget) : CImageControl(ParentWidget) {
   if (ImageWidget == nullptr) return;
@@ -9,8 +10,8 @@ CLabelledImageControl::CLabelledImageControl(CWidget *ParentWidget) : CImageCont
 VOID CLabelledImageControl::ApplyProperties(LayoutPropertyNode *List) {
   CImageControl::ApplyProperties(List);
   for (LayoutPropertyNode *node = List; node != nullptr; node = node->Next) {
-    if (node->Id == 403) TitleX = (INT32)PropertyNumber(node);
-    if (node->Id == 404) TitleY = (INT32)PropertyNumber(node);
+    if (node->Id == PROP_TITLE_X) TitleX = (INT32)PropertyNumber(node);
+    if (node->Id == PROP_TITLE_Y) TitleY = (INT32)PropertyNumber(node);
   }
   CWidget *title = Title != nullptr ? Title->GetWidget() : nullptr;
   if (title == nullptr) return;

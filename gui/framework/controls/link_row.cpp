@@ -2,6 +2,7 @@
 
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/control_look.h"
+#include "gui/framework/property_ids.h"
 #include "interfaces/driver/key_actions.h"
 #include "support/base_lib.h"
 
@@ -53,11 +54,11 @@ VOID CLinkRowControl::ApplyProperties(LayoutPropertyNode *List) {
     if (ApplyTitleRowProperty(row, node)) continue;
     const UINT32 v = PropertyNumber(node);
     switch (node->Id) {
-      case 330: if (title != nullptr) title->SetFitHeight(v != 0); break;
-      case 392: Spare = (UINT8)v; break;
-      case 397: FocusedTitleBackground = v; break;
-      case 604: IndicatorImageId = (UINT16)v; break;
-      case 605:
+      case PROP_FIT_HEIGHT: if (title != nullptr) title->SetFitHeight(v != 0); break;
+      case PROP_ACTIVATE_ON_FOCUS: Spare = (UINT8)v; break;
+      case PROP_FOCUSED_LABEL_BACKGROUND: FocusedTitleBackground = v; break;
+      case PROP_INDICATOR_IMAGE: IndicatorImageId = (UINT16)v; break;
+      case PROP_INDICATOR_IMAGE_2:
         IndicatorHoverImageId = (UINT16)v;
         if (Indicator != nullptr) {
           Indicator->SetWidth(LINK_INDICATOR_SIZE);
@@ -249,11 +250,13 @@ VOID CLinkRowControl::OnClick(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) {
 
 VOID CLinkRowControl::OnThirdButton(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) {
   if (Inactive()) return;
+  CWidgetHold hold(Widget);  // as in Activate
   if (!InStrip(X, Y)) ReportLinkActivation(LINK_ACTIVATION_ROW);
   UpdateStateColours();
 }
 
 VOID CLinkRowControl::Activate() {
+  CWidgetHold hold(Widget);  // the item callback may take the row out of the tree
   if (Action != nullptr) Action->Notify(0);
   UpdateStateColours();
 }

@@ -2,6 +2,7 @@
 
 #include "gui/framework/controls/option_markup.h"
 #include "gui/framework/input_manager.h"
+#include "gui/framework/property_ids.h"
 #include "support/base_lib.h"
 
 UINT8 DialogModal = 0;
@@ -115,6 +116,9 @@ VOID COptionListControl::MoveHighlight(INT32 Index, INT32 Mode) {
 }
 
 BOOLEAN COptionListControl::OnKey(UINT32 Action) {
+  // A row's activation and the cancel report reach the item callback, which
+  // may take the list (or the combo box around it) out of the tree.
+  CWidgetHold hold(Widget);
   INT32 h = HighlightedIndex;
   INT32 last = LastRow();
   switch (Action) {
@@ -230,13 +234,13 @@ VOID COptionListControl::ApplyProperties(LayoutPropertyNode *List) {
   for (LayoutPropertyNode *node = List; node != nullptr; node = node->Next) {
     UINT32 value = PropertyNumber(node);
     switch (node->Id) {
-      case 390:
+      case PROP_COLUMN_FIT:
         if (Column != nullptr) {
           Column->SetFitHeight(value != 0);
           Column->SetFitToChildren(value != 0);
         }
         break;
-      case 408: CancelOnClickElsewhere = value != 0; break;
+      case PROP_CANCEL_ON_OUTSIDE_CLICK: CancelOnClickElsewhere = value != 0; break;
       default: (VOID)SetListColour(node->Id, value); break;  // other ids are the base's
     }
   }
@@ -244,20 +248,20 @@ VOID COptionListControl::ApplyProperties(LayoutPropertyNode *List) {
 
 BOOLEAN COptionListControl::SetListColour(UINT32 Id, UINT32 Value) {
   switch (Id) {
-    case 1010: TextColours[STATE_NORMAL] = Value; return TRUE;
-    case 1011: BackgroundColours[STATE_NORMAL] = Value; return TRUE;
-    case 1012: TextColours[STATE_FOCUSED] = Value; return TRUE;
-    case 1013: BackgroundColours[STATE_FOCUSED] = Value; return TRUE;
-    case 1014: TextColours[STATE_HOVER] = Value; return TRUE;
-    case 1015: BackgroundColours[STATE_HOVER] = Value; return TRUE;
-    case 1016: RowColours[ROW_TEXT_NORMAL] = Value; return TRUE;
-    case 1017: RowColours[ROW_BACKGROUND_NORMAL] = Value; return TRUE;
-    case 1018: RowColours[ROW_TEXT_FOCUSED] = Value; return TRUE;
-    case 1019: RowColours[ROW_BACKGROUND_FOCUSED] = Value; return TRUE;
-    case 1020: RowColours[ROW_TEXT_HOVER] = Value; return TRUE;
-    case 1021: RowColours[ROW_BACKGROUND_HOVER] = Value; return TRUE;
-    case 1022: RowColours[ROW_TEXT_HOVER_FOCUSED] = Value; return TRUE;
-    case 1023: RowColours[ROW_BACKGROUND_HOVER_FOCUSED] = Value; return TRUE;
+    case PROP_LIST_TEXT_COLOR: TextColours[STATE_NORMAL] = Value; return TRUE;
+    case PROP_LIST_BACKGROUND_COLOR: BackgroundColours[STATE_NORMAL] = Value; return TRUE;
+    case PROP_LIST_FOCUSED_TEXT_COLOR: TextColours[STATE_FOCUSED] = Value; return TRUE;
+    case PROP_LIST_FOCUSED_BACKGROUND_COLOR: BackgroundColours[STATE_FOCUSED] = Value; return TRUE;
+    case PROP_LIST_HOVER_TEXT_COLOR: TextColours[STATE_HOVER] = Value; return TRUE;
+    case PROP_LIST_HOVER_BACKGROUND_COLOR: BackgroundColours[STATE_HOVER] = Value; return TRUE;
+    case PROP_ROW_TEXT_COLOR: RowColours[ROW_TEXT_NORMAL] = Value; return TRUE;
+    case PROP_ROW_BACKGROUND_COLOR: RowColours[ROW_BACKGROUND_NORMAL] = Value; return TRUE;
+    case PROP_ROW_FOCUSED_TEXT_COLOR: RowColours[ROW_TEXT_FOCUSED] = Value; return TRUE;
+    case PROP_ROW_FOCUSED_BACKGROUND_COLOR: RowColours[ROW_BACKGROUND_FOCUSED] = Value; return TRUE;
+    case PROP_ROW_HOVER_TEXT_COLOR: RowColours[ROW_TEXT_HOVER] = Value; return TRUE;
+    case PROP_ROW_HOVER_BACKGROUND_COLOR: RowColours[ROW_BACKGROUND_HOVER] = Value; return TRUE;
+    case PROP_ROW_HOVER_FOCUSED_TEXT_COLOR: RowColours[ROW_TEXT_HOVER_FOCUSED] = Value; return TRUE;
+    case PROP_ROW_HOVER_FOCUSED_BACKGROUND_COLOR: RowColours[ROW_BACKGROUND_HOVER_FOCUSED] = Value; return TRUE;
     default: return FALSE;
   }
 }

@@ -1,5 +1,6 @@
 #include "gui/framework/controls/switch_control.h"
 
+#include "gui/framework/property_ids.h"
 #include "support/base_lib.h"
 
 namespace {
@@ -13,7 +14,7 @@ constexpr SWITCH_SLOT_PROPERTIES kSlotProperties[SWITCH_IMAGE_SLOTS] = {
     {504, 542, 552}, {505, 543, 555}, {506, 544, 556}, {509, 545, 553}, {510, 546, 554},
 };
 
-constexpr UINT32 kTextStyleProperty = 398;
+constexpr UINT32 kTextStyleProperty = PROP_SWITCH_TEXT_STYLE;
 constexpr UINT32 kLabelColour = 0xFF1CECFE;
 
 // A new SWITCH_TEXT_BYTES buffer holding Text; null when out of pool.

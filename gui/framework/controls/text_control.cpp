@@ -2,6 +2,7 @@
 
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/control_look.h"
+#include "gui/framework/property_ids.h"
 #include "support/base_lib.h"
 
 CTextControl::CTextControl(CWidget *ParentWidget) : CControl(ParentWidget) {
@@ -24,19 +25,19 @@ VOID CTextControl::ApplyProperties(LayoutPropertyNode *List) {
   for (LayoutPropertyNode *node = List; node != nullptr; node = node->Next) {
     const UINT32 v = PropertyNumber(node);
     switch (node->Id) {
-      case 312:
+      case PROP_TEXT_ALIGN:
         if (Label != nullptr && label != nullptr) {
           Label->HorizontalAlign = (INT32)(v & 0xFF);
           label->MarkForRender();
         }
         break;
-      case 328:
+      case PROP_TEXT_VALIGN:
         if (Label != nullptr && label != nullptr) {
           Label->VerticalAlign = (INT32)(v & 0xFF);
           label->MarkForRender();
         }
         break;
-      case 402: FixedHeight = (UINT16)v; break;
+      case PROP_FIXED_HEIGHT: FixedHeight = (UINT16)v; break;
       default: break;
     }
   }

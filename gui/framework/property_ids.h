@@ -1,0 +1,172 @@
+// The layout property ids: what a page's property table sets on a control
+// (LayoutPropertyRecord, LayoutPropertyNode). The ids every control reads
+// come first (CControl's ApplyProperties), then the ids of single classes;
+// a class may read a shared id with a meaning of its own (the list reads
+// the layout parameters as its orientation, margins and gap), which has a
+// name of its own here with the same value. The value sizes and the
+// scaling to the screen are the page trees' (PropertyScaling).
+#pragma once
+
+#include "uefi/base.h"
+
+enum PROPERTY_ID : UINT32 {
+  // ---- every control --------------------------------------------------------------
+  PROP_X = 301,
+  PROP_Y = 302,
+  PROP_WIDTH = 303,
+  PROP_HEIGHT = 304,
+  PROP_FOREGROUND_COLOR = 305,  // the normal text colour
+  PROP_BACKGROUND_COLOR = 306,  // the normal background colour
+  PROP_FONT = 309,              // font file GUID
+  PROP_FONT_SIZE = 310,
+  PROP_NORMAL_IMAGE = 313,
+  PROP_FOCUSED_TEXT_COLOR = 314,
+  PROP_DISABLED_TEXT_COLOR = 315,
+  PROP_HOVER_TEXT_COLOR = 316,
+  PROP_HOVER_FOCUSED_TEXT_COLOR = 317,
+  PROP_CONTENT_INSET_X = 322,
+  PROP_CONTENT_INSET_Y = 323,
+  PROP_FOCUSED_IMAGE = 324,
+  PROP_HOVER_IMAGE = 326,
+  PROP_HOVER_FOCUSED_IMAGE = 327,
+  PROP_ALPHA = 329,
+  PROP_FIT_HEIGHT = 330,
+  PROP_FIT_WIDTH = 331,
+  PROP_FIT_BOTH = 332,
+  PROP_INTERACTIVE = 335,
+  PROP_FOCUSED_BACKGROUND_COLOR = 336,
+  PROP_HOVER_BACKGROUND_COLOR = 337,
+  PROP_HOVER_FOCUSED_BACKGROUND_COLOR = 338,
+  PROP_DISABLED_BACKGROUND_COLOR = 339,
+  PROP_LAYOUT_PARAM_1 = 340,  // layout parameters 1 to 8
+  PROP_LAYOUT_PARAM_2 = 341,
+  PROP_LAYOUT_PARAM_3 = 342,
+  PROP_LAYOUT_PARAM_4 = 343,
+  PROP_LAYOUT_PARAM_5 = 344,
+  PROP_LAYOUT_PARAM_6 = 345,
+  PROP_LAYOUT_PARAM_7 = 346,
+  PROP_LAYOUT_PARAM_8 = 347,
+  PROP_FOCUS_HIGHLIGHT = 366,
+  // The image slots: a package GUID (16 bytes) and an image id (16-bit) per
+  // slot; slot 2 has none.
+  PROP_SLOT_0_GUID = 367,
+  PROP_SLOT_1_GUID = 368,
+  PROP_SLOT_3_GUID = 370,
+  PROP_SLOT_4_GUID = 371,
+  PROP_SLOT_0_ID = 372,
+  PROP_SLOT_1_ID = 373,
+  PROP_SLOT_3_ID = 375,
+  PROP_SLOT_4_ID = 376,
+  PROP_SLOT_5_GUID = 377,
+  PROP_SLOT_6_GUID = 378,
+  PROP_SLOT_7_GUID = 379,
+  PROP_SLOT_8_GUID = 380,
+  PROP_SLOT_9_GUID = 381,
+  PROP_SLOT_5_ID = 382,
+  PROP_SLOT_6_ID = 383,
+  PROP_SLOT_7_ID = 384,
+  PROP_SLOT_8_ID = 385,
+  PROP_SLOT_9_ID = 386,
+  PROP_FILL = 393,
+  PROP_FRAME = 394,
+  PROP_SHADOW = 395,
+  PROP_KEY_REDIRECT = 409,
+  // Frame and fill colours by state.
+  PROP_FRAME_COLOR = 1000,
+  PROP_FOCUSED_FRAME_COLOR = 1001,
+  PROP_DISABLED_FRAME_COLOR = 1002,
+  PROP_HOVER_FRAME_COLOR = 1003,
+  PROP_HOVER_FOCUSED_FRAME_COLOR = 1004,
+  PROP_FILL_COLOR = 1005,  // 0x00000001: see-through
+  PROP_FOCUSED_FILL_COLOR = 1006,
+  PROP_DISABLED_FILL_COLOR = 1007,
+  PROP_HOVER_FILL_COLOR = 1008,
+  PROP_HOVER_FOCUSED_FILL_COLOR = 1009,
+  PROP_EXTRA_VALUE = 1024,
+
+  // ---- text, buttons and titles -----------------------------------------------------
+  PROP_TEXT_ALIGN = 312,   // the label's alignment (0, 1 centre, 2); vertical in the pickers and the combo box
+  PROP_TEXT_VALIGN = 328,  // the label's vertical alignment
+  PROP_LABEL_X = 333,
+  PROP_LABEL_RIGHT_INSET = 334,
+  PROP_TITLE_FIT_BOTH = 349,
+  PROP_ICON_SIZE = 350,
+  PROP_BUTTON_WIDTH = 351,
+  PROP_PLACEMENT = 352,
+  PROP_ACTIVATE_ON_FOCUS = 392,
+  PROP_LABEL_BACKGROUND = 396,
+  PROP_FOCUSED_LABEL_BACKGROUND = 397,
+  PROP_REPORT_WHEN_NOT_INTERACTIVE = 399,
+  PROP_REPORT_HOVER = 401,
+  PROP_FIXED_HEIGHT = 402,
+  PROP_TITLE_X = 403,  // the labelled image's title
+  PROP_TITLE_Y = 404,
+  PROP_LABEL_FIT_HEIGHT = 406,
+  PROP_INDICATOR_IMAGE = 604,  // the link row's indicator
+  PROP_INDICATOR_IMAGE_2 = 605,
+
+  // ---- containers and lists -----------------------------------------------------------
+  PROP_LIST_ORIENTATION = PROP_LAYOUT_PARAM_1,  // 0 vertical, 1 horizontal
+  PROP_LIST_CROSS_EXTRA = PROP_LAYOUT_PARAM_2,  // added to the size across the list
+  PROP_FLOW_ORIGIN_X = PROP_LAYOUT_PARAM_3,
+  PROP_FLOW_ORIGIN_Y = PROP_LAYOUT_PARAM_4,
+  PROP_FLOW_GAP_X = PROP_LAYOUT_PARAM_5,
+  PROP_FLOW_GAP_Y = PROP_LAYOUT_PARAM_6,
+  PROP_LIST_START_MARGIN = PROP_LAYOUT_PARAM_7,
+  PROP_LIST_ITEM_GAP = PROP_LAYOUT_PARAM_8,
+  PROP_TREE_EXPANDABLE = 348,
+  PROP_NAVIGATION_MODE = 353,
+  PROP_REFRESH_PERIOD = 354,  // in 100 ms ticks
+  PROP_LIST_ACTIVATE_ON_FOCUS = 388,
+  PROP_LIST_STOP_AT_ENDS = 400,
+  PROP_CLIP_CHILDREN = 405,
+  PROP_LAYOUT_MODE = 407,
+  PROP_TREE_EXPANDED_IMAGE = 599,
+  PROP_TREE_COLLAPSED_IMAGE = 600,
+  PROP_TREE_SPARE_IMAGE = 601,
+  PROP_TREE_ACTION_IMAGE = 602,
+  PROP_TREE_ACTION_HOVER_IMAGE = 603,
+
+  // ---- input box, option list, combo box, pickers, dial ---------------------------------
+  PROP_REPLACE_ON_FIRST_KEY = 355,
+  PROP_SWITCH_TEXT_STYLE = 398,  // 0 no texts, 1 "On"/"Off", other "PWM"/"DC"
+  // The switch's image ids by state and value (its image names are 501-510,
+  // their package GUIDs 539-548).
+  PROP_SWITCH_NORMAL_ON_ID = 549,
+  PROP_SWITCH_NORMAL_OFF_ID = 550,
+  PROP_SWITCH_DISABLED_ON_ID = 551,
+  PROP_SWITCH_DISABLED_OFF_ID = 552,
+  PROP_SWITCH_HOVER_FOCUSED_ON_ID = 553,
+  PROP_SWITCH_HOVER_FOCUSED_OFF_ID = 554,
+  PROP_SWITCH_HOVER_ON_ID = 555,
+  PROP_SWITCH_HOVER_OFF_ID = 556,
+  PROP_SWITCH_FOCUSED_ON_ID = 557,
+  PROP_SWITCH_FOCUSED_OFF_ID = 558,
+  PROP_COLUMN_FIT = 390,
+  PROP_OPEN_UPWARDS = 391,
+  PROP_CANCEL_ON_OUTSIDE_CLICK = 408,
+  PROP_VALUE_BUTTON_HEIGHT = 512,
+  PROP_VALUE_BUTTON_WIDTH = 513,
+  PROP_DIAL_BACKGROUND_IMAGE = 514,
+  PROP_DIAL_TRACK_IMAGE = 515,
+  PROP_DIAL_POINTER_IMAGE = 516,
+  PROP_DIAL_START_ANGLE = 517,
+  PROP_DIAL_END_ANGLE = 518,
+  PROP_VALUE_LABEL_WIDTH = 527,
+  PROP_VALUE_LABEL_HEIGHT = 528,
+  // The option list's own colours and its rows' colours by state.
+  PROP_LIST_TEXT_COLOR = 1010,
+  PROP_LIST_BACKGROUND_COLOR = 1011,
+  PROP_LIST_FOCUSED_TEXT_COLOR = 1012,
+  PROP_LIST_FOCUSED_BACKGROUND_COLOR = 1013,
+  PROP_LIST_HOVER_TEXT_COLOR = 1014,
+  PROP_LIST_HOVER_BACKGROUND_COLOR = 1015,
+  PROP_ROW_TEXT_COLOR = 1016,
+  PROP_ROW_BACKGROUND_COLOR = 1017,
+  PROP_ROW_FOCUSED_TEXT_COLOR = 1018,
+  PROP_ROW_FOCUSED_BACKGROUND_COLOR = 1019,
+  PROP_ROW_HOVER_TEXT_COLOR = 1020,
+  PROP_ROW_HOVER_BACKGROUND_COLOR = 1021,
+  PROP_ROW_HOVER_FOCUSED_TEXT_COLOR = 1022,
+  PROP_ROW_HOVER_FOCUSED_BACKGROUND_COLOR = 1023,
+};

@@ -1,0 +1,3 @@
+// Half of a circle: a.h and b.h include each other.
+#pragma once
+#include "engine/b.h"

@@ -1,0 +1,3 @@
+// The other half.
+#pragma once
+#include "gui/pages/c.h"
