@@ -4,6 +4,7 @@
 #include "gui/framework/containers/flow_container.h"
 #include "gui/framework/containers/horizontal_list.h"
 #include "gui/framework/containers/page_container.h"
+#include "gui/framework/containers/reorder_grid.h"
 #include "gui/framework/containers/reorder_list.h"
 #include "gui/framework/containers/slide_out.h"
 #include "gui/framework/containers/sliding_page.h"
@@ -49,6 +50,7 @@ const CONTROL_CLASS ControlTypes[] = {
     {LAYOUT_HORIZONTAL_LIST, ConstructControl<CHorizontalListContainer>},
     {LAYOUT_FLOW_CONTAINER, ConstructControl<CFlowContainer>},
     {LAYOUT_SLIDE_OUT, ConstructControl<CSlideOutContainer>},
+    {LAYOUT_REORDER_GRID, ConstructControl<CReorderGridContainer>},
     {LAYOUT_REORDER_LIST, ConstructControl<CReorderListContainer>},
     {LAYOUT_TREE_NODE, ConstructControl<CTreeNodeContainer>},
     {LAYOUT_SLIDING_PAGE, ConstructControl<CSlidingPageContainer>},
