@@ -24,6 +24,7 @@
 #include "gui/framework/controls/progress_bar_control.h"
 #include "gui/framework/controls/separator.h"
 #include "gui/framework/controls/switch_control.h"
+#include "gui/framework/controls/text_editor.h"
 #include "gui/framework/controls/text_control.h"
 
 namespace {
@@ -38,6 +39,7 @@ const CONTROL_CLASS ControlTypes[] = {
     {LAYOUT_COMBO_BOX, ConstructControl<CComboBoxControl>},
     {LAYOUT_DATE_PICKER, ConstructControl<CDatePickerControl>},
     {LAYOUT_TIME_PICKER, ConstructControl<CTimePickerControl>},
+    {LAYOUT_TEXT_EDITOR, ConstructControl<CTextEditorControl>},
     {LAYOUT_PROGRESS_BAR, ConstructControl<CProgressBarControl>},
     {LAYOUT_CLOCK, ConstructControl<CClockControl>},
     {LAYOUT_SEPARATOR, ConstructControl<CSeparatorControl>},
