@@ -16,6 +16,7 @@
 #include "gui/framework/controls/combo_box.h"
 #include "gui/framework/controls/cross_fade_image_control.h"
 #include "gui/framework/controls/date_time_picker.h"
+#include "gui/framework/controls/dial_gauge.h"
 #include "gui/framework/controls/image_button_control.h"
 #include "gui/framework/controls/image_control.h"
 #include "gui/framework/controls/input_box.h"
@@ -40,6 +41,7 @@ const CONTROL_CLASS ControlTypes[] = {
     {LAYOUT_DATE_PICKER, ConstructControl<CDatePickerControl>},
     {LAYOUT_TIME_PICKER, ConstructControl<CTimePickerControl>},
     {LAYOUT_TEXT_EDITOR, ConstructControl<CTextEditorControl>},
+    {LAYOUT_SLIDER, ConstructControl<CSliderControl>},
     {LAYOUT_PROGRESS_BAR, ConstructControl<CProgressBarControl>},
     {LAYOUT_CLOCK, ConstructControl<CClockControl>},
     {LAYOUT_SEPARATOR, ConstructControl<CSeparatorControl>},
