@@ -15,7 +15,7 @@ endif()
 # EFI_STATUS is a [[nodiscard]] type. Driver code drops no status: the compiler
 # reports every call whose status is neither used, traced nor cast to VOID.
 # Host code (the platform, the tools and the tests) may drop them.
-set(FW_DRIVER_WARNINGS ${FW_WARNINGS} -Wunused-result -Wno-error=unused-result)
+set(FW_DRIVER_WARNINGS ${FW_WARNINGS} -Werror=unused-result)
 list(APPEND FW_WARNINGS -Wno-unused-result)
 
 # Flags of driver code: firmware C++ without exceptions or RTTI. Unwind tables

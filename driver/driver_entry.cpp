@@ -12,8 +12,9 @@ EFI_STATUS EFIAPI SetupDriverEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *Sys
   RegisterDriverUpcalls();
   if (SystemTable == nullptr) return EFI_INVALID_PARAMETER;
   SupportLibraryInit(ImageHandle, SystemTable);
-  // Without the hardware seam, port reads give all ones as from no device.
-  HardwareAccessInit(SystemTable);
+  // Without the hardware seam, port reads give all ones as from no device:
+  // the driver runs on regardless.
+  (VOID)HardwareAccessInit(SystemTable);
   EFI_STATUS status = PlatformLibsConstructor(ImageHandle, SystemTable);
   if (!EFI_ERROR(status)) status = SetupEngineEntry(ImageHandle, SystemTable);
   if (EFI_ERROR(status)) PlatformLibsDestructor(ImageHandle, SystemTable);

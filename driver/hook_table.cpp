@@ -11,7 +11,9 @@ constexpr HOOK_RECORD Entry(UINT32 id, HOOK_HANDLER routine) { return HOOK_RECOR
 constexpr HOOK_RECORD Handler(UINT32 id, HOOK_HANDLER routine) { return HOOK_RECORD{id, HOOK_RECORD_HANDLER, routine}; }
 constexpr HOOK_RECORD Empty(UINT32 id) { return HOOK_RECORD{id, HOOK_RECORD_HANDLER, HOOK_HANDLER()}; }
 
-VOID SataBeforeReset() { DisableSataSettingsPreservation(); }
+// A board without a SATA bus has nothing to preserve; a device that refuses
+// the command is traced where it is sent.
+VOID SataBeforeReset() { (VOID)DisableSataSettingsPreservation(); }
 VOID TerminatorEntry() {}
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "engine/engine_globals.h"
 #include "engine/screen.h"
 #include "support/base_lib.h"
+#include "support/debug_trace.h"
 #include "support/hii_lang.h"
 #include "support/pool.h"
 #include "support/variable.h"
@@ -89,9 +90,13 @@ BOOLEAN EntryEquals(const CHAR8 *entry, const CHAR8 *code, UINTN length) {
 }
 
 // The RFC 4646 lookup: the code as given, then shortened by its last subtag,
-// until it equals an entry of the list. Returns the entry's length, 0 for none.
+// until it equals an entry of the list; failing that, the first entry that
+// the code is a range of ("en" for "en-US", as a platform whose language
+// list names the primary languages gives them). Returns the entry and its
+// length, null for none.
 const CHAR8 *BestPackageLanguage(const CHAR8 *list, const CHAR8 *code, UINTN *entryLength) {
-  UINTN length = AsciiStrLength(code);
+  const UINTN given = AsciiStrLength(code);
+  UINTN length = given;
   while (length > 0) {
     for (const CHAR8 *entry = list; *entry != 0;) {
       if (EntryEquals(entry, code, length)) {
@@ -105,6 +110,18 @@ const CHAR8 *BestPackageLanguage(const CHAR8 *list, const CHAR8 *code, UINTN *en
     }
     while (length > 0 && code[length - 1] != '-') --length;
     if (length > 0) --length;  // drop the '-' too
+  }
+  for (const CHAR8 *entry = list; given > 0 && *entry != 0;) {
+    UINTN n = 0;
+    while (entry[n] != 0 && entry[n] != ';') ++n;
+    BOOLEAN range = n > given && entry[given] == '-';
+    for (UINTN i = 0; range && i < given; ++i) range = ToLower(entry[i]) == ToLower(code[i]);
+    if (range) {
+      *entryLength = n;
+      return entry;
+    }
+    entry += n;
+    if (*entry == ';') ++entry;
   }
   return nullptr;
 }
@@ -258,7 +275,9 @@ VOID ResetStringAllLanguages(EFI_HII_HANDLE Handle, UINT16 Token) {
     while (*end != 0 && *end != ';') ++end;
     const BOOLEAN more = *end == ';';
     *end = 0;
-    gHiiString->SetString(gHiiString, handle, Token, entry, u"", nullptr);
+    // A language whose copy cannot be cleared keeps the text: that is worth
+    // knowing, and the other languages are cleared all the same.
+    TraceFailure("Clearing a string", gHiiString->SetString(gHiiString, handle, Token, entry, u"", nullptr));
     if (!more) break;
     entry = end + 1;
   }

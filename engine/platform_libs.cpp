@@ -11,7 +11,6 @@ EFI_STATUS PlatformLibsConstructor(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *Sys
   return EFI_SUCCESS;
 }
 
-EFI_STATUS PlatformLibsDestructor(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
+VOID PlatformLibsDestructor(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
   PlatformLibsDestructed |= PlatformLibsConstructed;
-  return EFI_SUCCESS;
 }

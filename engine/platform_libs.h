@@ -16,4 +16,4 @@ extern UINT32 PlatformLibsConstructed;
 extern UINT32 PlatformLibsDestructed;
 
 EFI_STATUS PlatformLibsConstructor(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable);
-EFI_STATUS PlatformLibsDestructor(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable);
+VOID PlatformLibsDestructor(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable);

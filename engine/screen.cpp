@@ -4,6 +4,7 @@
 #include "engine/engine_globals.h"
 #include "engine/screen_internal.h"
 #include "support/pool.h"
+#include "support/debug_trace.h"
 
 using namespace screen_detail;
 
@@ -29,7 +30,9 @@ VOID MarkAllRowsDirty() {
 }
 
 // Writes runs of the active image's dirty rows, remembering the attribute and
-// the cursor position the console is known to have.
+// the cursor position the console is known to have. The image is what the
+// screen holds: a run, colour or cursor move the console refuses changes
+// nothing in it, and the console's answers are left alone.
 class RunWriter {
  public:
   // The console's own attribute is the one in force before the first run.
@@ -41,7 +44,7 @@ class RunWriter {
   // the first run written places it.
   VOID BeginRow(UINTN row) {
     (VOID)row;
-    if (out_->Mode == nullptr || out_->Mode->CursorVisible) out_->EnableCursor(out_, FALSE);
+    if (out_->Mode == nullptr || out_->Mode->CursorVisible) (VOID)out_->EnableCursor(out_, FALSE);  // a console without a cursor has none to hide
   }
 
   // Writes cells [from, to) of the row; a wide character that does not fit
@@ -64,14 +67,14 @@ class RunWriter {
     }
     line_[n] = 0;
     if (!attributeKnown_ || attribute != attribute_) {
-      out_->SetAttribute(out_, attribute);
+      (VOID)out_->SetAttribute(out_, attribute);
       attribute_ = attribute;
       attributeKnown_ = TRUE;
     }
     if (!known_ || column_ != from || row_ != row) {
-      out_->SetCursorPosition(out_, from, row);
+      (VOID)out_->SetCursorPosition(out_, from, row);
     }
-    out_->OutputString(out_, line_);
+    (VOID)out_->OutputString(out_, line_);
     known_ = TRUE;
     column_ = cell;
     row_ = row;
@@ -169,20 +172,21 @@ VOID FlushRow(RunWriter &writer, UINTN row) {
 }
 
 // Writes the dirty rows cell by cell when no line buffer is available. The
-// dirty range stays as it is.
+// dirty range stays as it is. As with the runs, a cell the console refuses
+// changes nothing in the image.
 VOID PlainFlush(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out, UINTN first, UINTN last) {
   const UINTN cols = Columns();
   CHAR16 one[2] = {0, 0};
   BOOLEAN haveAttribute = FALSE;
   UINT8 current = 0;
   for (UINTN row = first; row <= last; ++row) {
-    out->SetCursorPosition(out, 0, row);
+    (VOID)out->SetCursorPosition(out, 0, row);
     const UINTN base = row * cols;
     const UINTN end = row + 1 == Rows() ? cols - 1 : cols;
     for (UINTN cell = 0; cell < end;) {
       const UINT8 attribute = ActiveScreenBuffer->Attributes[base + cell];
       if (!haveAttribute || attribute != current) {
-        out->SetAttribute(out, attribute);
+        (VOID)out->SetAttribute(out, attribute);
         current = attribute;
         haveAttribute = TRUE;
       }
@@ -192,7 +196,7 @@ VOID PlainFlush(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out, UINTN first, UINTN last) {
         one[0] = u' ';
         step = 1;
       }
-      out->OutputString(out, one);
+      (VOID)out->OutputString(out, one);
       cell += step;
     }
   }
@@ -231,10 +235,12 @@ VOID ClearScreenBuffer() {
 VOID ClearScreen() {
   ClearScreenBuffer();
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out = ConsoleOut();
+  // The image is cleared whatever the console answers; a console without a
+  // cursor has none to hide.
   if (out != nullptr) {
-    out->EnableCursor(out, FALSE);
-    out->SetAttribute(out, DEFAULT_ATTRIBUTE);
-    out->ClearScreen(out);
+    (VOID)out->EnableCursor(out, FALSE);
+    (VOID)out->SetAttribute(out, DEFAULT_ATTRIBUTE);
+    TraceFailure("ClearScreen", out->ClearScreen(out));
   }
   // The console now shows blanks: the shadow says so, so that the next flush
   // writes every cell that is not blank (also one that held the same text
@@ -307,7 +313,7 @@ VOID FlushScreenBuffer() {
 EFI_STATUS SelectTextMode() {
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out = ConsoleOut();
   if (out == nullptr || out->Mode == nullptr) return EFI_NOT_FOUND;
-  out->Reset(out, FALSE);
+  (VOID)out->Reset(out, FALSE);  // the mode set below gives the answer
   const UINTN maxMode = out->Mode->MaxMode > 0 ? UINTN(out->Mode->MaxMode) : 0;
   UINTN mode = 0;
   for (mode = 0; mode < maxMode; ++mode) {

@@ -68,6 +68,14 @@ VOID UpcallSaveLegacyDevOrder(VARIABLE_CACHE_ENTRY *Slot) { Run(&ENGINE_POST_UPC
 VOID *UpcallArrangeDefaultLegacyDevOrder(const VOID *Default, UINTN Size) {
   return Call(&ENGINE_POST_UPCALLS::ArrangeDefaultLegacyDevOrder, nullptr, Default, Size);
 }
+VOID UpcallOrderLegacyGroupsByBootOrder(VOID **Buffer, UINTN *Size) { Run(&ENGINE_POST_UPCALLS::OrderLegacyGroupsByBootOrder, Buffer, Size); }
+BOOLEAN UpcallShownLegacyGroupNumber(UINT16 *Number) { return Call(&ENGINE_POST_UPCALLS::ShownLegacyGroupNumber, FALSE, Number); }
+BOOLEAN UpcallReselectLegacyGroup(UINT16 Number, UINT16 *DeviceCount) {
+  return Call(&ENGINE_POST_UPCALLS::ReselectLegacyGroup, FALSE, Number, DeviceCount);
+}
+EFI_STATUS UpcallAdjacentLegacyDevice(const CONTROL_RECORD *Control, UINT8 Previous, UINT16 *Value) {
+  return Call(&ENGINE_POST_UPCALLS::AdjacentLegacyDevice, EFI_UNSUPPORTED, Control, Previous, Value);
+}
 
 UINT8 UpcallSuspendPostKeys() { return Call(&ENGINE_POST_UPCALLS::SuspendPostKeys, 0); }
 VOID UpcallResumePostKeys(UINT8 EnterSetupRequest) { Run(&ENGINE_POST_UPCALLS::ResumePostKeys, EnterSetupRequest); }

@@ -63,6 +63,19 @@ struct ENGINE_POST_UPCALLS {
   // the order of the stored groups (a new buffer, or null).
   VOID (*SaveLegacyDevOrder)(VARIABLE_CACHE_ENTRY *Slot);
   VOID *(*ArrangeDefaultLegacyDevOrder)(const VOID *Default, UINTN Size);
+  // A LegacyDevOrder image (a pool buffer) rebuilt in the order of the stored
+  // BootOrder's legacy groups; the buffer is replaced when that succeeds.
+  VOID (*OrderLegacyGroupsByBootOrder)(VOID **Buffer, UINTN *Size);
+  // The boot option of the legacy device group that the legacy order control
+  // edits: its number (FALSE when there is none, or when it no longer names
+  // an entry of the boot option list, which clears it); and that group found
+  // again by number after the lists were read again, with its device count
+  // (FALSE, and no group, when no option has the number).
+  BOOLEAN (*ShownLegacyGroupNumber)(UINT16 *Number);
+  BOOLEAN (*ReselectLegacyGroup)(UINT16 Number, UINT16 *DeviceCount);
+  // The device before (Previous non-zero) or after the slot of a legacy
+  // order control in the shown group (the slot's own when there is none).
+  EFI_STATUS (*AdjacentLegacyDevice)(const CONTROL_RECORD *Control, UINT8 Previous, UINT16 *Value);
 
   // The post key handling around a SendForm: the enter-setup request of the
   // post keys (returned) with the post key timer stopped, and the request put
@@ -150,6 +163,10 @@ EFI_STATUS UpcallEditOrder(UINT32 Index, const UINT16 *Value, UINT32 *Offset, UI
 EFI_STATUS UpcallSaveLoadOptionOrder(BOOLEAN Driver, const UINT8 *Order, UINTN Size, UINTN *Written);
 VOID UpcallSaveLegacyDevOrder(VARIABLE_CACHE_ENTRY *Slot);
 VOID *UpcallArrangeDefaultLegacyDevOrder(const VOID *Default, UINTN Size);
+VOID UpcallOrderLegacyGroupsByBootOrder(VOID **Buffer, UINTN *Size);
+BOOLEAN UpcallShownLegacyGroupNumber(UINT16 *Number);
+BOOLEAN UpcallReselectLegacyGroup(UINT16 Number, UINT16 *DeviceCount);
+EFI_STATUS UpcallAdjacentLegacyDevice(const CONTROL_RECORD *Control, UINT8 Previous, UINT16 *Value);
 UINT8 UpcallSuspendPostKeys();
 VOID UpcallResumePostKeys(UINT8 EnterSetupRequest);
 BOOLEAN UpcallRefindShownLegacyGroup();

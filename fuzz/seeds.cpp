@@ -13,6 +13,7 @@
 #include "fuzz_host.h"
 #include "platform/hii/config_string.h"
 #include "platform/boot/crc32.h"
+#include "tools/ovmfcheck/ovmf_vars.h"
 #include "platform/boot/device_path_builder.h"
 #include "platform/runtime/nvram_file.h"
 #include "tools/hiipack/hiipack.h"
@@ -254,6 +255,25 @@ void SetupData() {
   Seed("setup_data", setupdata::BuildSetupDataSectionData(board));
 }
 
+// OVMF's variable store files: small stores, one with a copy being
+// replaced.
+void OvmfVarsFiles() {
+  const std::vector<ovmfvars::Variable> variables = {{u"Setup", fuzzhost::kVendor, 7, {1, 2, 3}}, {u"Timeout", EFI_GLOBAL_VARIABLE, 6, {5, 0}}};
+  Seed("ovmf_vars", ovmfvars::BuildVarsFile(variables, 0x200));
+  Bytes replaced = ovmfvars::BuildVarsFile({variables[0], variables[0]}, 0x200);
+  replaced[72 + 28 + 2] = 0x3E;
+  Seed("ovmf_vars", replaced);
+}
+
+// Screendumps: a small one with a comment, one of the front end's page colour.
+void ScreenPpms() {
+  Seed("screen_ppm", Text(std::string_view("P6\n# a comment\n2 1\n255\n\xff\xff\xff\x00\x00\x00", 29)));
+  Bytes page = Text("P6\n3 2\n255\n");
+  for (int i = 0; i < 3; ++i) page.insert(page.end(), {0x14, 0x20, 0x2e});
+  for (int i = 0; i < 9; ++i) page.push_back(0xff);
+  Seed("screen_ppm", page);
+}
+
 void NvramFiles() {
   std::vector<host::Variable> variables = {
       {u"BootOrder", EFI_GLOBAL_VARIABLE, 7, {1, 0, 2, 0}},
@@ -348,6 +368,8 @@ int main(int argc, char **argv) {
   ConfigResponses();
   SetupData();
   NvramFiles();
+  OvmfVarsFiles();
+  ScreenPpms();
   DevicePathTexts();
   StringPackages();
   OptionMarkups();

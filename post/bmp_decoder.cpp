@@ -41,6 +41,7 @@ EFI_STATUS DecodeBmpImage(const VOID *File, UINTN FileSize, EFI_GRAPHICS_OUTPUT_
       out->Blue = bgra[0];
       out->Green = bgra[1];
       out->Red = bgra[2];
+      out->Reserved = 0;
     }
   }
   return EFI_SUCCESS;

@@ -101,28 +101,27 @@ VOID PushOne(const CHAR16 *Name, const EFI_GUID *Guid, UINTN Size) {
 
 EFI_STATUS ValidateSignatureDatabase(const VOID *Data, UINTN Size, UINTN *Count) {
   if (Count != nullptr) *Count = 0;
-  if (Data == nullptr || Size > SIGNATURE_DATABASE_MAX_SIZE) return EFI_SECURITY_VIOLATION;
+  if (Data == nullptr || Size == 0 || Size > SIGNATURE_DATABASE_MAX_SIZE) return EFI_SECURITY_VIOLATION;
   const UINT8 *bytes = static_cast<const UINT8 *>(Data);
-  EFI_STATUS result = EFI_SECURITY_VIOLATION;
   UINTN total = 0;
   UINTN at = 0;
-  // A list header needs its 28 bytes; shorter trailing bytes end the walk.
-  while (Size - at >= SIGNATURE_LIST_HEADER_BYTES) {
+  // The lists fill the data exactly: each one is its header and a whole
+  // number of signatures, and nothing follows the last.
+  while (at < Size) {
+    if (Size - at < SIGNATURE_LIST_HEADER_BYTES) return EFI_SECURITY_VIOLATION;
     const UINT8 *list = bytes + at;
     UINT32 listSize = ReadU32(list + SIGNATURE_LIST_SIZE_OFFSET);
-    if (listSize > Size - at) break;
     UINT32 headerSize = ReadU32(list + SIGNATURE_LIST_HEADER_SIZE_OFFSET);
     UINT32 signatureSize = ReadU32(list + SIGNATURE_LIST_SIGNATURE_SIZE_OFFSET);
-    if (!AcceptedType(list) || listSize < LIST_MIN_SIZE || listSize > SIGNATURE_DATABASE_MAX_SIZE || headerSize != 0 ||
-        signatureSize < SIGNATURE_OWNER_BYTES || signatureSize > listSize - SIGNATURE_LIST_HEADER_BYTES)
+    if (listSize > Size - at || !AcceptedType(list) || listSize < LIST_MIN_SIZE || headerSize != 0 ||
+        signatureSize < SIGNATURE_OWNER_BYTES || signatureSize > listSize - SIGNATURE_LIST_HEADER_BYTES ||
+        (listSize - SIGNATURE_LIST_HEADER_BYTES) % signatureSize != 0)
       return EFI_SECURITY_VIOLATION;
-    for (UINTN offset = SIGNATURE_LIST_HEADER_BYTES; offset < listSize; offset += signatureSize) ++total;
-    result = EFI_SUCCESS;
-    if (listSize == Size - at) break;
+    total += (listSize - SIGNATURE_LIST_HEADER_BYTES) / signatureSize;
     at += listSize;
   }
   if (Count != nullptr) *Count = total;
-  return result;
+  return EFI_SUCCESS;
 }
 
 EFI_STATUS SecureKeyState(const UINT8 *Data, UINTN Size, const UINT8 *Default, UINTN DefaultSize, UINT8 *State) {

@@ -17,7 +17,9 @@ VOID ReportDebugText(CHAR8 *Text) {
   data.DataHeader.Type = EFI_STATUS_CODE_DATA_TYPE_STRING_GUID;
   data.StringType = EfiStringAscii;
   data.String.Ascii = Text;
-  gStatusCodeProtocol->ReportStatusCode(EFI_DEBUG_CODE, DEBUG_TRACE_CODE_VALUE, 0, nullptr, &data.DataHeader);
+  // The trace is the last place a failure is reported to: a report the
+  // platform refuses has nowhere else to go.
+  (VOID)gStatusCodeProtocol->ReportStatusCode(EFI_DEBUG_CODE, DEBUG_TRACE_CODE_VALUE, 0, nullptr, &data.DataHeader);
 }
 
 }  // namespace

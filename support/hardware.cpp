@@ -20,7 +20,9 @@ Value ReadThrough(Fn HARDWARE_ACCESS_PROTOCOL::*Member, HARDWARE_ACCESS_WIDTH Wi
 
 template <class Fn, class Address, class Value>
 VOID WriteThrough(Fn HARDWARE_ACCESS_PROTOCOL::*Member, HARDWARE_ACCESS_WIDTH Width, Address Where, Value Data) {
-  if (gHardware != nullptr) (gHardware->*Member)(gHardware, Width, Where, Data);
+  // A write that cannot reach the hardware is lost, as on a bus without the
+  // device; the callers' writes return nothing.
+  if (gHardware != nullptr) (VOID)(gHardware->*Member)(gHardware, Width, Where, Data);
 }
 
 UINT32 PortRead(HARDWARE_ACCESS_WIDTH Width, UINT16 Port, UINT32 Absent) {
@@ -74,7 +76,8 @@ UINT64 ReadMsr(UINT32 Index) {
 }
 
 VOID WriteMsr(UINT32 Index, UINT64 Value) {
-  if (gHardware != nullptr) gHardware->WriteMsr(gHardware, Index, Value);
+  // As a port or memory write: lost when the hardware cannot take it.
+  if (gHardware != nullptr) (VOID)gHardware->WriteMsr(gHardware, Index, Value);
 }
 
 VOID Cpuid(UINT32 Leaf, UINT32 SubLeaf, UINT32 *Eax, UINT32 *Ebx, UINT32 *Ecx, UINT32 *Edx) {

@@ -7,6 +7,8 @@
 #include "engine/engine_globals.h"
 #include "engine/hii_strings.h"
 #include "engine/browser/page_history.h"
+#include "engine/forms/page_model.h"
+#include "engine/store/variable_cache_links.h"
 #include "engine/forms/package_notify.h"
 #include "engine/browser/popup_window.h"
 #include "engine/forms/save_changes.h"
@@ -119,15 +121,16 @@ EFI_STATUS AppDestroy(VOID *Object, BOOLEAN Free) {
   BROWSER_APPLICATION *a = App(Object);
   if (a->Input != nullptr) {
     if (SharedInputAction == a->Input) SharedInputAction = nullptr;
-    InputActionMethods.Destroy(a->Input, TRUE);
+    (VOID)InputActionMethods.Destroy(a->Input, TRUE);  // releasing cannot fail
     a->Input = nullptr;
   }
+  // Releasing an object cannot fail.
   for (UINT32 i = 0; a->Pages != nullptr && i < a->PageCount; ++i)
-    if (a->Pages[i] != nullptr) BrowserPageMethods.Destroy(a->Pages[i], TRUE);
+    if (a->Pages[i] != nullptr) (VOID)BrowserPageMethods.Destroy(a->Pages[i], TRUE);
   for (UINT32 i = 0; a->Hotkeys != nullptr && i < a->HotkeyCount; ++i)
-    if (a->Hotkeys[i] != nullptr) HotkeyObjectMethods.Destroy(a->Hotkeys[i], TRUE);
+    if (a->Hotkeys[i] != nullptr) (VOID)HotkeyObjectMethods.Destroy(a->Hotkeys[i], TRUE);
   for (UINT32 i = 0; a->Hotclicks != nullptr && i < a->HotclickCount; ++i)
-    if (a->Hotclicks[i] != nullptr) HotclickObjectMethods.Destroy(a->Hotclicks[i], TRUE);
+    if (a->Hotclicks[i] != nullptr) (VOID)HotclickObjectMethods.Destroy(a->Hotclicks[i], TRUE);
   FreeAndClear(&a->Pages);
   FreeAndClear(&a->Hotkeys);
   FreeAndClear(&a->Hotclicks);
@@ -137,6 +140,24 @@ EFI_STATUS AppDestroy(VOID *Object, BOOLEAN Free) {
     ClearPageHistory();
   }
   return BrowserObjectMethods.Destroy(Object, Free);
+}
+
+// The page object of a page record (null and an error when it cannot be made).
+EFI_STATUS MakePage(PAGE_RECORD *Record, BROWSER_PAGE **Made) {
+  *Made = nullptr;
+  VOID *page = nullptr;
+  EFI_STATUS status = BrowserPageMethods.Create(&page);
+  if (EFI_ERROR(status)) return status;
+  status = BrowserPageMethods.Initialize(page, Record);
+  if (EFI_ERROR(status) && status != EFI_UNSUPPORTED) {
+    // A frame holding a control without class answers EFI_UNSUPPORTED and
+    // still makes a page; anything else leaves the page out.
+    TraceFailure("A text browser page", status);
+    (VOID)BrowserPageMethods.Destroy(page, TRUE);  // a page being taken back: nothing to report
+    return status;
+  }
+  *Made = Page(page);
+  return EFI_SUCCESS;
 }
 
 EFI_STATUS AppAddPage(VOID *Object, VOID *Argument) {
@@ -150,19 +171,55 @@ EFI_STATUS AppAddPage(VOID *Object, VOID *Argument) {
   a->Pages = grown;
   const UINT32 at = a->PageCount++;
   if (record->HiiHandle == 0) return EFI_SUCCESS;
-  VOID *page = nullptr;
-  EFI_STATUS status = BrowserPageMethods.Create(&page);
-  if (EFI_ERROR(status)) return status;
-  status = BrowserPageMethods.Initialize(page, record);
-  if (EFI_ERROR(status) && status != EFI_UNSUPPORTED) {
-    // A frame holding a control without class answers EFI_UNSUPPORTED and
-    // still makes a page; anything else leaves the page out.
-    TraceFailure("A text browser page", status);
-    BrowserPageMethods.Destroy(page, TRUE);
-    return status;
+  return MakePage(record, &a->Pages[at]);
+}
+
+// Set when HII package changes may have added, removed or re-parsed pages.
+BOOLEAN BrowserPagesChanged = FALSE;
+
+BOOLEAN LivePage(UINT32 Index, PAGE_RECORD **Record) {
+  return GetPageRecord(Index, Record) == EFI_SUCCESS && (*Record)->HiiHandle != 0 && (*Record)->HiiHandle != PAGE_HANDLE_REMOVED;
+}
+
+// Brings the page objects in line with the page table.
+VOID SyncBrowserPages(BROWSER_APPLICATION *a) {
+  BrowserPagesChanged = FALSE;
+  if (gPageTable == nullptr) return;
+  UINT64 currentHandle = 0;
+  UINT16 currentForm = 0;
+  if (BROWSER_PAGE *current = BrowserPageAt(a->CurrentPage)) {
+    currentHandle = current->Record.HiiHandle;
+    currentForm = current->Record.FormId;
   }
-  a->Pages[at] = Page(page);
-  return EFI_SUCCESS;
+  for (UINT32 i = 0; i < gPageTable->Count; ++i) {
+    if (i >= a->PageCount) {
+      PAGE_RECORD none = {};
+      if (EFI_ERROR(AppAddPage(a, &none))) {
+        TraceFailure("A text browser page slot", EFI_OUT_OF_RESOURCES);
+        break;
+      }
+    }
+    PAGE_RECORD *record = nullptr;
+    const BOOLEAN live = LivePage(i, &record);
+    BROWSER_PAGE *&page = a->Pages[i];
+    if (page != nullptr && (!live || page->Stale)) {
+      (VOID)BrowserPageMethods.Destroy(page, TRUE);  // a page object always goes
+      page = nullptr;
+    }
+    if (live && page == nullptr) TraceFailure("A text browser page", MakePage(record, &page));
+  }
+  // A current page that went: the page of the same form when it came back,
+  // else the parent page of form sets added at run time, else the first page.
+  if (BrowserPageAt(a->CurrentPage) == nullptr || BrowserPageAt(a->CurrentPage)->Record.HiiHandle != currentHandle) {
+    UINT32 next = a->PageCount;
+    for (UINT32 i = 0; i < a->PageCount; ++i)
+      if (a->Pages[i] != nullptr && a->Pages[i]->Record.HiiHandle == currentHandle && a->Pages[i]->Record.FormId == currentForm) next = i;
+    if (next == a->PageCount && BrowserPageAt(DynamicFormSetParentPage) != nullptr) next = DynamicFormSetParentPage;
+    for (UINT32 i = 0; next == a->PageCount && i < a->PageCount; ++i)
+      if (a->Pages[i] != nullptr) next = i;
+    if (next < a->PageCount) a->CurrentPage = next;
+  }
+  a->Redraw = 1;
 }
 
 template <typename T>
@@ -177,7 +234,7 @@ EFI_STATUS MakeObjects(BROWSER_APPLICATION *a, const BROWSER_METHODS *Methods, T
     (*Array)[i] = static_cast<T *>(object);
     *Count = static_cast<UINT32>(i + 1);
     (VOID)Methods->Initialize(object, const_cast<UINT8 *>(static_cast<const UINT8 *>(Table) + i * RowSize));  // rows are never null
-    Methods->SetCallback(object, a, HandlerOf(i), nullptr);
+    (VOID)Methods->SetCallback(object, a, HandlerOf(i), nullptr);  // the plain object's slot, which cannot fail
   }
   return EFI_SUCCESS;
 }
@@ -243,11 +300,11 @@ EFI_STATUS PageDestroy(VOID *Object, BOOLEAN Free) {
   if (Object == nullptr) return EFI_SUCCESS;
   BROWSER_PAGE *p = Page(Object);
   for (UINT32 i = 0; i < PAGE_FRAME_COUNT; ++i) {
-    if (p->Frames[i] != nullptr) BrowserFrameMethods.Destroy(p->Frames[i], TRUE);
+    if (p->Frames[i] != nullptr) (VOID)BrowserFrameMethods.Destroy(p->Frames[i], TRUE);  // releasing cannot fail
     p->Frames[i] = nullptr;
   }
   for (UINT32 i = 0; p->Hotkeys != nullptr && i < p->HotkeyCount; ++i)
-    if (p->Hotkeys[i] != nullptr) HotkeyObjectMethods.Destroy(p->Hotkeys[i], TRUE);
+    if (p->Hotkeys[i] != nullptr) (VOID)HotkeyObjectMethods.Destroy(p->Hotkeys[i], TRUE);  // releasing cannot fail
   FreeAndClear(&p->Hotkeys);
   p->HotkeyCount = 0;
   p->FrameCount = 0;
@@ -451,10 +508,7 @@ VOID OnHelpAreaClick(VOID *Application, VOID *Hotclick, VOID *Data) {
       if (!pageZero) (VOID)ShowMessageBoxModal(&GeneralHelpText, HELP_BOX_TYPE);  // the help box has no answer
       break;
     case 5:
-      if (!pageZero) {
-        EFI_STATUS status = DiscardChanges(1);
-        if (EFI_ERROR(status)) TraceFailure("Previous values", status);
-      }
+      if (!pageZero) DiscardChanges(1);
       break;
     case 6:
       if (!pageZero) RunLoadDefaultsHook(gStdDefaultsCache, const_cast<MESSAGE_TEXT *>(&LoadOptimizedDefaultsPrompt));
@@ -472,8 +526,38 @@ VOID OnHelpAreaClick(VOID *Application, VOID *Hotclick, VOID *Data) {
   }
 }
 
+VOID MarkBrowserPageStale(UINT32 PageIndex) {
+  BROWSER_PAGE *page = BrowserPageAt(PageIndex);
+  if (page != nullptr) page->Stale = 1;
+  NoteBrowserPagesChanged();
+}
+
+VOID NoteBrowserPagesChanged() {
+  if (BrowserApplication != nullptr) BrowserPagesChanged = TRUE;
+}
+
+VOID MarkBrowserPageChanged() {
+  if (BrowserApplication != nullptr) BrowserApplication->Redraw = 1;
+}
+
+BOOLEAN BrowserPageInconsistent() {
+  return BrowserApplication != nullptr && PageModelExists() && CheckPageInconsistency(static_cast<UINT16>(BrowserApplication->CurrentPage));
+}
+
+VOID MarkBrowserPageReloaded() {
+  BROWSER_APPLICATION *a = BrowserApplication;
+  if (a == nullptr) return;
+  a->Redraw = 1;
+  BROWSER_CONTROL *focused = FocusedControl(PageFrameOfType(BrowserPageAt(a->CurrentPage), FRAME_MAIN));
+  if (focused != nullptr && focused->Editing == 1) focused->Editing = 0;
+}
+
 EFI_STATUS RunBrowserTurn(BROWSER_APPLICATION *Application, INPUT_ACTION *Action) {
   if (Application == nullptr) return EFI_INVALID_PARAMETER;
+  if (BrowserPagesChanged && Application == BrowserApplication) {
+    SyncBrowserPages(Application);
+    ClearScreenBuffer();
+  }
   BROWSER_PAGE *page = BrowserPageAt(Application->CurrentPage);
   if (page == nullptr) return EFI_NOT_FOUND;
   (VOID)BrowserPageMethods.Draw(page);  // frames that cannot draw are left as they are
@@ -510,6 +594,15 @@ BROWSER_CONTROL *FindControlOnPage(UINT16 Type, UINT64 HiiHandle, UINT16 Questio
     if (c != nullptr && c->Control.HiiHandle == HiiHandle && c->Control.Type == Type && c->Control.QuestionId == QuestionId) return c;
   }
   return nullptr;
+}
+
+BOOLEAN CurrentPageControlOwnsInput() {
+  return BrowserApplication != nullptr && PageControlOwnsInput(BrowserPageAt(BrowserApplication->CurrentPage));
+}
+
+BROWSER_CONTROL *RefindControlAfterCallback(BROWSER_CONTROL *Control, UINT16 Type, UINT64 HiiHandle, UINT16 QuestionId) {
+  if (BrowserApplication == nullptr) return Control;
+  return FindControlOnPage(Type, HiiHandle, QuestionId);
 }
 
 BOOLEAN PageControlOwnsInput(BROWSER_PAGE *Page) {

@@ -13,6 +13,7 @@
 #include "engine/browser/browser_object.h"
 // The screen objects' layouts and BrowserApplication.
 #include "engine/browser/screen_objects.h"
+#include "engine/browser_links.h"
 #include "engine/upcalls.h"
 #include "uefi/hii.h"
 #include "uefi/protocols/simple_text_in.h"
@@ -111,3 +112,11 @@ EFI_STATUS RunBrowserApplication(BROWSER_APPLICATION *Application);
 BROWSER_CONTROL *FindControlOnPage(UINT16 Type, UINT64 HiiHandle, UINT16 QuestionId);
 // TRUE when a frame's focused control of Page is typing or has a pop-up open.
 BOOLEAN PageControlOwnsInput(BROWSER_PAGE *Page);
+// The same for the running text browser's current page (FALSE while none runs).
+BOOLEAN CurrentPageControlOwnsInput();
+// A control that has just called its form-set driver, which may have rebuilt
+// the page: found again on the current page by its type, HII handle and
+// question id (taken before the call), null when it is gone. While no text
+// browser runs no page holds it, and Control itself is the answer.
+BROWSER_CONTROL *RefindControlAfterCallback(BROWSER_CONTROL *Control, UINT16 Type, UINT64 HiiHandle, UINT16 QuestionId);
+

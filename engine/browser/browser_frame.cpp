@@ -95,7 +95,8 @@ BOOLEAN LayOut(BROWSER_FRAME *Frame) {
     if (!Shown(c)) continue;
     UINT16 h = 1;
     if (MethodsOf(c)->GetHeight(c, Frame, &h) != EFI_SUCCESS || h == 0) h = 1;
-    if (Frame->Layout.Type == FRAME_MAIN) MethodsOf(c)->SetDimensions(c, width, h);
+    // Short of memory a line keeps its old size; the layout goes on.
+    if (Frame->Layout.Type == FRAME_MAIN) TraceFailure("Sizing a control", MethodsOf(c)->SetDimensions(c, width, h));
     sum += h;
   }
   return sum > InnerHeight(Frame);
@@ -148,7 +149,7 @@ EFI_STATUS FrameDestroy(VOID *Object, BOOLEAN Free) {
   if (Object == nullptr) return EFI_SUCCESS;
   BROWSER_FRAME *f = Self(Object);
   for (UINT32 i = 0; f->Controls != nullptr && i < f->ControlCount; ++i) {
-    if (f->Controls[i] != nullptr) MethodsOf(f->Controls[i])->Destroy(f->Controls[i], TRUE);
+    if (f->Controls[i] != nullptr) (VOID)MethodsOf(f->Controls[i])->Destroy(f->Controls[i], TRUE);  // releasing cannot fail
   }
   FreeAndClear(&f->Controls);
   FreeAndClear(&f->BlankLine);
@@ -208,10 +209,10 @@ EFI_STATUS FrameAddControl(VOID *Object, VOID *Argument) {
     FrameAddingControl = nullptr;
     return status;
   }
-  if (row->GivesCallback) MethodsOf(object)->SetCallback(object, f, row->Callback, row->Record);
+  if (row->GivesCallback) TraceFailure("A control's callback", MethodsOf(object)->SetCallback(object, f, row->Callback, row->Record));
   status = MethodsOf(object)->Initialize(object, record);
   if (EFI_ERROR(status)) {
-    MethodsOf(object)->Destroy(object, TRUE);
+    (VOID)MethodsOf(object)->Destroy(object, TRUE);  // releasing cannot fail
     FrameAddingControl = nullptr;
     return status;
   }
@@ -219,11 +220,12 @@ EFI_STATUS FrameAddControl(VOID *Object, VOID *Argument) {
   const UINT16 width = record->Type == CONTROL_TYPE_TAB_STRIP ? f->Layout.Width
                        : f->Layout.Width > TEXT_CONTROL_INDENT + 2 ? UINT16(f->Layout.Width - TEXT_CONTROL_INDENT - 2)
                                                                     : UINT16(1);
-  MethodsOf(object)->SetDimensions(object, width, 1);
+  // Short of memory a line keeps its first size; the layout sizes it again.
+  TraceFailure("Sizing a control", MethodsOf(object)->SetDimensions(object, width, 1));
   control->FrameType = f->Layout.Type;
   const UINT16 column = static_cast<UINT16>(f->Layout.Left + TEXT_CONTROL_INDENT);
   const UINT16 rowAt = static_cast<UINT16>(f->Layout.Top + f->ControlCount);
-  MethodsOf(object)->SetPosition(object, column, rowAt);
+  (VOID)MethodsOf(object)->SetPosition(object, column, rowAt);  // a position is only stored
   f->Controls[f->ControlCount] = control;
   f->Starts[f->ControlCount] = {rowAt, column};
   ++f->ControlCount;
@@ -263,7 +265,7 @@ EFI_STATUS FrameDraw(VOID *Object) {
     BROWSER_CONTROL *c = f->Controls[i];
     const BOOLEAN shown = Shown(c);
     if (shown && f->ControlCount > 1 && row + HeightOf(c) - 1 >= lastRow && i > f->FirstVisible) break;
-    MethodsOf(c)->SetPosition(c, f->Starts[i].Column, static_cast<UINT16>(row));
+    (VOID)MethodsOf(c)->SetPosition(c, f->Starts[i].Column, static_cast<UINT16>(row));  // a position is only stored
     if (shown) row += HeightOf(c);
     f->LastVisible = i;
     if (INT32(i) == f->FocusIndex && ControlConditionState(c) != COND_NONE) {
@@ -357,15 +359,31 @@ EFI_STATUS AddFrameLine(BROWSER_FRAME *Frame, UINT32 Type, UINT8 Justify) {
   CONTROL_RECORD record = EngineRecord(&line->OwnOpcode, CONTROL_TYPE_SUBTITLE, static_cast<UINT16>(Frame->PageIndex));
   status = SubtitleControlMethods.Initialize(object, &record);
   if (EFI_ERROR(status)) {
-    SubtitleControlMethods.Destroy(object, TRUE);
+    (VOID)SubtitleControlMethods.Destroy(object, TRUE);  // releasing cannot fail
     return status;
   }
+  const FRAME_LAYOUT &l = Frame->Layout;
+  const UINT16 column = static_cast<UINT16>(l.Left + l.Border), rowAt = static_cast<UINT16>(l.Top + l.Border);
+  UINT16 width = static_cast<UINT16>(l.Width > 2 * l.Border ? l.Width - 2 * l.Border : 1);
+  if (Type == FRAME_HELP && width > 1) --width;
+  const UINT16 height = static_cast<UINT16>(l.Height > 2 * l.Border ? l.Height - 2 * l.Border : 1);
+  // The line's blank text is made with its size: without it there is no line.
+  status = SubtitleControlMethods.SetDimensions(object, width, height);
+  if (EFI_ERROR(status)) {
+    (VOID)SubtitleControlMethods.Destroy(object, TRUE);  // releasing cannot fail
+    return status;
+  }
+  // A position and colours are only stored; the frame lines' justifications
+  // are all known ones.
+  (VOID)SubtitleControlMethods.SetPosition(object, column, rowAt);
+  (VOID)SubtitleControlMethods.SetAttributes(object, l.Foreground, l.Background);
+  (VOID)SubtitleControlMethods.Special11(object, Justify, nullptr);
   auto **grown = static_cast<BROWSER_CONTROL **>(AllocZeroPool((UINTN(Frame->ControlCount) + 1) * sizeof(BROWSER_CONTROL *)));
   auto *starts = static_cast<CONTROL_START *>(AllocZeroPool((UINTN(Frame->ControlCount) + 1) * sizeof(CONTROL_START)));
   if (grown == nullptr || starts == nullptr) {
     FreeAndClear(&grown);
     FreeAndClear(&starts);
-    SubtitleControlMethods.Destroy(object, TRUE);
+    (VOID)SubtitleControlMethods.Destroy(object, TRUE);  // releasing cannot fail
     return EFI_OUT_OF_RESOURCES;
   }
   if (Frame->ControlCount != 0) {
@@ -376,15 +394,6 @@ EFI_STATUS AddFrameLine(BROWSER_FRAME *Frame, UINT32 Type, UINT8 Justify) {
   FreeAndClear(&Frame->Starts);
   Frame->Controls = grown;
   Frame->Starts = starts;
-  const FRAME_LAYOUT &l = Frame->Layout;
-  const UINT16 column = static_cast<UINT16>(l.Left + l.Border), rowAt = static_cast<UINT16>(l.Top + l.Border);
-  UINT16 width = static_cast<UINT16>(l.Width > 2 * l.Border ? l.Width - 2 * l.Border : 1);
-  if (Type == FRAME_HELP && width > 1) --width;
-  const UINT16 height = static_cast<UINT16>(l.Height > 2 * l.Border ? l.Height - 2 * l.Border : 1);
-  SubtitleControlMethods.SetPosition(object, column, rowAt);
-  SubtitleControlMethods.SetDimensions(object, width, height);
-  SubtitleControlMethods.SetAttributes(object, l.Foreground, l.Background);
-  SubtitleControlMethods.Special11(object, Justify, nullptr);
   line->Base.FrameType = Type;
   Frame->Controls[Frame->ControlCount] = &line->Base;
   Frame->Starts[Frame->ControlCount] = {rowAt, column};
@@ -674,7 +683,10 @@ VOID OnPasswordEvent(VOID *Frame, VOID *Control, VOID *Record) {
   } else if (IsEncodedPassword(&control->Control)) {
     CHAR16 *encoded = CopyEncodedPassword(static_cast<CHAR16 *>(record->Value.Value), record->Value.Size);
     if (encoded == nullptr) {
-      TraceFailure("A password's encoding", EFI_OUT_OF_RESOURCES);
+      // Out of memory, or a text the encoder could not make a field of: the
+      // change is refused (the control tells the user) and nothing is written.
+      TraceFailure("A password's encoding", EFI_DEVICE_ERROR);
+      record->Value.Value = nullptr;
       return;
     }
     EFI_STATUS status = WriteCachedValue(record->Value.VariableIndex, record->Value.Offset, record->Value.Size, encoded);

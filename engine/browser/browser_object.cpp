@@ -48,13 +48,13 @@ EFI_STATUS ControlCreate(VOID **Object) {
 
 EFI_STATUS ControlDestroy(VOID *Object, BOOLEAN Free) {
   if (Object == nullptr) return EFI_SUCCESS;
-  BrowserObjectMethods.Destroy(Object, FALSE);
+  (VOID)BrowserObjectMethods.Destroy(Object, FALSE);  // the plain object's release cannot fail
   if (Free) FreeAndClear(&Object);
   return EFI_SUCCESS;
 }
 
 EFI_STATUS ControlInitialize(VOID *Object, VOID *Data) {
-  BrowserObjectMethods.Initialize(Object, Data);
+  (VOID)BrowserObjectMethods.Initialize(Object, Data);  // the plain object keeps nothing of the record
   auto *record = static_cast<const CONTROL_RECORD *>(Data);
   if (record == nullptr || record->Opcode == 0 || (record->Flags & 1) == 0) return EFI_UNSUPPORTED;
   static_cast<BROWSER_CONTROL *>(Object)->Control = *record;

@@ -6,6 +6,7 @@
 #include "engine/engine_globals.h"
 #include "engine/hii_strings.h"
 #include "engine/forms/ifr_access.h"
+#include "engine/browser/browser_app.h"
 #include "engine/browser/popup_window.h"
 #include "engine/screen.h"
 #include "engine/browser/value_controls.h"
@@ -64,7 +65,7 @@ VOID ResetEntryPositions(DATE_TIME_CONTROL *d) {
 
 EFI_STATUS RefreshTick(DATE_TIME_CONTROL *d) {
   const UINT8 interval = RefreshByte(d->Base);
-  if (d->Base.Editing || interval == 0) return EFI_UNSUPPORTED;
+  if (d->Base.Editing || interval == 0 || CurrentPageControlOwnsInput()) return EFI_UNSUPPORTED;
   if (d->RefreshCountdown > 0) --d->RefreshCountdown;
   if (d->RefreshCountdown != 0) return EFI_UNSUPPORTED;
   d->RefreshCountdown = interval;

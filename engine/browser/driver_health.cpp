@@ -476,7 +476,8 @@ VOID ProcessDriverHealthEntry(CONTROL_RECORD *Control, UINT16 N) {
   }
   if (stored != EfiDriverHealthStatusConfigurationRequired && !(query.Asked && query.Status == EfiDriverHealthStatusConfigurationRequired))
     return;
-  if (!query.Asked || query.Status != EfiDriverHealthStatusConfigurationRequired) query.Ask(entry);
+  if (!query.Asked || query.Status != EfiDriverHealthStatusConfigurationRequired)
+    (VOID)query.Ask(entry);  // the answer is kept in query.Result, looked at below
   if (EFI_ERROR(query.Result) || query.Form == nullptr) return;
   ShowHealthMessages(post, query.Messages);
   LeadToConfigurationForm(Control, query.Form);

@@ -1,3 +1,4 @@
+#include "engine/browser/browser_app.h"
 #include "engine/browser/nav_controls.h"
 
 #include "engine/forms/callbacks.h"
@@ -111,16 +112,24 @@ EFI_STATUS ActivateSubmenu(SUBMENU_CONTROL *s) {
     SaveControlOldValue(nullptr);
     ReportPage(&c, c.Control.TargetPageIndex);
   }
+  BROWSER_CONTROL *after = &c;
   if ((c.Control.Flags & CONTROL_FLAG_CALLBACK) != 0) {
+    const UINT16 type = c.Control.Type;
+    const UINT64 handle = c.Control.HiiHandle;
+    const UINT16 question = c.Control.QuestionId;
     EFI_STATUS status = InvokeControlCallback(&c.Control, c.Control.QuestionId, 0, ENGINE_ACTION_CHANGING);
+    // The driver may have rebuilt the page: the submenu goes on only as it
+    // is found again there.
+    after = RefindControlAfterCallback(&c, type, handle, question);
     if (status != EFI_SUCCESS && status != EFI_UNSUPPORTED) {
       // The driver refused: the page stays.
       TraceFailure("A submenu's driver callback", status);
-      if (c.Object.Callback != nullptr) ReportPage(&c, c.Control.PageIndex);
+      if (after != nullptr && after->Object.Callback != nullptr) ReportPage(after, after->Control.PageIndex);
       return EFI_SUCCESS;
     }
+    if (after == nullptr) return EFI_SUCCESS;
   }
-  (VOID)UpcallHandleSpecialControl(&c.Control);  // the submenu has done its part whatever the special action did
+  (VOID)UpcallHandleSpecialControl(&after->Control);  // the submenu has done its part whatever the special action did
   return EFI_SUCCESS;
 }
 

@@ -4,6 +4,7 @@
 #include "engine/forms/control_values.h"
 #include "engine/forms/ifr_access.h"
 #include "engine/message_text.h"
+#include "engine/browser/browser_app.h"
 #include "engine/browser/popup_window.h"
 #include "engine/screen.h"
 #include "engine/browser/value_controls.h"
@@ -133,14 +134,14 @@ EFI_STATUS EditHandleAction(VOID *Object, INPUT_ACTION *Action) {
     case ACTION_ESC:
       if (!c.Editing) return EFI_UNSUPPORTED;
       RestoreUndo(e);
-      EditDraw(Object);
+      (VOID)EditDraw(Object);  // a hidden field draws nothing, a grey one says so
       return EFI_SUCCESS;
     case ACTION_ENTER: {
       const UINT8 *op = OpOf(c);
       CALLBACK_RECORD record = ValueRecord(&c, GetIfrStorageWidth(op), e->Text);
       ReportToOwner(&c, &record);
       c.Editing = 0;
-      EditDraw(Object);
+      (VOID)EditDraw(Object);  // a hidden field draws nothing, a grey one says so
       return EFI_SUCCESS;
     }
     case ACTION_BACKSPACE: {
@@ -148,7 +149,7 @@ EFI_STATUS EditHandleAction(VOID *Object, INPUT_ACTION *Action) {
       if (length == 0) return EFI_UNSUPPORTED;
       BeginTyping(e, FALSE);
       e->Text[length - 1] = 0;
-      EditDraw(Object);
+      (VOID)EditDraw(Object);  // a hidden field draws nothing, a grey one says so
       return EFI_SUCCESS;
     }
     default: {
@@ -159,7 +160,7 @@ EFI_STATUS EditHandleAction(VOID *Object, INPUT_ACTION *Action) {
       const UINTN at = StrLength(e->Text);
       e->Text[at] = ch;
       e->Text[at + 1] = 0;
-      EditDraw(Object);
+      (VOID)EditDraw(Object);  // a hidden field draws nothing, a grey one says so
       return EFI_SUCCESS;
     }
   }
@@ -259,22 +260,27 @@ VOID ShowRangeError() {
   (VOID)ShowMessageBoxModal(&text, 1);  // a single "Ok": the answer says nothing
 }
 
-// Reports Value as the numeric's new value.
-VOID ReportNumeric(NUMERIC_CONTROL *n, UINT64 Value) {
+// Reports Value as the numeric's new value; the control afterwards, found
+// again on the page after a driver callback (null: the driver's rebuild of
+// the page took it away).
+NUMERIC_CONTROL *ReportNumeric(NUMERIC_CONTROL *n, UINT64 Value) {
   BROWSER_CONTROL &c = n->Edit.Base;
   n->Value = Value;
   UINT64 copy = Value;
   CALLBACK_RECORD record = ValueRecord(&c, n->ValueWidth, &copy);
   SaveControlOldValue(&c.Control);
   ReportToOwner(&c, &record);
-  if ((c.Control.Flags & CONTROL_FLAG_CALLBACK) != 0) {
-    EFI_STATUS status = InvokeControlCallback(&c.Control, c.Control.QuestionId, 0, ENGINE_ACTION_CHANGING);
-    if (status != EFI_UNSUPPORTED) TraceFailure("A numeric's driver callback", status);
-  }
+  if ((c.Control.Flags & CONTROL_FLAG_CALLBACK) == 0) return n;
+  const UINT16 type = c.Control.Type;
+  const UINT64 handle = c.Control.HiiHandle;
+  const UINT16 question = c.Control.QuestionId;
+  EFI_STATUS status = InvokeControlCallback(&c.Control, c.Control.QuestionId, 0, ENGINE_ACTION_CHANGING);
+  if (status != EFI_UNSUPPORTED) TraceFailure("A numeric's driver callback", status);
+  return reinterpret_cast<NUMERIC_CONTROL *>(RefindControlAfterCallback(&c, type, handle, question));
 }
 
 // Enter: the typed text becomes the value when it is in range.
-EFI_STATUS CommitNumeric(NUMERIC_CONTROL *n) {
+VOID CommitNumeric(NUMERIC_CONTROL *n) {
   EDIT_BOX_CONTROL &e = n->Edit;
   BOOLEAN minimum = e.Text[0] == 0;
   if (n->Base == NUMERIC_BASE_SIGNED && e.Text[0] == u'-') {
@@ -285,17 +291,17 @@ EFI_STATUS CommitNumeric(NUMERIC_CONTROL *n) {
   if (!NumericInRange(n, value)) {
     ShowRangeError();
     RestoreUndo(&e);
-    EditBoxControlMethods.Draw(n);
-    return EFI_SUCCESS;
+    (VOID)EditBoxControlMethods.Draw(n);  // a hidden field draws nothing, a grey one says so
+    return;
   }
-  ReportNumeric(n, value);
-  e.Base.Editing = 0;
-  return EFI_SUCCESS;
+  // The driver's callback may rebuild the page: the control found again.
+  NUMERIC_CONTROL *after = ReportNumeric(n, value);
+  if (after != nullptr) after->Edit.Base.Editing = 0;
 }
 
 EFI_STATUS NumericRefresh(NUMERIC_CONTROL *n) {
   const UINT8 interval = RefreshByte(n->Edit.Base);
-  if (n->Edit.Base.Editing || interval == 0) return EFI_UNSUPPORTED;
+  if (n->Edit.Base.Editing || interval == 0 || CurrentPageControlOwnsInput()) return EFI_UNSUPPORTED;
   if (n->RefreshCountdown > 0) --n->RefreshCountdown;
   if (n->RefreshCountdown != 0) return EFI_UNSUPPORTED;
   n->RefreshCountdown = interval;
@@ -317,7 +323,8 @@ EFI_STATUS NumericOwnHandleAction(VOID *Object, INPUT_ACTION *Action) {
   const UINT32 code = MapAction(Action);
   if (Action->Kind == INPUT_ACTION_POINTER) {
     if (code != ACTION_ENTER) return EFI_UNSUPPORTED;
-    return CommitNumeric(n);
+    CommitNumeric(n);
+    return EFI_SUCCESS;
   }
   if (Action->Kind != INPUT_ACTION_KEY) return EFI_UNSUPPORTED;
   switch (code) {
@@ -328,7 +335,8 @@ EFI_STATUS NumericOwnHandleAction(VOID *Object, INPUT_ACTION *Action) {
       if (c.Editing) CommitNumeric(n);
       return EFI_UNSUPPORTED;
     case ACTION_ENTER:
-      return CommitNumeric(n);
+      CommitNumeric(n);
+      return EFI_SUCCESS;
     case ACTION_PLUS:
     case ACTION_MINUS: {
       if (c.Editing) return n->Base == NUMERIC_BASE_SIGNED ? ToEditBox(Object, Action) : EFI_UNSUPPORTED;
@@ -343,8 +351,8 @@ EFI_STATUS NumericOwnHandleAction(VOID *Object, INPUT_ACTION *Action) {
         if (!wrapped && NumericInRange(n, stepped)) next = stepped;
       }
       FormatNumericValue(n, next);
-      if (next != value && NumericInRange(n, next)) ReportNumeric(n, next);
-      NumericDraw(Object);
+      NUMERIC_CONTROL *after = next != value && NumericInRange(n, next) ? ReportNumeric(n, next) : n;
+      if (after != nullptr) (VOID)NumericDraw(after);  // a hidden field draws nothing, a grey one says so
       return EFI_SUCCESS;
     }
     case ACTION_BACKSPACE:

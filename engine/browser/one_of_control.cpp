@@ -6,6 +6,7 @@
 #include "engine/forms/ifr_access.h"
 #include "engine/screen.h"
 #include "engine/upcalls.h"
+#include "engine/browser/browser_app.h"
 #include "engine/browser/value_controls.h"
 #include "engine/store/variable_cache.h"
 #include "support/base_lib.h"
@@ -115,7 +116,7 @@ UINTN ValueCells(const ONE_OF_CONTROL *o) {
 
 VOID DestroyPopup(ONE_OF_CONTROL *o) {
   if (o->Popup == nullptr) return;
-  PopupListMethods.Destroy(o->Popup, TRUE);
+  (VOID)PopupListMethods.Destroy(o->Popup, TRUE);  // releasing cannot fail
   o->Popup = nullptr;
   o->PopupClosed = 0;
   o->Base.Editing = 0;
@@ -160,14 +161,14 @@ EFI_STATUS OpenPopup(ONE_OF_CONTROL *o, BROWSER_CALLBACK Callback) {
     status = SetPopupRows(o);
   }
   if (EFI_ERROR(status)) {
-    PopupListMethods.Destroy(o->Popup, TRUE);
+    (VOID)PopupListMethods.Destroy(o->Popup, TRUE);  // releasing cannot fail
     o->Popup = nullptr;
     return status;
   }
   if (ScreenColumns > 5 && o->Popup->Window.Base.Width > ScreenColumns - 5) o->Popup->Window.Base.Width = static_cast<UINT16>(ScreenColumns - 5);
   o->PopupClosed = 0;
   OneOfChoiceMade = 0;
-  PopupListMethods.SetCallback(o->Popup, o, Callback, nullptr);
+  (VOID)PopupListMethods.SetCallback(o->Popup, o, Callback, nullptr);  // the control's own slot: only stored
   o->Base.Editing = 1;
   return PopupListMethods.Draw(o->Popup);
 }
@@ -175,7 +176,7 @@ EFI_STATUS OpenPopup(ONE_OF_CONTROL *o, BROWSER_CALLBACK Callback) {
 // A refresh tick: the countdown restarts at 0 and the store is read again.
 EFI_STATUS RefreshTick(ONE_OF_CONTROL *o) {
   const UINT8 interval = RefreshByte(o->Base);
-  if (o->Popup != nullptr || interval == 0) return EFI_UNSUPPORTED;
+  if (o->Popup != nullptr || interval == 0 || CurrentPageControlOwnsInput()) return EFI_UNSUPPORTED;
   if (o->RefreshCountdown > 0) --o->RefreshCountdown;
   if (o->RefreshCountdown != 0) return EFI_UNSUPPORTED;
   o->RefreshCountdown = interval;
@@ -206,12 +207,14 @@ VOID MoveOrderEntry(ONE_OF_CONTROL *o, BOOLEAN Up) {
       }
     }
     FreeAndClear(&entries);
-  } else {
-    // A legacy group's neighbour comes from the post manager's device list,
-    // which the engine does not reach: the position keeps its device.
+  } else if (EFI_ERROR(UpcallAdjacentLegacyDevice(&o->Base.Control, Up ? 1 : 0, &candidate))) {
+    // A legacy group's neighbour comes from the post manager's groups; without
+    // one the position keeps its device.
     if (EFI_ERROR(ReadCachedValue(index, GetIfrVarOffset(OpOf(o)), 2, &candidate, 0))) return;
   }
-  CALLBACK_RECORD record = ValueRecord(&o->Base, static_cast<UINT32>(ValueWidthOf(o)), &candidate);
+  // Reported in the question's width, from a value that wide.
+  UINT64 value = candidate;
+  CALLBACK_RECORD record = ValueRecord(&o->Base, static_cast<UINT32>(ValueWidthOf(o)), &value);
   ReportToOwner(&o->Base, &record);
 }
 
@@ -457,6 +460,34 @@ EFI_STATUS OrderedDraw(VOID *Object) {
   return grey ? EFI_STATUS(3) : EFI_SUCCESS;
 }
 
+// A pointer action inside the open pop-up: its columns, and its rows with
+// one more above and one below.
+BOOLEAN InsidePopup(const POPUP_LIST *Popup, const INPUT_ACTION *Action) {
+  const BROWSER_CONTROL &w = Popup->Window.Base;
+  const UINT32 row = ReadU32(Action->Data), column = ReadU32(Action->Data + 4);
+  return column >= w.Column && column < UINT32(w.Column) + w.Width && row + 1 >= w.Row && row <= UINT32(w.Row) + w.Height;
+}
+
+// Dragging the selected entry of the open pop-up: a drag on its row takes
+// hold of it; while held, a drag above the row moves it up and one below it
+// moves it down. Another pointer event there (not a double click) lets go.
+// TRUE when the action was the drag's.
+BOOLEAN DragOrderedEntry(ONE_OF_CONTROL *o, INPUT_ACTION *Action, UINT32 Code) {
+  if (Action->Kind != INPUT_ACTION_POINTER || !InsidePopup(o->Popup, Action)) return FALSE;
+  if (Code != ACTION_DRAG) {
+    if (Code != ACTION_ENTER) OrderedListDragging = 0;
+    return FALSE;
+  }
+  const UINT32 row = ReadU32(Action->Data);
+  const UINT32 selectedRow = UINT32(o->Popup->Window.Base.Row) + o->Selected - o->Popup->First + 1;
+  if (OrderedListDragging == 0) {
+    if (row == selectedRow) OrderedListDragging = 1;
+  } else if (row != selectedRow) {
+    (VOID)MoveOrderedItem(o, row < selectedRow);  // at the end of the list nothing moves
+  }
+  return TRUE;
+}
+
 EFI_STATUS OrderedHandleAction(VOID *Object, INPUT_ACTION *Action) {
   ONE_OF_CONTROL *o = Self(Object);
   if (Action == nullptr) return EFI_INVALID_PARAMETER;
@@ -469,6 +500,7 @@ EFI_STATUS OrderedHandleAction(VOID *Object, INPUT_ACTION *Action) {
       (VOID)MoveOrderedItem(o, code == ACTION_PLUS);
       return EFI_SUCCESS;
     }
+    if (DragOrderedEntry(o, Action, code)) return EFI_SUCCESS;
     EFI_STATUS status = PopupListMethods.HandleAction(o->Popup, Action);
     if (!o->PopupClosed) o->Selected = o->Popup->Selected;
     if (o->PopupClosed) {
@@ -558,16 +590,20 @@ VOID SelectCurrentOption(ONE_OF_CONTROL *OneOf) {
   if (width != 0) TraceFailure("Writing a one-of's smallest option", WriteCachedValue(index, offset, width, &o->Items[smallest].Value));
 }
 
-VOID ReportOneOf(ONE_OF_CONTROL *OneOf) {
-  if (OneOf->Count == 0) return;
+ONE_OF_CONTROL *ReportOneOf(ONE_OF_CONTROL *OneOf) {
+  if (OneOf->Count == 0) return OneOf;
   UINT64 value = OneOf->Items[OneOf->Selected].Value;
   CALLBACK_RECORD record = ValueRecord(&OneOf->Base, static_cast<UINT32>(ValueWidthOf(OneOf)), &value);
   SaveControlOldValue(&OneOf->Base.Control);
   ReportToOwner(&OneOf->Base, &record);
-  if (OneOf->DriverCallback) {
-    EFI_STATUS status = InvokeControlCallback(&OneOf->Base.Control, OneOf->QuestionId, 0, ENGINE_ACTION_CHANGING);
-    if (status != EFI_UNSUPPORTED) TraceFailure("A one-of's driver callback", status);
-  }
+  if (!OneOf->DriverCallback) return OneOf;
+  const UINT16 type = OneOf->Base.Control.Type;
+  const UINT64 handle = OneOf->Base.Control.HiiHandle;
+  const UINT16 question = OneOf->Base.Control.QuestionId;
+  EFI_STATUS status = InvokeControlCallback(&OneOf->Base.Control, OneOf->QuestionId, 0, ENGINE_ACTION_CHANGING);
+  if (status != EFI_UNSUPPORTED) TraceFailure("A one-of's driver callback", status);
+  // The driver may have rebuilt the page.
+  return reinterpret_cast<ONE_OF_CONTROL *>(RefindControlAfterCallback(&OneOf->Base, type, handle, question));
 }
 
 VOID ReportOrderedList(ONE_OF_CONTROL *List) {

@@ -261,6 +261,13 @@ EFI_STATUS EditPassword(PASSWORD_CONTROL *Control) {
     SetControlOldValue(&c.Control, accepted);
     SaveControlOldValue(&c.Control);
     ReportToOwner(&c, &record);
+    if (record.Value.Value == nullptr) {
+      // The owner could not store it: the change is refused.
+      SetControlOldValue(nullptr, nullptr);
+      DropAccepted(Control);
+      ShowError(STR_INVALID_PASSWORD);
+      return EFI_SUCCESS;
+    }
     UpcallRefreshHddSecurityPage();
   }
   if ((c.Control.Flags & CONTROL_FLAG_CALLBACK) != 0) {

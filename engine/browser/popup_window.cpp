@@ -163,7 +163,7 @@ EFI_STATUS EditDestroy(VOID *Object, BOOLEAN Free) {
 
 EFI_STATUS EditSetDimensions(VOID *Object, UINT16 Width, UINT16 Height) {
   POPUP_EDIT *e = Edit(Object);
-  BrowserControlMethods.SetDimensions(Object, Width, Height);
+  (VOID)BrowserControlMethods.SetDimensions(Object, Width, Height);  // a size is only stored
   UINTN blanks = Width > 2 ? Width - 2u : 0;
   CHAR16 *blank = static_cast<CHAR16 *>(AllocPool((blanks + 1) * sizeof(CHAR16)));
   if (blank == nullptr) return EFI_OUT_OF_RESOURCES;
@@ -344,7 +344,7 @@ EFI_STATUS EditHandleAction(VOID *Object, INPUT_ACTION *Action) {
       break;
     }
   }
-  EditDraw(Object);
+  (VOID)EditDraw(Object);  // a screen without a size shows nothing; the key is taken all the same
   return EFI_SUCCESS;
 }
 
@@ -382,7 +382,7 @@ EFI_STATUS BoxCreate(VOID **Object) {
   VOID *lines = nullptr;
   status = SubtitleControlMethods.Create(&lines);
   if (EFI_ERROR(status)) {
-    PopupWindowMethods.Destroy(*Object, TRUE);
+    (VOID)PopupWindowMethods.Destroy(*Object, TRUE);  // releasing cannot fail
     *Object = nullptr;
     return status;
   }
@@ -397,7 +397,7 @@ EFI_STATUS BoxDestroy(VOID *Object, BOOLEAN Free) {
     RestoreScreen(box->Saved);
     box->Saved = nullptr;
   }
-  if (box->Lines != nullptr) SubtitleControlMethods.Destroy(box->Lines, TRUE);
+  if (box->Lines != nullptr) (VOID)SubtitleControlMethods.Destroy(box->Lines, TRUE);  // releasing cannot fail
   box->Lines = nullptr;
   if (box->OwnsTexts) {
     FreeAndClear(&box->Legend);
@@ -454,14 +454,17 @@ EFI_STATUS BoxInitialize(VOID *Object, VOID *Data) {
   record.Type = CONTROL_TYPE_SUBTITLE;
   status = SubtitleControlMethods.Initialize(box->Lines, &record);
   if (EFI_ERROR(status)) return status;
-  SubtitleControlMethods.SetDimensions(box->Lines, static_cast<UINT16>(width - 2), 1);
+  // The text's blank line is made with its size: without it there is no box.
+  status = SubtitleControlMethods.SetDimensions(box->Lines, static_cast<UINT16>(width - 2), 1);
+  if (EFI_ERROR(status)) return status;
   UINT16 lines = 1;
-  SubtitleControlMethods.GetHeight(box->Lines, nullptr, &lines);
+  (VOID)SubtitleControlMethods.GetHeight(box->Lines, nullptr, &lines);  // given a place for it, the height is always there
   c.Width = static_cast<UINT16>(width);
   c.Height = static_cast<UINT16>(lines + 4);
-  SubtitleControlMethods.SetAttributes(box->Lines, c.Foreground, c.Background);
-  SubtitleControlMethods.SetDimensions(box->Lines, static_cast<UINT16>(width - 2), static_cast<UINT16>(c.Height - 3));
-  SubtitleControlMethods.Special11(box->Lines, 0, nullptr);
+  (VOID)SubtitleControlMethods.SetAttributes(box->Lines, c.Foreground, c.Background);  // colours are only stored
+  status = SubtitleControlMethods.SetDimensions(box->Lines, static_cast<UINT16>(width - 2), static_cast<UINT16>(c.Height - 3));
+  if (EFI_ERROR(status)) return status;
+  (VOID)SubtitleControlMethods.Special11(box->Lines, 0, nullptr);  // left justification is a known one
   return EFI_SUCCESS;
 }
 
@@ -558,9 +561,12 @@ EFI_STATUS BoxDraw(VOID *Object) {
   if (EFI_ERROR(status)) return status;
   if (box->Type != 0) DrawButtons(box);
   if (box->Lines != nullptr) {
-    SubtitleControlMethods.SetPosition(box->Lines, static_cast<UINT16>(c.Column + 1), static_cast<UINT16>(c.Row + 2));
-    SubtitleControlMethods.Special11(box->Lines, box->Type >> 4, nullptr);
-    SubtitleControlMethods.Draw(box->Lines);
+    (VOID)SubtitleControlMethods.SetPosition(box->Lines, static_cast<UINT16>(c.Column + 1), static_cast<UINT16>(c.Row + 2));  // only stored
+    // A justification the box's type does not know keeps the one it has.
+    (VOID)SubtitleControlMethods.Special11(box->Lines, box->Type >> 4, nullptr);
+    // A box without text (or short of memory for it) shows its frame and
+    // buttons all the same.
+    (VOID)SubtitleControlMethods.Draw(box->Lines);
   }
   if (box->Type == 0 && box->Legend != nullptr && c.Width > 5) {
     CHAR16 *legend = Ellipsis(box->Legend, c.Width - 2u, c.Width - 5u);
@@ -591,7 +597,7 @@ EFI_STATUS BoxHandleAction(VOID *Object, INPUT_ACTION *Action) {
       } else if (set != MESSAGE_BOX_OK && box->Selected == 1) {
         box->Selected = 0;
       }
-      BoxDraw(Object);
+      (VOID)BoxDraw(Object);  // a screen without a size shows nothing; the choice is made all the same
       break;
     case ACTION_RIGHT:
       if (set == MESSAGE_BOX_TOKENS) {
@@ -599,7 +605,7 @@ EFI_STATUS BoxHandleAction(VOID *Object, INPUT_ACTION *Action) {
       } else if (set != MESSAGE_BOX_OK && box->Selected == 0) {
         box->Selected = 1;
       }
-      BoxDraw(Object);
+      (VOID)BoxDraw(Object);  // a screen without a size shows nothing; the choice is made all the same
       break;
     case ACTION_ENTER:
       if (box->Type != 0) BoxReport(box, box->Selected);
@@ -607,7 +613,7 @@ EFI_STATUS BoxHandleAction(VOID *Object, INPUT_ACTION *Action) {
     case ACTION_ESC:
       box->Selected = 1;
       BoxReport(box, 1);
-      InputActionMethods.ClearAction(Action);
+      (VOID)InputActionMethods.ClearAction(Action);  // clearing cannot fail
       break;
     default:
       break;
@@ -744,7 +750,7 @@ UINT8 RunMessageBox(MESSAGE_BOX *Box) {
   CALLBACK_RECORD record{};
   record.Kind = CALLBACK_BUTTON;
   record.Size = 16;
-  MessageBoxMethods.SetCallback(Box, nullptr, OnMessageBoxResult, &record);
+  (VOID)MessageBoxMethods.SetCallback(Box, nullptr, OnMessageBoxResult, &record);  // only stored
   BOOLEAN created = FALSE;
   // The prompts that run without a reader get one for the time of the box.
   EFI_STATUS status = ProvideSharedInputAction(&created);
@@ -755,8 +761,8 @@ UINT8 RunMessageBox(MESSAGE_BOX *Box) {
   }
   INPUT_ACTION *input = SharedInputAction;
   while (MessageBoxResult == 255) {
-    InputActionMethods.ClearAction(input);
-    MessageBoxMethods.Draw(Box);
+    (VOID)InputActionMethods.ClearAction(input);  // clearing cannot fail
+    (VOID)MessageBoxMethods.Draw(Box);  // a screen without a size shows nothing; the keys still answer the box
     if (!EFI_ERROR(InputActionMethods.GetAction(input))) {
       if (EFI_ERROR(MessageBoxMethods.HandleAction(Box, input))) MessageBoxResult = 255;
     }
@@ -774,9 +780,9 @@ UINT8 ShowMessageBoxModal(const MESSAGE_TEXT *Text, UINT8 Type) {
   CONTROL_RECORD record = PopupRecord(ENGINE_STRING_HANDLE, Text, 0);
   UINT8 result = 255;
   if (!EFI_ERROR(MessageBoxMethods.Initialize(object, &record))) {
-    MessageBoxMethods.Special11(object, Type, nullptr);
+    (VOID)MessageBoxMethods.Special11(object, Type, nullptr);  // a type is only stored
     result = RunMessageBox(static_cast<MESSAGE_BOX *>(object));
   }
-  MessageBoxMethods.Destroy(object, TRUE);
+  (VOID)MessageBoxMethods.Destroy(object, TRUE);  // releasing cannot fail
   return result;
 }

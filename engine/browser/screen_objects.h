@@ -59,6 +59,7 @@ struct BROWSER_PAGE {
   BROWSER_FRAME *Frames[PAGE_FRAME_COUNT];  // in the order of the active layout's rows
   UINT32 HotkeyCount;                       // nothing adds page hotkeys
   HOTKEY_OBJECT **Hotkeys;
+  UINT8 Stale;  // its form set was parsed again: rebuilt at the next turn
 };
 
 enum BROWSER_NAVIGATION : UINT32 {

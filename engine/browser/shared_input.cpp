@@ -18,6 +18,6 @@ EFI_STATUS ProvideSharedInputAction(BOOLEAN *Created) {
 
 VOID DropSharedInputAction(BOOLEAN Created) {
   if (!Created || SharedInputAction == nullptr) return;
-  InputActionMethods.Destroy(SharedInputAction, TRUE);
+  (VOID)InputActionMethods.Destroy(SharedInputAction, TRUE);  // releasing cannot fail
   SharedInputAction = nullptr;
 }

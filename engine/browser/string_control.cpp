@@ -237,7 +237,7 @@ UINT8 RunPopupEditLoop(POPUP_EDIT *Box) {
   CALLBACK_RECORD record = {};
   record.Kind = CALLBACK_VALUE;
   record.Size = sizeof(record);
-  PopupEditMethods.SetCallback(Box, &result, OnEditClosed, &record);
+  (VOID)PopupEditMethods.SetCallback(Box, &result, OnEditClosed, &record);  // only stored
   (VOID)PopupEditMethods.SetDimensions(Box, Box->Window.Base.Width, Box->Window.Base.Height);  // keeps the old blank line when short of memory
   BOOLEAN created = FALSE;
   if (EFI_ERROR(ProvideSharedInputAction(&created))) return 1;
@@ -247,10 +247,12 @@ UINT8 RunPopupEditLoop(POPUP_EDIT *Box) {
     (VOID)InputActionMethods.ClearAction(input);  // marks the last action used
     (VOID)PopupEditMethods.Draw(Box);              // a box that cannot draw still takes keys
     FlushScreenBuffer();
+    // The typing cursor only shows where the text goes: a console that
+    // cannot place or show it still takes the keys.
     if (out != nullptr) {
-      out->SetAttribute(out, static_cast<UINTN>(Box->Window.Base.Foreground | Box->Window.Base.Background));
-      out->SetCursorPosition(out, static_cast<UINTN>(EditCursorColumn), static_cast<UINTN>(EditCursorRow));
-      out->EnableCursor(out, TRUE);
+      (VOID)out->SetAttribute(out, static_cast<UINTN>(Box->Window.Base.Foreground | Box->Window.Base.Background));
+      (VOID)out->SetCursorPosition(out, static_cast<UINTN>(EditCursorColumn), static_cast<UINTN>(EditCursorRow));
+      (VOID)out->EnableCursor(out, TRUE);
     }
     if (EFI_ERROR(InputActionMethods.GetAction(input))) continue;
     (VOID)PopupEditMethods.HandleAction(Box, input);  // the callback ends the loop
@@ -278,7 +280,7 @@ EFI_STATUS EditTextPopup(BROWSER_CONTROL *Control, UINT16 PromptToken, CHAR16 **
   const UINTN length = op != nullptr ? IfrReadableLength(op) : 0;
   UINT8 *copy = length != 0 ? static_cast<UINT8 *>(AllocPool(length)) : nullptr;
   if (copy == nullptr) {
-    PopupEditMethods.Destroy(object, TRUE);
+    (VOID)PopupEditMethods.Destroy(object, TRUE);  // releasing cannot fail
     return EFI_OUT_OF_RESOURCES;
   }
   CopyBytes(copy, op, length);
@@ -293,7 +295,7 @@ EFI_STATUS EditTextPopup(BROWSER_CONTROL *Control, UINT16 PromptToken, CHAR16 **
   status = PopupEditMethods.Initialize(object, &record);
   if (!EFI_ERROR(status)) {
     UINT8 result = RunPopupEditLoop(box);
-    if (out != nullptr) out->EnableCursor(out, cursorWas);
+    if (out != nullptr) (VOID)out->EnableCursor(out, cursorWas);  // a console without a cursor has none to restore
     if (result == 0) {
       CHAR16 *confirmed = StrDuplicate(box->Text);
       if (confirmed == nullptr) {
@@ -306,7 +308,7 @@ EFI_STATUS EditTextPopup(BROWSER_CONTROL *Control, UINT16 PromptToken, CHAR16 **
       }
     }
   }
-  PopupEditMethods.Destroy(object, TRUE);
+  (VOID)PopupEditMethods.Destroy(object, TRUE);  // releasing cannot fail
   FreeAndClear(&copy);
   return status;
 }

@@ -49,6 +49,7 @@ EFI_STATUS SubtitleInitialize(VOID *Object, VOID *Data) {
   line->Base.Background = ColorSchemeEntry(1);
   line->Justify = 1;
   line->FirstLine = 0;
+  line->RefreshCountdown = static_cast<UINT8>((line->Base.Control.Flags & CONTROL_FLAG_REFRESH_MASK) >> 8);
   return EFI_SUCCESS;
 }
 
@@ -90,8 +91,13 @@ EFI_STATUS SubtitleDraw(VOID *Object) {
 
 EFI_STATUS SubtitleHandleAction(VOID *Object, INPUT_ACTION *Action) {
   SUBTITLE_CONTROL *line = Self(Object);
-  // A line of text has no value to refresh: ticks are the owner's.
-  if (Action->Kind == INPUT_ACTION_TICKS) return EFI_UNSUPPORTED;
+  // A tick counts the refresh countdown down; when it runs out it starts
+  // again and the owner redraws the line.
+  if (Action->Kind == INPUT_ACTION_TICKS) {
+    if (line->RefreshCountdown == 0 || --line->RefreshCountdown != 0) return EFI_UNSUPPORTED;
+    line->RefreshCountdown = static_cast<UINT8>((line->Base.Control.Flags & CONTROL_FLAG_REFRESH_MASK) >> 8);
+    return EFI_SUCCESS;
+  }
   if (line->Base.FrameType != FRAME_HELP || Action->Kind != INPUT_ACTION_KEY) return EFI_UNSUPPORTED;
   UINT32 code = MapAction(Action);
   if (code == ACTION_HELP_UP) {

@@ -66,7 +66,9 @@ extern UINT8 OrderedListDragging;
 // smallest value; the chosen fallback is written to the cache.
 VOID SelectCurrentOption(ONE_OF_CONTROL *OneOf);
 // Reports the selected option (and calls the driver for a callback question).
-VOID ReportOneOf(ONE_OF_CONTROL *OneOf);
+// The control afterwards: found again on the page after a driver callback
+// (null when the driver's rebuild of the page took it away).
+ONE_OF_CONTROL *ReportOneOf(ONE_OF_CONTROL *OneOf);
 // Reports the ordered list's entries in their order.
 VOID ReportOrderedList(ONE_OF_CONTROL *List);
 // Swaps the selected entry with its neighbour above (Up) or below;

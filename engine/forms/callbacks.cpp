@@ -1,6 +1,7 @@
 #include "engine/forms/callbacks.h"
 
 #include "engine/forms/config_strings.h"
+#include "engine/forms/control_values.h"
 #include "engine/engine_globals.h"
 #include "engine/upcalls.h"
 #include "engine/hii_strings.h"
@@ -169,6 +170,11 @@ EFI_STATUS InvokeControlCallback(CONTROL_RECORD *Control, UINT16 QuestionId, UIN
   const BOOLEAN text = IsTextQuestion(code);
   const BOOLEAN formOpen = Action == ENGINE_ACTION_FORM_OPEN;
   const BOOLEAN readsValue = !formOpen && code != EFI_IFR_ACTION_OP && code != EFI_IFR_REF_OP;
+  // A setup password's field holds the salted hash the browser made of the
+  // typed text (or a drive's, nothing at all): the driver is told the text,
+  // but neither the old field nor the driver's answered text ever replaces
+  // the hash.
+  const BOOLEAN keepsField = code == EFI_IFR_PASSWORD_OP && IsEncodedPassword(Control);
 
   EFI_STATUS status = EFI_SUCCESS;
   UINTN offset = 0;
@@ -206,7 +212,7 @@ EFI_STATUS InvokeControlCallback(CONTROL_RECORD *Control, UINT16 QuestionId, UIN
         status = ReadCachedValue(index, offset, size, into, 0);
     }
     // The cache holds the old value while the driver decides.
-    if (!EFI_ERROR(status) && SavedOldValue != nullptr)
+    if (!EFI_ERROR(status) && SavedOldValue != nullptr && !keepsField)
       status = WriteCachedValue(index, offset, SavedOldValueSize < size ? SavedOldValueSize : size, SavedOldValue);
   }
 
@@ -231,7 +237,7 @@ EFI_STATUS InvokeControlCallback(CONTROL_RECORD *Control, UINT16 QuestionId, UIN
                                          : CallConfigAccessCallback(handle, QuestionId, type, reinterpret_cast<EFI_IFR_TYPE_VALUE *>(area), mapped);
     }
     if (code != EFI_IFR_REF_OP) {
-      if (readsValue && (status == EFI_SUCCESS || status == EFI_NOT_FOUND) && !DiscardRequested) {
+      if (readsValue && !keepsField && (status == EFI_SUCCESS || status == EFI_NOT_FOUND) && !DiscardRequested) {
         EFI_STATUS written;
         if (text) {
           UINT16 answered = 0;
@@ -245,8 +251,10 @@ EFI_STATUS InvokeControlCallback(CONTROL_RECORD *Control, UINT16 QuestionId, UIN
       DiscardRequested = FALSE;
       if (mapped == EFI_BROWSER_ACTION_CHANGING && status == EFI_SUCCESS && SendsChanged(code) && Control->HiiHandle != 0) {
         CALLBACK_CONTEXT_SCOPE context(handle, index);
+        // The change is made: the driver is told, and whatever it answers
+        // (EFI_UNSUPPORTED from a driver that leaves CHANGED alone) it stands.
         if (!EFI_ERROR(context.Status))
-          CallConfigAccessCallback(handle, QuestionId, type, reinterpret_cast<EFI_IFR_TYPE_VALUE *>(area), EFI_BROWSER_ACTION_CHANGED);
+          (VOID)CallConfigAccessCallback(handle, QuestionId, type, reinterpret_cast<EFI_IFR_TYPE_VALUE *>(area), EFI_BROWSER_ACTION_CHANGED);
         status = EFI_SUCCESS;
       }
     }
@@ -319,7 +327,9 @@ VOID BroadcastCallbackAction(UINTN Action) {
       if (EFI_ERROR(GetPageControl(page, i, &control))) break;
       if ((control->Flags & CONTROL_FLAG_CALLBACK) == 0) continue;
       SaveControlOldValue(nullptr);
-      InvokeControlCallback(control, control->QuestionId, 0, Action);
+      // Every driver is told; one that leaves the action alone answers
+      // EFI_UNSUPPORTED, and no answer stops the others.
+      (VOID)InvokeControlCallback(control, control->QuestionId, 0, Action);
     }
   }
   CallbackRunning = wasRunning;

@@ -7,6 +7,7 @@
 #include "engine/store/setup_data.h"
 #include "interfaces/driver/post_manager.h"
 #include "support/pool.h"
+#include "support/debug_trace.h"
 #include "uefi/ifr.h"
 
 namespace {
@@ -43,12 +44,13 @@ VOID RunFormMapExpressions(CONTROL_RECORD *control) {
     EXPRESSION_VALUE result;
     if (p[0] == EFI_IFR_READ_OP) {
       if (!EFI_ERROR(EvaluateFormMapExpression(p, control, &result)) && result.Type != EXPR_TYPE_UNDEFINED)
-        SetQuestionValue(control->QuestionId, control->PageIndex, &result);
+        TraceFailure("A form-map READ", SetQuestionValue(control->QuestionId, control->PageIndex, &result));
     } else if (p[0] == EFI_IFR_WRITE_OP) {
-      EvaluateFormMapExpression(p, control, &result);
+      TraceFailure("A form-map WRITE", EvaluateFormMapExpression(p, control, &result));
     } else if (p[0] == EFI_IFR_DEFAULT_OP) {
       const UINT8 *value = p + IfrLength(p);
-      if (IfrOpcodeFits(value, limit) && value[0] == EFI_IFR_VALUE_OP) EvaluateFormMapExpression(value, control, &result);
+      if (IfrOpcodeFits(value, limit) && value[0] == EFI_IFR_VALUE_OP)
+        TraceFailure("A form-map default", EvaluateFormMapExpression(value, control, &result));
     }
     if (p[0] == EFI_IFR_END_OP) {
       if (depth > 0) --depth;
@@ -351,7 +353,8 @@ BOOLEAN ShowCheckBox(const CONTROL_RECORD *control, UINT16 title, UINT8 check) {
   CHAR16 *titleText = GetHiiString(ENGINE_STRING_HANDLE, title, nullptr);
   CHAR16 *message = CheckMessage(control, check);
   CHAR16 empty[1] = {0};
-  post->ShowPostMessageBox(titleText != nullptr ? titleText : empty, message != nullptr ? message : empty, 1, nullptr);
+  TraceFailure("ShowPostMessageBox",
+               post->ShowPostMessageBox(titleText != nullptr ? titleText : empty, message != nullptr ? message : empty, 1, nullptr));
   FreeAndClear(&titleText);
   FreeAndClear(&message);
   return TRUE;

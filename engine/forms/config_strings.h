@@ -93,7 +93,7 @@ struct CALLBACK_CONTEXT_SCOPE {
   CALLBACK_CONTEXT_SCOPE(EFI_HII_HANDLE Handle, UINT32 Value)
       : Status(Handle == nullptr ? EFI_INVALID_PARAMETER : SetCallbackContext(Handle, Value)) {}
   ~CALLBACK_CONTEXT_SCOPE() {
-    if (!EFI_ERROR(Status)) SetCallbackContext(nullptr, 0);
+    if (!EFI_ERROR(Status)) (VOID)SetCallbackContext(nullptr, 0);  // a pop cannot fail
   }
   CALLBACK_CONTEXT_SCOPE(const CALLBACK_CONTEXT_SCOPE &) = delete;
   CALLBACK_CONTEXT_SCOPE &operator=(const CALLBACK_CONTEXT_SCOPE &) = delete;

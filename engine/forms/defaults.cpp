@@ -53,10 +53,14 @@ CONTROL_RECORD *PageControl(PAGE_RECORD *page, UINT32 i) {
 VOID WriteRecordedDefaults(CONTROL_RECORD *control, BOOLEAN working) {
   const UINTN offset = GetIfrVarOffset(reinterpret_cast<const UINT8 *>(static_cast<UINTN>(control->Opcode)));
   const UINTN width = control->DataSize;
-  if (gMfgDefaultsCache != nullptr) AccessCacheSlot(CACHE_SLOT_WRITE, gMfgDefaultsCache, control->VariableIndex, offset, width, ControlMfgDefault(control));
-  if (gStdDefaultsCache != nullptr) AccessCacheSlot(CACHE_SLOT_WRITE, gStdDefaultsCache, control->VariableIndex, offset, width, ControlStdDefault(control));
+  // A slot that cannot take the value (short of memory) keeps the one it has.
+  const UINT32 index = control->VariableIndex;
+  if (gMfgDefaultsCache != nullptr)
+    TraceFailure("A manufacturing default", AccessCacheSlot(CACHE_SLOT_WRITE, gMfgDefaultsCache, index, offset, width, ControlMfgDefault(control)));
+  if (gStdDefaultsCache != nullptr)
+    TraceFailure("A standard default", AccessCacheSlot(CACHE_SLOT_WRITE, gStdDefaultsCache, index, offset, width, ControlStdDefault(control)));
   if (working && gVariableCache != nullptr)
-    AccessCacheSlot(CACHE_SLOT_WRITE, gVariableCache, control->VariableIndex, offset, width, ControlStdDefault(control));
+    TraceFailure("A default's working value", AccessCacheSlot(CACHE_SLOT_WRITE, gVariableCache, index, offset, width, ControlStdDefault(control)));
 }
 
 // Overlays a defaults cache with the values of a default image variable.

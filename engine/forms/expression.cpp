@@ -1165,13 +1165,13 @@ EFI_STATUS EvaluateIn(CONTROL_RECORD *control, const UINT8 *start, EXPRESSION_VA
       continue;
     }
     UINT8 popped = 0;
-    PopScope(&popped);
+    (VOID)PopScope(&popped);  // the loop holds only while the stack is above its base
     endedByEnd = p[0] == EFI_IFR_END_OP;
   }
   // Leave the scope stack as it was found, whatever ended the walk.
   while (ExpressionStackDepth(&gScopeStack) > scopeBase) {
     UINT8 popped = 0;
-    PopScope(&popped);
+    (VOID)PopScope(&popped);  // above the base: there is a scope to pop
   }
   *consumed = static_cast<UINTN>(p - start) + (endedByEnd && !EFI_ERROR(status) ? IfrLength(p) : 0);
   if (!EFI_ERROR(status)) {
@@ -1400,7 +1400,8 @@ EFI_STATUS EvaluateFormMapExpression(const UINT8 *FirstOpcode, CONTROL_RECORD *C
     p = next;
     if (depth == 0) break;
   }
-  if (!EFI_ERROR(status) && !undefined && ExpressionStackDepth(&gValueStack) > f.base) PopExpressionValue(Result);
+  if (!EFI_ERROR(status) && !undefined && ExpressionStackDepth(&gValueStack) > f.base)
+    (VOID)PopExpressionValue(Result);  // above the frame's base: there is a value to pop
   gValueStack.Top = gValueStack.Base == nullptr ? nullptr : gValueStack.Base + f.base;
   --gNesting;
   if (gNesting == 0) KeepScratchResult(Result);

@@ -11,6 +11,7 @@
 #include "engine/store/setup_data.h"
 #include "engine/forms/varstores.h"
 #include "support/base_lib.h"
+#include "support/debug_trace.h"
 #include "support/pool.h"
 #include "uefi/protocols/simple_text_out.h"
 
@@ -233,7 +234,8 @@ VOID RecordControl(PASS *pass, const UINT8 *op, const UINT8 *end, UINT16 type, U
   FreeAndClear(&std);
   FreeDefaults(&defaults);
   if (record == nullptr) return;
-  if ((record->Flags & CONTROL_FLAG_REFRESH_GROUP) != 0) CreateRefreshEvent(record);
+  // Without its event the control is shown, only not refreshed.
+  if ((record->Flags & CONTROL_FLAG_REFRESH_GROUP) != 0) TraceFailure("A refresh event", CreateRefreshEvent(record));
   if (code == EFI_IFR_CHECKBOX_OP) record->Type = GetCheckboxControlType(record);
   UINT32 offset = 0;
   if (EFI_ERROR(AppendControlRecord(record, size, &offset)) ||
@@ -265,8 +267,10 @@ UINTN ParseControls(PASS *pass, const UINT8 *start, UINTN length, UINT8 **pageBu
       p = IfrNextOpcode(p, end);
       continue;
     }
+    // A store that cannot be registered leaves its questions without
+    // storage; the parse goes on.
     if (code == EFI_IFR_VARSTORE_OP || code == EFI_IFR_VARSTORE_NAME_VALUE_OP || code == EFI_IFR_VARSTORE_EFI_OP) {
-      RegisterVarStore(p, pass->HiiHandle);
+      TraceFailure("A variable store", RegisterVarStore(p, pass->HiiHandle));
     }
     UINT16 type = 0;
     if (!ControlTypeOf(code, &type)) {
@@ -684,9 +688,12 @@ EFI_STATUS ShowUnrecoverableError(const CHAR16 *Message) {
   // The message goes to the console; parsing goes on.
   if (gEngineST == nullptr || gEngineST->ConOut == nullptr || Message == nullptr) return EFI_NOT_READY;
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out = gEngineST->ConOut;
-  out->OutputString(out, const_cast<CHAR16 *>(u" Unrecoverable Error\r\n"));
-  out->OutputString(out, const_cast<CHAR16 *>(Message));
-  return out->OutputString(out, const_cast<CHAR16 *>(u"\r\n"));
+  // Every line is written; the first refusal is the answer.
+  EFI_STATUS status = out->OutputString(out, const_cast<CHAR16 *>(u" Unrecoverable Error\r\n"));
+  const EFI_STATUS message = out->OutputString(out, const_cast<CHAR16 *>(Message));
+  if (!EFI_ERROR(status)) status = message;
+  const EFI_STATUS end = out->OutputString(out, const_cast<CHAR16 *>(u"\r\n"));
+  return EFI_ERROR(status) ? status : end;
 }
 
 EFI_STATUS CreateRefreshEvent(const CONTROL_RECORD *Control) {
@@ -717,10 +724,15 @@ VOID EFIAPI OnRefreshEvent(EFI_EVENT Event, VOID *Context) {
   (VOID)Event;
   CONTROL_RECORD *control = static_cast<CONTROL_RECORD *>(Context);
   if (control == nullptr) return;
-  ReloadControlFromStore(control);
+  // A store that cannot be read leaves the value as it is shown; a control
+  // without a value of its own (EFI_UNSUPPORTED) has nothing to reload.
+  const EFI_STATUS reloaded = ReloadControlFromStore(control);
+  if (reloaded != EFI_UNSUPPORTED) TraceFailure("Refreshing a control", reloaded);
   if ((control->Flags & CONTROL_FLAG_CALLBACK) != 0) {
     SaveControlOldValue(control);
-    InvokeControlCallback(control, control->QuestionId, 0, 1);
+    // The driver is told; one that leaves the action alone answers
+    // EFI_UNSUPPORTED, and the refresh stands either way.
+    (VOID)InvokeControlCallback(control, control->QuestionId, 0, 1);
   }
 }
 
@@ -996,7 +1008,7 @@ EFI_STATUS ParseFormSetWalk(FORMSET_ENTRY *Entry) {
       continue;
     }
     if (code == EFI_IFR_VARSTORE_OP || code == EFI_IFR_VARSTORE_NAME_VALUE_OP || code == EFI_IFR_VARSTORE_EFI_OP) {
-      RegisterVarStore(p, handle);
+      TraceFailure("A variable store", RegisterVarStore(p, handle));
     } else if (code == EFI_IFR_GUID_OP && IfrReadableLength(p) >= sizeof(EFI_IFR_GUID_CLASS)) {
       const UINT8 extend = IfrU8(p, offsetof(EFI_IFR_GUID_CLASS, ExtendOpCode));
       if (extend == EFI_IFR_EXTEND_OP_CLASS) currentClass = IfrU16(p, offsetof(EFI_IFR_GUID_CLASS, Class));
@@ -1076,7 +1088,8 @@ EFI_STATUS ParseFormSetWalk(FORMSET_ENTRY *Entry) {
         result = EFI_OUT_OF_RESOURCES;
         break;
       }
-      if (controls >= MAX_SUPPORTED_CONTROLS) ShowUnrecoverableError(u"Reached LUM Maximum supported Controls");
+      if (controls >= MAX_SUPPORTED_CONTROLS)
+        TraceFailure("ShowUnrecoverableError", ShowUnrecoverableError(u"Reached LUM Maximum supported Controls"));
       if (body == nullptr || consumed >= static_cast<UINTN>(end - body)) break;
       p = body + consumed;
       continue;

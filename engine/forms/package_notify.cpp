@@ -1,5 +1,6 @@
 #include "engine/forms/package_notify.h"
 
+#include "engine/browser_links.h"
 #include "engine/engine_globals.h"
 #include "engine/forms/page_model.h"
 #include "engine/refresh_events.h"
@@ -271,13 +272,19 @@ EFI_STATUS RemoveFormSetPages(EFI_HII_HANDLE HiiHandle) {
 
 EFI_STATUS ApplyHiiChanges() {
   if (ReparseActive && RemovedFormSetHandle != nullptr) {
+    // A removal that no add followed: the front end's pages of that form set
+    // are built again and the page shown is opened again.
+    GrowVariableCaches(RemovedFormSetHandle, GetVariableCount());
     RemovedFormSetHandle = nullptr;
     ReparseActive = FALSE;
   }
   if (!PageModelExists() || gPageTable == nullptr || FormSetEntries == nullptr) return EFI_UNSUPPORTED;
   for (UINT32 i = 0; i < gPageTable->Count; ++i) {
     PAGE_RECORD *page = nullptr;
-    if (!EFI_ERROR(GetPageRecord(i, &page)) && page->HiiHandle == PAGE_HANDLE_REMOVED) page->HiiHandle = 0;
+    if (!EFI_ERROR(GetPageRecord(i, &page)) && page->HiiHandle == PAGE_HANDLE_REMOVED) {
+      page->HiiHandle = 0;
+      NoteBrowserPagesChanged();
+    }
   }
   return EFI_SUCCESS;
 }
@@ -357,6 +364,7 @@ VOID GrowVariableCaches(EFI_HII_HANDLE HiiHandle, UINT32 PreviousCount) {
     if (EFI_ERROR(GetPageRecord(i, &page)) || page->HiiHandle != handle || handle == 0) continue;
     if ((page->Flags & PAGE_FLAG_RUNTIME_TOP) != 0 && page->ParentPageIndex == 0) page->ParentPageIndex = DynamicFormSetParentPage;
     UpcallBuildAdvancedPage(static_cast<UINT16>(i), static_cast<UINT16>(i + 1));
+    MarkBrowserPageStale(i);
     // New variables get their standard default in the working cache too.
     ApplyPageDefaults(page, PreviousCount);
   }

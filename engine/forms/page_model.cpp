@@ -238,7 +238,8 @@ EFI_STATUS CopyStoredPage(UINT32 j, const PAGE_RECORD *stored, UINTN entryIndex,
         if ((opcodeOffset == 0 || c->Opcode != 0) && at < packageLength) c->Condition = reinterpret_cast<UINTN>(package + at);
       }
       const UINT8 *op = AsPtr(c->Opcode);
-      if ((c->Flags & CONTROL_FLAG_REFRESH_GROUP) != 0 && FindRefreshGroup(op, &RefreshGroupSlot)) CreateRefreshEvent(c);
+      if ((c->Flags & CONTROL_FLAG_REFRESH_GROUP) != 0 && FindRefreshGroup(op, &RefreshGroupSlot))
+        TraceFailure("A refresh event", CreateRefreshEvent(c));  // without it the control is only not refreshed
       if (op != nullptr && op[0] == EFI_IFR_CHECKBOX_OP) c->Type = GetCheckboxControlType(c);
       VARIABLE_RECORD *v = BuilderVariable(c->VariableIndex);
       if (v != nullptr && v->HiiHandle == 0) v->HiiHandle = page->HiiHandle;
@@ -383,8 +384,11 @@ EFI_HII_HANDLE *ListHiiHandles(UINTN *Count) {
   *Count = 0;
   if (gHiiDatabase == nullptr) return nullptr;
   UINTN length = 0;
-  gHiiDatabase->ListPackageLists(gHiiDatabase, EFI_HII_PACKAGE_TYPE_ALL, nullptr, &length, nullptr);
-  if (length == 0) return nullptr;
+  // The size query: with lists to give it answers EFI_BUFFER_TOO_SMALL and
+  // the length they need.
+  if (gHiiDatabase->ListPackageLists(gHiiDatabase, EFI_HII_PACKAGE_TYPE_ALL, nullptr, &length, nullptr) != EFI_BUFFER_TOO_SMALL ||
+      length == 0)
+    return nullptr;
   EFI_HII_HANDLE *handles = static_cast<EFI_HII_HANDLE *>(AllocZeroPool(length));
   if (handles == nullptr) return nullptr;
   if (EFI_ERROR(gHiiDatabase->ListPackageLists(gHiiDatabase, EFI_HII_PACKAGE_TYPE_ALL, nullptr, &length, handles))) {
@@ -519,7 +523,7 @@ EFI_STATUS CollectFormSetHandles() {
   return outOfMemory ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
 }
 
-EFI_STATUS ReadFormSetClass(FORMSET_ENTRY *Entry) {
+VOID ReadFormSetClass(FORMSET_ENTRY *Entry) {
   Entry->Class = 0;
   Entry->SubClass = 0;
   const UINT8 *fs = FormPackageFormSet(Entry);
@@ -540,7 +544,6 @@ EFI_STATUS ReadFormSetClass(FORMSET_ENTRY *Entry) {
     }
     if (IfrOpHasScope(p)) ++depth;
   }
-  return EFI_SUCCESS;
 }
 
 UINTN FindFormSetEntryForPage(const FORMSET_HANDLE_RECORD *Record, UINT16 Class, UINT16 SubClass, UINT16 FormId) {
@@ -645,7 +648,9 @@ EFI_STATUS AssemblePageModel() {
   for (UINT32 i = 0; i < gPageTable->Count; ++i) {
     PAGE_RECORD *page = nullptr;
     if (EFI_ERROR(GetPageRecord(i, &page))) continue;
-    for (UINT32 c = 0; c < page->ControlCount; ++c) ResolveReferenceTarget(page, ModelControl(page, c));
+    // Only REF controls have a target: the others are refused, and stay as
+    // they are.
+    for (UINT32 c = 0; c < page->ControlCount; ++c) (VOID)ResolveReferenceTarget(page, ModelControl(page, c));
   }
   return EFI_SUCCESS;
 }
@@ -721,7 +726,7 @@ VOID ResetPageModel() {
   if (gHiiDatabase != nullptr)
     for (EFI_HANDLE &h : NotifyHandles)
       if (h != nullptr) {
-        gHiiDatabase->UnregisterPackageNotify(gHiiDatabase, h);
+        TraceFailure("UnregisterPackageNotify", gHiiDatabase->UnregisterPackageNotify(gHiiDatabase, h));
         h = nullptr;
       }
   FreeAndClear(&KeptHiiHandles);
@@ -1067,7 +1072,7 @@ EFI_STATUS ApplyDefaultStoreToPage(CONTROL_RECORD *Control, UINT16 DefaultId) {
     if (width > sizeof(value)) width = sizeof(value);
     status = WriteCachedValue(c->VariableIndex, offset, width, value);
     if (DefaultId == 1 && gStdDefaultsCache != nullptr)
-      AccessCacheSlot(CACHE_SLOT_WRITE, gStdDefaultsCache, c->VariableIndex, offset, width, value);
+      TraceFailure("A standard default", AccessCacheSlot(CACHE_SLOT_WRITE, gStdDefaultsCache, c->VariableIndex, offset, width, value));
   }
   return status;
 }
@@ -1088,7 +1093,8 @@ EFI_STATUS FillDefaultsFromControls(VARIABLE_CACHE_ENTRY **Cache, UINT8 Which) {
       UINTN width = 0;
       if (!ControlStorage(control, &offset, &width)) continue;
       UINT8 *value = (Which & 0x20) != 0 ? ControlMfgDefault(control) : ControlStdDefault(control);
-      AccessCacheSlot(CACHE_SLOT_WRITE, *Cache, control->VariableIndex, offset, width, value);
+      // A slot that cannot take the value (short of memory) keeps the stored one.
+      TraceFailure("A control's default", AccessCacheSlot(CACHE_SLOT_WRITE, *Cache, control->VariableIndex, offset, width, value));
     }
   }
   return EFI_SUCCESS;

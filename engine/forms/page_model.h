@@ -60,7 +60,7 @@ EFI_HII_HANDLE *ListHiiHandles(UINTN *Count);
 // A pool copy of the handle's first form package (when its first opcode is
 // FORM_SET), or null; *Size (when given) receives the package-list length.
 UINT8 *ExportFormPackage(EFI_HII_HANDLE HiiHandle, VOID *Unused, UINT64 *Size);
-EFI_STATUS ReadFormSetClass(FORMSET_ENTRY *Entry);
+VOID ReadFormSetClass(FORMSET_ENTRY *Entry);
 UINTN FindFormSetEntryForPage(const FORMSET_HANDLE_RECORD *Record, UINT16 Class, UINT16 SubClass, UINT16 FormId);
 
 EFI_STATUS AssembleFormSetHandleTable();

@@ -227,7 +227,9 @@ EFI_STATUS SendQuestionCallback(EFI_HII_HANDLE HiiHandle, UINT16 QuestionId, UIN
   EFI_BROWSER_ACTION_REQUEST request = EFI_BROWSER_ACTION_REQUEST_NONE;
   {
     DriverCallScope call;
-    access->Callback(access, EFI_BROWSER_ACTION_CHANGED, QuestionId, EFI_IFR_TYPE_NUM_SIZE_64, &value, &request);
+    // The driver's answer to CHANGED decides nothing: what it changed is
+    // applied below.
+    (VOID)access->Callback(access, EFI_BROWSER_ACTION_CHANGED, QuestionId, EFI_IFR_TYPE_NUM_SIZE_64, &value, &request);
   }
   return ApplyHiiChanges();
 }

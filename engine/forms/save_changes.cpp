@@ -1,5 +1,6 @@
 #include "engine/forms/save_changes.h"
 
+#include "engine/browser_links.h"
 #include "engine/forms/callbacks.h"
 #include "engine/forms/conditions.h"
 #include "engine/engine_globals.h"
@@ -57,11 +58,12 @@ struct SaveTally {
 // cache to its store; a failing write does not stop the others.
 EFI_STATUS WriteWorkingCache() {
   if (gVariableCache == nullptr || gEngineRT == nullptr) return EFI_NOT_READY;
-  SignalNamedEvent(&BEFORE_SAVE_EVENT_GUID);
+  TraceFailure("The before-save event", SignalNamedEvent(&BEFORE_SAVE_EVENT_GUID));
   UINT32 marker = 0;
   if (ChangesPending != 0 && FindVariableByVarStoreId(0, &marker) != nullptr) {
     const UINT16 one = 1;
-    WriteCachedValue(marker, 0, sizeof(one), &one);
+    // Without the marker the save goes on: the values themselves are written.
+    TraceFailure("The changes marker", WriteCachedValue(marker, 0, sizeof(one), &one));
   }
   SaveTally tally;
   const UINT32 count = GetVariableCount() < gVariableCacheCount ? GetVariableCount() : gVariableCacheCount;
@@ -83,12 +85,16 @@ EFI_STATUS WriteWorkingCache() {
         break;
       default:
         if (entry.Buffer == nullptr || entry.Size == 0) break;  // nothing cached: the store keeps what it has
+        // A varstore of no driver (a form set's own "Setup" record that no
+        // package list's driver owns) has nowhere to go: a configuration
+        // string needs the driver's path, and routing refuses one without.
+        if (!IsEfiVariable(i, GetVariableRecord(i)) && GetVariableRecord(i)->HiiHandle == 0) break;
         tally.Note(SetVariableByIndex(i, entry.Buffer, static_cast<UINTN>(entry.Size)), GetVariableRecord(i)->Name);
         break;
     }
   }
   RunHook(HOOK_AFTER_SAVE, nullptr);
-  SignalNamedEvent(&AFTER_SAVE_EVENT_GUID);
+  TraceFailure("The after-save event", SignalNamedEvent(&AFTER_SAVE_EVENT_GUID));
   if (EFI_ERROR(tally.First)) return tally.First;
   return tally.Written == 0 ? EFI_NOT_READY : EFI_SUCCESS;
 }
@@ -120,8 +126,9 @@ BOOLEAN ConfirmPrompt(const MESSAGE_TEXT *Prompt) {
 BOOLEAN SaveChanges(const MESSAGE_TEXT *Prompt) {
   if (Prompt != nullptr && !ConfirmPrompt(Prompt)) return FALSE;
   if (NoSubmitCheckFails()) return FALSE;
-  // The text browser's page check has no page to look at: its application
-  // is never made on this system.
+  // A running text browser's page is checked for inconsistencies (the check
+  // shows its message).
+  if (BrowserPageInconsistent()) return FALSE;
   return EFI_ERROR(WriteWorkingCache()) ? FALSE : TRUE;
 }
 
@@ -137,8 +144,34 @@ BOOLEAN SaveChangesAndFlag() {
   return TRUE;
 }
 
-EFI_STATUS DiscardChanges(UINT8 Prompt) {
-  if (Prompt != 0 && !ConfirmPrompt(&LoadPreviousValuesPrompt)) return EFI_SUCCESS;
+namespace {
+
+// The legacy group that the legacy order control edits, remembered by its
+// option number while the cache is read again or the defaults are loaded.
+struct SHOWN_LEGACY_GROUP {
+  BOOLEAN Shown;
+  UINT16 Number;
+};
+
+SHOWN_LEGACY_GROUP RememberLegacyGroup() {
+  SHOWN_LEGACY_GROUP group{};
+  group.Shown = UpcallShownLegacyGroupNumber(&group.Number);
+  return group;
+}
+
+// The group found again by number; its device count goes into engine
+// variable 15.
+VOID ReselectLegacyGroup(const SHOWN_LEGACY_GROUP &Group) {
+  UINT16 count = 0;
+  if (!Group.Shown || !UpcallReselectLegacyGroup(Group.Number, &count)) return;
+  TraceFailure("writing the legacy group's device count", WriteCachedValue(VAR_INDEX_LEGACY_GROUP_COUNT, 0, sizeof(count), &count));
+}
+
+}  // namespace
+
+VOID DiscardChanges(UINT8 Prompt) {
+  if (Prompt != 0 && !ConfirmPrompt(&LoadPreviousValuesPrompt)) return;
+  const SHOWN_LEGACY_GROUP group = RememberLegacyGroup();
   FreeNvramCopy();
   EFI_STATUS status = BuildVariableCache(&gVariableCache, nullptr);
   if (EFI_ERROR(status)) DebugPrint(0, "Discard: reading the variables again: %r\n", status);
@@ -147,11 +180,11 @@ EFI_STATUS DiscardChanges(UINT8 Prompt) {
     if (EFI_ERROR(status)) DebugPrint(0, "Discard: writing the language back: %r\n", status);
   }
   RunHook(HOOK_AFTER_DISCARD, nullptr);
+  ReselectLegacyGroup(group);
   if (ChangesSaved == 0) ChangesPending = 0;
   BroadcastCallbackAction(ENGINE_ACTION_RETRIEVE);
-  MarkBrowserPageChanged();
-  SignalNamedEvent(&AFTER_DISCARD_EVENT_GUID);
-  return EFI_SUCCESS;
+  MarkBrowserPageReloaded();
+  TraceFailure("The after-discard event", SignalNamedEvent(&AFTER_DISCARD_EVENT_GUID));
 }
 
 BOOLEAN ConfirmDiscardChanges() {
@@ -195,10 +228,21 @@ VOID LoadControlDefault(CONTROL_RECORD *control, VARIABLE_CACHE_ENTRY *defaults,
     to.Size = from.Size;
     return;
   }
-  // LegacyDevOrder follows the boot order's legacy groups, which the legacy
-  // order controls rebuild; its cached order stays as it is here.
-  if (index == VAR_INDEX_LEGACY_DEV_ORDER) return;
-  AccessCacheSlot(CACHE_SLOT_WRITE, gVariableCache, index, offset, width, static_cast<UINT8 *>(from.Buffer) + offset);
+  // LegacyDevOrder: the default groups in the order of the stored boot
+  // order's legacy groups.
+  if (index == VAR_INDEX_LEGACY_DEV_ORDER) {
+    VOID *order = AllocPool(static_cast<UINTN>(from.Size));
+    if (order == nullptr) return;
+    CopyBytes(order, from.Buffer, static_cast<UINTN>(from.Size));
+    UINTN size = static_cast<UINTN>(from.Size);
+    UpcallOrderLegacyGroupsByBootOrder(&order, &size);
+    FreeAndClear(&to.Buffer);
+    to.Buffer = order;
+    to.Size = size;
+    return;
+  }
+  // A slot that cannot take the default (short of memory) keeps its value.
+  TraceFailure("A default", AccessCacheSlot(CACHE_SLOT_WRITE, gVariableCache, index, offset, width, static_cast<UINT8 *>(from.Buffer) + offset));
 }
 
 }  // namespace
@@ -208,6 +252,7 @@ VOID LoadDefaults(VARIABLE_CACHE_ENTRY *Defaults, const MESSAGE_TEXT *Prompt) {
   if (Prompt != nullptr && !ConfirmPrompt(Prompt)) return;
   const BOOLEAN wasRunning = CallbackRunning;
   CallbackRunning = TRUE;
+  const SHOWN_LEGACY_GROUP group = RememberLegacyGroup();
   UINT32 count = GetVariableCount();
   if (count > gVariableCacheCount) count = gVariableCacheCount;
   if (count > gDefaultsCacheCount) count = gDefaultsCacheCount;
@@ -219,9 +264,10 @@ VOID LoadDefaults(VARIABLE_CACHE_ENTRY *Defaults, const MESSAGE_TEXT *Prompt) {
       if (control->Opcode != 0) LoadControlDefault(control, Defaults, count);
     }
   }
-  SignalNamedEvent(&DEFAULTS_LOADED_EVENT_GUID);
+  TraceFailure("The defaults-loaded event", SignalNamedEvent(&DEFAULTS_LOADED_EVENT_GUID));
   CallbackRunning = wasRunning;
+  ReselectLegacyGroup(group);
   ChangesPending = 1;
   RunHook(HOOK_AFTER_LOAD_DEFAULTS, nullptr);
-  MarkBrowserPageChanged();
+  MarkBrowserPageReloaded();
 }

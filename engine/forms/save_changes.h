@@ -39,6 +39,6 @@ BOOLEAN SaveChanges(const MESSAGE_TEXT *Prompt);
 // no-submit check stopped the save, or EFI_NOT_READY when nothing was written.
 EFI_STATUS SaveChangesQuiet();
 BOOLEAN SaveChangesAndFlag();
-EFI_STATUS DiscardChanges(UINT8 Prompt);
+VOID DiscardChanges(UINT8 Prompt);
 BOOLEAN ConfirmDiscardChanges();
 VOID LoadDefaults(VARIABLE_CACHE_ENTRY *Defaults, const MESSAGE_TEXT *Prompt);

@@ -6,6 +6,7 @@
 #include "engine/forms/page_tables.h"
 #include "engine/store/setup_data.h"
 #include "support/base_lib.h"
+#include "support/debug_trace.h"
 #include "support/pool.h"
 
 PAGE_MODEL_TABLES gModelTables = {};
@@ -181,7 +182,8 @@ EFI_STATUS AppendVariableRecord(const VARIABLE_RECORD *Record) {
       AppendRecord(&gModelTables.VariableRecords, &gModelTables.VariableOffsets, Record, sizeof(*Record), VARIABLE_RECORDS_FIRST);
   if (EFI_ERROR(status)) return status;
   LastVariableIndex = index;
-  if (BuilderVariableCount() >= MAX_SUPPORTED_VARIABLES) ShowUnrecoverableError(u"Reached LUM Maximum supported variables");
+  if (BuilderVariableCount() >= MAX_SUPPORTED_VARIABLES)
+    TraceFailure("ShowUnrecoverableError", ShowUnrecoverableError(u"Reached LUM Maximum supported variables"));
   return EFI_SUCCESS;
 }
 

@@ -74,12 +74,14 @@ EFI_STATUS RunSetupSessionStandIn() {
 
 VOID PrepareSetupEntry() {
   if (SetupEntryPrepared != 0) return;
-  SignalNamedEvent(&SETUP_ENTRY_EVENT_GUID);
+  TraceFailure("The setup entry event", SignalNamedEvent(&SETUP_ENTRY_EVENT_GUID));
   SetupEntryPrepared = 1;
   RunBeforeSetupHook();
   if (PostStatus == POST_STATUS_SETUP || PostStatus == POST_STATUS_FRONT_END) UpcallSelectGopMode1024();
-  SignalNamedEvent(&SETUP_ENTRY_EVENT_GUID);
-  ReportStatusCodeSimple(EFI_PROGRESS_CODE, SETUP_ENTRY_PROGRESS_CODE);
+  TraceFailure("The setup entry event", SignalNamedEvent(&SETUP_ENTRY_EVENT_GUID));
+  // A progress code is only a report: where it cannot go, a trace of it
+  // could not go either.
+  (VOID)ReportStatusCodeSimple(EFI_PROGRESS_CODE, SETUP_ENTRY_PROGRESS_CODE);
 }
 
 EFI_STATUS EnterSetup() {
@@ -92,8 +94,9 @@ EFI_STATUS EnterSetup() {
   UpcallPatchVersionString();
   EFI_STATUS status = UpcallFrontEndMain(gEngineImageHandle, gEngineST);
   // No graphics output or no pointer device: the engine goes on without the
-  // front end, with its own side of a session.
-  if (status == EFI_NOT_FOUND) status = RunSetupSessionStandIn();
+  // front end, with its own side of a session. No form was shown, so the
+  // caller gets the front end's EFI_NOT_FOUND.
+  if (status == EFI_NOT_FOUND) TraceFailure("setup session without the front end", RunSetupSessionStandIn());
   SetupActive = 0;
   return status;
 }

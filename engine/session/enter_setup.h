@@ -26,7 +26,8 @@ constexpr UINT32 SETUP_ENTRY_PROGRESS_CODE = 0x03050007;
 // the composition layer) with SetupActive set, and returns the front end's
 // status. A stay that ends in a reset does not return. When the front end
 // cannot start (EFI_NOT_FOUND: no graphics output or no pointer device) the
-// engine's side of a session runs instead (RunSetupSessionStandIn).
+// engine's side of a session runs instead (RunSetupSessionStandIn), and the
+// front end's EFI_NOT_FOUND is returned: no form was shown.
 EFI_STATUS EnterSetup();
 
 // The engine's side of a session without the front end: prepares

@@ -165,7 +165,8 @@ EFI_STATUS SetupEngineEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTabl
   EFI_STATUS status = LocateHiiProtocols();
   if (EFI_ERROR(status)) return FailEntry(status);
 
-  AllocateScreenBuffers();
+  // Without the screen images the screen is drawn by the plain flush.
+  TraceFailure("The screen images", AllocateScreenBuffers());
 
   status = LoadSetupDataSection(ImageHandle);
   if (EFI_ERROR(status)) return FailEntry(CleanupSetupEngine(status));
@@ -214,7 +215,7 @@ EFI_STATUS RegisterConsoleNotifies() {
   // leaves no post screen started behind it; the notifications run in the
   // same order as the records.
   for (CONSOLE_NOTIFY *const *entry = ConsoleNotifyList; *entry != nullptr; ++entry)
-    if ((*entry)->Event != nullptr) gEngineBS->SignalEvent((*entry)->Event);
+    if ((*entry)->Event != nullptr) TraceFailure("SignalEvent", gEngineBS->SignalEvent((*entry)->Event));
   TraceFailure("SignalEvent", gEngineBS->SignalEvent(GopWatchEvent));
   return EFI_SUCCESS;
 }
@@ -238,11 +239,11 @@ VOID EFIAPI OnConsoleProtocol(EFI_EVENT Event, VOID *Context) {
     EFI_HANDLE *handles = nullptr;
     if (EFI_ERROR(gEngineBS->LocateHandleBuffer(ByRegisterNotify, nullptr, record->Registration, &count, &handles))) return;
     if (count == 0 || handles == nullptr) {
-      if (handles != nullptr) gEngineBS->FreePool(handles);
+      if (handles != nullptr) TraceFailure("FreePool", gEngineBS->FreePool(handles));
       return;
     }
     handle = handles[0];
-    gEngineBS->FreePool(handles);
+    TraceFailure("FreePool", gEngineBS->FreePool(handles));
     VOID *path = nullptr;
     if (!record->NeedsDevicePath || !EFI_ERROR(gEngineBS->HandleProtocol(handle, &EFI_DEVICE_PATH_PROTOCOL_GUID, &path))) break;
   }
@@ -277,7 +278,7 @@ EFI_STATUS CleanupSetupEngine(EFI_STATUS Status) {
     if (UpcallBootFlowNesting() > 2) {
       BrowserApplication->ExitRequest = 0;
     } else {
-      BrowserApplicationMethods.Destroy(BrowserApplication, TRUE);
+      (VOID)BrowserApplicationMethods.Destroy(BrowserApplication, TRUE);  // releasing cannot fail
       BrowserApplication = nullptr;
     }
   }

@@ -345,7 +345,7 @@ VOID UninstallForeignFormBrowser() {
       RemovedBrowser = static_cast<EFI_FORM_BROWSER2_PROTOCOL *>(browser);
     }
   }
-  gEngineBS->FreePool(handles);
+  TraceFailure("FreePool", gEngineBS->FreePool(handles));
 }
 
 VOID RestoreForeignFormBrowser() {

@@ -6,6 +6,7 @@
 #include "engine/store/setup_data.h"
 #include "engine/store/variable_cache.h"
 #include "support/base_lib.h"
+#include "support/debug_trace.h"
 #include "support/pool.h"
 
 EFI_STATUS InitializeSetupData() {
@@ -26,7 +27,7 @@ EFI_STATUS InitializeSetupData() {
                                          ? &gVariableCache[VAR_INDEX_ENGINE_SETUP] : nullptr;
         if (slot != nullptr && slot->Buffer != nullptr)
           CopyBytes(fresh, slot->Buffer, slot->Size < ENGINE_SETUP_RECORD_SIZE ? slot->Size : ENGINE_SETUP_RECORD_SIZE);
-        SetVariableByIndex(VAR_INDEX_ENGINE_SETUP, fresh, ENGINE_SETUP_RECORD_SIZE);
+        TraceFailure("The engine's setup record", SetVariableByIndex(VAR_INDEX_ENGINE_SETUP, fresh, ENGINE_SETUP_RECORD_SIZE));
         FreeAndClear(&fresh);
         if (VAR_INDEX_ENGINE_SETUP < gDefaultsCacheCount) {
           if (gMfgDefaultsCache != nullptr) ReloadCacheSlot(&gMfgDefaultsCache[VAR_INDEX_ENGINE_SETUP], VAR_INDEX_ENGINE_SETUP);

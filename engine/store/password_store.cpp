@@ -40,12 +40,24 @@ VOID EncodePassword(VOID *Password, VOID *Size) {
   SecureZero(field, sizeof(field));
 }
 
+BOOLEAN IsRefusedPasswordField(const VOID *Field, UINTN Size) {
+  if (Field == nullptr || Size == 0) return FALSE;
+  for (UINTN i = 0; i < Size; ++i)
+    if (static_cast<const UINT8 *>(Field)[i] != 0xFF) return FALSE;
+  return TRUE;
+}
+
 CHAR16 *CopyEncodedPassword(CHAR16 *Text, UINTN Size) {
   if (Text == nullptr || Size < sizeof(CHAR16) || Text[0] == 0) return Text;
   CHAR16 *copy = static_cast<CHAR16 *>(AllocZeroPool(Size));
   if (copy == nullptr) return nullptr;
   CopyBytes(copy, Text, Size);
   RunEncodePasswordHook(copy, reinterpret_cast<VOID *>(Size));
+  if (IsRefusedPasswordField(copy, Size)) {
+    TraceFailure("encoding a password for its field", EFI_DEVICE_ERROR);
+    SecureFreePool(reinterpret_cast<VOID **>(&copy), Size);
+    return nullptr;
+  }
   return copy;
 }
 
@@ -96,6 +108,10 @@ EFI_STATUS StorePassword(UINTN Offset, const CHAR16 *Text) {
   for (UINTN i = 0; Text != nullptr && i < PASSWORD_MAX_CHARS && Text[i] != 0; ++i) field[i] = Text[i];
   UpperCaseLetters(field, PASSWORD_MAX_CHARS);
   if (field[0] != 0) RunEncodePasswordHook(field, reinterpret_cast<VOID *>(PASSWORD_FIELD_SIZE));
+  if (IsRefusedPasswordField(field, sizeof(field))) {
+    SecureZero(field, sizeof(field));
+    return EFI_DEVICE_ERROR;  // never stored: no text verifies against it
+  }
   EFI_STATUS status = WriteCachedValue(VAR_INDEX_ENGINE_SETUP, Offset, PASSWORD_FIELD_SIZE, field);
   SecureZero(field, sizeof(field));
   return status;

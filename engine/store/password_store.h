@@ -22,9 +22,15 @@ VOID EncodePassword(VOID *Password, VOID *Size);
 
 // An empty text: the same pointer. Otherwise a new pool buffer of Size bytes
 // with a copy of the text (which must be Size bytes long) passed through
-// HOOK_ENCODE_PASSWORD; null when out of memory. The caller zeroes and frees
-// the copy.
+// HOOK_ENCODE_PASSWORD; null when out of memory or when the hook could not
+// encode it (a field all 0xFF: a hash that could not be made, a field that is
+// not 40 bytes), which must never be stored. The caller zeroes and frees the
+// copy.
 CHAR16 *CopyEncodedPassword(CHAR16 *Text, UINTN Size);
+
+// TRUE when an encoded field is the encoder's refusal (every byte 0xFF): it
+// would read as a set password that nothing verifies against.
+BOOLEAN IsRefusedPasswordField(const VOID *Field, UINTN Size);
 
 // TRUE when the typed text (at most MaxChars characters, up to its first
 // zero) is the password stored in Field (FieldSize bytes). The text is
@@ -41,5 +47,6 @@ VOID *ReadPasswordRecord(UINTN *Size);
 
 // Stores the password Text (empty or null: clears it) in the working cache's
 // KELLUMSetup at Offset (PASSWORD_USER_OFFSET or PASSWORD_ADMINISTRATOR_OFFSET);
-// EFI_NOT_READY when the cache does not hold the whole record.
+// EFI_NOT_READY when the cache does not hold the whole record, EFI_DEVICE_ERROR
+// (nothing written) when the text could not be encoded.
 EFI_STATUS StorePassword(UINTN Offset, const CHAR16 *Text);

@@ -263,7 +263,9 @@ EFI_STATUS ReadAllVariables(VARIABLE_CACHE_ENTRY **Cache) {
       return EFI_OUT_OF_RESOURCES;
     }
     if (source.Buffer != nullptr) {
-      if (i == VAR_INDEX_DYNAMIC_PAGE_COUNT && source.Size >= 2) ReadCachedValue(i, 0, 2, source.Buffer, 0);
+      // The count the session has reached; before there is a cache to read
+      // it from, the stored count stands.
+      if (i == VAR_INDEX_DYNAMIC_PAGE_COUNT && source.Size >= 2) (VOID)ReadCachedValue(i, 0, 2, source.Buffer, 0);
       CopyBytes(buffer, source.Buffer, source.Size);
     } else {
       ZeroBytes(buffer, source.Size);
@@ -374,7 +376,8 @@ EFI_STATUS LanguageToIndex(UINT32 Index, UINTN Offset, UINTN Size, VOID *Buffer)
 EFI_STATUS ReadCachedValue(UINT32 Index, UINTN Offset, UINTN Size, VOID *Buffer, UINT8 UseDefaults) {
   VARIABLE_CACHE_ENTRY *cache = (UseDefaults != 0 || gVariableCache == nullptr) ? gStdDefaultsCache : gVariableCache;
   EFI_STATUS status = AccessCacheSlot(CACHE_SLOT_READ, cache, Index, Offset, Size, Buffer);
-  if (!EFI_ERROR(status)) LanguageToIndex(Index, Offset, Size, Buffer);
+  // A language code outside the list is read as its raw bytes.
+  if (!EFI_ERROR(status)) (VOID)LanguageToIndex(Index, Offset, Size, Buffer);
   return status;
 }
 

@@ -3,5 +3,4 @@
 #include "support/base_lib.h"
 
 
-// The text browser application is not running while nothing opened it.
-VOID MarkBrowserPageChanged() {}
+// MarkBrowserPageChanged is the text browser's (engine/browser/browser_app.cpp).

@@ -69,6 +69,7 @@ EFI_STATUS EFIAPI LoopTick(VOID *) {
   if (Ticked) return EFI_SUCCESS;
   Ticked = TRUE;
   Report(u"board pointer: the setup's main loop runs");
+  if (End == nullptr) return EFI_SUCCESS;
   EFI_EVENT timer = nullptr;
   if (EFI_ERROR(gSupportBS->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, ShownLongEnough, nullptr, &timer)) ||
       EFI_ERROR(gSupportBS->SetTimer(timer, TimerRelative, kSetupShownFor)))

@@ -104,7 +104,7 @@ EFI_STATUS ReadWholeFile(EFI_HANDLE Device, const CHAR16 *Path, VOID **Buffer, U
   if (EFI_ERROR(status)) return status;
   EFI_FILE_PROTOCOL *file = nullptr;
   status = root->Open(root, &file, Path, EFI_FILE_MODE_READ, 0);
-  root->Close(root);
+  (VOID)root->Close(root);  // the root is only the way to the file; nothing was written
   if (EFI_ERROR(status)) return status;
 
   // Read in growing chunks until the file ends; no size is trusted in advance.
@@ -125,7 +125,7 @@ EFI_STATUS ReadWholeFile(EFI_HANDLE Device, const CHAR16 *Path, VOID **Buffer, U
     if (EFI_ERROR(status) || chunk == 0) break;
     used += chunk;
   }
-  file->Close(file);
+  (VOID)file->Close(file);  // opened for reading: closing loses nothing
   if (data == nullptr) return EFI_OUT_OF_RESOURCES;
   if (EFI_ERROR(status)) {
     FreeAndClear(&data);

@@ -12,11 +12,13 @@
 // (seen through a volatile variable) powers the machine off at once.
 #include <stdarg.h>
 
+#include "firmware/handover/board_forms.h"
 #include "firmware/handover/board_pointer.h"
 #include "firmware/handover/console_keys.h"
 #include "firmware/handover/debug_console.h"
 #include "firmware/handover/driver_volume.h"
 #include "firmware/runtime/runtime.h"
+#include "support/debug_trace.h"
 #include "support/device_path_util.h"
 #include "support/format.h"
 #include "support/pool.h"
@@ -25,6 +27,7 @@
 #include "uefi/protocols/form_browser2.h"
 #include "uefi/protocols/hii_database.h"
 #include "uefi/protocols/loaded_image.h"
+#include "uefi/protocols/simple_text_out.h"
 #include "uefi/hii.h"
 #include "uefi/system_table.h"
 
@@ -35,8 +38,12 @@ constexpr const CHAR16 *kSetupDataPath = u"\\EFI\\BOARD\\SETUPDRV.SEC";
 // A logo file on the partition gives the board a quiet-boot logo, with quiet
 // boot on.
 constexpr const CHAR16 *kLogoPath = u"\\EFI\\BOARD\\LOGO.JPG";
+// The board's form sets (their package lists) and default variables, which
+// the hand-over publishes and writes as the board's firmware does.
+constexpr const CHAR16 *kFormsPath = u"\\EFI\\BOARD\\SETUPDRV.HPK";
+constexpr const CHAR16 *kDefaultsPath = u"\\EFI\\BOARD\\SETUPDRV.VAR";
 // The board's engine record and the offset of its quiet-boot byte.
-constexpr EFI_GUID kBoardVendor = {0x3d0a5f4e, 0x7b21, 0x4c86, {0x9e, 0x12, 0x5a, 0x4b, 0xd0, 0x61, 0xc7, 0x2f}};
+constexpr EFI_GUID kEngineRecordVendor = {0xc811fa38, 0x42c8, 0x4579, {0xa9, 0xbb, 0x60, 0xe9, 0x4e, 0xdd, 0xfb, 0x34}};
 constexpr UINTN kEngineRecordSize = 81;
 constexpr UINTN kQuietBootOffset = 80;
 // With this file on the partition the hand-over does not run the boot flow:
@@ -45,7 +52,8 @@ constexpr UINTN kQuietBootOffset = 80;
 constexpr const CHAR16 *kSendFormPath = u"\\EFI\\BOARD\\SENDFORM.TXT";
 // With this file on the partition the hand-over installs the board pointer
 // over the firmware's mouse, as the board's platform does, and setup opens
-// the graphical front end.
+// the graphical front end (for a file that says "session", until the user
+// leaves it).
 constexpr const CHAR16 *kPointerPath = u"\\EFI\\BOARD\\POINTER.TXT";
 constexpr const CHAR16 *kTargetPath = u"\\EFI\\TEST\\TARGET.EFI";
 constexpr const CHAR16 *kTargetDescription = u"Test target";
@@ -71,8 +79,15 @@ constexpr UINT32 kNvBsRt = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_
 void Say(const CHAR16 *Format, ...) {
   va_list args;
   va_start(args, Format);
-  WriteConsoleLine(u"HANDOVER: ", Format, args);
+  CHAR16 line[256];
+  FormatTextV(line, sizeof line / sizeof line[0], Format, args);
   va_end(args);
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out = ReportConsole();
+  if (out == nullptr) return;
+  // Nothing to do when the console refuses a line: there is no other.
+  (VOID)out->OutputString(out, u"HANDOVER: ");
+  (VOID)out->OutputString(out, line);
+  (VOID)out->OutputString(out, u"\r\n");
 }
 
 void SayLine(const CHAR16 *Line) { Say(u"%s", Line); }
@@ -231,7 +246,8 @@ INT32 AddTargetOption(const EFI_DEVICE_PATH_PROTOCOL *TargetPath) {
 bool ImageExists(EFI_HANDLE Self, EFI_DEVICE_PATH_PROTOCOL *Path) {
   EFI_HANDLE image = nullptr;
   if (EFI_ERROR(gSupportBS->LoadImage(FALSE, Self, Path, nullptr, 0, &image))) return false;
-  gSupportBS->UnloadImage(image);
+  // The image was only looked at: an image that stays loaded harms nothing.
+  (VOID)gSupportBS->UnloadImage(image);
   return true;
 }
 
@@ -283,8 +299,30 @@ VOID AddBoardLogo(EFI_HANDLE DeviceHandle) {
   AddVolumeLogo(logo, logoSize);
   UINT8 record[kEngineRecordSize] = {};
   record[kQuietBootOffset] = 1;
-  EFI_STATUS status = gSupportRT->SetVariable(u"KELLUMSetup", &kBoardVendor, kNvBsRt, sizeof record, record);
+  // The record is the engine's alone: boot-service access only.
+  EFI_STATUS status =
+      gSupportRT->SetVariable(u"KELLUMSetup", &kEngineRecordVendor, EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS, sizeof record, record);
   Say(u"board logo: %d bytes, quiet boot on: %r", static_cast<INT32>(logoSize), status);
+}
+
+// With the board's form-set file on the partition: its package lists are
+// published, each on a driver handle with its config access, and the
+// board's default variables that the store lacks are written.
+VOID AddBoardForms(EFI_HANDLE DeviceHandle) {
+  VOID *lists = nullptr;
+  UINTN size = 0;
+  if (EFI_ERROR(ReadWholeFile(DeviceHandle, kFormsPath, &lists, &size))) return;
+  UINTN count = 0;
+  // The database keeps its own copy of each list.
+  EFI_STATUS status = InstallBoardForms(lists, size, &count);
+  FreeAndClear(&lists);
+  Say(u"board form sets: %d published: %r", static_cast<INT32>(count), status);
+  VOID *defaults = nullptr;
+  if (EFI_ERROR(ReadWholeFile(DeviceHandle, kDefaultsPath, &defaults, &size))) return;
+  UINTN written = 0;
+  status = WriteBoardDefaults(defaults, size, &written);
+  FreeAndClear(&defaults);
+  Say(u"board defaults: %d variables written: %r", static_cast<INT32>(written), status);
 }
 
 // Loads the driver. With its setup data on the partition, the driver comes
@@ -307,6 +345,7 @@ EFI_STATUS LoadDriver(EFI_HANDLE Self, EFI_HANDLE DeviceHandle, const EFI_DEVICE
     }
     Say(u"driver volume: setup data of %d bytes", static_cast<INT32>(sectionSize));
     AddBoardLogo(DeviceHandle);
+    AddBoardForms(DeviceHandle);
     status = LoadDriverFromVolume(Self, image, imageSize, Driver);
     FreeAndClear(&image);
     return status;
@@ -421,8 +460,11 @@ EFI_STATUS HandOver(EFI_HANDLE ImageHandle) {
   VOID *pointerFile = nullptr;
   UINTN pointerFileSize = 0;
   if (!EFI_ERROR(ReadWholeFile(self->DeviceHandle, kPointerPath, &pointerFile, &pointerFileSize))) {
+    // "session": setup stays until its user leaves it; else the machine
+    // powers off a few seconds after setup showed.
+    const bool session = pointerFileSize >= 7 && MemCompare(pointerFile, "session", 7) == 0;
     FreeAndClear(&pointerFile);
-    Say(u"board pointer: %r", InstallBoardPointer(SayLine, PowerOffAfterSetup));
+    Say(u"board pointer: %r", InstallBoardPointer(SayLine, session ? nullptr : PowerOffAfterSetup));
   }
   VOID *sendForm = nullptr;
   UINTN sendFormSize = 0;
@@ -442,8 +484,9 @@ extern "C" EFI_STATUS EFIAPI HandoverMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TAB
   SupportLibraryInit(ImageHandle, SystemTable);
   // The firmware's watchdog would reset the machine after five minutes in a
   // boot option; the boot flow may stay in setup for longer.
-  gSupportBS->SetWatchdogTimer(0, 0, 0, nullptr);
+  const EFI_STATUS watchdog = gSupportBS->SetWatchdogTimer(0, 0, 0, nullptr);
   Say(u"start");
+  if (EFI_ERROR(watchdog)) Say(u"the watchdog stays armed: %r", watchdog);
 
   UINT8 started = 1;
   UINTN size = sizeof started;
@@ -451,8 +494,9 @@ extern "C" EFI_STATUS EFIAPI HandoverMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TAB
     Say(u"started again in the same power-on");
     PowerOff(EFI_ABORTED);
   }
-  gSupportRT->SetVariable(kStartedVariable, &kHandoverVendor, EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS,
-                          sizeof started, &started);
+  const EFI_STATUS marked = gSupportRT->SetVariable(kStartedVariable, &kHandoverVendor,
+                                                    EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS, sizeof started, &started);
+  if (EFI_ERROR(marked)) Say(u"a second start cannot be told: %r", marked);
 
   PowerOff(HandOver(ImageHandle));
 }

@@ -124,7 +124,7 @@ apply_patches() {  # package changes-tarball log
 
 # Unpacks the upstream tarball into DIR/PACKAGE, applies the changes
 # tarball's patches (when there is one) and records LABEL as the version.
-unpack() {  # package version tarball changes label
+unpack() {  # package version tarball changes label [note]
   local p=$1
   mkdir -p "$dir/$p"
   tar -xf "$3" -C "$dir/$p" --strip-components=1
@@ -134,7 +134,7 @@ unpack() {  # package version tarball changes label
     return 1
   fi
   echo "$5" >"$dir/$p.version"
-  echo "fetch.sh: $p $5" >&2
+  echo "fetch.sh: $p $5${6:+ ($6)}" >&2
 }
 
 fetch_one() {  # package
@@ -154,7 +154,7 @@ fetch_one() {  # package
   # A version serves when its upstream tarball arrived whole (its checksum
   # in the sources index tells). The newest whose Debian changes arrived too
   # is taken; failing that, the newest with its upstream tarball alone.
-  local fallback="" fallback_tarball=""
+  local fallback="" fallback_tarball="" newest=${sorted[0]}
   for v in "${sorted[@]}"; do
     local into=$work/$v
     mkdir -p "$into"
@@ -182,7 +182,10 @@ fetch_one() {  # package
       on { sums = sums $1 " " $2 " " $3 "\n" }
       END { flush() }')
     if [ -n "$tarball" ] && { [ -n "$changes" ] || [ $listed -eq 0 ]; }; then
-      unpack "$p" "$v" "$tarball" "$changes" "$v" || return 1
+      # An older version that serves is no alarm: one line says which.
+      local note=""
+      [ "$v" = "$newest" ] || note="the newest, $newest, could not be fetched whole"
+      unpack "$p" "$v" "$tarball" "$changes" "$v" "$note" || return 1
       rm -rf "$work" "$work.log"
       return 0
     fi
@@ -190,7 +193,7 @@ fetch_one() {  # package
       fallback=$v
       fallback_tarball=$tarball
     fi
-    echo "fetch.sh: $p $v could not be fetched whole, trying an older version" >&2
+    echo "$p $v could not be fetched whole, trying an older version" >>"$work.log"
   done
   if [ -n "$fallback" ]; then
     # No version's Debian changes (its security fixes among them) are in

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "firmware/runtime/runtime.h"
+#include "support/debug_trace.h"
 #include "support/tables.h"
 
 namespace {
@@ -21,7 +22,7 @@ void *PoolAllocate(size_t size) {
 }
 
 void PoolFree(void *block) {
-  if (block != nullptr && gSupportBS != nullptr) gSupportBS->FreePool(block);
+  if (block != nullptr && gSupportBS != nullptr) TraceFailure("FreePool", gSupportBS->FreePool(block));
 }
 
 void *AlignedAllocate(size_t size, std::align_val_t alignment) {

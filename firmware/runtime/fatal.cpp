@@ -8,9 +8,11 @@ void WriteConsoleLine(const CHAR16 *Prefix, const CHAR16 *Format, va_list Args) 
   CHAR16 line[256];
   FormatTextV(line, sizeof line / sizeof line[0], Format, Args);
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out = gSupportST->ConOut;
-  out->OutputString(out, Prefix);
-  out->OutputString(out, line);
-  out->OutputString(out, u"\r\n");
+  // The console is the images' only output: a line it refuses has nowhere
+  // else to go.
+  (VOID)out->OutputString(out, Prefix);
+  (VOID)out->OutputString(out, line);
+  (VOID)out->OutputString(out, u"\r\n");
 }
 
 namespace {

@@ -146,8 +146,8 @@ void CheckAllocation() {
 }
 
 void CheckHardware() {
-  HardwareAccessInit(gSupportST);
-  Check(HardwareAccessReady() == TRUE, u"hardware seam ready");
+  const EFI_STATUS init = HardwareAccessInit(gSupportST);
+  Check(init == EFI_SUCCESS && HardwareAccessReady() == TRUE, u"hardware seam ready");
   // PCI configuration mechanism 1: bus 0, device 0 is the board's host bridge.
   IoWrite32(0xCF8, 0x80000000);
   const UINT32 id = IoRead32(0xCF8 + 4);
@@ -169,9 +169,9 @@ void CheckHardware() {
   MmioWrite32(0xFEE00080, tpr);
   Check(written == 0x20, u"MMIO writes the APIC task priority", written);
   const UINT64 t0 = ReadTimeStampCounter();
-  gSupportBS->Stall(1000);
+  const EFI_STATUS stalled = gSupportBS->Stall(1000);
   const UINT64 t1 = ReadTimeStampCounter();
-  Check(t1 > t0, u"the time-stamp counter advances", t1 - t0);
+  Check(stalled == EFI_SUCCESS && t1 > t0, u"the time-stamp counter advances", t1 - t0);
   const UINT64 hz = TimeStampCounterFrequency();
   Check(hz >= 10000000ULL, u"the time-stamp counter frequency is measured", hz);
 }

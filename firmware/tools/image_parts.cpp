@@ -2,6 +2,8 @@
 //
 //   image_parts hii-resource OUT.res
 //   image_parts board-setup-data OUT.sec
+//   image_parts board-forms OUT.hpk
+//   image_parts board-defaults OUT.var
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -15,8 +17,12 @@ int main(int argc, char **argv) {
     bytes = HiiResourceFile();
   } else if (part == "board-setup-data") {
     bytes = OvmfBoardSetupDataSection();
+  } else if (part == "board-forms") {
+    bytes = OvmfBoardFormSets();
+  } else if (part == "board-defaults") {
+    bytes = OvmfBoardDefaultVariables();
   } else {
-    std::cerr << "usage: image_parts hii-resource|board-setup-data OUT\n";
+    std::cerr << "usage: image_parts hii-resource|board-setup-data|board-forms|board-defaults OUT\n";
     return 2;
   }
   std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);

@@ -7,6 +7,7 @@
 #include "support/pool.h"
 #include "support/tables.h"
 #include "uefi/protocols/disk_io.h"
+#include "uefi/protocols/firmware_volume_block2.h"
 #include "uefi/protocols/loaded_image.h"
 
 namespace {
@@ -132,37 +133,29 @@ VOID FreeFsInfo() {
   }
 }
 
-// How a device prefix compares with a volume label ('_' in the prefix stands
-// for a space): 2 equal, 1 the label begins with it, 0 neither.
-int LabelMatch(const CHAR8 *Prefix, UINTN Length, const EFI_FILE_SYSTEM_INFO *Info) {
-  if (Info == nullptr || Length == 0) return 0;
+// Whether a volume label begins with a device prefix ('_' in the prefix
+// stands for a space; the label's characters compared byte for byte).
+BOOLEAN LabelBeginsWith(const CHAR8 *Prefix, UINTN Length, const EFI_FILE_SYSTEM_INFO *Info) {
+  if (Info == nullptr || Length == 0) return FALSE;
   UINTN labelChars = (Info->Size - offsetof(EFI_FILE_SYSTEM_INFO, VolumeLabel)) / sizeof(CHAR16);
   const CHAR16 *label = Info->VolumeLabel;
   for (UINTN i = 0; i < Length; ++i) {
-    if (i >= labelChars || label[i] == 0) return 0;
+    if (i >= labelChars || label[i] == 0) return FALSE;
     CHAR16 want = Prefix[i] == '_' ? u' ' : (CHAR16)(UINT8)Prefix[i];
-    if (label[i] != want) return 0;
+    if (label[i] != want) return FALSE;
   }
-  return (Length >= labelChars || label[Length] == 0) ? 2 : 1;
+  return TRUE;
 }
 
-// The volume whose label the prefix names: an exact match first, else the
-// first label that begins with it.
+// The first volume whose label begins with the prefix.
 BOOLEAN FindLabel(const CHAR8 *Prefix, UINTN Length, UINTN *Index) {
   if (gFsInfo == nullptr) return FALSE;
-  BOOLEAN found = FALSE;
   for (UINTN i = 0; i < gFsHandles.Count; ++i) {
-    int m = LabelMatch(Prefix, Length, gFsInfo[i]);
-    if (m == 2) {
-      *Index = i;
-      return TRUE;
-    }
-    if (m == 1 && !found) {
-      *Index = i;
-      found = TRUE;
-    }
+    if (!LabelBeginsWith(Prefix, Length, gFsInfo[i])) continue;
+    *Index = i;
+    return TRUE;
   }
-  return found;
+  return FALSE;
 }
 
 VOID FreeRecordParts(GFX_HANDLE *H) {
@@ -274,6 +267,42 @@ BOOLEAN UiNameMatches(EFI_FIRMWARE_VOLUME2_PROTOCOL *Fv, const EFI_GUID &File, c
   return match;
 }
 
+BOOLEAN IsZeroGuid(const EFI_GUID &Guid) {
+  const UINT8 *b = reinterpret_cast<const UINT8 *>(&Guid);
+  for (UINTN i = 0; i < sizeof(EFI_GUID); ++i)
+    if (b[i] != 0) return FALSE;
+  return TRUE;
+}
+
+// The volume's place and extent from its block protocol: its base address,
+// its size (the blocks from 0 on, as far as the protocol answers) and the
+// header's length (64 bytes and 8 for every block-map entry up to the
+// first of zero length, read only within the volume).
+VOID MeasureVolume(GFX_HANDLE *H, EFI_FIRMWARE_VOLUME_BLOCK2_PROTOCOL *Block) {
+  EFI_PHYSICAL_ADDRESS base = 0;
+  if (EFI_ERROR(Block->GetPhysicalAddress(Block, &base)) || base == 0) return;
+  UINT64 size = 0;
+  for (EFI_LBA lba = 0;;) {
+    UINTN blockSize = 0, blocks = 0;
+    if (EFI_ERROR(Block->GetBlockSize(Block, lba, &blockSize, &blocks)) || blocks == 0 || blockSize == 0) break;
+    UINT64 bytes = 0;
+    if (__builtin_mul_overflow((UINT64)blockSize, (UINT64)blocks, &bytes) || __builtin_add_overflow(size, bytes, &size) ||
+        __builtin_add_overflow(lba, (EFI_LBA)blocks, &lba))
+      return;  // no volume is that large
+  }
+  UINT64 header = 64;
+  constexpr UINT64 kBlockMap = offsetof(EFI_FIRMWARE_VOLUME_HEADER, BlockMap);
+  for (UINT64 entry = kBlockMap; entry + sizeof(EFI_FV_BLOCK_MAP_ENTRY) <= size; entry += sizeof(EFI_FV_BLOCK_MAP_ENTRY)) {
+    EFI_FV_BLOCK_MAP_ENTRY map;
+    __builtin_memcpy(&map, reinterpret_cast<const VOID *>((UINTN)(base + entry)), sizeof(map));
+    if (map.Length == 0) break;
+    header += sizeof(EFI_FV_BLOCK_MAP_ENTRY);
+  }
+  H->VolumeBase = base;
+  H->VolumeSize = size;
+  H->VolumeHeaderLength = header;
+}
+
 EFI_STATUS OpenFvFile(GFX_HANDLE *H, const CHAR8 *Name, UINT8 SectionType) {
   EFI_STATUS status = Protocol(H->DeviceHandle, EFI_FIRMWARE_VOLUME2_PROTOCOL_GUID, &H->FirmwareVolume);
   if (EFI_ERROR(status)) return status;
@@ -281,10 +310,17 @@ EFI_STATUS OpenFvFile(GFX_HANDLE *H, const CHAR8 *Name, UINT8 SectionType) {
   EFI_DEVICE_PATH_PROTOCOL *volumePath = nullptr;
   status = Protocol(H->DeviceHandle, EFI_DEVICE_PATH_PROTOCOL_GUID, &volumePath);
   if (EFI_ERROR(status)) return status;
+  EFI_FIRMWARE_VOLUME_BLOCK2_PROTOCOL *block = nullptr;
+  if (!EFI_ERROR(Protocol(H->DeviceHandle, EFI_FIRMWARE_VOLUME_BLOCK2_PROTOCOL_GUID, &block))) MeasureVolume(H, block);
   if (Name[0] == 0) {
-    // The whole volume needs its block protocol, which this layer does not
-    // use: it does not open.
-    return EFI_UNSUPPORTED;
+    // The whole volume: read from its memory, so it needs the place its
+    // block protocol gives (without one it does not open). The file name
+    // stays all zeros.
+    if (H->VolumeBase == 0 || H->VolumeSize == 0) return EFI_UNSUPPORTED;
+    H->DevicePath = CopyDevicePath(volumePath);
+    if (H->DevicePath == nullptr) return EFI_OUT_OF_RESOURCES;
+    H->Size = H->Length = H->VolumeSize;
+    return EFI_SUCCESS;
   }
   VOID *key = AllocZeroPool(fv->KeySize == 0 ? 1 : fv->KeySize);
   if (key == nullptr) return EFI_OUT_OF_RESOURCES;
@@ -511,6 +547,10 @@ EFI_STATUS GfxHandleRead(GFX_HANDLE *H, VOID *Buffer, UINTN *Count) {
     case GFX_HANDLE_MEMORY:
       break;
     case GFX_HANDLE_FV_FILE:
+      if (IsZeroGuid(H->FileName) && H->VolumeBase != 0) {
+        H->Data = reinterpret_cast<VOID *>((UINTN)H->VolumeBase);  // the whole volume, in memory
+        break;
+      }
       if (!H->Loaded) {
         VOID *data = nullptr;
         UINTN size = 0;

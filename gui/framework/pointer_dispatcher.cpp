@@ -59,10 +59,17 @@ VOID CFocusList::FocusFirstEntry() {
 VOID CFocusList::SetFocus(CWidget *Widget) {
   FOCUS_ENTRY *e = FindEntry(Widget);
   if (e == nullptr || !e->Enabled) return;
+  CWidgetHold hold(Widget);  // alive through its own focus events
   if (Focused != nullptr) {
     CWidget *lost = Focused->Widget;
     Focused = nullptr;
-    if (lost != nullptr) lost->OnFocusLost();
+    if (lost != nullptr) {
+      CWidgetHold holdLost(lost);
+      lost->OnFocusLost();
+    }
+    // The handler may have changed the entries: the widget's is looked up again.
+    e = FindEntry(Widget);
+    if (e == nullptr || !e->Enabled) return;
   }
   Focused = e;
   Widget->OnFocusGained();
@@ -71,6 +78,7 @@ VOID CFocusList::SetFocus(CWidget *Widget) {
 VOID CFocusList::DropFocus(CWidget *Widget) {
   if (Focused == nullptr || Widget == nullptr || Focused->Widget != Widget) return;
   Focused = nullptr;
+  CWidgetHold hold(Widget);
   Widget->OnFocusLost();
 }
 
@@ -89,6 +97,7 @@ VOID CFocusList::ClearEntries() {
   if (!GetInputManager()->QuitMainLoop && Focused != nullptr && Focused->Widget != nullptr) {
     CWidget *lost = Focused->Widget;
     Focused = nullptr;
+    CWidgetHold hold(lost);
     lost->OnFocusLost();
   }
   for (FOCUS_ENTRY *e = Oldest; e != nullptr;) {
@@ -150,11 +159,24 @@ VOID CFocusList::RemoveEntries(CWidget *After, CWidget **Widgets, UINT32 Count_)
   for (UINT32 i = 0; i < Count_; ++i) {
     FOCUS_ENTRY *e = FindEntry(Widgets[i]);
     if (e == nullptr || Widgets[i] == After) continue;
-    if (e == Focused) DropFocus(e->Widget);
+    if (e == Focused) {
+      DropFocus(e->Widget);
+      e = FindEntry(Widgets[i]);  // the handler may have changed the entries
+      if (e == nullptr) continue;
+    }
     Unlink(e);
     delete e;
     --Count;
   }
+}
+
+VOID CFocusList::ForgetWidget(CWidget *Widget) {
+  FOCUS_ENTRY *e = FindEntry(Widget);
+  if (e == nullptr) return;
+  if (e == Focused) Focused = nullptr;
+  Unlink(e);
+  delete e;
+  --Count;
 }
 
 // The given entries follow each other in the given order, at the place the
@@ -231,16 +253,27 @@ VOID CFocusList::Navigate(UINT32 Code, CWidget **Out) {
 VOID CFocusList::OnKeyAction(UINT32 Action) {
   if (Focused == nullptr) {
     CScreen *screen = FindScreen();
-    if (screen != nullptr && screen->KeyFallback != nullptr) (VOID)screen->KeyFallback->OnKey(Action);  // nobody further to offer it
+    if (screen == nullptr || screen->KeyFallback == nullptr) return;
+    CWidgetHold hold(screen->KeyFallback);
+    (VOID)screen->KeyFallback->OnKey(Action);  // nobody further to offer it
     return;
   }
   CWidget *focused = Focused->Widget;
   if (focused == nullptr) return;
   CWidget *target = focused;
   if (focused->GetKeyRedirect() && Focused->Newer != nullptr && Focused->Newer->Widget != nullptr) target = Focused->Newer->Widget;
-  if (target->OnKey(Action)) return;
-  for (CWidget *w = focused->GetParent(); w != nullptr; w = w->GetParent())
+  // Every widget offered the key lives through its own key event, even when
+  // its handler takes it out of the tree (its parent is then none).
+  CWidgetHold holdFocused(focused);
+  {
+    CWidgetHold holdTarget(target);
+    if (target->OnKey(Action)) return;
+  }
+  for (CWidget *w = focused->GetParent(); w != nullptr;) {
+    CWidgetHold holdAncestor(w);
     if (w->OnKey(Action)) return;
+    w = w->GetParent();
+  }
 }
 
 // ---- pointer dispatcher ---------------------------------------------------------------
@@ -334,6 +367,7 @@ VOID CPointerDispatcher::OnLeftRelease(INT32 X, INT32 Y, UINT32 Buttons) {
         // the release is over nothing.
         INT32 rx = hit != nullptr ? X - hit->GetScreenX() : X;
         INT32 ry = hit != nullptr ? Y - hit->GetScreenY() : Y;
+        CWidgetHold hold(focused);  // its handler may report to an item that removes it
         focused->OnClickElsewhere(rx, ry, 0, hit);
       }
       pressed->OnPointerRelease(X - pressed->GetScreenX(), Y - pressed->GetScreenY(), 0, hit);
@@ -363,7 +397,9 @@ VOID CPointerDispatcher::OnRightRelease(INT32 X, INT32 Y, UINT32 Buttons) {
 
 VOID CPointerDispatcher::OnThirdButton(INT32 X, INT32 Y, UINT32 Buttons) {
   CWidget *hit = HitAt(X, Y);
-  if (hit != nullptr) hit->OnThirdButton(X - hit->GetScreenX(), Y - hit->GetScreenY(), 0, hit);
+  if (hit == nullptr) return;
+  CWidgetHold hold(hit);  // kept alive through its own event
+  hit->OnThirdButton(X - hit->GetScreenX(), Y - hit->GetScreenY(), 0, hit);
 }
 
 VOID CPointerDispatcher::ExtraButton(INT32 X, INT32 Y, INT32 Which) {

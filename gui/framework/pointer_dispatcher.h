@@ -50,6 +50,9 @@ class CFocusList final : public HeapObject, public CKeyListener {
   VOID Navigate(UINT32 Code, CWidget **Out) override;
 
   FOCUS_ENTRY *AddFocusEntry(CWidget *Widget, BOOLEAN Enabled);
+  // The widget left the tree or is gone: its entry goes, without a focus
+  // event.
+  VOID ForgetWidget(CWidget *Widget);
   VOID FocusFirstEntry();
   FOCUS_ENTRY *FindEntry(CWidget *Widget);
   // The focused entry when it is enabled; otherwise the first enabled one is

@@ -2,12 +2,31 @@
 
 #include "gfx/gfx_canvas.h"
 #include "gfx/gfx_effects.h"
+#include "gui/framework/controls/control.h"
 #include "gui/framework/image_cache.h"
+#include "gui/framework/pointer_dispatcher.h"
 #include "gui/framework/screen.h"
 
 namespace {
 
 CDesktopElement *gDesktop = nullptr;
+
+// W and every widget under it leave the pointers that do not own them: the
+// focus child and highlight of From and each of its ancestors and, when
+// Entries is set, the focus lists' entries. Pointers are only compared,
+// never followed.
+VOID ForgetWidgetBelow(CWidget *From, CWidget *W, BOOLEAN Entries) {
+  for (CWidget *a = From; a != nullptr; a = a->Parent) {
+    if (a->FocusChild == W) a->FocusChild = nullptr;
+    if (a->HighlightWidget == W) a->HighlightWidget = nullptr;
+  }
+  if (Entries) {
+    CPointerDispatcher *dispatcher = FindPointerDispatcher();
+    if (dispatcher != nullptr && dispatcher->Focus != nullptr) dispatcher->Focus->ForgetWidget(W);
+    if (LastFocusedWidget == W) LastFocusedWidget = nullptr;
+  }
+  for (CWidget *c = W->FirstChild; c != nullptr; c = c->Next) ForgetWidgetBelow(From, c, Entries);
+}
 
 GfxRect Intersection(const GfxRect &A, const GfxRect &B) {
   GfxRect r = {A.Left > B.Left ? A.Left : B.Left, A.Top > B.Top ? A.Top : B.Top,
@@ -74,6 +93,8 @@ CWidget::~CWidget() {
   FreeSurface();
   if (CachedBitmap != nullptr) GfxUnref(&CachedBitmap);
   GfxUnref(&Image);
+  // Nothing that does not own the widget points at it once it is gone.
+  ForgetWidgetBelow(Parent, this, TRUE);
   // A widget whose last reference went while it was still linked: unlinked
   // without dropping a reference again.
   if (Parent != nullptr) Parent->Unlink(this);
@@ -135,7 +156,7 @@ CWidget *CWidget::AddChild(CWidget *Child) {
   BOOLEAN moved = FALSE;
   if (Child->Parent != nullptr) {
     Child->AddRef();
-    Child->Parent->RemoveChild(Child);
+    Child->Parent->DetachChild(Child, FALSE);  // it stays in the tree: its focus entries stay
     moved = TRUE;
   }
   Child->Prev = LastChild;
@@ -169,9 +190,14 @@ VOID CWidget::Unlink(CWidget *Child) {
   if (HighlightWidget == Child) HighlightWidget = nullptr;
 }
 
-VOID CWidget::RemoveChild(CWidget *Child) {
+VOID CWidget::RemoveChild(CWidget *Child) { DetachChild(Child, TRUE); }
+
+VOID CWidget::DetachChild(CWidget *Child, BOOLEAN LeavesTree) {
   if (Child == nullptr || Child->Parent != this) return;
   Unlink(Child);
+  // The ancestors' focus child and highlight may point anywhere below the
+  // child, not only at it; the focus entries go with a widget that leaves.
+  ForgetWidgetBelow(this, Child, LeavesTree);
   Child->SetParent(nullptr);
   // The layout hears of the child while it still lives; the parent's
   // reference goes last.

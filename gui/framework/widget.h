@@ -416,8 +416,29 @@ class CWidget : public HeapObject {
   // Shows Bitmap (a reference is taken), dropping the previous image's.
   VOID ShowImage(GfxBitmap *Bitmap);
   VOID Unlink(CWidget *Child);
+  // RemoveChild's work; a child that only moves to another parent
+  // (LeavesTree FALSE) keeps its focus entries.
+  VOID DetachChild(CWidget *Child, BOOLEAN LeavesTree);
   VOID UpdateDescendantPositions();
   VOID FreeSurface();
+};
+
+// A reference on a widget for one scope: whoever delivers an event, or a
+// handler that calls out to a callback which may take its widget out of the
+// tree, keeps the widget (and so its element) alive until the scope ends.
+class CWidgetHold {
+ public:
+  explicit CWidgetHold(CWidget *W) : Held(W) {
+    if (Held != nullptr) Held->AddRef();
+  }
+  ~CWidgetHold() {
+    if (Held != nullptr) Held->Release();
+  }
+  CWidgetHold(const CWidgetHold &) = delete;
+  CWidgetHold &operator=(const CWidgetHold &) = delete;
+
+ private:
+  CWidget *Held;
 };
 
 // The root element of the scene: the screen-sized root widget (no parent)

@@ -156,10 +156,15 @@ void HandleDatabase::RemoveProtocol(Handle *h, Protocol *p) {
   v.erase(std::remove_if(v.begin(), v.end(), [p](const std::unique_ptr<Protocol> &q) { return q.get() == p; }), v.end());
 }
 
+// As in UEFI, a handle without protocols is freed: no registration hands it
+// out any more and its address stops being a handle.
 void HandleDatabase::DropIfEmpty(Handle *h) {
   if (!h->protocols.empty()) return;
   h->live = false;
   live_.erase(std::remove(live_.begin(), live_.end(), h), live_.end());
+  for (auto &r : registrations_) r->fresh.erase(std::remove(r->fresh.begin(), r->fresh.end(), h), r->fresh.end());
+  by_address_.erase(h);
+  all_.erase(std::remove_if(all_.begin(), all_.end(), [h](const std::unique_ptr<Handle> &k) { return k.get() == h; }), all_.end());
 }
 
 void HandleDatabase::Notify(Handle *h, const EFI_GUID &guid) {

@@ -3,9 +3,9 @@
 // notifications with a cursor per registration, device path lookup, and a log
 // of every install and removal.
 //
-// Handles are opaque pointers. A handle whose last protocol is removed
-// disappears: it is no longer valid, and its address is never reused for a
-// new handle.
+// Handles are opaque pointers. A handle whose last protocol is removed is
+// freed, as in UEFI: it is no longer valid (a later handle may get its
+// address).
 #pragma once
 
 #include <cstdint>
@@ -74,6 +74,7 @@ class HandleDatabase {
   // Queries for tests (and the rest of the platform).
   bool IsHandle(EFI_HANDLE handle) const;
   std::vector<EFI_HANDLE> Handles() const;  // in creation order
+  size_t HandleRecords() const { return all_.size(); }  // the handles the database holds
   std::vector<EFI_HANDLE> HandlesWith(const EFI_GUID &protocol) const;
   bool Has(EFI_HANDLE handle, const EFI_GUID &protocol) const;
   VOID *InterfaceOf(EFI_HANDLE handle, const EFI_GUID &protocol) const;  // nullptr when absent
@@ -115,7 +116,7 @@ class HandleDatabase {
   Events &events_;
   Pool &pool_;
   Faults &faults_;
-  std::vector<std::unique_ptr<Handle>> all_;  // every handle ever made (gone ones stay as tombstones)
+  std::vector<std::unique_ptr<Handle>> all_;  // the handles that have protocols
   std::vector<Handle *> live_;                // in creation order
   std::unordered_map<const void *, Handle *> by_address_;
   std::vector<std::unique_ptr<Registration>> registrations_;

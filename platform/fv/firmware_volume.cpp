@@ -157,7 +157,88 @@ void FirmwareVolume::BindInterface() {
   interface_.Protocol.GetInfo = GetInfo;
   interface_.Protocol.SetInfo = SetInfo;
   interface_.Owner = this;
+  block_.Protocol.GetAttributes = BlockGetAttributes;
+  block_.Protocol.SetAttributes = BlockSetAttributes;
+  block_.Protocol.GetPhysicalAddress = BlockGetPhysicalAddress;
+  block_.Protocol.GetBlockSize = BlockGetBlockSize;
+  block_.Protocol.Read = BlockRead;
+  block_.Protocol.Write = BlockWrite;
+  block_.Protocol.EraseBlocks = BlockErase;
+  block_.Protocol.ParentHandle = nullptr;
+  block_.Owner = this;
 }
+
+FirmwareVolume *FirmwareVolume::BlockSelf(const EFI_FIRMWARE_VOLUME_BLOCK2_PROTOCOL *This) {
+  return reinterpret_cast<const BlockInterface *>(This)->Owner;
+}
+
+bool FirmwareVolume::BlockAt(EFI_LBA lba, size_t *offset, size_t *size, size_t *following) const {
+  EFI_FIRMWARE_VOLUME_HEADER header;
+  if (image_.size() < sizeof(header)) return false;
+  std::memcpy(&header, image_.data(), sizeof(header));
+  size_t at = 0;
+  for (size_t entry = offsetof(EFI_FIRMWARE_VOLUME_HEADER, BlockMap); entry + sizeof(EFI_FV_BLOCK_MAP_ENTRY) <= header.HeaderLength;
+       entry += sizeof(EFI_FV_BLOCK_MAP_ENTRY)) {
+    EFI_FV_BLOCK_MAP_ENTRY map;
+    std::memcpy(&map, image_.data() + entry, sizeof(map));
+    if (map.NumBlocks == 0 || map.Length == 0) return false;
+    if (lba < map.NumBlocks) {
+      *offset = at + (size_t)lba * map.Length;
+      *size = map.Length;
+      *following = map.NumBlocks - (size_t)lba;
+      return *offset + *size <= image_.size();
+    }
+    lba -= map.NumBlocks;
+    at += (size_t)map.NumBlocks * map.Length;
+  }
+  return false;
+}
+
+EFI_STATUS EFIAPI FirmwareVolume::BlockGetAttributes(const EFI_FIRMWARE_VOLUME_BLOCK2_PROTOCOL *This, EFI_FVB_ATTRIBUTES_2 *Attributes) {
+  if (Attributes == nullptr) return EFI_INVALID_PARAMETER;
+  *Attributes = (EFI_FVB_ATTRIBUTES_2)(EFI_FV2_READ_STATUS | EFI_FV2_MEMORY_MAPPED);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI FirmwareVolume::BlockSetAttributes(const EFI_FIRMWARE_VOLUME_BLOCK2_PROTOCOL *, EFI_FVB_ATTRIBUTES_2 *) {
+  return EFI_UNSUPPORTED;
+}
+
+EFI_STATUS EFIAPI FirmwareVolume::BlockGetPhysicalAddress(const EFI_FIRMWARE_VOLUME_BLOCK2_PROTOCOL *This, EFI_PHYSICAL_ADDRESS *Address) {
+  if (Address == nullptr) return EFI_INVALID_PARAMETER;
+  *Address = (EFI_PHYSICAL_ADDRESS)(uintptr_t)BlockSelf(This)->image_.data();
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI FirmwareVolume::BlockGetBlockSize(const EFI_FIRMWARE_VOLUME_BLOCK2_PROTOCOL *This, EFI_LBA Lba, UINTN *BlockSize,
+                                                    UINTN *NumberOfBlocks) {
+  if (BlockSize == nullptr || NumberOfBlocks == nullptr) return EFI_INVALID_PARAMETER;
+  size_t offset = 0, size = 0, following = 0;
+  if (!BlockSelf(This)->BlockAt(Lba, &offset, &size, &following)) return EFI_INVALID_PARAMETER;
+  *BlockSize = size;
+  *NumberOfBlocks = following;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI FirmwareVolume::BlockRead(const EFI_FIRMWARE_VOLUME_BLOCK2_PROTOCOL *This, EFI_LBA Lba, UINTN Offset, UINTN *NumBytes,
+                                            UINT8 *Buffer) {
+  if (NumBytes == nullptr || Buffer == nullptr) return EFI_INVALID_PARAMETER;
+  const FirmwareVolume *self = BlockSelf(This);
+  size_t offset = 0, size = 0, following = 0;
+  if (!self->BlockAt(Lba, &offset, &size, &following) || Offset > size) return EFI_BAD_BUFFER_SIZE;
+  // A read stops at the end of its block.
+  UINTN count = *NumBytes <= size - Offset ? *NumBytes : size - Offset;
+  std::memcpy(Buffer, self->image_.data() + offset + Offset, count);
+  EFI_STATUS status = count == *NumBytes ? EFI_SUCCESS : EFI_BAD_BUFFER_SIZE;
+  *NumBytes = count;
+  return status;
+}
+
+EFI_STATUS EFIAPI FirmwareVolume::BlockWrite(const EFI_FIRMWARE_VOLUME_BLOCK2_PROTOCOL *, EFI_LBA, UINTN, UINTN *, UINT8 *) {
+  return EFI_ACCESS_DENIED;
+}
+
+EFI_STATUS EFIAPI FirmwareVolume::BlockErase(const EFI_FIRMWARE_VOLUME_BLOCK2_PROTOCOL *, ...) { return EFI_ACCESS_DENIED; }
 
 void FirmwareVolume::Parse() {
   if (image_.size() < kVolumeHeaderSize) Fail("image smaller than a volume header");
@@ -221,6 +302,9 @@ const FirmwareVolume::File *FirmwareVolume::FindFile(const EFI_GUID &name) const
 EFI_STATUS FirmwareVolume::Install(EFI_BOOT_SERVICES *bs, EFI_HANDLE *handle) {
   bs_ = bs;
   EFI_STATUS status = bs->InstallProtocolInterface(handle, &EFI_FIRMWARE_VOLUME2_PROTOCOL_GUID, EFI_NATIVE_INTERFACE, &interface_.Protocol);
+  if (EFI_ERROR(status)) return status;
+  status = bs->InstallProtocolInterface(handle, const_cast<EFI_GUID *>(&EFI_FIRMWARE_VOLUME_BLOCK2_PROTOCOL_GUID), EFI_NATIVE_INTERFACE,
+                                        &block_.Protocol);
   if (EFI_ERROR(status)) return status;
   return bs->InstallProtocolInterface(handle, &EFI_DEVICE_PATH_PROTOCOL_GUID, EFI_NATIVE_INTERFACE, volumePath_.data());
 }

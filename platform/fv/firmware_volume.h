@@ -10,6 +10,7 @@
 
 #include "uefi/boot_services.h"
 #include "uefi/protocols/firmware_volume2.h"
+#include "uefi/protocols/firmware_volume_block2.h"
 
 namespace host {
 
@@ -65,9 +66,11 @@ class FirmwareVolume {
   FirmwareVolume &operator=(const FirmwareVolume &) = delete;
   FirmwareVolume(FirmwareVolume &&other) noexcept;
 
-  // Installs the protocol and the volume's device path (one firmware-volume
-  // node) on *Handle (a new handle when it is null) through the given boot
-  // services, which also provide the pool for returned buffers.
+  // Installs the protocol, Firmware Volume Block 2 over the image (its
+  // address is the image's memory) and the volume's device path (one
+  // firmware-volume node) on *Handle (a new handle when it is null) through
+  // the given boot services, which also provide the pool for returned
+  // buffers.
   EFI_STATUS Install(EFI_BOOT_SERVICES *bs, EFI_HANDLE *handle);
 
   // The volume's device path, and the path of one of its files (the volume
@@ -76,6 +79,8 @@ class FirmwareVolume {
   std::vector<uint8_t> FilePath(const EFI_GUID &file) const;
 
   EFI_FIRMWARE_VOLUME2_PROTOCOL *Protocol() { return &interface_.Protocol; }
+  EFI_FIRMWARE_VOLUME_BLOCK2_PROTOCOL *BlockProtocol() { return &block_.Protocol; }
+  const std::vector<uint8_t> &Image() const { return image_; }
   const std::vector<File> &Files() const { return files_; }
   const File *FindFile(const EFI_GUID &name) const;
   // Number of ReadSection calls served, for tests.
@@ -87,7 +92,26 @@ class FirmwareVolume {
     FirmwareVolume *Owner;
   };
 
+  struct BlockInterface {
+    EFI_FIRMWARE_VOLUME_BLOCK2_PROTOCOL Protocol;
+    FirmwareVolume *Owner;
+  };
+
   static FirmwareVolume *Self(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This);
+  static FirmwareVolume *BlockSelf(const EFI_FIRMWARE_VOLUME_BLOCK2_PROTOCOL *This);
+  static EFI_STATUS EFIAPI BlockGetAttributes(const EFI_FIRMWARE_VOLUME_BLOCK2_PROTOCOL *This, EFI_FVB_ATTRIBUTES_2 *Attributes);
+  static EFI_STATUS EFIAPI BlockSetAttributes(const EFI_FIRMWARE_VOLUME_BLOCK2_PROTOCOL *This, EFI_FVB_ATTRIBUTES_2 *Attributes);
+  static EFI_STATUS EFIAPI BlockGetPhysicalAddress(const EFI_FIRMWARE_VOLUME_BLOCK2_PROTOCOL *This, EFI_PHYSICAL_ADDRESS *Address);
+  static EFI_STATUS EFIAPI BlockGetBlockSize(const EFI_FIRMWARE_VOLUME_BLOCK2_PROTOCOL *This, EFI_LBA Lba, UINTN *BlockSize,
+                                             UINTN *NumberOfBlocks);
+  static EFI_STATUS EFIAPI BlockRead(const EFI_FIRMWARE_VOLUME_BLOCK2_PROTOCOL *This, EFI_LBA Lba, UINTN Offset, UINTN *NumBytes,
+                                     UINT8 *Buffer);
+  static EFI_STATUS EFIAPI BlockWrite(const EFI_FIRMWARE_VOLUME_BLOCK2_PROTOCOL *This, EFI_LBA Lba, UINTN Offset, UINTN *NumBytes,
+                                      UINT8 *Buffer);
+  static EFI_STATUS EFIAPI BlockErase(const EFI_FIRMWARE_VOLUME_BLOCK2_PROTOCOL *This, ...);
+  // The byte offset of block Lba and its size, from the header's block map;
+  // false beyond the volume.
+  bool BlockAt(EFI_LBA lba, size_t *offset, size_t *size, size_t *following) const;
   static EFI_STATUS EFIAPI GetVolumeAttributes(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, EFI_FV_ATTRIBUTES *FvAttributes);
   static EFI_STATUS EFIAPI SetVolumeAttributes(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, EFI_FV_ATTRIBUTES *FvAttributes);
   static EFI_STATUS EFIAPI ReadFile(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, const EFI_GUID *NameGuid, VOID **Buffer, UINTN *BufferSize,
@@ -113,6 +137,7 @@ class FirmwareVolume {
   std::vector<uint8_t> volumePath_;
   std::vector<File> files_;
   Interface interface_{};
+  BlockInterface block_{};
   EFI_BOOT_SERVICES *bs_ = nullptr;
   size_t readSectionCalls_ = 0;
 };

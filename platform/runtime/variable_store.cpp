@@ -1,5 +1,8 @@
 #include "platform/runtime/variable_store.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -145,6 +148,8 @@ EFI_STATUS VariableStore::DoSet(const CHAR16 *name, const EFI_GUID *guid, UINT32
   if ((attributes & ~kKnownBits) != 0) return EFI_INVALID_PARAMETER;
   if ((attributes & EFI_VARIABLE_RUNTIME_ACCESS) && !(attributes & EFI_VARIABLE_BOOTSERVICE_ACCESS))
     return EFI_INVALID_PARAMETER;
+  if (nv_needs_bs_ && (attributes & EFI_VARIABLE_NON_VOLATILE) && !(attributes & EFI_VARIABLE_BOOTSERVICE_ACCESS))
+    return EFI_INVALID_PARAMETER;
   // Authenticated writes need signature checks this store does not make;
   // refusing them keeps a test from passing on an unsigned key update.
   if (attributes & kAuthBits) return EFI_UNSUPPORTED;
@@ -260,8 +265,25 @@ NvramLoadResult VariableStore::AttachFile(const std::string &path, bool load) {
   return load_result_;
 }
 
+bool VariableStore::SetAsideCorruptFile(std::string *kept) {
+  if (!FileCorrupt() || path_.empty()) return false;
+  std::string aside = path_ + ".corrupt";
+  for (int n = 2; std::ifstream(aside).good(); ++n) aside = path_ + ".corrupt-" + std::to_string(n);
+  if (std::rename(path_.c_str(), aside.c_str()) != 0) return false;
+  if (kept != nullptr) *kept = aside;
+  const NvramLoadResult damaged = load_result_;
+  load_result_ = {};
+  if (Persist()) return true;
+  load_result_ = damaged;  // nothing could be written: changes stay in memory
+  return false;
+}
+
 bool VariableStore::Persist() {
   if (!Persisting()) return true;
+  // A read-only file is not replaced behind its back (the new file would be
+  // writable): the change fails, as when the folder cannot be written.
+  struct stat st {};
+  if (::stat(path_.c_str(), &st) == 0 && ((st.st_mode & 0222) == 0 || ::access(path_.c_str(), W_OK) != 0)) return false;
   std::vector<Variable> nv;
   for (const auto &v : variables_)
     if (IsNonVolatile(v.attributes)) nv.push_back(v);

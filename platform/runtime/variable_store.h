@@ -62,6 +62,11 @@ class VariableStore {
   // SetVariable that writes data fails with EFI_OUT_OF_RESOURCES (deletion
   // still works).
   void SetFull(bool full) { full_ = full; }
+  // The attribute rule of a firmware's variable services that the UEFI
+  // specification leaves open: non-volatile without boot-service access is
+  // refused with EFI_INVALID_PARAMETER, for a deletion too (by default it
+  // has no access attributes and deletes).
+  void RefuseNonVolatileWithoutBootAccess(bool refuse) { nv_needs_bs_ = refuse; }
   // SetVariable of `name` (of any GUID unless one is given) fails with
   // `status` and changes nothing; `times` < 0 means every time.
   void FailSetVariable(std::u16string_view name, EFI_STATUS status, std::optional<EFI_GUID> guid = std::nullopt,
@@ -73,13 +78,19 @@ class VariableStore {
   void ClearCalls() { calls_.clear(); }
 
   // Persistence. Loads the file (a missing file is an empty store) and from
-  // then on rewrites it after every change of a non-volatile variable. A
+  // then on rewrites it after every change of a non-volatile variable (a
+  // change fails when the file is read-only or cannot be written). A
   // corrupt file leaves the store empty, is reported with its line, and is
   // never overwritten: FileCorrupt() stays true and changes stay in memory.
   // With `load` false the file's contents are not read: the store starts
   // without non-volatile variables and the next change replaces the file.
   NvramLoadResult AttachFile(const std::string &path, bool load = true);
   bool FileCorrupt() const { return !load_result_.ok; }
+  // After a corrupt file: renames it beside itself (FILE.corrupt, or
+  // FILE.corrupt-N when that exists; the name in *kept) and writes the store
+  // as a sound file, which from then on follows every change. False, with
+  // the store still in memory only, when either step failed.
+  bool SetAsideCorruptFile(std::string *kept);
   const NvramLoadResult &LoadResult() const { return load_result_; }
   const std::string &FilePath() const { return path_; }
 
@@ -103,6 +114,7 @@ class VariableStore {
   std::vector<Variable> variables_;
   VariableStoreLimits limits_;
   bool full_ = false;
+  bool nv_needs_bs_ = false;
   std::vector<SetFault> set_faults_;
   std::vector<VariableCall> calls_;
   std::string path_;

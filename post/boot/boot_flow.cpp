@@ -77,9 +77,9 @@ VOID DrainKeyboardForHandOver() {
     timer = nullptr;
   }
   IoWrite8(POST_CODE_PORT, IoRead8(KEYBOARD_STATUS_PORT));
-  gEngineBS->Stall(KEY_DRAIN_STALL_US);
+  (VOID)gEngineBS->Stall(KEY_DRAIN_STALL_US);  // only a delay
   RunPollPostKeysHook(nullptr, nullptr);
-  if (timer != nullptr) gEngineBS->CloseEvent(timer);
+  if (timer != nullptr) TraceFailure("CloseEvent", gEngineBS->CloseEvent(timer));
 }
 
 // The post time-out variable in tenths of a second; a missing (or short)
@@ -93,7 +93,7 @@ UINT32 PostWaitTenths() {
     seconds = ReadU16(static_cast<const UINT8 *>(value));
   } else {
     UINT16 fallback = DEFAULT_POST_TIMEOUT;
-    SetVariableByIndex(VAR_INDEX_POST_TIMEOUT, &fallback, sizeof(fallback));
+    TraceFailure("the post time-out default", SetVariableByIndex(VAR_INDEX_POST_TIMEOUT, &fallback, sizeof(fallback)));
   }
   FreeAndClear(&value);
   if (seconds == 0xFFFF) return WAIT_FOREVER;
@@ -112,7 +112,7 @@ BOOLEAN ReconcileBootFlowCopy() {
   } else if (stored != 0) {
     BootFlowCopy = 0;
   } else {
-    WriteBootFlowVariable(BootFlowCopy);
+    TraceFailure("BootFlow", WriteBootFlowVariable(BootFlowCopy));
   }
   return TRUE;
 }
@@ -161,7 +161,7 @@ VOID ExaminePlatformRequest() {
   if (status == PLATFORM_SETUP_REQUEST_FORCED || answer == 1) {
     EnterSetupRequest = 1;
     BootFlowCopy = 0;
-    WriteBootFlowVariable(0);
+    TraceFailure("BootFlow", WriteBootFlowVariable(0));
   }
   ClearCmosFailRequest();
 }
@@ -181,7 +181,7 @@ VOID RunPostWait(UINT32 Tenths, volatile UINT8 *TimedOut) {
       *TimedOut = 1;
     }
   }
-  SignalNamedEvent(&POST_WAIT_START_EVENT_GUID);
+  TraceFailure("the post-wait start event", SignalNamedEvent(&POST_WAIT_START_EVENT_GUID));
   while (*TimedOut == 0) {
     if (EnterSetupRequest != 0 || BootFlowCopy != 0) {
       *TimedOut = 1;
@@ -190,7 +190,7 @@ VOID RunPostWait(UINT32 Tenths, volatile UINT8 *TimedOut) {
     RunPollPostKeysHook(nullptr, nullptr);
     RunPostLoopHook();
   }
-  SignalNamedEvent(&POST_WAIT_END_EVENT_GUID);
+  TraceFailure("the post-wait end event", SignalNamedEvent(&POST_WAIT_END_EVENT_GUID));
   if (PostTimeoutEvent != nullptr) {
     TraceFailure("CloseEvent", gEngineBS->CloseEvent(PostTimeoutEvent));
     PostTimeoutEvent = nullptr;
@@ -204,9 +204,9 @@ BOOLEAN DecideSetup(UINT8 Decision, EFI_STATUS *Status) {
   PostOutputEnabled = 0;
   SetupActive = 1;
   if (PostStatus != POST_STATUS_BOOT_MENU) PostStatus = POST_STATUS_SETUP;
-  if (gEngineST->ConIn != nullptr) gEngineST->ConIn->Reset(gEngineST->ConIn, FALSE);
+  if (gEngineST->ConIn != nullptr) TraceFailure("resetting the keyboard", gEngineST->ConIn->Reset(gEngineST->ConIn, FALSE));
   *Status = EnterSetup();
-  SignalNamedEvent(&SETUP_RETURNED_EVENT_GUID);
+  TraceFailure("the setup-returned event", SignalNamedEvent(&SETUP_RETURNED_EVENT_GUID));
   SetupActive = 0;
   PostOutputEnabled = 1;
   return TRUE;
@@ -229,7 +229,7 @@ VOID ShowNoBootOption() {
   if (out == nullptr) return;
   CHAR16 *text = GetHiiString(EngineHiiHandle, NO_BOOT_OPTION_TOKEN, nullptr);
   if (text == nullptr) return;
-  out->OutputString(out, text);
+  (VOID)out->OutputString(out, text);  // a notice on the screen: the wait for a key follows either way
   FreeAndClear(&text);
 }
 
@@ -270,7 +270,7 @@ UINTN CountLeadingActive(const UINT16 *Order, UINTN Count) {
 BOOT_PATH_RESULT RunBootPath(EFI_STATUS *Status, UINT8 *Decision) {
   if (gVariableCache == nullptr || gVariableCacheCount <= VAR_INDEX_ENGINE_SETUP ||
       gVariableCache[VAR_INDEX_ENGINE_SETUP].Size < ENGINE_SETUP_RECORD_SIZE)
-    CleanupSetupEngine(InitializeSetupData());
+    TraceFailure("the setup data for the boot", CleanupSetupEngine(InitializeSetupData()));
   PostStatus = POST_STATUS_BOOTING;
   RunBeforeBootHook();
 
@@ -279,7 +279,8 @@ BOOT_PATH_RESULT RunBootPath(EFI_STATUS *Status, UINT8 *Decision) {
   if (ReadExactVariable(u"BootNext", &global, &next, sizeof(next))) {
     TraceFailure("SetVariable", gEngineRT->SetVariable(u"BootNext", &global, STORED_ATTRIBUTES, 0, nullptr));
     if (BootFlowCopy == BOOT_FLOW_HAND_OVER) return BOOT_PATH_END_CALL;
-    BootFlowBootOption(next, nullptr);
+    // A BootNext that does not start falls through to BootOrder.
+    TraceFailure("booting BootNext", BootFlowBootOption(next, nullptr));
   }
 
   UINTN size = 0;
@@ -307,7 +308,7 @@ BOOT_PATH_RESULT RunBootPath(EFI_STATUS *Status, UINT8 *Decision) {
         tried = TRUE;
         if (!firstReturned) {
           firstReturned = TRUE;
-          SignalNamedEvent(&FIRST_BOOT_RETURNED_EVENT_GUID);
+          TraceFailure("the first-boot-returned event", SignalNamedEvent(&FIRST_BOOT_RETURNED_EVENT_GUID));
           if (BootFlowCopy == BOOT_FLOW_HAND_OVER) {
             FreeAndClear(&order);
             return BOOT_PATH_END_CALL;
@@ -331,7 +332,8 @@ BOOT_PATH_RESULT RunBootPath(EFI_STATUS *Status, UINT8 *Decision) {
     *Decision = 1;
     return BOOT_PATH_TO_SETUP_DECISION;
   }
-  BootFlowLegacyBootAny();
+  // A last try that mostly finds no legacy BIOS or device: the setup decision follows either way.
+  (VOID)BootFlowLegacyBootAny();
   *Decision = EnterSetupRequest;
   return BOOT_PATH_TO_SETUP_DECISION;
 }
@@ -350,7 +352,7 @@ VOID EFIAPI OnPostTimeout(EFI_EVENT Event, VOID *Context) {
 VOID EndBootFlow() {
   BootFlowCopy = 0;
   if (BootFlowNesting > 0) --BootFlowNesting;
-  WriteBootFlowVariable(0);
+  TraceFailure("BootFlow", WriteBootFlowVariable(0));
 }
 
 EFI_STATUS EFIAPI RunBootFlow() {
@@ -373,7 +375,7 @@ EFI_STATUS EFIAPI RunBootFlow() {
   }
   if (gVariableCache == nullptr) {
     VARIABLE_CACHE_ENTRY *cache = nullptr;
-    BuildVariableCache(&cache, nullptr);
+    TraceFailure("the variable cache", BuildVariableCache(&cache, nullptr));
   }
   StopPostKeyTimer();
 
@@ -382,7 +384,7 @@ EFI_STATUS EFIAPI RunBootFlow() {
   // Whatever level the caller ran at, the flow runs at application level.
   gEngineBS->RaiseTPL(TPL_HIGH_LEVEL);
   gEngineBS->RestoreTPL(TPL_APPLICATION);
-  EnumerateBootOptions();
+  TraceFailure("the boot option list", EnumerateBootOptions());
   BuildLanguageList();
   UpdateVersionStrings();
   PostStatus = POST_STATUS_RUNNING;
@@ -397,7 +399,7 @@ EFI_STATUS EFIAPI RunBootFlow() {
   EFI_GUID cmosGuid = CMOS_FAIL_FLAG_VARIABLE_GUID;
   UINT8 cmos[2] = {};
   ReadExactVariable(u"CMOSfailflag", &cmosGuid, cmos, sizeof(cmos));
-  SignalNamedEvent(&CMOS_CHECKED_EVENT_GUID);
+  TraceFailure("the CMOS-checked event", SignalNamedEvent(&CMOS_CHECKED_EVENT_GUID));
   ExaminePlatformRequest();
 
   EFI_STATUS entry = RunBootFlowEntry();
@@ -416,8 +418,9 @@ EFI_STATUS EFIAPI RunBootFlow() {
   RunPostWait(tenths, &timedOut);
 
   if (EngineFlags.BootFlowForcesSetup == 0 && BootFlowCopy != 0) {
-    WriteBootFlowVariable(BootFlowCopy);
-    RunBootFlowEntry();
+    TraceFailure("BootFlow", WriteBootFlowVariable(BootFlowCopy));
+    // Only the row runs: its status counts for the run before the wait alone.
+    (VOID)RunBootFlowEntry();
   }
 
   UINT8 decision = EnterSetupRequest;

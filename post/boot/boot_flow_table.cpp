@@ -99,10 +99,10 @@ VOID EFIAPI OnBootFlowMessageTimeout(EFI_EVENT Event, VOID *Context) {
 
 // The row's message on a cleared text screen, closed after its time-out.
 VOID ShowRowMessage(const BOOT_FLOW_ENTRY *Row) {
-  if (ConsoleControl != nullptr) ConsoleControl->SetMode(ConsoleControl, EfiConsoleControlScreenText);
+  if (ConsoleControl != nullptr) TraceFailure("the text console mode", ConsoleControl->SetMode(ConsoleControl, EfiConsoleControlScreenText));
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out = gEngineST->ConOut;
   if (out == nullptr) return;
-  out->Reset(out, FALSE);
+  TraceFailure("resetting the console", out->Reset(out, FALSE));
   UINTN columns = 0, rows = 0;
   if (out->Mode != nullptr && !EFI_ERROR(out->QueryMode(out, static_cast<UINTN>(out->Mode->Mode), &columns, &rows))) {
     ScreenColumns = static_cast<UINT16>(columns < SCREEN_MAX_COLUMNS ? columns : SCREEN_MAX_COLUMNS);
@@ -183,9 +183,11 @@ EFI_STATUS RunBootFailureFlow() {
   }
   EFI_STATUS result = row->Retry != 0 ? EFI_NOT_STARTED : EFI_UNSUPPORTED;
   if (row->RemovableMedia != 0) {
-    BootFlowBootFilePath(u"\\EFI\\BOOT\\BOOTX64.EFI");
-    SignalNamedEvent(&REMOVABLE_MEDIA_TRIED_EVENT_GUID);
-    BootFlowBootFvFile(&BUILT_IN_APPLICATION_FILE_GUID);
+    // Last tries: the row's result stands whether they start anything or not
+    // (mostly there is no removable medium).
+    (VOID)BootFlowBootFilePath(u"\\EFI\\BOOT\\BOOTX64.EFI");
+    TraceFailure("the removable-media event", SignalNamedEvent(&REMOVABLE_MEDIA_TRIED_EVENT_GUID));
+    (VOID)BootFlowBootFvFile(&BUILT_IN_APPLICATION_FILE_GUID);
   }
   return result;
 }
@@ -242,7 +244,7 @@ EFI_STATUS DrawProtocolBitmap(BOOT_FLOW_ENTRY *Row) {
     EFI_GRAPHICS_OUTPUT_BLT_PIXEL *pixels = nullptr;
     UINTN width = 0, height = 0, pixelBytes = 0;
     if (!EFI_ERROR(DecodeBmpImage(image, size, &pixels, &pixelBytes, &height, &width)) && pixels != nullptr)
-      PlaceImage(pixels, width, height, 9, x, y, height);
+      TraceFailure("placing the boot-flow bitmap", PlaceImage(pixels, width, height, 9, x, y, height));
     FreeAndClear(&pixels);
   }
   return bitmap->Done();

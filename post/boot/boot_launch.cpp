@@ -60,17 +60,22 @@ EFI_DEVICE_PATH_PROTOCOL *DevicePathOf(EFI_HANDLE handle) {
 
 EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *ConOut() { return gEngineST == nullptr ? nullptr : gEngineST->ConOut; }
 
-VOID SetBootCurrent(UINT16 number) { gEngineRT->SetVariable(u"BootCurrent", &EFI_GLOBAL_VARIABLE, kBootCurrentAttributes, sizeof(number), &number); }
-VOID DeleteBootCurrent() { gEngineRT->SetVariable(u"BootCurrent", &EFI_GLOBAL_VARIABLE, kBootCurrentAttributes, 0, nullptr); }
+// BootCurrent is for the launched image and the platform: the launch goes on without it.
+VOID SetBootCurrent(UINT16 number) {
+  TraceFailure("BootCurrent", gEngineRT->SetVariable(u"BootCurrent", &EFI_GLOBAL_VARIABLE, kBootCurrentAttributes, sizeof(number), &number));
+}
+VOID DeleteBootCurrent() {
+  TraceFailure("deleting BootCurrent", gEngineRT->SetVariable(u"BootCurrent", &EFI_GLOBAL_VARIABLE, kBootCurrentAttributes, 0, nullptr));
+}
 
 // The graphics mode the logo was drawn in, when the screen has moved away from it.
 VOID RestoreLogoGraphicsMode() {
   if (LogoScreenWidth == 0 || LogoScreenHeight == 0) return;
   UINT64 width = 0, height = 0;
-  if (EFI_ERROR(GetScreenResolution(&width, &height))) return;
+  GetScreenResolution(&width, &height);
   if (width == LogoScreenWidth && height == LogoScreenHeight) return;
   UINT64 wantedWidth = LogoScreenWidth, wantedHeight = LogoScreenHeight;
-  SetClosestGopMode(&wantedWidth, &wantedHeight);
+  TraceFailure("the logo's mode", SetClosestGopMode(&wantedWidth, &wantedHeight));
 }
 
 // LoadImage with the boot policy; an image refused by security is unloaded
@@ -95,7 +100,8 @@ EFI_STATUS LoadRemovableBootFile(EFI_HANDLE handle, EFI_HANDLE *image) {
       blockIo->Media != nullptr && blockIo->Media->BlockSize != 0) {
     VOID *scratch = AllocPool(blockIo->Media->BlockSize);
     if (scratch != nullptr) {
-      blockIo->ReadBlocks(blockIo, blockIo->Media->MediaId, 0, blockIo->Media->BlockSize, scratch);
+      // The read only wakes the medium; the load below tells whether it holds the file.
+      (VOID)blockIo->ReadBlocks(blockIo, blockIo->Media->MediaId, 0, blockIo->Media->BlockSize, scratch);
       FreeAndClear(&scratch);
     }
   }
@@ -144,13 +150,14 @@ EFI_STATUS LaunchUefiPath(EFI_DEVICE_PATH_PROTOCOL *devicePath, VOID *loadOption
       }
     }
     if (EFI_ERROR(status)) status = LoadFallback(path, &image);
-    if (EFI_ERROR(status) && reportErrors) ReportStatusCodeSimple(EFI_ERROR_CODE | EFI_ERROR_MAJOR, BOOT_LOAD_ERROR_CODE);
+    // The report is itself the notice of the failure, whose status the caller gets.
+    if (EFI_ERROR(status) && reportErrors) (VOID)ReportStatusCodeSimple(EFI_ERROR_CODE | EFI_ERROR_MAJOR, BOOT_LOAD_ERROR_CODE);
     loaded = !EFI_ERROR(status);
   }
   FreeAndClear(&expanded);
 
   if (loaded) {
-    if (ConOut() != nullptr) ConOut()->EnableCursor(ConOut(), FALSE);
+    if (ConOut() != nullptr) (VOID)ConOut()->EnableCursor(ConOut(), FALSE);  // cosmetic: a console may have no cursor control
     EFI_LOADED_IMAGE_PROTOCOL *loadedImage = nullptr;
     if (!EFI_ERROR(gEngineBS->HandleProtocol(image, &EFI_LOADED_IMAGE_PROTOCOL_GUID, reinterpret_cast<VOID **>(&loadedImage))) &&
         loadedImage != nullptr) {
@@ -159,21 +166,23 @@ EFI_STATUS LaunchUefiPath(EFI_DEVICE_PATH_PROTOCOL *devicePath, VOID *loadOption
     }
     RunBeforeEfiBootHook();
     RestoreLogoGraphicsMode();
-    SignalNamedEvent(&BEFORE_IMAGE_START_EVENT_GUID);
+    TraceFailure("the before-start event", SignalNamedEvent(&BEFORE_IMAGE_START_EVENT_GUID));
     RegisterShellNotifications();
     status = gEngineBS->StartImage(image, nullptr, nullptr);
 
     CloseShellNotifications();
     RunAfterEfiBootHook();
-    SignalNamedEvent(&AFTER_LAUNCH_EVENT_GUID);
+    TraceFailure("the after-launch event", SignalNamedEvent(&AFTER_LAUNCH_EVENT_GUID));
     ClearGopScreen();
     if (EFI_ERROR(status)) {
-      if (reportErrors) ReportStatusCodeSimple(EFI_ERROR_CODE | EFI_ERROR_MAJOR, BOOT_START_ERROR_CODE);
+      // As above: the report is the notice of the failure.
+      if (reportErrors) (VOID)ReportStatusCodeSimple(EFI_ERROR_CODE | EFI_ERROR_MAJOR, BOOT_START_ERROR_CODE);
       ClearScreenBuffer();
       if (ConOut() != nullptr) {
-        ConOut()->EnableCursor(ConOut(), FALSE);
-        ConOut()->SetAttribute(ConOut(), 0x0F);
-        ConOut()->ClearScreen(ConOut());
+        // The cursor and colour are cosmetic; the screen is redrawn from the buffer.
+        (VOID)ConOut()->EnableCursor(ConOut(), FALSE);
+        (VOID)ConOut()->SetAttribute(ConOut(), 0x0F);
+        TraceFailure("clearing the screen after a failed start", ConOut()->ClearScreen(ConOut()));
       }
       MarkScreenRowsDirty(0, SCREEN_MAX_ROWS - 1);
     } else {
@@ -191,8 +200,9 @@ VOID ShowSecurityBox() {
   ClearScreen();
   UINT16 button = STR_OK;
   UINT8 result = 0;
+  // The box only tells the user; its one button's answer means nothing here.
   if (PostManagerProtocol.ShowPostMessageBoxEx != nullptr)
-    PostManagerProtocol.ShowPostMessageBoxEx(title, text, nullptr, 5, 4, &button, 1, nullptr, 0, &result, nullptr);
+    (VOID)PostManagerProtocol.ShowPostMessageBoxEx(title, text, nullptr, 5, 4, &button, 1, nullptr, 0, &result, nullptr);
   FreeAndClear(&title);
   FreeAndClear(&text);
 }
@@ -202,7 +212,7 @@ EFI_STATUS LaunchLegacyPath(EFI_DEVICE_PATH_PROTOCOL *path) {
   if (console != nullptr) {
     EFI_CONSOLE_CONTROL_SCREEN_MODE mode = EfiConsoleControlScreenText;
     if (!EFI_ERROR(console->GetMode(console, &mode, nullptr, nullptr)) && mode == EfiConsoleControlScreenGraphics) {
-      console->SetMode(console, EfiConsoleControlScreenText);
+      TraceFailure("the text console mode", console->SetMode(console, EfiConsoleControlScreenText));
       ClearBgrtDisplayed();
     }
   }
@@ -223,7 +233,7 @@ EFI_STATUS LaunchHandOver(EFI_DEVICE_PATH_PROTOCOL *path) {
     RunBeforeEfiBootHook();
     CloseShellNotifications();
     RestoreLogoGraphicsMode();
-    SignalNamedEvent(&BEFORE_IMAGE_START_EVENT_GUID);
+    TraceFailure("the before-start event", SignalNamedEvent(&BEFORE_IMAGE_START_EVENT_GUID));
     RegisterShellNotifications();
   }
   BootFlowHandOver *handOver = nullptr;
@@ -268,12 +278,12 @@ EFI_STATUS LaunchBootOption(EFI_DEVICE_PATH_PROTOCOL *DevicePath, VOID *LoadOpti
   if (EFI_ERROR(status)) return status;
   TraceFailure("SignalEvent", gEngineBS->SignalEvent(readyToBoot));
   TraceFailure("CloseEvent", gEngineBS->CloseEvent(readyToBoot));
-  ReportStatusCodeSimple(EFI_PROGRESS_CODE, BOOT_READY_TO_BOOT_CODE);
+  (VOID)ReportStatusCodeSimple(EFI_PROGRESS_CODE, BOOT_READY_TO_BOOT_CODE);  // a progress notice: nobody answers it
   CheckHddSecuritySkip();
 
   if (BootFlowCopy == BOOT_FLOW_HAND_OVER) {
     status = LaunchHandOver(DevicePath);
-    SignalNamedEvent(&AFTER_LAUNCH_EVENT_GUID);
+    TraceFailure("the after-launch event", SignalNamedEvent(&AFTER_LAUNCH_EVENT_GUID));
     return status;
   }
   ScreenColumns = SCREEN_MAX_COLUMNS;
@@ -281,7 +291,7 @@ EFI_STATUS LaunchBootOption(EFI_DEVICE_PATH_PROTOCOL *DevicePath, VOID *LoadOpti
   if (IsBbsDevicePath(DevicePath)) {
     status = LaunchLegacyPath(DevicePath);
     PostStatus = previousStatus;
-    SignalNamedEvent(&AFTER_LAUNCH_EVENT_GUID);
+    TraceFailure("the after-launch event", SignalNamedEvent(&AFTER_LAUNCH_EVENT_GUID));
     return status;
   }
   status = LaunchUefiPath(DevicePath, LoadOptions, LoadOptionsSize, ReportErrors);
@@ -293,7 +303,8 @@ EFI_STATUS BootOptionByNumber(UINT16 OptionNumber, UINT16 *BootOrderEntry, UINTN
   BOOT_OPTION *option = FindBootOption(OptionNumber);
   if (option == nullptr) return EFI_NOT_FOUND;
   SetBootCurrent(OptionNumber);
-  if (BootFlowCopy != BOOT_FLOW_HAND_OVER) SetBootBbsPriorities(option, BootOrderEntry);
+  // Without a legacy BIOS there is no BBS table to order; the launch goes on either way.
+  if (BootFlowCopy != BOOT_FLOW_HAND_OVER) (VOID)SetBootBbsPriorities(option, BootOrderEntry);
   EFI_STATUS status = LaunchBootOption(option->DevicePath, option->OptionalData, static_cast<UINT32>(option->OptionalDataSize), TRUE);
   DeleteBootCurrent();
   return status;
@@ -309,7 +320,8 @@ EFI_STATUS BootByMenuIndex(UINT16 Index, UINT8 Unused) {
   SetBootCurrent(option->OptionNumber);
   EFI_HANDLE marker = InstallMenuMarker();
   EFI_STATUS status = LaunchBootOption(option->DevicePath, option->OptionalData, static_cast<UINT32>(option->OptionalDataSize), TRUE);
-  if (marker != nullptr) gEngineBS->UninstallProtocolInterface(marker, &BOOT_MENU_LAUNCH_GUID, nullptr);
+  if (marker != nullptr)
+    TraceFailure("removing the boot-menu marker", gEngineBS->UninstallProtocolInterface(marker, &BOOT_MENU_LAUNCH_GUID, nullptr));
   DeleteBootCurrent();
   return status;
 }
@@ -330,7 +342,7 @@ EFI_STATUS BootFvFile(const EFI_GUID *FileGuid) {
       EFI_DEVICE_PATH_PROTOCOL *volume = DevicePathOf(handles[position++]);
       if (volume != nullptr) path = AppendPathNode(volume, &node.Header);
     }
-    gEngineBS->FreePool(handles);
+    FreeAndClear(&handles);
     if (path == nullptr) break;
     status = LaunchBootOption(path, nullptr, 0, FALSE);
     FreeAndClear(&path);
@@ -353,7 +365,7 @@ EFI_DEVICE_PATH_PROTOCOL *NextFileSystemPath(INTN *Index, const CHAR16 *FilePath
       *Index = static_cast<INTN>(i + 1);
       break;
     }
-    gEngineBS->FreePool(handles);
+    FreeAndClear(&handles);
   }
   if (path == nullptr) *Index = -1;
   return path;
@@ -377,7 +389,7 @@ VOID ShowBootSecurityMessage(EFI_STATUS Status) {
   if (Status != EFI_SECURITY_VIOLATION && Status != EFI_ACCESS_DENIED) return;
   UINT64 previous = PostStatus;
   PostStatus = POST_STATUS_FRONT_END;
-  SelectTextMode();
+  TraceFailure("the text mode", SelectTextMode());
   ShowSecurityBox();
   ClearBgrtDisplayed();
   PostStatus = previous;
@@ -422,7 +434,7 @@ EFI_DEVICE_PATH_PROTOCOL *ExpandHardDrivePath(const EFI_DEVICE_PATH_PROTOCOL *De
     CopyBytes(bytes + head, rest, restSize);
     result = reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(bytes);
   }
-  gEngineBS->FreePool(handles);
+  FreeAndClear(&handles);
   return result;
 }
 
@@ -462,7 +474,7 @@ BOOLEAN UsbDeviceMatches(EFI_USB_IO_PROTOCOL *usb, const EFI_DEVICE_PATH_PROTOCO
     match = serial != nullptr && StrLength(serial) == nodeSerialLength;
     for (UINTN i = 0; match && i < nodeSerialLength; ++i) match = serial[i] == u16(sizeof(USB_WWID_DEVICE_PATH) + i * 2);
   }
-  if (serial != nullptr) gEngineBS->FreePool(serial);
+  FreeAndClear(&serial);
   return match;
 }
 
@@ -487,7 +499,7 @@ EFI_HANDLE UsbBootController(EFI_HANDLE device) {
     }
     FreeAndClear(&path);
   }
-  if (entries != nullptr) gEngineBS->FreePool(entries);
+  FreeAndClear(&entries);
   return result;
 }
 
@@ -506,7 +518,7 @@ EFI_HANDLE FindUsbBootHandle(const EFI_DEVICE_PATH_PROTOCOL *DevicePath) {
     if (EFI_ERROR(gEngineBS->HandleProtocol(handles[i], &EFI_USB_IO_PROTOCOL_GUID, reinterpret_cast<VOID **>(&usb))) || usb == nullptr) continue;
     if (UsbDeviceMatches(usb, DevicePath)) result = UsbBootController(handles[i]);
   }
-  gEngineBS->FreePool(handles);
+  FreeAndClear(&handles);
   return result;
 }
 
@@ -519,8 +531,9 @@ VOID RegisterShellNotifications() {
 }
 
 VOID CloseShellNotifications() {
-  if (ShellNotifyEvent != nullptr) gEngineBS->CloseEvent(ShellNotifyEvent);
-  if (ShellInterfaceNotifyEvent != nullptr && ShellInterfaceNotifyEvent != ShellNotifyEvent) gEngineBS->CloseEvent(ShellInterfaceNotifyEvent);
+  if (ShellNotifyEvent != nullptr) TraceFailure("CloseEvent", gEngineBS->CloseEvent(ShellNotifyEvent));
+  if (ShellInterfaceNotifyEvent != nullptr && ShellInterfaceNotifyEvent != ShellNotifyEvent)
+    TraceFailure("CloseEvent", gEngineBS->CloseEvent(ShellInterfaceNotifyEvent));
   ShellNotifyEvent = ShellInterfaceNotifyEvent = nullptr;
 }
 
@@ -528,11 +541,12 @@ VOID EFIAPI OnShellStarted(EFI_EVENT Event, VOID *Context) {
   ClearBgrtDisplayed();
   ClearGopScreen();
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out = ConOut();
-  if (out != nullptr) out->ClearScreen(out);
+  if (out != nullptr) TraceFailure("clearing the screen for the shell", out->ClearScreen(out));
   TraceFailure("CloseEvent", gEngineBS->CloseEvent(Event));
-  if (out != nullptr) out->EnableCursor(out, TRUE);
+  if (out != nullptr) (VOID)out->EnableCursor(out, TRUE);  // cosmetic: a console may have no cursor control
   EFI_EVENT other = Event == ShellNotifyEvent ? ShellInterfaceNotifyEvent : ShellNotifyEvent;
-  if (other != nullptr && other != Event) gEngineBS->CloseEvent(other);
+  if (other != nullptr && other != Event) TraceFailure("CloseEvent", gEngineBS->CloseEvent(other));
   ShellNotifyEvent = ShellInterfaceNotifyEvent = nullptr;
-  if (out != nullptr) out->SetMode(out, 3);
+  // Mode 3 is only a wish for the shell: a console without it keeps its mode.
+  if (out != nullptr) (VOID)out->SetMode(out, 3);
 }

@@ -9,6 +9,7 @@
 #include "post/boot/drive_names.h"
 #include "post/boot/legacy_boot.h"
 #include "support/base_lib.h"
+#include "support/debug_trace.h"
 #include "support/device_path_util.h"
 #include "support/format.h"
 #include "support/pool.h"
@@ -132,7 +133,8 @@ BOOLEAN AddOption(OptionList *list, const CHAR16 *name, UINT16 number, BOOLEAN i
   }
   LOAD_OPTION_VIEW view;
   if (EFI_ERROR(ParseLoadOption(data, size, &view))) {
-    ReportStatusCodeSimple(EFI_ERROR_CODE | EFI_ERROR_MINOR, BOOT_OPTION_MALFORMED_CODE);
+    // The report is the notice of the malformed option, which is skipped.
+    (VOID)ReportStatusCodeSimple(EFI_ERROR_CODE | EFI_ERROR_MINOR, BOOT_OPTION_MALFORMED_CODE);
     FreeAndClear(&data);
     return TRUE;
   }
@@ -407,8 +409,9 @@ EFI_STATUS EnumerateBootOptions() {
   DriverDisabledMarker = ChooseMarker(DriverOptionList, DriverOptionCount);
   ShrinkBootHotkeys();
   if (!handOver) {
-    RebuildBootOrder();
-    RebuildDriverOrder();
+    // The lists stand without the rewritten variables.
+    TraceFailure("rebuilding BootOrder", RebuildBootOrder());
+    TraceFailure("rebuilding DriverOrder", RebuildDriverOrder());
   }
   return EFI_SUCCESS;
 }
@@ -521,18 +524,20 @@ VOID MoveHiddenOptionsLast(UINT8 DriverList, UINT16 *Order, UINTN Count) {
 
 EFI_STATUS RebuildBootOrder() {
   UINT16 *order = NormalisedOrder(u"BootOrder", BootOptionList, BootOptionCount, 0);
-  WriteOrder(u"BootOrder", order, BootOptionCount);
+  TraceFailure("BootOrder", WriteOrder(u"BootOrder", order, BootOptionCount));
   FreeAndClear(&order);
-  BuildLegacyGroups();
+  // Without a legacy BIOS (EFI_NOT_FOUND) there are no groups to build.
+  EFI_STATUS groups = BuildLegacyGroups();
+  if (groups != EFI_NOT_FOUND) TraceFailure("the legacy groups", groups);
   RefreshCachedVariable(VAR_INDEX_BOOT_ORDER);
   RefreshCachedVariable(VAR_INDEX_LEGACY_DEV_ORDER);
-  WriteCount(u"BootManager", &BOOT_MANAGER_VARIABLE_GUID, static_cast<UINT16>(BootOptionCount));
+  TraceFailure("BootManager", WriteCount(u"BootManager", &BOOT_MANAGER_VARIABLE_GUID, static_cast<UINT16>(BootOptionCount)));
   return WriteCount(u"BootNowCount", &BOOT_NOW_COUNT_VARIABLE_GUID, CountBootMenuItems());
 }
 
 EFI_STATUS RebuildDriverOrder() {
   UINT16 *order = NormalisedOrder(u"DriverOrder", DriverOptionList, DriverOptionCount, 1);
-  WriteOrder(u"DriverOrder", order, DriverOptionCount);
+  TraceFailure("DriverOrder", WriteOrder(u"DriverOrder", order, DriverOptionCount));
   FreeAndClear(&order);
   EFI_STATUS status = WriteCount(u"DriverManager", &DRIVER_MANAGER_VARIABLE_GUID, static_cast<UINT16>(DriverOptionCount));
   RefreshCachedVariable(VAR_INDEX_DRIVER_ORDER);

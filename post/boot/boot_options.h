@@ -109,7 +109,9 @@ BOOT_MENU_LOOKUP FindBootMenuItem(UINTN Index, BOOLEAN InBootOrder, BOOT_OPTION 
 
 // Normalise and write BootOrder and DriverOrder: stored entries that name
 // active options, then the other active options, then the inactive ones, with
-// hidden options moved last.
+// hidden options moved last. The status of the last count written
+// (BootNowCount, DriverManager); the other writes report their failures to the
+// trace.
 EFI_STATUS RebuildBootOrder();
 EFI_STATUS RebuildDriverOrder();
 VOID MoveHiddenOptionsLast(UINT8 DriverList, UINT16 *Order, UINTN Count);

@@ -208,10 +208,12 @@ EFI_STATUS RemoveFromList(BOOT_OPTION **list, UINTN *count, UINT32 orderIndex, U
     for (UINTN i = 0; i < remaining; ++i)
       if (shorter[i].OptionNumber == currentGroup) CurrentLegacyGroup = &shorter[i];
   }
-  if (remaining > 0) MoveHiddenOptionsLast(driverList, order, remaining);
+  // The cached order may hold fewer numbers than the list has options: its
+  // size is what was kept of it.
+  MoveHiddenOptionsLast(driverList, order, kept);
   FreeAndClear(&slot.Buffer);
   slot.Buffer = order;
-  slot.Size = 2 * remaining;
+  slot.Size = 2 * kept;
   return EFI_SUCCESS;
 }
 
@@ -305,18 +307,17 @@ CHAR16 *GetMessagingNodeName(EFI_HANDLE Controller, UINT16 BbsIndex, const HDD_I
   EFI_DEVICE_PATH_PROTOCOL *path = HandlePath(Controller);
   if (path == nullptr || DevicePathSize(path) == 0) return nullptr;
   constexpr UINTN room = LEGACY_DEVICE_NAME_LENGTH + 1;
-  CHAR16 text[room];
+  CHAR16 text[room] = {};
   BOOLEAN named = FALSE;
   for (const EFI_DEVICE_PATH_PROTOCOL *node = path; !IsEndNode(node); node = NextNode(node)) {
     if (node->Type != MESSAGING_DEVICE_PATH) continue;
     const UINT8 *b = Body(node);
-    named = TRUE;
+    // Each messaging node names the device anew; one too short for its
+    // fields (or of a kind without a name) names nothing.
+    text[0] = 0;
     switch (node->SubType) {
       case MSG_ATAPI_DP: {
-        if (!Holds(node, 2)) {
-          named = FALSE;
-          break;
-        }
+        if (!Holds(node, 2)) break;
         UINT32 p = 2 * (b[0] != 0 ? 1 : 0) + (b[1] != 0 ? 1 : 0);
         // The IDENTIFY block of the BBS index: record (index - 1) / 2, the
         // master's for an odd index; only records that exist are read.
@@ -394,8 +395,9 @@ CHAR16 *GetMessagingNodeName(EFI_HANDLE Controller, UINT16 BbsIndex, const HDD_I
         if (Holds(node, 12)) FormatToken(text, room, STR_USB_ISCSI_DEVICE, ReadU64(b + 4));
         break;
       default:
-        named = FALSE;
+        break;
     }
+    named = text[0] != 0;
   }
   return named ? NewText(text) : nullptr;
 }

@@ -433,10 +433,29 @@ VOID OrderLegacyGroupsByBootOrder(VOID **Buffer, UINTN *Size) {
   }
   UINTN storedSize = 0;
   UINT8 *stored = ReadStored(u"LegacyDevOrder", &LEGACY_DEV_ORDER_VARIABLE_GUID, &storedSize, nullptr);
-  if (stored != nullptr && (storedSize != size || MemCompare(stored, ordered, size) != 0)) SignalNamedEvent(&BOOT_ORDER_CHANGED_EVENT_GUID);
+  if (stored != nullptr && (storedSize != size || MemCompare(stored, ordered, size) != 0))
+    TraceFailure("the boot-order-changed event", SignalNamedEvent(&BOOT_ORDER_CHANGED_EVENT_GUID));
   FreeAndClear(&stored);
   FreeAndClear(Buffer);
   *Buffer = ordered;
+}
+
+BOOLEAN ShownLegacyGroupNumber(UINT16 *Number) {
+  if (CurrentLegacyGroup == nullptr || Number == nullptr) return FALSE;
+  const UINTN at = reinterpret_cast<UINTN>(CurrentLegacyGroup), first = reinterpret_cast<UINTN>(BootOptionList);
+  if (BootOptionList == nullptr || at < first || at >= first + BootOptionCount * sizeof(BOOT_OPTION)) {
+    CurrentLegacyGroup = nullptr;
+    return FALSE;
+  }
+  *Number = CurrentLegacyGroup->OptionNumber;
+  return TRUE;
+}
+
+BOOLEAN ReselectLegacyGroup(UINT16 Number, UINT16 *DeviceCount) {
+  CurrentLegacyGroup = FindBootOption(Number);
+  if (CurrentLegacyGroup == nullptr || DeviceCount == nullptr) return FALSE;
+  *DeviceCount = CurrentLegacyGroup->LegacyDeviceCount;
+  return TRUE;
 }
 
 VOID *ArrangeDefaultLegacyDevOrder(const VOID *Default, UINTN Size) {

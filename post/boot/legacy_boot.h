@@ -43,6 +43,11 @@ EFI_STATUS BuildLegacyGroups();
 // Orders the groups of the default LegacyDevOrder (*Buffer, *Size) by the BBS
 // options of BootOrder; the buffer is replaced after a complete walk.
 VOID OrderLegacyGroupsByBootOrder(VOID **Buffer, UINTN *Size);
+// CurrentLegacyGroup's option number (FALSE, and the pointer cleared, when it
+// no longer names an entry of the boot option list), and CurrentLegacyGroup
+// found again by number with its device count.
+BOOLEAN ShownLegacyGroupNumber(UINT16 *Number);
+BOOLEAN ReselectLegacyGroup(UINT16 Number, UINT16 *DeviceCount);
 // The default groups arranged in the order of the stored groups; a new
 // buffer of Size bytes, or null.
 VOID *ArrangeDefaultLegacyDevOrder(const VOID *Default, UINTN Size);

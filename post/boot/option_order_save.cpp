@@ -104,7 +104,8 @@ VOID SaveOptionOrder(const UINT8 *order, UINTN orderSize, const OPTION_ORDER &o,
     UINTN size = 0;
     VOID *stored = nullptr;
     (VOID)ReadVariableGrow(o.OrderName, &global, nullptr, &size, &stored);  // deliberate: a missing order differs by its size
-    if (stored == nullptr || size != 2 * entries || MemCompare(stored, copy, size) != 0) SignalNamedEvent(&BOOT_ORDER_CHANGED_EVENT_GUID);
+    if (stored == nullptr || size != 2 * entries || MemCompare(stored, copy, size) != 0)
+      TraceFailure("the boot-order-changed event", SignalNamedEvent(&BOOT_ORDER_CHANGED_EVENT_GUID));
     FreeAndClear(&stored);
   }
   tally.Note(gEngineRT->SetVariable(o.OrderName, &global, ORDER_ATTRIBUTES, 2 * entries, copy), o.OrderName);

@@ -428,7 +428,8 @@ VOID SaveLegacyDevOrder(VARIABLE_CACHE_ENTRY *Slot) {
     attributes = kNewOrderAttributes;
     storedSize = 0;
   }
-  if (stored == nullptr || storedSize != size || MemCompare(stored, image, size) != 0) SignalNamedEvent(&BOOT_ORDER_CHANGED_EVENT_GUID);
+  if (stored == nullptr || storedSize != size || MemCompare(stored, image, size) != 0)
+    TraceFailure("the boot-order-changed event", SignalNamedEvent(&BOOT_ORDER_CHANGED_EVENT_GUID));
   FreeAndClear(&stored);
   TraceFailure("SetVariable LegacyDevOrder", gEngineRT->SetVariable(u"LegacyDevOrder", &LEGACY_DEV_ORDER_VARIABLE_GUID, attributes, size, image));
   EFI_STATUS status = gEngineRT->SetVariable(u"DisabledDevs", &DISABLED_DEVS_VARIABLE_GUID, kDisabledDevsAttributes, disabledSize, disabled);

@@ -45,8 +45,10 @@ T *Locate(const EFI_GUID &Guid, EFI_STATUS *Status = nullptr) {
   return EFI_ERROR(status) ? nullptr : static_cast<T *>(interface);
 }
 
+// A deletion names no attributes: whatever the variable's own are, a
+// firmware's variable services take that (and refuse non-volatile alone).
 VOID DeleteVariable(const CHAR16 *Name, const EFI_GUID &Guid) {
-  EFI_STATUS status = gEngineRT->SetVariable(Name, &Guid, EFI_VARIABLE_NON_VOLATILE, 0, nullptr);
+  EFI_STATUS status = gEngineRT->SetVariable(Name, &Guid, 0, 0, nullptr);
   if (status != EFI_NOT_FOUND) TraceFailure("delete variable", status);
 }
 
@@ -126,16 +128,19 @@ struct RSDP_HEAD {
   UINT32 Length;   // 20, revision 2 on
 };
 constexpr UINTN kRsdpRevision0Size = 20;
+constexpr UINTN kRsdpRevision2Size = 36;
 constexpr UINTN kSmbiosEntryPointSize = 31;
 constexpr UINTN kLegacyAlignment = 16;
 
 // The RSDP's own size: 20 bytes for revision 0, its length field from
-// revision 2 on (never less than the revision-0 part).
+// revision 2 on (never less than the revision-0 part, never more than the
+// 36 bytes of the revision-2 table).
 UINTN RsdpSize(const VOID *Rsdp) {
   const UINT8 *bytes = static_cast<const UINT8 *>(Rsdp);
   if (bytes[offsetof(RSDP_HEAD, Revision)] < 2) return kRsdpRevision0Size;
   const UINT32 length = ReadU32(bytes + offsetof(RSDP_HEAD, Length));
-  return length < kRsdpRevision0Size ? kRsdpRevision0Size : length;
+  if (length < kRsdpRevision0Size) return kRsdpRevision0Size;
+  return length > kRsdpRevision2Size ? kRsdpRevision2Size : length;
 }
 
 UINT64 SavedFixedMtrrs[4] = {0, 0, 0, 0};
@@ -256,7 +261,7 @@ VOID HideSetupPrompt() {
   UINT8 control[29];
   if (!ReadExactVariable(u"SIBoardItemControl", &BOARD_ITEM_CONTROL_GUID, control, sizeof(control)) || control[7] != 0) return;
   UINT64 width = 0, height = 0;
-  (VOID)GetScreenResolution(&width, &height);  // unknown: 0 x 0, below the large screen
+  GetScreenResolution(&width, &height);  // unknown: 0 x 0, below the large screen
   if (width >= LARGE_SCREEN_WIDTH || height >= LARGE_SCREEN_HEIGHT) return;
   CHAR16 blanks[51];
   for (UINTN i = 0; i < 50; ++i) blanks[i] = u' ';

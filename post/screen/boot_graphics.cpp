@@ -5,6 +5,7 @@
 #include "engine/post_state.h"
 #include "post/screen/graphics_output.h"
 #include "support/base_lib.h"
+#include "support/debug_trace.h"
 #include "support/pool.h"
 #include "uefi/protocols/acpi_table.h"
 #include "uefi/protocols/firmware_volume2.h"
@@ -149,7 +150,7 @@ EFI_STATUS DrawLogo(const VOID *Image, UINTN Size, UINT32 PositionType, UINTN X,
 
   if (Fit != 0 && (width > screenWidth || height > screenHeight) && EdidLogoMode == 0) {
     UINT64 wantedWidth = width, wantedHeight = height;
-    SetClosestGopMode(&wantedWidth, &wantedHeight);
+    TraceFailure("the logo's mode", SetClosestGopMode(&wantedWidth, &wantedHeight));
     GetScreenResolution(&screenWidth, &screenHeight);
   }
   LogoScreenWidth = screenWidth;
@@ -284,6 +285,22 @@ EFI_STATUS InstallBgrtTable(VOID *Image, UINT64 X, UINT64 Y) {
   if (EFI_ERROR(status)) {
     FreeAndClear(&table);
     return status;
+  }
+  // A later logo replaces the table of an earlier one, with its capture.
+  if (BgrtTable != nullptr) {
+    status = acpi->UninstallAcpiTable(acpi, BgrtTableKey);
+    if (EFI_ERROR(status)) {
+      // The earlier table stays published, so its capture is kept: the new
+      // one is taken back.
+      TraceFailure("UninstallAcpiTable of the earlier BGRT", status);
+      TraceFailure("UninstallAcpiTable of the new BGRT", acpi->UninstallAcpiTable(acpi, key));
+      FreeAndClear(&table);
+      return status;
+    }
+    auto *old = static_cast<BGRT_TABLE *>(BgrtTable);
+    VOID *image = reinterpret_cast<VOID *>(static_cast<UINTN>(old->ImageAddress));
+    FreeAndClear(&image);
+    FreeAndClear(&old);
   }
   BgrtTable = table;
   BgrtTableKey = key;

@@ -22,10 +22,10 @@ VOID LocateGraphicsOutput() {
       break;
     }
   }
-  gEngineBS->FreePool(handles);
+  FreeAndClear(&handles);
 }
 
-EFI_STATUS GetScreenResolution(UINT64 *Width, UINT64 *Height) {
+VOID GetScreenResolution(UINT64 *Width, UINT64 *Height) {
   UINT64 w = 0, h = 0;
   if (GraphicsOutput != nullptr && GraphicsOutput->Mode != nullptr && GraphicsOutput->Mode->Info != nullptr) {
     w = GraphicsOutput->Mode->Info->HorizontalResolution;
@@ -33,7 +33,6 @@ EFI_STATUS GetScreenResolution(UINT64 *Width, UINT64 *Height) {
   }
   if (Width != nullptr) *Width = w;
   if (Height != nullptr) *Height = h;
-  return EFI_SUCCESS;
 }
 
 EFI_STATUS SetClosestGopMode(UINT64 *Width, UINT64 *Height) {
@@ -57,6 +56,5 @@ EFI_STATUS SetClosestGopMode(UINT64 *Width, UINT64 *Height) {
     }
     FreeAndClear(&info);
   }
-  if (found) GraphicsOutput->SetMode(GraphicsOutput, best);
-  return EFI_SUCCESS;
+  return found ? GraphicsOutput->SetMode(GraphicsOutput, best) : EFI_SUCCESS;
 }

@@ -8,7 +8,8 @@
 // carries a device path (null when there is none).
 VOID LocateGraphicsOutput();
 // The current mode's resolution (0 x 0 without a graphics output).
-EFI_STATUS GetScreenResolution(UINT64 *Width, UINT64 *Height);
+VOID GetScreenResolution(UINT64 *Width, UINT64 *Height);
 // Sets the mode nearest to Width x Height (a later mode wins a tie); the
-// wanted values are not changed.
+// wanted values are not changed. The status of setting that mode (success
+// when no mode could be queried or there is no graphics output).
 EFI_STATUS SetClosestGopMode(UINT64 *Width, UINT64 *Height);

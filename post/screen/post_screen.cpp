@@ -9,10 +9,10 @@
 #include "engine/store/setup_data.h"
 #include "engine/store/variable_cache.h"
 #include "post/screen/boot_graphics.h"
-#include "post/screen/boot_logo.h"
 #include "post/language_list.h"
 #include "post/screen/progress_bar.h"
 #include "support/base_lib.h"
+#include "support/debug_trace.h"
 #include "support/pool.h"
 #include "uefi/device_path.h"
 #include "uefi/protocols/console_control.h"
@@ -55,7 +55,7 @@ UINT64 AreaRight() { return PostAreaColumns < Columns() ? PostAreaColumns : Colu
 EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *ConOut() { return gEngineST != nullptr ? gEngineST->ConOut : nullptr; }
 
 VOID SetConsoleMode(EFI_CONSOLE_CONTROL_SCREEN_MODE Mode) {
-  if (ConsoleControl != nullptr) ConsoleControl->SetMode(ConsoleControl, Mode);
+  if (ConsoleControl != nullptr) TraceFailure("the console mode", ConsoleControl->SetMode(ConsoleControl, Mode));
 }
 
 // The quiet-boot byte of KELLUMSetup: the working cache's copy when it holds
@@ -125,7 +125,7 @@ VOID InitPostScreen() {
         ScreenRows = static_cast<UINT16>(rows);
         ScreenColumns = static_cast<UINT16>(columns);
       } else if (ScreenRows < rows && ScreenColumns < columns && !QuietBootActive) {
-        SelectTextMode();
+        TraceFailure("the text mode", SelectTextMode());
       }
     }
   }
@@ -139,7 +139,7 @@ VOID InitPostScreen() {
   if (out != nullptr) {
     if (!QuietBootActive || !GraphicsPresent()) {
       ClearGopScreen();
-      InvalidateBootLogo();
+      ClearBgrtDisplayed();
       ShowTextPostScreen();
     }
     RunPostScreenReadyHook();
@@ -151,7 +151,7 @@ VOID ClearGopScreen() {
   UINT64 width = 0, height = 0;
   GetScreenResolution(&width, &height);
   EFI_GRAPHICS_OUTPUT_BLT_PIXEL black = {0, 0, 0, 0};
-  GraphicsOutput->Blt(GraphicsOutput, &black, EfiBltVideoFill, 0, 0, 0, 0, width, height, 0);
+  TraceFailure("clearing the graphics screen", GraphicsOutput->Blt(GraphicsOutput, &black, EfiBltVideoFill, 0, 0, 0, 0, width, height, 0));
 }
 
 EFI_GRAPHICS_OUTPUT_BLT_PIXEL *SaveGopScreen(UINT64 *Width, UINT64 *Height) {
@@ -177,9 +177,10 @@ VOID RestoreGopScreen(EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Buffer, UINT64 Width, UINT6
     if (GraphicsOutput != nullptr && Width != 0 && Height != 0) {
       UINT64 w = 0, h = 0;
       GetScreenResolution(&w, &h);
-      if (w != Width || h != Height) SetClosestGopMode(&Width, &Height);
+      if (w != Width || h != Height) TraceFailure("the saved screen's mode", SetClosestGopMode(&Width, &Height));
     }
-    if (GraphicsOutput != nullptr) GraphicsOutput->Blt(GraphicsOutput, Buffer, EfiBltBufferToVideo, 0, 0, 0, 0, Width, Height, 0);
+    if (GraphicsOutput != nullptr)
+      TraceFailure("putting back the saved screen", GraphicsOutput->Blt(GraphicsOutput, Buffer, EfiBltBufferToVideo, 0, 0, 0, 0, Width, Height, 0));
   }
   if (ConOut() != nullptr && (!QuietBootActive || GraphicsOutput == nullptr)) {
     if (ShadowScreenBuffer != nullptr) {
@@ -187,7 +188,7 @@ VOID RestoreGopScreen(EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Buffer, UINT64 Width, UINT6
       for (UINTN i = 0; i < sizeof(SCREEN_BUFFER); ++i) bytes[i] = 0;
     }
     ClearGopScreen();
-    InvalidateBootLogo();
+    ClearBgrtDisplayed();
     ShowTextPostScreen();
   }
   FreeAndClear(&Buffer);
@@ -199,18 +200,20 @@ VOID ShowTextPostScreen() {
   if (PostStatus <= POST_STATUS_FRONT_END) PostStatus = POST_STATUS_TEXT_SCREEN;
   SetConsoleMode(EfiConsoleControlScreenText);
   UINTN columns = 0, rows = 0;
-  if (QueryTextMode(&columns, &rows) && ScreenRows < rows && ScreenColumns < columns) SelectTextMode();
-  out->EnableCursor(out, FALSE);
-  out->SetAttribute(out, BLANK_ATTRIBUTE);
-  out->ClearScreen(out);
+  if (QueryTextMode(&columns, &rows) && ScreenRows < rows && ScreenColumns < columns) TraceFailure("the text mode", SelectTextMode());
+  // The console's cursor and colours are cosmetic: a console without them
+  // still shows the post screen.
+  (VOID)out->EnableCursor(out, FALSE);
+  (VOID)out->SetAttribute(out, BLANK_ATTRIBUTE);
+  TraceFailure("clearing the text screen", out->ClearScreen(out));
   if (PostStatus > POST_STATUS_FRONT_END) {
-    InvalidateBootLogo();
+    ClearBgrtDisplayed();
     return;
   }
   UINT64 logoRows = DrawTextScreenLogo();
   ClearBgrtDisplayed();
-  out->ClearScreen(out);
-  out->EnableCursor(out, FALSE);
+  TraceFailure("clearing the text screen", out->ClearScreen(out));
+  (VOID)out->EnableCursor(out, FALSE);  // cosmetic, as above
   MovePostArea(logoRows);
   RunTextPostScreenHook();
 }

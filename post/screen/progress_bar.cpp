@@ -25,7 +25,8 @@ VOID FreePixels(POST_PROGRESS_BAR *Bar) {
 
 VOID FillArea(EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Pixel, UINT64 X, UINT64 Y, UINT64 Width, UINT64 Height) {
   if (GraphicsOutput == nullptr || Pixel == nullptr || Width == 0 || Height == 0) return;
-  GraphicsOutput->Blt(GraphicsOutput, Pixel, EfiBltVideoFill, 0, 0, X, Y, Width, Height, 0);
+  // A piece of the bar that is not drawn changes nothing else.
+  (VOID)GraphicsOutput->Blt(GraphicsOutput, Pixel, EfiBltVideoFill, 0, 0, X, Y, Width, Height, 0);
 }
 
 VOID PaintBar(POST_PROGRESS_BAR *Bar) {
@@ -80,5 +81,5 @@ VOID AllowProgressBarDrawing() {
   POST_PROGRESS_BAR *bar = PostProgressBar();
   if (bar == nullptr) return;
   bar->DrawingAllowed = 1;
-  if (bar->Started != 0) StepPostProgressBar();
+  if (bar->Started != 0) (VOID)StepPostProgressBar();  // a started bar always steps
 }

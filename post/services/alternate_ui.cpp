@@ -7,6 +7,7 @@
 #include "post/option_markers.h"
 #include "post/services/engine_flags.h"
 #include "post/screen/post_screen.h"
+#include "support/debug_trace.h"
 
 ALTERNATE_UI_PROTOCOL *AlternateUi = nullptr;
 
@@ -20,17 +21,19 @@ EFI_STATUS ShareEngineDataWithAltUi() {
     AlternateUi = static_cast<ALTERNATE_UI_PROTOCOL *>(found);
   }
   ALTERNATE_UI_PROTOCOL *ui = AlternateUi;
-  ui->AltShareEngineData(ALT_UI_DATA_HII_HANDLE, 1, &EngineHiiHandle, nullptr);
-  ui->AltShareEngineData(ALT_UI_DATA_LANGUAGES, 1, &LanguageList, &LanguageCount);
-  ui->AltShareEngineData(ALT_UI_DATA_GRAPHICS_OUTPUT, 1, &GraphicsOutput, nullptr);
-  if (EngineFlags.AltUiOwnsPostStatus == 0) ui->AltShareEngineData(ALT_UI_DATA_POST_STATUS, 1, nullptr, &PostStatus);
-  ui->AltShareEngineData(ALT_UI_DATA_QUIET_BOOT, 1, nullptr, &QuietBootActive);
-  ui->AltShareEngineData(ALT_UI_DATA_ENGINE_FLAGS, 1, nullptr, &EngineFlags);
-  ui->AltShareEngineData(ALT_UI_DATA_BOOT_DISABLED_MARKER, 1, nullptr, &BootDisabledMarker);
-  ui->AltShareEngineData(ALT_UI_DATA_DRIVER_DISABLED_MARKER, 1, nullptr, &DriverDisabledMarker);
-  ui->AltShareEngineData(ALT_UI_DATA_BGRT_TABLE, 1, nullptr, &BgrtTable);
+  // A UI takes the items it needs: only the last item's status says whether
+  // it takes part, so the others are not examined.
+  (VOID)ui->AltShareEngineData(ALT_UI_DATA_HII_HANDLE, 1, &EngineHiiHandle, nullptr);
+  (VOID)ui->AltShareEngineData(ALT_UI_DATA_LANGUAGES, 1, &LanguageList, &LanguageCount);
+  (VOID)ui->AltShareEngineData(ALT_UI_DATA_GRAPHICS_OUTPUT, 1, &GraphicsOutput, nullptr);
+  if (EngineFlags.AltUiOwnsPostStatus == 0) (VOID)ui->AltShareEngineData(ALT_UI_DATA_POST_STATUS, 1, nullptr, &PostStatus);
+  (VOID)ui->AltShareEngineData(ALT_UI_DATA_QUIET_BOOT, 1, nullptr, &QuietBootActive);
+  (VOID)ui->AltShareEngineData(ALT_UI_DATA_ENGINE_FLAGS, 1, nullptr, &EngineFlags);
+  (VOID)ui->AltShareEngineData(ALT_UI_DATA_BOOT_DISABLED_MARKER, 1, nullptr, &BootDisabledMarker);
+  (VOID)ui->AltShareEngineData(ALT_UI_DATA_DRIVER_DISABLED_MARKER, 1, nullptr, &DriverDisabledMarker);
+  (VOID)ui->AltShareEngineData(ALT_UI_DATA_BGRT_TABLE, 1, nullptr, &BgrtTable);
   EFI_STATUS status = ui->AltShareEngineData(ALT_UI_DATA_BGRT_TABLE_KEY, 1, nullptr, &BgrtTableKey);
-  ui->AltInitialize(gEngineImageHandle, gEngineST);
+  TraceFailure("initialising the alternate UI", ui->AltInitialize(gEngineImageHandle, gEngineST));
   return status;
 }
 

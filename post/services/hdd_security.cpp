@@ -8,11 +8,14 @@
 #include "engine/store/setup_data.h"
 #include "engine/store/variable_cache.h"
 #include "engine/named_event.h"
+#include "engine/browser/popup_window.h"
 #include "engine/screen.h"
 #include "engine/strings/engine_strings.h"
 #include "interfaces/driver/post_key_services.h"
+#include "post/screen/boot_graphics.h"
 #include "post/services/passwords.h"
 #include "post/services/post_keys.h"
+#include "post/services/post_manager.h"
 #include "post/screen/post_screen.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
@@ -49,6 +52,10 @@ UINTN HddHandleCount = 0;
 EFI_EVENT HddEvent = nullptr;
 VOID *HddRegistration = nullptr;
 BOOLEAN HddFirstCall = FALSE;
+// ReadyToBoot and ExitBootServices: the drives' unlock passwords are wiped.
+EFI_EVENT HddWipeEvents[2] = {};
+// SIBoardItemControl: byte 21 set shows whether the master password may be used.
+constexpr UINTN BOARD_ITEM_MASTER_FLAG = 21;
 
 EFI_STATUS EFIAPI PollPostKeyRequestFn(UINT8 *EnterSetup, UINT32 *BootFlow) {
   RunPollPostKeysHook(nullptr, nullptr);
@@ -108,6 +115,23 @@ VOID FreeDriveList() {
   FreeAndClear(&HddHandles);
   HddDriveCount = 0;
   HddHandleCount = 0;
+}
+
+// The passwords that unlocked the drives serve setup only (clearing a user
+// password needs it): none of them stays in memory an operating system gets.
+VOID EFIAPI WipeHddPasswords(EFI_EVENT Event, VOID *Context) {
+  for (UINTN i = 0; HddDrives != nullptr && i < HddDriveCount; ++i) SecureZero(HddDrives[i].Password, sizeof(HddDrives[i].Password));
+}
+
+EFI_STATUS WatchBootForPasswordWipe() {
+  EFI_STATUS status = EFI_SUCCESS;
+  if (HddWipeEvents[0] == nullptr)
+    status = gEngineBS->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, WipeHddPasswords, nullptr, &EFI_EVENT_GROUP_READY_TO_BOOT,
+                                      &HddWipeEvents[0]);
+  if (EFI_ERROR(status)) return status;
+  if (HddWipeEvents[1] == nullptr)
+    status = gEngineBS->CreateEvent(EVT_SIGNAL_EXIT_BOOT_SERVICES, TPL_CALLBACK, WipeHddPasswords, nullptr, &HddWipeEvents[1]);
+  return status;
 }
 
 BOOLEAN SameHandles(const EFI_HANDLE *Handles, UINTN Count) {
@@ -224,6 +248,7 @@ VOID CheckHddSecuritySkip() {
 }
 
 BOOLEAN WatchHddSecurity() {
+  TraceFailure("watching the boot for the drive passwords' wipe", WatchBootForPasswordWipe());
   if (HddEvent == nullptr) {
     EFI_STATUS status = gEngineBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnHddSecurityReady, nullptr, &HddEvent);
     if (EFI_ERROR(status)) {
@@ -341,9 +366,15 @@ EFI_STATUS UnlockHddWithPassword(const CHAR16 *Text, HDD_SECURITY_DRIVE *Drive, 
 BOOLEAN SetOrClearHddPassword(UINTN Index, const CHAR16 *Text, BOOLEAN User) {
   HDD_SECURITY_DRIVE *drive = GetHddSecurityDrive(Index);
   if (drive == nullptr) {
+    // The post manager's message box (the front end's while it runs).
     CHAR16 *message = GetHiiString(ENGINE_STRING_HANDLE, STR_HDD_SETTING_NOT_SUPPORTED, nullptr);
-    // The message box answers EFI_UNSUPPORTED until the text boxes exist.
-    TraceFailure("telling that the drive takes no password", message == nullptr ? EFI_NOT_FOUND : EFI_UNSUPPORTED);
+    CHAR16 empty[1] = {0};
+    UINT8 answer = 0;
+    EFI_STATUS shown = message == nullptr ? EFI_NOT_FOUND
+                       : PostManagerProtocol.ShowPostMessageBox == nullptr
+                           ? EFI_UNSUPPORTED
+                           : PostManagerProtocol.ShowPostMessageBox(empty, message, MESSAGE_BOX_OK, &answer);
+    TraceFailure("telling that the drive takes no password", shown);
     FreeAndClear(&message);
     return FALSE;
   }
@@ -373,6 +404,13 @@ VOID FillHddSecurityRecord(UINT8 *Record, UINTN Index) {
   WriteU16(Record + 10, (flags & HDD_PASSWORD_FLAG_17) != 0 ? 1 : 0);
   BOOLEAN show = (status & HDD_SECURITY_LOCKED) != 0 || drive->MasterUnlocked != 0 || (flags & HDD_PASSWORD_FLAG_17) == 0;
   WriteU16(Record + 14, show ? 1 : 0);
+  // SIBoardItemControl is read only when it has its own size.
+  UINT8 control[BOARD_ITEM_CONTROL_SIZE + 1];
+  UINTN size = sizeof(control);
+  EFI_GUID guid = BOARD_ITEM_CONTROL_GUID;
+  if (!EFI_ERROR(gEngineRT->GetVariable(const_cast<CHAR16 *>(u"SIBoardItemControl"), &guid, nullptr, &size, control)) &&
+      size == BOARD_ITEM_CONTROL_SIZE && control[BOARD_ITEM_MASTER_FLAG] == 1)
+    WriteU16(Record + 16, ReadU16(Record + 12) != 0 ? 1 : 0);
 }
 
 EFI_STATUS SetHddPassword(CONTROL_RECORD *Control, const CHAR16 *Text) {

@@ -50,7 +50,7 @@ VOID WaitForKeyPress() {
     if (!EFI_ERROR(status)) return;
     TraceFailure("WaitForEvent on ConIn", status);
   }
-  while (gEngineBS->CheckEvent(in->WaitForKey) == EFI_NOT_READY) gEngineBS->Stall(KEY_POLL_STALL_US);
+  while (gEngineBS->CheckEvent(in->WaitForKey) == EFI_NOT_READY) (VOID)gEngineBS->Stall(KEY_POLL_STALL_US);  // only a delay
 }
 
 // The next key of the key-code protocol on the console-input handle (a
@@ -123,7 +123,7 @@ UINT32 MatchTypedPassword(const CHAR16 *Typed) {
     EFI_SIMPLE_TEXT_INPUT_PROTOCOL *in = gEngineST->ConIn;
     EFI_INPUT_KEY key{};
     if (in == nullptr) {
-      gEngineBS->Stall(KEY_POLL_STALL_US);
+      (VOID)gEngineBS->Stall(KEY_POLL_STALL_US);  // only a delay
       continue;
     }
     // The key only ends the wait for it; nothing but a reset leaves here.
@@ -169,7 +169,8 @@ EFI_STATUS SetSystemAccess(UINT32 Level) {
 }
 
 VOID DrawPasswordBox(UINT16 TitleToken, UINTN Width, UINTN *Column, UINTN *Row) {
-  if (!EFI_ERROR(ShareEngineDataWithAltUi())) {
+  // An alternate UI without a member leaves that step to the engine.
+  if (!EFI_ERROR(ShareEngineDataWithAltUi()) && AlternateUi->AltDrawPasswordBox != nullptr) {
     TraceFailure("the alternate UI's password box", AlternateUi->AltDrawPasswordBox(TitleToken, Width, Column, Row));
     return;
   }
@@ -209,7 +210,7 @@ VOID DrawPasswordBox(UINT16 TitleToken, UINTN Width, UINTN *Column, UINTN *Row) 
 }
 
 VOID ShowPasswordError(UINTN Width, UINT16 Token, UINTN Column, UINTN Row, BOOLEAN Wait) {
-  if (!EFI_ERROR(ShareEngineDataWithAltUi())) {
+  if (!EFI_ERROR(ShareEngineDataWithAltUi()) && AlternateUi->AltShowPasswordError != nullptr) {
     TraceFailure("the alternate UI's password error", AlternateUi->AltShowPasswordError(Width, Token, Column, Row, Wait ? 1 : 0));
     return;
   }
@@ -229,7 +230,8 @@ VOID ShowPasswordError(UINTN Width, UINT16 Token, UINTN Column, UINTN Row, BOOLE
 }
 
 EFI_STATUS ReadMaskedLine(CHAR16 *Buffer, UINTN MaxChars, UINTN Column, UINTN Row) {
-  if (!EFI_ERROR(ShareEngineDataWithAltUi())) return AlternateUi->AltReadPassword(Buffer, MaxChars, Column, Row);
+  if (!EFI_ERROR(ShareEngineDataWithAltUi()) && AlternateUi->AltReadPassword != nullptr)
+    return AlternateUi->AltReadPassword(Buffer, MaxChars, Column, Row);
   SecureZero(Buffer, (MaxChars + 1) * sizeof(CHAR16));
   FillRectangle(Column, Row, MaxChars, 1, PASSWORD_LINE_ATTRIBUTE);
   MarkScreenRowsDirty(Row, Row);
@@ -321,10 +323,10 @@ BOOLEAN CheckBootPassword() {
   if (AccessLevel != ACCESS_LEVEL_NONE) return FALSE;
   if ((GetInstalledPasswords() & PASSWORD_USER_INSTALLED) == 0) return FALSE;
   UINT32 attempts = PASSWORD_ATTEMPTS;
-  if (!EFI_ERROR(ShareEngineDataWithAltUi()))
-    AccessLevel = AlternateUi->AltCheckPassword(0, &attempts, 0);
-  else
-    AccessLevel = PasswordPrompt(nullptr, &attempts);
+  // The alternate UI's answer counts only as a level the engine knows.
+  UINT32 level = ACCESS_LEVEL_NONE;
+  if (!AltUiCheckPassword(0, &attempts, &level)) level = PasswordPrompt(nullptr, &attempts);
+  AccessLevel = level;
   if (AccessLevel != ACCESS_LEVEL_NONE) return TRUE;
   HaltAtKeyLoop();
 }
@@ -350,10 +352,9 @@ VOID CheckSetupPassword() {
     return;
   }
   UINT32 attempts = PASSWORD_ATTEMPTS;
-  if (!EFI_ERROR(ShareEngineDataWithAltUi()))
-    AccessLevel = AlternateUi->AltCheckPassword(1, &attempts, 0);
-  else
-    AccessLevel = PasswordPrompt(nullptr, &attempts);
+  UINT32 level = ACCESS_LEVEL_NONE;
+  if (!AltUiCheckPassword(1, &attempts, &level)) level = PasswordPrompt(nullptr, &attempts);
+  AccessLevel = level;
   if (AccessLevel != ACCESS_LEVEL_NONE) return;
   HaltAtKeyLoop();
 }

@@ -63,7 +63,7 @@ MESSAGE_BOX *NewMessageBox(MESSAGE_TEXT *Text, EFI_STATUS *Status) {
   CONTROL_RECORD record = PopupRecord(ENGINE_STRING_HANDLE, Text, 0);
   *Status = MessageBoxMethods.Initialize(object, &record);
   if (EFI_ERROR(*Status)) {
-    MessageBoxMethods.Destroy(object, TRUE);
+    TraceFailure("destroying a message box", MessageBoxMethods.Destroy(object, TRUE));
     return nullptr;
   }
   return static_cast<MESSAGE_BOX *>(object);
@@ -85,7 +85,7 @@ VOID EFIAPI OnInfoBoxTimeout(EFI_EVENT Event, VOID *Context) {
   // Only the timer of the box that is open closes it: an older timer, or one
   // that fires after its box went, does nothing.
   if (Event == InfoBoxTimer && InfoBox != nullptr) {
-    MessageBoxMethods.Destroy(InfoBox, TRUE);
+    TraceFailure("destroying the info box", MessageBoxMethods.Destroy(InfoBox, TRUE));
     InfoBox = nullptr;
   }
   if (Event == InfoBoxTimer) InfoBoxTimer = nullptr;
@@ -268,20 +268,23 @@ EFI_STATUS RunMessageBoxEx(CHAR16 *Title, CHAR16 *Message, CHAR16 *Legend, UINT3
   }
   status = MessageBoxMethods.Initialize(object, &record);
   if (!EFI_ERROR(status)) {
-    MessageBoxMethods.Special11(object, Type, nullptr);
+    (VOID)MessageBoxMethods.Special11(object, Type, nullptr);  // only records the type
     UINT8 outer = MessageBoxResult;
     MessageBoxResult = 255;
     CALLBACK_RECORD button{};
     button.Kind = CALLBACK_BUTTON;
     button.Size = 16;
-    MessageBoxMethods.SetCallback(object, nullptr, OnMessageBoxResult, &button);
+    (VOID)MessageBoxMethods.SetCallback(object, nullptr, OnMessageBoxResult, &button);  // only records the callback
     if ((Option & OPTION_CLEAR_SCREEN) != 0) ClearScreen();
     INPUT_ACTION *input = SharedInputAction;
     for (;;) {
-      InputActionMethods.ClearAction(input);
-      MessageBoxMethods.Draw(object);
+      (VOID)InputActionMethods.ClearAction(input);  // only empties the record
+      // Drawn into the screen image: a box that cannot be drawn (no screen
+      // yet) still takes its keys, and the next pass draws it again.
+      (VOID)MessageBoxMethods.Draw(object);
       if (EFI_ERROR(InputActionMethods.GetAction(input))) continue;
-      MessageBoxMethods.HandleAction(object, input);
+      // A key the box does not take is refused; the answer comes through the callback.
+      (VOID)MessageBoxMethods.HandleAction(object, input);
       FlushScreenBuffer();
       if (MessageBoxResult != 255) {
         if (Result != nullptr) *Result = MessageBoxResult;
@@ -301,7 +304,7 @@ EFI_STATUS RunMessageBoxEx(CHAR16 *Title, CHAR16 *Message, CHAR16 *Legend, UINT3
     }
     MessageBoxResult = outer;
   }
-  MessageBoxMethods.Destroy(object, TRUE);
+  TraceFailure("destroying a message box", MessageBoxMethods.Destroy(object, TRUE));
   DropSharedInputAction(created);
   return status;
 }
@@ -318,12 +321,12 @@ EFI_STATUS RunInfoBox(CHAR16 *Title, CHAR16 *Message, UINTN TimeoutSeconds, EFI_
   CONTROL_RECORD record = PopupRecord(ENGINE_STRING_HANDLE, &InfoBoxText, 0);
   EFI_STATUS status = MessageBoxMethods.Initialize(InfoBox, &record);
   if (EFI_ERROR(status)) {
-    MessageBoxMethods.Destroy(InfoBox, TRUE);
+    TraceFailure("destroying the info box", MessageBoxMethods.Destroy(InfoBox, TRUE));
     InfoBox = nullptr;
     return status;
   }
-  MessageBoxMethods.Special11(InfoBox, 0, nullptr);
-  MessageBoxMethods.Draw(InfoBox);
+  (VOID)MessageBoxMethods.Special11(InfoBox, 0, nullptr);  // only records the type
+  (VOID)MessageBoxMethods.Draw(InfoBox);                   // drawn when there is a screen; nothing else depends on it
   if (TimeoutSeconds == 0) return EFI_SUCCESS;
   EFI_EVENT local = nullptr;
   EFI_EVENT *event = Box != nullptr ? Box : &local;
@@ -350,14 +353,14 @@ EFI_STATUS RunProgressBox(UINT8 Action, CHAR16 *Title, CHAR16 *Message, CHAR16 *
       CONTROL_RECORD record = PopupRecord(ENGINE_STRING_HANDLE, &ProgressBoxText, 0);
       EFI_STATUS status = MessageBoxMethods.Initialize(object, &record);
       if (EFI_ERROR(status)) {
-        MessageBoxMethods.Destroy(object, TRUE);
+        TraceFailure("destroying a progress box", MessageBoxMethods.Destroy(object, TRUE));
         return status;
       }
       MESSAGE_BOX *box = static_cast<MESSAGE_BOX *>(object);
       box->Legend = Legend;  // the caller's; the box does not own it
       box->Progress = 0;
-      MessageBoxMethods.Special11(object, MESSAGE_BOX_PROGRESS, nullptr);
-      MessageBoxMethods.Draw(object);
+      (VOID)MessageBoxMethods.Special11(object, MESSAGE_BOX_PROGRESS, nullptr);  // only records the type
+      (VOID)MessageBoxMethods.Draw(object);  // drawn when there is a screen; the box works without
       FlushScreenBuffer();
       *Box = object;
       return EFI_SUCCESS;
@@ -369,18 +372,18 @@ EFI_STATUS RunProgressBox(UINT8 Action, CHAR16 *Title, CHAR16 *Message, CHAR16 *
       // The message goes over the box's own string: repeated updates add no
       // strings to the package.
       if (Message != nullptr) SetBoxString(STR_PROGRESS_MESSAGE, Message);
-      MessageBoxMethods.Draw(box);
+      (VOID)MessageBoxMethods.Draw(box);  // as above
       FlushScreenBuffer();
       INPUT_ACTION *reader = nullptr;
       if (!EFI_ERROR(InputActionMethods.Create(&reader))) {
         if (!EFI_ERROR(InputActionMethods.GetAction(reader)) && reader->Kind == INPUT_ACTION_KEY) StoreKey(reader, PressedKey);
-        InputActionMethods.Destroy(reader, TRUE);
+        TraceFailure("destroying a key reader", InputActionMethods.Destroy(reader, TRUE));
       }
       return EFI_SUCCESS;
     }
     case 3:
       if (Box == nullptr || *Box == nullptr) return EFI_SUCCESS;
-      MessageBoxMethods.Destroy(*Box, TRUE);
+      TraceFailure("destroying a progress box", MessageBoxMethods.Destroy(*Box, TRUE));
       *Box = nullptr;
       return EFI_SUCCESS;
     default:
@@ -425,13 +428,15 @@ EFI_STATUS RunPopupMenu(EFI_HII_HANDLE Handle, UINT16 TitleToken, UINT16 HelpTok
       list->Window.Base.Foreground = both & 0x0F;
       list->Window.Base.Background = both & 0xF0;
       ++PopupMenuNesting;
-      PopupListMethods.SetCallback(list, &run, OnPopupMenuItem, nullptr);
-      PopupListMethods.Draw(list);
+      (VOID)PopupListMethods.SetCallback(list, &run, OnPopupMenuItem, nullptr);  // only records the callback
+      // Drawn into the screen image: a menu that cannot be drawn still takes
+      // its keys, and each pass draws it again.
+      (VOID)PopupListMethods.Draw(list);
       FlushScreenBuffer();
       INPUT_ACTION *input = SharedInputAction;
       while (!run.Ended) {
-        InputActionMethods.ClearAction(input);
-        PopupListMethods.Draw(list);
+        (VOID)InputActionMethods.ClearAction(input);  // only empties the record
+        (VOID)PopupListMethods.Draw(list);            // as above
         FlushScreenBuffer();
         if (EFI_ERROR(InputActionMethods.GetAction(input))) continue;
         const POST_MENU_ITEM *current = ListItem(run, list->Selected);
@@ -457,7 +462,7 @@ EFI_STATUS RunPopupMenu(EFI_HII_HANDLE Handle, UINT16 TitleToken, UINT16 HelpTok
       --PopupMenuNesting;
     }
   }
-  if (run.List != nullptr) PopupListMethods.Destroy(run.List, TRUE);
+  if (run.List != nullptr) TraceFailure("destroying a popup menu", PopupListMethods.Destroy(run.List, TRUE));
   DropSharedInputAction(created);
   MarkScreenRowsDirty(0, ScreenRows > 0 ? ScreenRows - 1u : 0);
   FlushScreenBuffer();
@@ -511,9 +516,11 @@ EFI_STATUS RunCallbackMenu(EFI_HII_HANDLE Handle, UINT16 TitleToken, POST_ENTRY_
     UINTN n = 0;
     while (n < item.MaxLength && item.Text[n] != 0) initial[n] = item.Text[n], ++n;
     initial[n] = 0;
-    PopupEditMethods.Special11(field, item.Masked ? 1 : 0, nullptr);
-    PopupEditMethods.Special12(field, 0, initial);
-    status = PopupEditMethods.Initialize(field, &fieldRecord);
+    (VOID)PopupEditMethods.Special11(field, item.Masked ? 1 : 0, nullptr);  // only records the edit type
+    // A field whose copy of the caller's text cannot be made would start
+    // empty and, confirmed, empty the caller's text: the form fails instead.
+    status = PopupEditMethods.Special12(field, 0, initial);
+    if (!EFI_ERROR(status)) status = PopupEditMethods.Initialize(field, &fieldRecord);
     fields[i]->Window.Frame = fields[i]->Window.SecondFrame = 0;
     UINTN prompt = GetStringCells(Handle, item.PromptToken);
     if (prompt > widest) widest = prompt;
@@ -531,20 +538,22 @@ EFI_STATUS RunCallbackMenu(EFI_HII_HANDLE Handle, UINT16 TitleToken, POST_ENTRY_
     if (width > UINTN(ScreenColumns) - 2 || UINTN(Count) + 2 > UINTN(ScreenRows) - 2) status = EFI_UNSUPPORTED;
   }
   if (!EFI_ERROR(status)) {
-    if (out != nullptr) out->EnableCursor(out, TRUE);
+    if (out != nullptr) (VOID)out->EnableCursor(out, TRUE);  // cosmetic: a console may have no cursor control
     UINT8 result = 255;
     UINTN current = 0;
     INPUT_ACTION *input = nullptr;
     status = InputActionMethods.Create(&input);
     while (!EFI_ERROR(status) && result == 255) {
-      InputActionMethods.ClearAction(input);
-      DrawPopupWindow(window);
+      (VOID)InputActionMethods.ClearAction(input);  // only empties the record
+      // Drawn into the screen image: a window that cannot be drawn still
+      // takes its keys, and each pass draws it again.
+      (VOID)DrawPopupWindow(window);
       UINTN column = window->Base.Column + fieldOffset;
       UINTN cursorColumn = column + 1, cursorRow = window->Base.Row + 1;
       for (UINTN i = 0; i < Count; ++i) {
         POPUP_EDIT *f = fields[i];
         UINTN row = window->Base.Row + 1 + i;
-        PopupEditMethods.SetPosition(f, static_cast<UINT16>(column), static_cast<UINT16>(row));
+        (VOID)PopupEditMethods.SetPosition(f, static_cast<UINT16>(column), static_cast<UINT16>(row));  // only records the place
         UINT8 attribute = static_cast<UINT8>(f->Window.Base.Foreground | f->Window.Base.Background);
         UINT8 frame = i == current ? static_cast<UINT8>(0x0F | window->Base.Background) : attribute;
         CHAR16 *prompt = GetHiiString(Handle, Items[i].PromptToken, nullptr);
@@ -565,8 +574,9 @@ EFI_STATUS RunCallbackMenu(EFI_HII_HANDLE Handle, UINT16 TitleToken, POST_ENTRY_
       MarkScreenRowsDirty(window->Base.Row, window->Base.Row + window->Base.Height);
       FlushScreenBuffer();
       if (out != nullptr) {
-        out->SetCursorPosition(out, cursorColumn, cursorRow);
-        out->EnableCursor(out, TRUE);
+        // Cosmetic: the fields show their text without the console's cursor.
+        (VOID)out->SetCursorPosition(out, cursorColumn, cursorRow);
+        (VOID)out->EnableCursor(out, TRUE);
       }
       if (EFI_ERROR(InputActionMethods.GetAction(input)) || input->Kind != INPUT_ACTION_KEY) continue;
       UINT32 code = MapAction(input);
@@ -587,10 +597,10 @@ EFI_STATUS RunCallbackMenu(EFI_HII_HANDLE Handle, UINT16 TitleToken, POST_ENTRY_
       if (Count == 0) continue;
       if (ch != 0 && code != ACTION_NONE && code != ACTION_BACKSPACE && !EntryAccepts(Items[current], current, ch, fields[current]->Text, Filter))
         continue;
-      PopupEditMethods.HandleAction(fields[current], input);
+      (VOID)PopupEditMethods.HandleAction(fields[current], input);  // a key the field does not take is refused: nothing changes
     }
-    if (input != nullptr) InputActionMethods.Destroy(input, TRUE);
-    if (out != nullptr) out->EnableCursor(out, cursorWas);
+    if (input != nullptr) TraceFailure("destroying a key reader", InputActionMethods.Destroy(input, TRUE));
+    if (out != nullptr) (VOID)out->EnableCursor(out, cursorWas);  // cosmetic, as above
     cancelled = result == 1;
     if (!EFI_ERROR(status) && result == 0) {
       for (UINTN i = 0; i < Count; ++i) {
@@ -606,10 +616,10 @@ EFI_STATUS RunCallbackMenu(EFI_HII_HANDLE Handle, UINT16 TitleToken, POST_ENTRY_
     }
   }
   for (UINTN i = Count; fields != nullptr && i > 0; --i)
-    if (fields[i - 1] != nullptr) PopupEditMethods.Destroy(fields[i - 1], TRUE);
+    if (fields[i - 1] != nullptr) TraceFailure("destroying an entry field", PopupEditMethods.Destroy(fields[i - 1], TRUE));
   FreeAndClear(&fields);
   FreeAndClear(&opcodes);
-  PopupWindowMethods.Destroy(window, TRUE);
+  TraceFailure("destroying a callback menu", PopupWindowMethods.Destroy(window, TRUE));
   if (callerTpl > TPL_APPLICATION) gEngineBS->RaiseTPL(callerTpl);
   MarkScreenRowsDirty(0, ScreenRows > 0 ? ScreenRows - 1u : 0);
   FlushScreenBuffer();
@@ -624,11 +634,11 @@ VOID *ShowTokenMessageBox(UINT16 Token) {
     DebugPrint(0, "boot-flow message: no box: %r\n", status);
     return nullptr;
   }
-  MessageBoxMethods.Special11(box, 0, nullptr);
-  MessageBoxMethods.Draw(box);
+  (VOID)MessageBoxMethods.Special11(box, 0, nullptr);  // only records the type
+  (VOID)MessageBoxMethods.Draw(box);  // drawn when there is a screen; the message's time-out closes it either way
   return box;
 }
 
 VOID DestroyTokenMessageBox(VOID *Box) {
-  if (Box != nullptr) MessageBoxMethods.Destroy(Box, TRUE);
+  if (Box != nullptr) TraceFailure("destroying a boot-flow message", MessageBoxMethods.Destroy(Box, TRUE));
 }

@@ -4,7 +4,7 @@
 #include "engine/hii_strings.h"
 #include "engine/hooks.h"
 #include "engine/screen.h"
-#include "post/screen/boot_logo.h"
+#include "post/screen/boot_graphics.h"
 #include "post/services/post_manager.h"
 #include "post/screen/post_screen.h"
 #include "support/base_lib.h"
@@ -140,6 +140,9 @@ VOID SetKeyOptionSupport() {
   } else if (EFI_ERROR(status) || size != sizeof value) {
     return;
   }
+  // A firmware that publishes the variable already may keep it read-only:
+  // it is written only when the bit is missing.
+  if ((value & 1) != 0) return;
   value |= 1;
   TraceFailure("SetVariable", gEngineRT->SetVariable(u"BootOptionSupport", &EFI_GLOBAL_VARIABLE, attributes, sizeof value, &value));
 }
@@ -162,7 +165,7 @@ VOID ShowBootMenuMessage() {
 VOID LeaveQuietBoot() {
   QuietBootActive = 0;
   ClearGopScreen();
-  InvalidateBootLogo();
+  ClearBgrtDisplayed();
   RunLeaveQuietBootHook();
   ShowTextPostScreen();
 }
@@ -273,7 +276,9 @@ EFI_STATUS PollPostKeysStatus() {
   }
 }
 
-VOID PollPostKeys(VOID *Event, VOID *Context) { PollPostKeysStatus(); }
+// The hook has no status: the keys' decisions are recorded, and a poll that
+// ran out of keys or found no key-code protocol has nothing more to say.
+VOID PollPostKeys(VOID *Event, VOID *Context) { (VOID)PollPostKeysStatus(); }
 
 EFI_STATUS StartPostKeyTimer() {
   if (PostKeyTimerEvent != nullptr) return EFI_SUCCESS;
@@ -385,13 +390,24 @@ VOID InitPostDefaults() {
 }
 
 EFI_STATUS SetOsIndicationsSupport() {
-  UINT64 supported = 1;
-  EFI_STATUS status =
-      TracedStatus("SetVariable", gEngineRT->SetVariable(u"OsIndicationsSupported", &EFI_GLOBAL_VARIABLE, VAR_BS_RT, sizeof supported, &supported));
-  if (EFI_ERROR(status)) return status;
+  // Boot to the firmware's user interface is supported, besides what the
+  // platform already says it supports. A platform that publishes the
+  // variable itself may keep it read-only: it is written only when the bit
+  // is missing.
   UINT32 attributes = 0;
+  UINT64 supported = 0;
+  UINTN size = sizeof supported;
+  EFI_STATUS status = gEngineRT->GetVariable(u"OsIndicationsSupported", &EFI_GLOBAL_VARIABLE, &attributes, &size, &supported);
+  if (EFI_ERROR(status) || size != sizeof supported) supported = 0;
+  if ((supported & 1) == 0) {
+    supported |= 1;
+    status = TracedStatus("SetVariable",
+                          gEngineRT->SetVariable(u"OsIndicationsSupported", &EFI_GLOBAL_VARIABLE, VAR_BS_RT, sizeof supported, &supported));
+    if (EFI_ERROR(status)) return status;
+  }
+  attributes = 0;
   UINT64 indications = 0;
-  UINTN size = sizeof indications;
+  size = sizeof indications;
   status = gEngineRT->GetVariable(u"OsIndications", &EFI_GLOBAL_VARIABLE, &attributes, &size, &indications);
   if (status == EFI_NOT_FOUND) {
     indications = 0;
@@ -429,5 +445,5 @@ VOID PreparePostInput() {
     RestoreGopScreen(saved, width, height);
   else
     FreeAndClear(&saved);
-  StartPostKeyTimer();
+  TraceFailure("the post key timer", StartPostKeyTimer());
 }

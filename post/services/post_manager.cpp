@@ -9,6 +9,7 @@
 #include "post/services/post_boxes.h"
 #include "post/screen/post_screen.h"
 #include "post/screen/progress_bar.h"
+#include "support/debug_trace.h"
 #include "support/pool.h"
 #include "uefi/protocols/graphics_output.h"
 
@@ -58,13 +59,16 @@ EFI_STATUS EFIAPI DrawPostText(CHAR16 *Text, UINT64 X, UINT64 Y, UINT32 Position
   if (gHiiFont == nullptr || gHiiDatabase == nullptr || gHiiString == nullptr) return EFI_UNSUPPORTED;
   if (GraphicsOutput == nullptr) return EFI_UNSUPPORTED;
   UINT64 width = 0, height = 0;
-  if (EFI_ERROR(GetScreenResolution(&width, &height)) || width == 0 || height == 0) return EFI_UNSUPPORTED;
+  GetScreenResolution(&width, &height);
+  if (width == 0 || height == 0) return EFI_UNSUPPORTED;
   if (QuietBootActive == 0) return EFI_UNSUPPORTED;
   if (Text == nullptr || Text[0] == 0) return EFI_SUCCESS;
   EFI_GRAPHICS_OUTPUT_BLT_PIXEL *bitmap = nullptr;
   UINTN bitmapWidth = 0, bitmapHeight = 0;
   EFI_STATUS status = RenderStringBitmap(Text, Foreground, Background, &bitmap, &bitmapWidth, &bitmapHeight);
-  if (!EFI_ERROR(status) && bitmap != nullptr) PlaceImage(bitmap, bitmapWidth, bitmapHeight, PositionType, X, Y, POST_TEXT_HEIGHT);
+  // The caller learns the render status; a text that cannot be placed goes to the trace.
+  if (!EFI_ERROR(status) && bitmap != nullptr)
+    TraceFailure("placing a post text", PlaceImage(bitmap, bitmapWidth, bitmapHeight, PositionType, X, Y, POST_TEXT_HEIGHT));
   FreeAndClear(&bitmap);
   return status;
 }
@@ -76,7 +80,9 @@ EFI_STATUS EFIAPI ShowPostMessageBox(CHAR16 *Title, CHAR16 *Message, UINT8 Type,
   EFI_GRAPHICS_OUTPUT_BLT_PIXEL *saved = PostStatus == POST_STATUS_TEXT_SCREEN ? CopyScreen(&width, &height) : nullptr;
   EFI_STATUS status = RunMessageBox(Title, Message, Type, Result);
   if (saved != nullptr) {
-    if (GraphicsOutput != nullptr) GraphicsOutput->Blt(GraphicsOutput, saved, EfiBltBufferToVideo, 0, 0, 0, 0, width, height, 0);
+    if (GraphicsOutput != nullptr)
+      TraceFailure("putting back the screen under a message box",
+                   GraphicsOutput->Blt(GraphicsOutput, saved, EfiBltBufferToVideo, 0, 0, 0, 0, width, height, 0));
     FreeAndClear(&saved);
   }
   return status;

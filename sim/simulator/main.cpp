@@ -16,12 +16,12 @@ namespace {
 // A reset restarts the board as hardware reloads its firmware: the program
 // runs itself again with the same NVRAM file, the next boot number and the
 // script position where the reset left it.
-[[noreturn]] void Restart(int argc, char **argv, const boardsim::Options &o, size_t resume_line) {
+[[noreturn]] void Restart(int argc, char **argv, const boardsim::Options &o, size_t resume_line, size_t lines_read) {
   std::vector<std::string> args{argv[0]};
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--reset-nvram") continue;
-    if (a == "--boot-number" || a == "--script-from") {
+    if (a == "--boot-number" || a == "--script-from" || a == "--script-lines-read") {
       ++i;
       continue;
     }
@@ -31,6 +31,11 @@ namespace {
   args.push_back(std::to_string(o.boot_number + 1));
   args.push_back("--script-from");
   args.push_back(std::to_string(resume_line));
+  if (lines_read != 0) {
+    // A pipe goes on where this run stopped reading it.
+    args.push_back("--script-lines-read");
+    args.push_back(std::to_string(lines_read));
+  }
   std::vector<char *> cargv;
   for (std::string &a : args) cargv.push_back(a.data());
   cargv.push_back(nullptr);
@@ -48,7 +53,9 @@ int main(int argc, char **argv) {
   try {
     options = boardsim::ParseOptions(argc, argv);
   } catch (const std::invalid_argument &e) {
+    // A bad option ends with its end line, as the other errors do.
     std::fprintf(stderr, "boardsim: %s\n%s", e.what(), boardsim::Usage().c_str());
+    std::fprintf(stdout, "@0.000 end 2 %s\n", e.what());
     return 2;
   }
   boardsim::PowerOnResult r;
@@ -67,6 +74,6 @@ int main(int argc, char **argv) {
   } catch (const std::exception &e) {
     return fail(1, e.what());
   }
-  if (r.kind == boardsim::PowerOnResult::kReset) Restart(argc, argv, options, r.resume_line);
+  if (r.kind == boardsim::PowerOnResult::kReset) Restart(argc, argv, options, r.resume_line, r.lines_read);
   return r.exit_status;
 }

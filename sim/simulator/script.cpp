@@ -1,6 +1,12 @@
 #include "sim/simulator/script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 
 namespace boardsim {
@@ -91,15 +97,12 @@ std::optional<EFI_KEY_DATA> ParseKeyName(const std::string &full) {
   return std::nullopt;
 }
 
-std::vector<ScriptCommand> ParseScript(const std::string &text, const std::string &file_name) {
-  std::vector<ScriptCommand> out;
-  std::istringstream in(text);
-  std::string raw;
-  size_t line = 0;
-  uint64_t now = 0;
-  uint64_t next_key = 0;  // keys in a row keep their gap
+void ScriptParser::Line(const std::string &raw, std::vector<ScriptCommand> &out) {
+  const size_t line = ++line_;
+  uint64_t &now = now_;
+  uint64_t &next_key = next_key_;
   auto fail = [&](const std::string &what) -> void {
-    throw ScriptError(file_name + ":" + std::to_string(line) + ": " + what);
+    throw ScriptError(file_name_ + ":" + std::to_string(line) + ": " + what);
   };
   auto key_at = [&]() {
     uint64_t at = now > next_key ? now : next_key;
@@ -107,8 +110,7 @@ std::vector<ScriptCommand> ParseScript(const std::string &text, const std::strin
     next_key = at + kKeyGapMs;
     return at;
   };
-  while (std::getline(in, raw)) {
-    ++line;
+  do {
     std::string s = Trim(raw);
     if (s.empty() || s[0] == '#') continue;
     size_t space = s.find_first_of(" \t");
@@ -122,7 +124,9 @@ std::vector<ScriptCommand> ParseScript(const std::string &text, const std::strin
       if (static_cast<uint64_t>(ms) > kMaxScriptMs - now)
         fail("wait " + arg + " takes the script past the " + std::to_string(kMaxScriptMs) + " ms the board's clock can count");
       now += static_cast<uint64_t>(ms);
-      continue;
+      // The end of the wait is a step of its own: a script of waits alone
+      // still moves the run on as it is read.
+      c.kind = ScriptCommand::kWait;
     } else if (cmd == "press") {
       if (arg.empty()) fail("press needs a key name");
       std::optional<EFI_KEY_DATA> key = ParseKeyName(arg);
@@ -218,8 +222,70 @@ std::vector<ScriptCommand> ParseScript(const std::string &text, const std::strin
     }
     c.at_ms = now;
     out.push_back(c);
-  }
+  } while (false);
+}
+
+std::vector<ScriptCommand> ParseScript(const std::string &text, const std::string &file_name) {
+  std::vector<ScriptCommand> out;
+  ScriptParser parser(file_name);
+  std::istringstream in(text);
+  std::string raw;
+  while (std::getline(in, raw)) parser.Line(raw, out);
   return out;
+}
+
+ScriptReader::ScriptReader(const std::string &path, size_t first_line, std::function<void()> on_interrupt)
+    : parser_(path, first_line), on_interrupt_(std::move(on_interrupt)) {
+  // O_NONBLOCK only for the open: a FIFO nobody writes does not hold it up
+  // (its read then sees the end at once).
+  fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) throw ScriptError("cannot read the script " + path + ": " + std::strerror(errno));
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags >= 0) (void)::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+  struct stat st {};
+  seekable_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+ScriptReader::~ScriptReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool ScriptReader::ReadLine(std::string &line) {
+  line.clear();
+  while (true) {
+    if (at_ < filled_) {
+      const char c = buffer_[at_++];
+      if (c == '\n') return true;
+      line += c;
+      continue;
+    }
+    if (ended_) return !line.empty();
+    // A pipe is read a byte at a time, so that what the board has not read
+    // stays in it (for the run after a reset).
+    const ssize_t n = ::read(fd_, buffer_, seekable_ ? sizeof buffer_ : 1);
+    if (n < 0 && errno == EINTR) {
+      if (on_interrupt_) on_interrupt_();
+      continue;
+    }
+    if (n < 0) throw ScriptError("cannot read the script " + parser_.FileName() + ": " + std::strerror(errno));
+    if (n == 0) {
+      ended_ = true;
+      continue;
+    }
+    filled_ = static_cast<size_t>(n);
+    at_ = 0;
+  }
+}
+
+std::optional<ScriptCommand> ScriptReader::Next() {
+  std::string raw;
+  while (pending_.empty()) {
+    if (!ReadLine(raw)) return std::nullopt;
+    parser_.Line(raw, pending_);
+  }
+  ScriptCommand c = pending_.front();
+  pending_.erase(pending_.begin());
+  return c;
 }
 
 }  // namespace boardsim

@@ -28,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -57,7 +58,54 @@ struct ScriptCommand {
 // A key by its script name (see above); nullopt when the name is unknown.
 std::optional<EFI_KEY_DATA> ParseKeyName(const std::string &name);
 
-// Parses a whole script; a bad line throws ScriptError naming the file and the line.
+// Parses a script a line at a time: each line gives its commands (none for
+// a wait, a blank or a comment line; a key per character for type); a bad
+// line throws ScriptError naming the file and the line.
+class ScriptParser {
+ public:
+  explicit ScriptParser(std::string file_name, size_t lines_before = 0) : file_name_(std::move(file_name)), line_(lines_before) {}
+  void Line(const std::string &raw, std::vector<ScriptCommand> &out);
+  size_t LinesRead() const { return line_; }
+  const std::string &FileName() const { return file_name_; }
+
+ private:
+  std::string file_name_;
+  size_t line_ = 0;
+  uint64_t now_ = 0;
+  uint64_t next_key_ = 0;  // keys in a row keep their gap
+};
+
+// Parses a whole script.
 std::vector<ScriptCommand> ParseScript(const std::string &text, const std::string &file_name);
+
+// A script file read as the run goes, one line when the next command is
+// wanted: a pipe or a FIFO without end costs no memory, and a FIFO nobody
+// writes is a script that has ended. Lines are numbered from first_line + 1
+// (a pipe after a reset goes on where the run before it stopped reading). A
+// read interrupted by a signal calls on_interrupt, which may throw.
+class ScriptReader {
+ public:
+  ScriptReader(const std::string &path, size_t first_line = 0, std::function<void()> on_interrupt = {});
+  ~ScriptReader();
+  ScriptReader(const ScriptReader &) = delete;
+  ScriptReader &operator=(const ScriptReader &) = delete;
+  // The next command; nullopt at the script's end.
+  std::optional<ScriptCommand> Next();
+  size_t LinesRead() const { return parser_.LinesRead(); }
+  // A regular file (read again from its start after a reset).
+  bool Seekable() const { return seekable_; }
+
+ private:
+  bool ReadLine(std::string &line);
+
+  ScriptParser parser_;
+  std::function<void()> on_interrupt_;
+  int fd_ = -1;
+  bool seekable_ = false;
+  bool ended_ = false;
+  char buffer_[4096];
+  size_t filled_ = 0, at_ = 0;
+  std::vector<ScriptCommand> pending_;
+};
 
 }  // namespace boardsim

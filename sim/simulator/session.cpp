@@ -1,11 +1,14 @@
 #include "sim/simulator/session.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
+#include <deque>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -18,6 +21,7 @@
 #include "platform/run_end.h"
 #include "platform/runtime/nvram_file.h"
 #include "platform/runtime/text_codec.h"
+#include "engine/forms/save_changes.h"
 #include "gui/pages/front_end_main.h"
 #include "post/boot/boot_flow.h"
 #include "post/services/post_keys.h"
@@ -140,35 +144,34 @@ class EventLog {
   Terminal *terminal_;
 };
 
-// The script on the virtual clock: keys go to the keyboard's own schedule,
-// every other command runs when the clock reaches it.
+// The script on the virtual clock, read as the run goes: keys go to the
+// keyboard's own schedule as they are read, every other command runs when the
+// clock reaches it.
 class ScriptRunner {
  public:
-  ScriptRunner(std::vector<ScriptCommand> commands, host::Machine &machine, host::BoardPointer &pointer, EventLog &log)
-      : commands_(std::move(commands)), machine_(machine), pointer_(pointer), log_(log) {
-    for (const ScriptCommand &c : commands_)
-      if (c.kind == ScriptCommand::kKey) machine_.text_input()->PushKey(c.key, c.at_ms * kNsPerMs);
-  }
+  using Source = std::function<std::optional<ScriptCommand>()>;
+  ScriptRunner(Source next, std::function<size_t()> lines_read, host::Machine &machine, host::BoardPointer &pointer, EventLog &log)
+      : next_command_(std::move(next)), lines_read_(std::move(lines_read)), machine_(machine), pointer_(pointer), log_(log) {}
 
-  uint64_t NextDue() const {
-    size_t i = NextAction();
-    return i < commands_.size() ? commands_[i].at_ms * kNsPerMs : UINT64_MAX;
+  uint64_t NextDue() {
+    Fill();
+    return ahead_.empty() ? UINT64_MAX : ahead_.front().at_ms * kNsPerMs;
   }
-  bool Done() const { return NextAction() >= commands_.size(); }
+  bool Done() {
+    Fill();
+    return ahead_.empty();
+  }
 
   // Runs every command that is due.
   void RunDue(uint64_t now) {
     if (running_) return;
     running_ = true;
-    // Keys are the keyboard's own schedule; they do not hold up the commands after them.
-    while (next_ < commands_.size()) {
-      if (commands_[next_].kind == ScriptCommand::kKey) {
-        ++next_;
-        continue;
-      }
-      if (commands_[next_].at_ms * kNsPerMs > now) break;
-      const ScriptCommand c = commands_[next_++];
+    Fill();
+    while (!ahead_.empty() && ahead_.front().at_ms * kNsPerMs <= now) {
+      const ScriptCommand c = ahead_.front();
+      ahead_.pop_front();
       Run(c);
+      Fill();
     }
     running_ = false;
   }
@@ -196,17 +199,36 @@ class ScriptRunner {
   }
 
   // The first line that has not taken effect by `now` (0 when none is left).
-  size_t ResumeLine(uint64_t now) const {
-    for (const ScriptCommand &c : commands_)
-      if (c.at_ms * kNsPerMs > now) return c.line;
-    return 0;
+  size_t ResumeLine(uint64_t now) {
+    size_t first = 0;
+    auto consider = [&](size_t line, uint64_t at_ms) {
+      if (at_ms * kNsPerMs > now && (first == 0 || line < first)) first = line;
+    };
+    for (const auto &[line, at_ms] : keys_) consider(line, at_ms);
+    for (const ScriptCommand &c : ahead_) consider(c.line, c.at_ms);
+    if (first == 0 && !ended_) first = lines_read_() + 1;  // nothing read is left: the next line
+    return first;
   }
 
  private:
-  size_t NextAction() const {
-    size_t i = next_;
-    while (i < commands_.size() && commands_[i].kind == ScriptCommand::kKey) ++i;
-    return i;
+  // Reads up to the next command that is not a key (or the end).
+  void Fill() {
+    while (ahead_.empty() && !ended_) {
+      std::optional<ScriptCommand> c = next_command_();
+      if (!c) {
+        ended_ = true;
+        break;
+      }
+      if (c->kind != ScriptCommand::kKey) {
+        ahead_.push_back(*c);
+        break;
+      }
+      machine_.text_input()->PushKey(c->key, c->at_ms * kNsPerMs);
+      // Only the keys still to come are kept (for the resume line).
+      const uint64_t now = machine_.platform().clock().Now();
+      std::erase_if(keys_, [&](const std::pair<size_t, uint64_t> &k) { return k.second * kNsPerMs <= now; });
+      keys_.emplace_back(c->line, c->at_ms);
+    }
   }
 
   void Run(const ScriptCommand &c) {
@@ -267,8 +289,11 @@ class ScriptRunner {
 
   std::string Where(const ScriptCommand &c) const { return "script line " + std::to_string(c.line) + ": "; }
 
-  std::vector<ScriptCommand> commands_;
-  size_t next_ = 0;
+  Source next_command_;
+  std::function<size_t()> lines_read_;
+  std::deque<ScriptCommand> ahead_;
+  std::vector<std::pair<size_t, uint64_t>> keys_;  // line and time of the keys pushed
+  bool ended_ = false;
   host::Machine &machine_;
   host::BoardPointer &pointer_;
   EventLog &log_;
@@ -296,6 +321,10 @@ class Watcher {
         bs->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, &Watcher::OnPostWaitEnd, this, &post_wait_end_) != EFI_SUCCESS ||
         bs->RegisterProtocolNotify(&wait_end, post_wait_end_, &registration) != EFI_SUCCESS)
       throw std::runtime_error("cannot watch the post wait");
+    EFI_GUID saved = AFTER_SAVE_EVENT_GUID;
+    if (bs->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, &Watcher::OnSaved, this, &saved_) != EFI_SUCCESS ||
+        bs->RegisterProtocolNotify(&saved, saved_, &registration) != EFI_SUCCESS)
+      throw std::runtime_error("cannot watch the saves of setup");
   }
   // The post wait is on and has no time-out (the post manager arms none for 0xFFFF).
   bool InEndlessPostWait() const { return in_post_wait_ && PostTimeoutEvent == nullptr; }
@@ -338,6 +367,24 @@ class Watcher {
     self->in_menu_ = false;
   }
 
+  // Settings saved over a corrupt NVRAM file: the damaged file is kept
+  // beside it and a sound one holds what the board has now, so that the
+  // settings outlive the reset.
+  static VOID EFIAPI OnSaved(EFI_EVENT, VOID *context) {
+    auto *self = static_cast<Watcher *>(context);
+    if (!self->store_.FileCorrupt()) return;
+    const std::string file = self->store_.FilePath();
+    std::string kept;
+    if (self->store_.SetAsideCorruptFile(&kept)) {
+      std::fprintf(stderr, "boardsim: settings saved: the corrupt NVRAM file is kept as %s and %s is written anew\n", kept.c_str(),
+                   file.c_str());
+      self->log_.Emit("nvram-replaced", kept);
+    } else {
+      std::fprintf(stderr, "boardsim: settings saved, but the corrupt NVRAM file %s cannot be set aside or written: they last until the run ends\n",
+                   file.c_str());
+    }
+  }
+
   static VOID EFIAPI OnPostWaitStart(EFI_EVENT, VOID *context) { static_cast<Watcher *>(context)->in_post_wait_ = true; }
   static VOID EFIAPI OnPostWaitEnd(EFI_EVENT, VOID *context) { static_cast<Watcher *>(context)->in_post_wait_ = false; }
 
@@ -354,19 +401,50 @@ class Watcher {
   EFI_EVENT setup_returned_ = nullptr;
   EFI_EVENT post_wait_start_ = nullptr;
   EFI_EVENT post_wait_end_ = nullptr;
+  EFI_EVENT saved_ = nullptr;
   bool in_post_wait_ = false;
 };
 
-std::string ReadScript(const std::string &path) {
+void CheckScript(const std::string &path) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) throw BadInput("the script " + path + " is a folder, not a file");
   if (!std::filesystem::exists(path, ec)) throw BadInput("the script " + path + " does not exist");
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (!in) throw BadInput("cannot read the script " + path);
-  return s.str();
 }
+
+// SIGINT, SIGTERM and SIGHUP end a run without a terminal at the board's next
+// step, with its end line; a second one ends the program at once.
+volatile sig_atomic_t g_stop_signal = 0;
+struct Stopped {
+  int signal;
+};
+void OnStopSignal(int sig) {
+  if (g_stop_signal != 0) {
+    signal(sig, SIG_DFL);
+    raise(sig);
+    return;
+  }
+  g_stop_signal = sig;
+}
+void ThrowIfStopped() {
+  if (g_stop_signal != 0) throw Stopped{g_stop_signal};
+}
+struct StopSignals {
+  explicit StopSignals(bool on) : on_(on) {
+    if (!on_) return;
+    g_stop_signal = 0;
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // a blocked read of the script returns, so the run can end
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+  }
+  ~StopSignals() {
+    if (!on_) return;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+  }
+  bool on_;
+};
+const char *SignalName(int sig) { return sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : sig == SIGHUP ? "SIGHUP" : "a signal"; }
 
 // A whole decimal number from min to max (digits only: no sign, no blanks).
 uint64_t ParseCount(const std::string &opt, const char *value, uint64_t min = 0, uint64_t max = UINT64_MAX) {
@@ -510,6 +588,8 @@ Options ParseOptions(int argc, char **argv) {
       o.boot_number = ParseCount(a, value(), 1);
     } else if (a == "--script-from") {
       o.script_from_line = ParseCount(a, value());
+    } else if (a == "--script-lines-read") {
+      o.script_lines_read = ParseCount(a, value());
     } else if (a == "--box-tool") {
       o.box_tools = ParseBoxTools(value());
     } else if (a == "--help" || a == "-h") {
@@ -524,26 +604,36 @@ Options ParseOptions(int argc, char **argv) {
 }
 
 PowerOnResult PowerOn(const Options &options, Mode mode) {
-  // The script is read (and checked) before the board powers on.
-  std::vector<ScriptCommand> commands;
+  // A run without a terminal ends at a signal with its end line.
+  StopSignals stop_signals(mode != Mode::kTerminal);
+  // The script is read as the run goes. A script file is checked whole
+  // before the board powers on (reading it costs no memory); a pipe is
+  // checked line by line as it comes.
+  std::unique_ptr<ScriptReader> reader;
   if (!options.script.empty()) {
-    commands = ParseScript(ReadScript(options.script), options.script);
-    if (options.script_from_line != 0) {
-      // After a reset the rest of the script runs from the new power-on.
-      std::vector<ScriptCommand> rest;
-      uint64_t base = UINT64_MAX;
-      for (const ScriptCommand &c : commands)
-        if (c.line >= options.script_from_line) {
-          if (base == UINT64_MAX) base = c.at_ms;
-          ScriptCommand r = c;
-          r.at_ms -= base;
-          rest.push_back(r);
-        }
-      commands = rest;
-    } else if (options.boot_number > 1) {
-      commands.clear();  // the script had ended before the reset
+    CheckScript(options.script);
+    reader = std::make_unique<ScriptReader>(options.script, options.script_lines_read, ThrowIfStopped);
+    if (reader->Seekable()) {
+      ScriptReader check(options.script);
+      while (check.Next()) {
+      }
     }
   }
+  // After a reset the rest of the script runs from the new power-on; a
+  // script that had ended before the reset has nothing left.
+  const bool script_over = options.boot_number > 1 && options.script_from_line == 0;
+  uint64_t base_ms = UINT64_MAX;
+  auto next_command = [&]() -> std::optional<ScriptCommand> {
+    while (reader != nullptr && !script_over) {
+      std::optional<ScriptCommand> c = reader->Next();
+      if (!c) return std::nullopt;
+      if (c->line < options.script_from_line) continue;
+      if (base_ms == UINT64_MAX) base_ms = options.script_from_line != 0 ? c->at_ms : 0;
+      c->at_ms -= base_ms;
+      return c;
+    }
+    return std::nullopt;
+  };
 
   CheckPaths(options);
   const bool reset_nvram = options.reset_nvram && options.boot_number == 1;
@@ -551,6 +641,9 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
   // Without a display SDL would quietly draw off screen.
   if (mode == Mode::kWindow && options.window_asked && !HaveDisplay() && !VideoDriverChosen())
     throw BadInput("--window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set (SDL_VIDEODRIVER chooses a video driver on purpose)");
+
+  if (options.mode == Mode::kTerminal && !(isatty(0) && isatty(1)))
+    throw BadInput("--terminal needs a terminal, and standard input or output is none");
 
   std::unique_ptr<Window> window;
   if (mode == Mode::kWindow) {
@@ -630,7 +723,7 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
   if (images.Install(machine.BootServices(), &images_handle) != EFI_SUCCESS) throw std::runtime_error("cannot install the image resources");
 
   Watcher watcher(machine, log);
-  ScriptRunner script(std::move(commands), machine, pointer, log);
+  ScriptRunner script(next_command, [&] { return reader != nullptr ? reader->LinesRead() : 0; }, machine, pointer, log);
   host::Platform &platform = machine.platform();
   host::VirtualClock &clock = platform.clock();
   clock.AddDueSource([&] { return script.NextDue(); });
@@ -658,6 +751,7 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
     if (now - endless_since >= kSettleNs) throw WaitsForEver{what};
   };
   clock.AddListener([&](uint64_t now) {
+    ThrowIfStopped();
     watcher.Poll();
     script.RunDue(now);
     check_endless();
@@ -673,6 +767,7 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
     });
   }
   platform.events().AddIdleHandler([&] {
+    ThrowIfStopped();
     watcher.Poll();
     check_endless();
     uint64_t timer = platform.events().NextTimerDue();
@@ -700,8 +795,14 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
   });
 
   PowerOnResult result;
-  auto finish = [&](int status, const std::string &why, bool hold_window = true) {
+  auto finish = [&](int status, std::string why, bool hold_window = true) {
     watcher.Poll();
+    // A fault of the host platform (a broken rule of the boot services, a
+    // wait that can never end) fails the run, however it ended.
+    if (status == 0 && !platform.faults().Empty()) {
+      status = 1;
+      why += " (after a host platform fault: " + platform.faults().Text().substr(0, platform.faults().Text().find('\n')) + ")";
+    }
     log.Emit("end", std::to_string(status) + " " + why);
     if (terminal) terminal->Final(machine);
     if (window) window->Final(machine, why, hold_window && run_end == UINT64_MAX);
@@ -750,6 +851,7 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
       if (machine.hardware() != nullptr) SaveCmosFile(cmos_file, *machine.hardware());
       result.kind = PowerOnResult::kReset;
       result.resume_line = script.ResumeLine(clock.Now());
+      if (reader != nullptr && !reader->Seekable()) result.lines_read = reader->LinesRead();
       if (!options.script.empty() && result.resume_line == 0) result.resume_line = SIZE_MAX;
     }
   } catch (const ScriptFailed &f) {
@@ -761,6 +863,8 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
     finish(0, "the window was closed", false);
   } catch (const Interrupted &) {
     finish(0, "stopped with Ctrl+C", false);
+  } catch (const Stopped &s) {
+    finish(s.signal == SIGINT ? 0 : 1, std::string("stopped by ") + SignalName(s.signal), false);
   } catch (const WaitsForEver &w) {
     finish(0, std::string(options.script.empty() ? "there is no script" : "the script has ended") +
                   " and " + w.what + ": nothing more can happen");

@@ -20,6 +20,7 @@ struct Options {
   bool window_asked = false;        // --window given (no fallback when it cannot open)
   std::string script;               // empty: none
   size_t script_from_line = 0;      // after a reset: the first line still to run
+  size_t script_lines_read = 0;     // after a reset: the lines of a pipe read before it
   std::filesystem::path nvram;
   bool nvram_given = false;         // --nvram named it (its folder must exist)
   bool reset_nvram = false;
@@ -48,6 +49,7 @@ struct PowerOnResult {
   enum Kind { kEnded, kReset } kind = kEnded;
   int exit_status = 0;
   size_t resume_line = 0;  // kReset: the first script line not yet run (0: none)
+  size_t lines_read = 0;   // kReset: the lines of a script pipe read so far
 };
 
 PowerOnResult PowerOn(const Options &options, Mode mode);

@@ -163,6 +163,68 @@ TEST_F(OwnControls, ATextWithRefreshTwoTakesEverySecondTick) {
   TextControlMethods.Destroy(object, TRUE);
 }
 
+TEST_F(OwnControls, ASubtitleWithRefreshTwoTakesEverySecondTick) {
+  Show(kOwnForm);
+  BROWSER_CONTROL *vendor = ControlShowing("Vendor");
+  ASSERT_NE(vendor, nullptr);
+  CONTROL_RECORD record = vendor->Control;
+  record.Type = CONTROL_TYPE_SUBTITLE;
+  record.Flags |= 2u << 8;
+  VOID *object = nullptr;
+  ASSERT_EQ(SubtitleControlMethods.Create(&object), EFI_SUCCESS);
+  ASSERT_EQ(SubtitleControlMethods.Initialize(object, &record), EFI_SUCCESS);
+  INPUT_ACTION tick = Ticks(1);
+  std::vector<EFI_STATUS> results;
+  for (int i = 0; i < 4; ++i) results.push_back(SubtitleControlMethods.HandleAction(object, &tick));
+  EXPECT_EQ(results, (std::vector<EFI_STATUS>{EFI_UNSUPPORTED, EFI_SUCCESS, EFI_UNSUPPORTED, EFI_SUCCESS}));
+  SubtitleControlMethods.Destroy(object, TRUE);
+}
+
+// While a control of the page has its pop-up open, the refresh ticks of the
+// value controls wait: nothing is read again or drawn over the pop-up.
+TEST_F(OwnControls, RefreshTicksWaitWhileAPopupIsOpen) {
+  // Records of the kinds that refresh, from the board's pages.
+  std::vector<CONTROL_RECORD> records;
+  for (UINT16 type : {CONTROL_TYPE_NUMERIC, CONTROL_TYPE_DATE, CONTROL_TYPE_TIME, CONTROL_TYPE_CHECKBOX}) {
+    for (UINT32 p = 0; p < app->PageCount && records.size() < 4; ++p) {
+      app->CurrentPage = p;
+      Turn(nullptr);
+      BROWSER_FRAME *main = Main();
+      BROWSER_CONTROL *found = nullptr;
+      for (UINT32 i = 0; main != nullptr && i < main->ControlCount && found == nullptr; ++i)
+        if (main->Controls[i]->Control.Type == type) found = main->Controls[i];
+      if (found == nullptr) continue;
+      records.push_back(found->Control);
+      break;
+    }
+  }
+  ASSERT_EQ(records.size(), 4u) << "a numeric, a date, a time and a checkbox";
+  Show(kOwnForm);
+  BROWSER_CONTROL *mode = ControlShowing("Mode");
+  ASSERT_NE(mode, nullptr);
+  ASSERT_TRUE(Focus(mode));
+  Press(0, CHAR_CARRIAGE_RETURN);
+  ASSERT_EQ(mode->Editing, 1) << "the pop-up is open\n" << Screen();
+  INPUT_ACTION tick = Ticks(1);
+  std::vector<VOID *> objects;
+  for (CONTROL_RECORD &record : records) {
+    SCOPED_TRACE(record.Type);
+    record.Flags = (record.Flags & ~CONTROL_FLAG_REFRESH_MASK) | (1u << 8);
+    const BROWSER_METHODS *methods = FindControlClass(record.Type)->Methods;
+    VOID *object = nullptr;
+    ASSERT_EQ(methods->Create(&object), EFI_SUCCESS);
+    ASSERT_EQ(methods->Initialize(object, &record), EFI_SUCCESS);
+    objects.push_back(object);
+    EXPECT_EQ(methods->HandleAction(object, &tick), EFI_UNSUPPORTED);
+  }
+  Press(SCAN_ESC, 0);
+  ASSERT_EQ(mode->Editing, 0) << Screen();
+  for (VOID *object : objects) {
+    EXPECT_EQ(MethodsOf(object)->HandleAction(object, &tick), EFI_SUCCESS) << "the tick reads the store again";
+    MethodsOf(object)->Destroy(object, TRUE);
+  }
+}
+
 TEST_F(OwnControls, ALabelDrawsGreyOrABlankAndReportsEnter) {
   Show(kOwnForm);
   // A label of the greyed TEXT's record: the same prompt, drawn 0x78.

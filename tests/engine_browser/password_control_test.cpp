@@ -13,6 +13,7 @@
 
 #include "browser_fixture.h"
 #include "engine/forms/control_values.h"
+#include "engine/hii_strings.h"
 #include "engine/browser/password_control.h"
 #include "engine/store/password_store.h"
 #include "engine/strings/engine_strings.h"
@@ -20,6 +21,8 @@
 #include "post/services/hdd_security.h"
 #include "sim/board/board_layout.h"
 #include "support/password_hash.h"
+#include "support/pool.h"
+#include "tests/common/test_config_driver.h"
 #include "tools/ifrbuilder/ifrbuilder.h"
 #include "uefi/device_path.h"
 #include "uefi/ifr.h"
@@ -33,6 +36,14 @@ constexpr EFI_FORM_ID kDriveForm = 0x7100;
 constexpr EFI_QUESTION_ID kDriveUserQuestion = 0x601;
 constexpr EFI_QUESTION_ID kPinQuestion = 0x602;
 constexpr EFI_QUESTION_ID kLockedQuestion = 0x603;
+// A driver's form with the administrator password of KELLUMSetup, whose
+// changes the driver hears of.
+constexpr EFI_GUID kWatched = {0x5A1C0F6F, 0x7B21, 0x4D3A, {0x9E, 0x11, 0x42, 0x6D, 0x0B, 0x83, 0xC5, 0x28}};
+constexpr EFI_FORM_ID kWatchedForm = 0x7200;
+constexpr EFI_QUESTION_ID kWatchedQuestion = 0x701;
+constexpr EFI_QUESTION_ID kShortQuestion = 0x702;
+const std::vector<uint8_t> kWatcherPath = {0x01, 0x04, 20, 0, 0x10, 0x32, 0x54, 0x76, 0x98, 0xba, 0xdc, 0xfe,
+                                           0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef, 0x7f, 0xff, 0x04, 0x00};
 // A device path with a PCI node, as a drive behind a SATA controller has.
 const uint8_t kDrivePath[] = {0x01, 0x01, 0x06, 0x00, 0x00, 0x1F, 0x7F, 0xFF, 0x04, 0x00};
 
@@ -82,6 +93,27 @@ class PasswordControl : public BoardBrowser {
     });
     list_ = b.PackageList();
     ASSERT_EQ(machine_.hii_database()->NewPackageList(reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(list_.data()), nullptr, &own_),
+              EFI_SUCCESS);
+    watcher_ = std::make_unique<host::TestConfigDriver>(machine_.BootServices(), kWatcherPath);
+    EFI_HANDLE watcher = nullptr;
+    ASSERT_EQ(watcher_->Install(machine_.BootServices(), &watcher), EFI_SUCCESS);
+    ifr::Builder w;
+    w.FormSet(kWatched, w.Str(u"Watched"), w.Str(u"A driver that hears of password changes"), {EFI_HII_PLATFORM_SETUP_FORMSET_GUID}, [&] {
+      w.DefaultStore(w.Str(u"Standard"), EFI_HII_DEFAULT_CLASS_STANDARD);
+      w.VarStoreEfi(1, sim::kEngineRecordGuid, 7, sim::kEngineRecordSize, "KELLUMSetup");
+      w.Form(kWatchedForm, w.Str(u"Watched Security"), [&] {
+        w.Password({.prompt = w.Str(u"Watched Password"), .help = w.Str(u"The administrator password"), .id = kWatchedQuestion,
+                    .varStore = 1, .varOffset = PASSWORD_ADMINISTRATOR_OFFSET, .flags = EFI_IFR_FLAG_CALLBACK},
+                   0, PASSWORD_MAX_CHARS);
+        // The user password's field taken as 20 bytes: too small for a hash.
+        w.Password({.prompt = w.Str(u"Short Password"), .help = w.Str(u"Ten characters"), .id = kShortQuestion, .varStore = 1,
+                    .varOffset = PASSWORD_USER_OFFSET},
+                   0, 10);
+      });
+    });
+    watched_list_ = w.PackageList();
+    ASSERT_EQ(machine_.hii_database()->NewPackageList(reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(watched_list_.data()),
+                                                      watcher, &watched_),
               EFI_SUCCESS);
   }
   void TearDown() override {
@@ -146,6 +178,9 @@ class PasswordControl : public BoardBrowser {
   std::string model_;
   hiipack::Bytes list_;
   EFI_HII_HANDLE own_ = nullptr;
+  std::unique_ptr<host::TestConfigDriver> watcher_;
+  hiipack::Bytes watched_list_;
+  EFI_HII_HANDLE watched_ = nullptr;
   bool watching_ = false;
   std::string *seen_ = nullptr;
 };
@@ -178,6 +213,73 @@ TEST_F(PasswordControl, ANewSetupPasswordIsStoredAsASaltedHash) {
   EXPECT_TRUE(HasPasswordValue(ControlShowing("Administrator Password")));
   // The page still shows only the prompt.
   EXPECT_EQ(Screen().find("*"), std::string::npos) << Screen();
+}
+
+// A setup password with the callback flag: the driver is told the typed
+// text, and the field keeps the salted hash whatever the driver answers
+// (its own text, an answer of its own, a refusal).
+TEST_F(PasswordControl, ASetupPasswordWithACallbackKeepsItsHash) {
+  using Script = host::TestConfigDriver::Script;
+  struct Case {
+    const char *name;
+    EFI_STATUS answer;
+    bool replaces;  // the driver answers with a text of its own
+  };
+  const Case cases[] = {
+      {"accepted", EFI_SUCCESS, false},
+      {"answered with another text", EFI_SUCCESS, true},
+      {"refused", EFI_ACCESS_DENIED, false},
+  };
+  const std::u16string typed[] = {u"SECRET", u"SECOND", u"THIRD"};  // setup passwords are upper-cased
+  size_t n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string text = typed[n++];
+    std::optional<std::u16string> told;
+    Script script{c.answer};
+    if (c.replaces) {
+      const EFI_STRING_ID other = SetHiiString(watched_, 0, u"en-US", u"OTHER");
+      script.new_value = std::vector<uint8_t>{static_cast<uint8_t>(other), static_cast<uint8_t>(other >> 8)};
+    }
+    script.hook = [&](const host::TestConfigDriver::Call &call) {
+      EFI_STRING_ID token = 0;
+      std::memcpy(&token, call.value.data(), sizeof(token));
+      CHAR16 *s = GetHiiString(watched_, token, nullptr);
+      if (s != nullptr) told = std::u16string(s);
+      FreeAndClear(&s);
+    };
+    watcher_->ScriptCallback(kWatchedQuestion, EFI_BROWSER_ACTION_CHANGING, script);
+    Show(kWatchedForm);
+    if (n == 1)
+      Typed({text + u"\r", text + u"\r"});
+    else
+      Typed({typed[n - 2] + u"\r", text + u"\r", text + u"\r"});
+    Edit("Watched Password");
+    EXPECT_EQ(told, std::optional<std::u16string>(text));
+    const std::vector<uint8_t> field = Field(PASSWORD_ADMINISTRATOR_OFFSET);
+    EXPECT_TRUE(IsHashedPasswordField(field.data(), field.size()));
+    EXPECT_FALSE(Holds(field, text));
+    EXPECT_FALSE(Holds(field, u"OTHER"));
+    EXPECT_TRUE(Verifies(PASSWORD_ADMINISTRATOR_OFFSET, text.c_str()));
+  }
+}
+
+// A password whose field cannot hold the salted hash is refused with the
+// "Invalid Password" box; the field keeps what it held (no password), and
+// is never filled with a value that reads as a password nothing verifies.
+TEST_F(PasswordControl, APasswordThatCannotBeEncodedIsRefused) {
+  Show(kWatchedForm);
+  Typed({u"short\r", u"short\r", u"\r"});
+  const std::string seen = Edit("Short Password");
+  EXPECT_NE(seen.find("Confirm New Password"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("Invalid Password"), std::string::npos) << seen;
+  EXPECT_EQ(Field(PASSWORD_USER_OFFSET), std::vector<uint8_t>(PASSWORD_FIELD_SIZE, 0));
+  EXPECT_FALSE(HasPasswordValue(ControlShowing("Short Password")));
+  // The encoder's refusal is never handed out as a field.
+  CHAR16 text[10] = u"SHORT";
+  EXPECT_EQ(CopyEncodedPassword(text, sizeof(text)), nullptr);
+  CHAR16 empty[10] = {};
+  EXPECT_EQ(CopyEncodedPassword(empty, sizeof(empty)), empty);
 }
 
 TEST_F(PasswordControl, AStoredPasswordIsChangedOnlyWithTheRightCurrentOne) {

@@ -1,6 +1,8 @@
 // Config strings: headers, requests and values, the checks of answers, the
 // hex conversions, and varstore reads and writes through the host routing.
 #include "config_fixture.h"
+#include "engine/forms/save_changes.h"
+#include "engine/store/variable_cache.h"
 
 namespace cfgtest {
 namespace {
@@ -185,6 +187,37 @@ TEST_F(ConfigTest, DriverErrorsAndTheNeverWrittenVarstore) {
   driver.ClearCalls();
   EXPECT_EQ(WriteHiiVarStore(index, 0, 1, out), EFI_SUCCESS);
   EXPECT_TRUE(driver.Calls().empty());
+}
+
+// A form set's questions without storage fall to the form set's own
+// "Setup" record, which no package list's driver owns: what lands in its
+// cache (a default written there) has nowhere to go, and a save leaves it
+// out rather than route a configuration without a driver's path, which a
+// firmware's routing refuses.
+TEST_F(ConfigTest, ASaveLeavesOutTheVarstoreOfNoDriver) {
+  Build([](ifr::Builder &b) {
+    b.Form(1, b.Str(u"Main"), [&] {
+      b.CheckBox({.id = 1, .varStore = kBufferStoreId, .varOffset = 2});
+      b.CheckBox({.id = 2}, EFI_IFR_CHECKBOX_DEFAULT);  // no storage
+    });
+  });
+  UINT32 own = GetVariableCount();
+  for (UINT32 i = 0; i < GetVariableCount(); ++i) {
+    VARIABLE_RECORD *v = GetVariableRecord(i);
+    if (std::memcmp(&v->VendorGuid, &kFormSet, sizeof(EFI_GUID)) == 0 && Str(v->Name) == u"Setup") own = i;
+  }
+  ASSERT_LT(own, GetVariableCount()) << "no record of the form set's own";
+  const UINT8 one = 1;
+  ASSERT_EQ(AccessCacheSlot(CACHE_SLOT_WRITE, gVariableCache, own, 0xFFFF, 1, const_cast<UINT8 *>(&one)), EFI_SUCCESS);
+  ASSERT_EQ(AccessCacheSlot(CACHE_SLOT_WRITE, gVariableCache, StoreIndex(), 2, 1, const_cast<UINT8 *>(&one)), EFI_SUCCESS);
+  driver.ClearCalls();
+  EXPECT_EQ(SaveChangesQuiet(), EFI_SUCCESS);
+  EXPECT_EQ(store->buffer[2], 1) << "the driver's own store is written";
+  for (const auto &c : driver.Calls()) {
+    if (c.text) {
+      EXPECT_EQ(c.text->find(u"&NAME=0053006500740075"), std::u16string::npos) << std::string(c.text->begin(), c.text->end());
+    }
+  }
 }
 
 TEST(CallbackContext, StackOfTenWithBalancedPops) {

@@ -1,6 +1,7 @@
 // Control values by storage kind, the weekday, numerics of every width and
 // the repairs of values that name no option.
 #include "controls_fixture.h"
+#include "driver/upcalls.h"
 #include "engine/forms/control_values.h"
 #include "platform/runtime/runtime_services.h"
 
@@ -258,6 +259,75 @@ TEST_F(RepairTest, AReloadComparesOnlyTheEntriesAnOrderedListStores) {
   fw.Variables().SetRaw(u"Cfg", kOther, 7, stored);
   ASSERT_EQ(ReloadControlFromStore(records[0]), EFI_SUCCESS);
   EXPECT_EQ(Cached(30, 2), (std::vector<uint8_t>{4, 3}));
+}
+
+// "+" on a boot-order position reports the option before it in the
+// question's width: the 16-bit option number, zero-extended.
+class OrderStepTest : public ControlsTest {
+ protected:
+  static VOID Capture(VOID *Owner, VOID *, VOID *Data) {
+    auto *self = static_cast<OrderStepTest *>(Owner);
+    auto *record = static_cast<CALLBACK_RECORD *>(Data);
+    if (record == nullptr || record->Kind != CALLBACK_VALUE) return;
+    const auto *bytes = static_cast<const uint8_t *>(record->Value.Value);
+    self->reported.assign(bytes, bytes + record->Value.Size);
+  }
+  std::vector<uint8_t> reported;
+};
+
+TEST_F(OrderStepTest, ABootOrderStepIsReportedInTheQuestionsWidth) {
+  fw.PutVariable(u"VarH", pmtest::kStatic, {1, 0, 2, 0, 3, 0, 4, 0});
+  h = Add(pmtest::FormSetList(kOther, [](ifr::Builder &b) {
+    b.VarStoreEfi(1, pmtest::kStatic, 7, 8, "VarH");
+    b.Form(1, b.Str(u"Main"), [&] {
+      b.OneOf({.prompt = b.Str(u"Second"), .id = 1, .varStore = 1, .varOffset = 2}, EFI_IFR_NUMERIC_SIZE_4, [&] {
+        for (UINT32 v = 1; v <= 4; ++v) b.Option(b.Str(u"Option"), ifr::Value::U32(v));
+      });
+    });
+  }));
+  ASSERT_EQ(BuildPageModel(), EFI_SUCCESS);
+  ASSERT_EQ(BuildVariableCache(nullptr, nullptr), EFI_SUCCESS);
+  records = ControlsOf(PagesOf(h)[0]);
+  ASSERT_EQ(records.size(), 1u);
+  ASSERT_EQ(records[0]->VariableIndex, VAR_INDEX_BOOT_ORDER);
+  auto *position = Make<ONE_OF_CONTROL>(0);
+  MethodsOf(position)->SetCallback(position, this, &OrderStepTest::Capture, nullptr);
+  EXPECT_EQ(Press(position, 0, u'+'), EFI_SUCCESS);
+  EXPECT_EQ(reported, (std::vector<uint8_t>{1, 0, 0, 0}));
+}
+
+// "+" and "-" on a LegacyDevOrder position report the device before or after
+// it in the shown group, as the post manager's groups give it.
+EFI_STATUS AdjacentDevice(const CONTROL_RECORD *, UINT8 Previous, UINT16 *Value) {
+  *Value = Previous != 0 ? 0x0102 : 0x0304;
+  return EFI_SUCCESS;
+}
+
+TEST_F(OrderStepTest, ALegacyOrderStepReportsTheNeighbouringDevice) {
+  ENGINE_POST_UPCALLS table = DriverPostUpcalls;
+  table.AdjacentLegacyDevice = AdjacentDevice;
+  RegisterEnginePostUpcalls(&table);
+  fw.PutVariable(u"VarI", pmtest::kStatic, {1, 0, 2, 0});
+  h = Add(pmtest::FormSetList(kOther, [](ifr::Builder &b) {
+    b.VarStoreEfi(1, pmtest::kStatic, 7, 4, "VarI");
+    b.Form(1, b.Str(u"Main"), [&] {
+      b.OneOf({.prompt = b.Str(u"Device"), .id = 1, .varStore = 1, .varOffset = 0}, EFI_IFR_NUMERIC_SIZE_2, [&] {
+        for (UINT16 v = 1; v <= 4; ++v) b.Option(b.Str(u"Device"), ifr::Value::U16(v));
+      });
+    });
+  }));
+  ASSERT_EQ(BuildPageModel(), EFI_SUCCESS);
+  ASSERT_EQ(BuildVariableCache(nullptr, nullptr), EFI_SUCCESS);
+  records = ControlsOf(PagesOf(h)[0]);
+  ASSERT_EQ(records.size(), 1u);
+  ASSERT_EQ(records[0]->VariableIndex, VAR_INDEX_LEGACY_DEV_ORDER);
+  auto *position = Make<ONE_OF_CONTROL>(0);
+  MethodsOf(position)->SetCallback(position, this, &OrderStepTest::Capture, nullptr);
+  EXPECT_EQ(Press(position, 0, u'+'), EFI_SUCCESS);
+  EXPECT_EQ(reported, (std::vector<uint8_t>{0x02, 0x01}));
+  EXPECT_EQ(Press(position, 0, u'-'), EFI_SUCCESS);
+  EXPECT_EQ(reported, (std::vector<uint8_t>{0x04, 0x03}));
+  RegisterDriverUpcalls();
 }
 
 }  // namespace

@@ -200,12 +200,12 @@ TEST_F(DefaultsLayering, PromptedLoadAndDiscardFollowTheAnswer) {
   // Discard with its prompt: refused keeps the edit, confirmed reads the store.
   ASSERT_EQ(WriteCachedValue(board, 0, 1, &edited), EFI_SUCCESS);
   FakePostManager::answer = 1;
-  EXPECT_EQ(DiscardChanges(1), EFI_SUCCESS);
+  DiscardChanges(1);
   EXPECT_EQ(EntryBytes(gVariableCache, board)[0], 0x01);
   EXPECT_FALSE(ConfirmDiscardChanges());
   EXPECT_EQ(EntryBytes(gVariableCache, board)[0], 0x01);
   FakePostManager::answer = 0;
-  EXPECT_EQ(DiscardChanges(1), EFI_SUCCESS);
+  DiscardChanges(1);
   EXPECT_EQ(EntryBytes(gVariableCache, board)[0], 0x11);
 }
 
@@ -219,7 +219,7 @@ TEST_F(DefaultsLayering, DiscardRestoresTheLanguageAtEntry) {
   ASSERT_EQ(WriteCachedValue(plain, 0, 1, &edited), EFI_SUCCESS);
   ChangesPending = 1;
   ChangesSaved = 0;
-  EXPECT_EQ(DiscardChanges(0), EFI_SUCCESS);
+  DiscardChanges(0);
   EXPECT_EQ(fw.FindVariable(u"VarB", kStatic)->data, (Bytes{'e', 'n', 0}));
   EXPECT_EQ(EntryBytes(gVariableCache, plain), (Bytes{0x61, 0x62, 0x63, 0x64}));
   EXPECT_EQ(ChangesPending, 0);

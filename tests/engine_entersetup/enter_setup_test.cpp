@@ -1,7 +1,8 @@
 // A stay in setup while the driver has no graphical front end: the driver is
 // started on the host machine, form sets written with the IFR builder are in
 // its HII database, and EnterSetup prepares setup, reports the page model it
-// built through the debug trace and releases it again.
+// built through the debug trace and releases it again. No form is shown, so
+// EnterSetup (and SendForm through it) gives the front end's EFI_NOT_FOUND.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -136,7 +137,7 @@ TEST_P(EnterSetupModelTest, ReportsTheModelBuiltFromTheFormSetsAndReleasesIt) {
   const UINT32 storedPages = gPageTable->Count;
   ASSERT_NE(gVariableCache, nullptr) << "the entry builds the cache";
 
-  EXPECT_EQ(EnterSetup(), EFI_SUCCESS);
+  EXPECT_EQ(EnterSetup(), EFI_NOT_FOUND);
   EXPECT_EQ(ModelLines(), std::vector<std::string>{GetParam().line});
   EXPECT_EQ(SetupActive, 0);
   EXPECT_FALSE(PageModelExists()) << "the stay releases the model";
@@ -159,12 +160,12 @@ TEST_F(EnterSetupTest, PreparesSetupOncePerBoot) {
   EFI_GUID guid = SETUP_ENTRY_EVENT_GUID;
   ASSERT_EQ(bs->RegisterProtocolNotify(&guid, event, &registration), EFI_SUCCESS);
 
-  EXPECT_EQ(EnterSetup(), EFI_SUCCESS);
+  EXPECT_EQ(EnterSetup(), EFI_NOT_FOUND);
   EXPECT_EQ(signals, 2u);
   EXPECT_EQ(SetupEntryProgressCodes(), 1u);
   EXPECT_EQ(SetupEntryPrepared, 1u);
 
-  EXPECT_EQ(EnterSetup(), EFI_SUCCESS);
+  EXPECT_EQ(EnterSetup(), EFI_NOT_FOUND);
   EXPECT_EQ(signals, 2u) << "no signal at the second stay";
   EXPECT_EQ(SetupEntryProgressCodes(), 1u);
   EXPECT_EQ(ModelLines().size(), 2u);
@@ -178,7 +179,7 @@ TEST_F(EnterSetupTest, BuildsAMissingCacheAndReleasesItWithTheModel) {
   Start();
   FreeVariableCache();
   const uint64_t mark = machine->platform().pool().Mark();
-  EXPECT_EQ(EnterSetup(), EFI_SUCCESS);
+  EXPECT_EQ(EnterSetup(), EFI_NOT_FOUND);
   EXPECT_EQ(ModelLines(), std::vector<std::string>{"page model: 1 form sets, 2 pages, 4 controls (1 form packages in the HII database)\n"});
   EXPECT_EQ(gVariableCache, nullptr);
   EXPECT_EQ(gVariableCacheCount, 0u);
@@ -193,7 +194,7 @@ TEST_F(EnterSetupTest, CancelsThePostTimeout) {
   ASSERT_EQ(bs->CreateEvent(EVT_TIMER, TPL_CALLBACK, nullptr, nullptr, &PostTimeoutEvent), EFI_SUCCESS);
   ASSERT_EQ(bs->SetTimer(PostTimeoutEvent, TimerRelative, 10'000'000), EFI_SUCCESS);
   const size_t open = machine->platform().events().OpenCount();
-  EXPECT_EQ(EnterSetup(), EFI_SUCCESS);
+  EXPECT_EQ(EnterSetup(), EFI_NOT_FOUND);
   EXPECT_EQ(PostTimeoutEvent, nullptr);
   EXPECT_EQ(machine->platform().events().OpenCount(), open - 1);
 }
@@ -244,7 +245,7 @@ TEST_F(SendFormTest, EntersSetupWithTheCallersFormSets) {
   const EFI_HII_HANDLE strings = Publish(StringsOnlyList());
   Publish(OneFormList(kForeignSet, EFI_HII_PLATFORM_SETUP_FORMSET_GUID));
   Start();
-  EXPECT_EQ(Send({platform, strings, health}), EFI_SUCCESS);
+  EXPECT_EQ(Send({platform, strings, health}), EFI_NOT_FOUND);
   EXPECT_EQ(SendFormLines(), std::vector<std::string>{"SendForm: 2 of 3 handles carry forms\n"});
   EXPECT_EQ(ModelLines(), std::vector<std::string>{"page model: 2 form sets, 3 pages, 5 controls (2 form packages in the HII database)\n"});
   EXPECT_EQ(SetupActive, 0);
@@ -254,7 +255,7 @@ TEST_F(SendFormTest, EntersSetupWithTheCallersFormSets) {
 
   // A form-set GUID narrows the handles to its form set.
   EFI_GUID wanted = kHealthSet;
-  EXPECT_EQ(Send({platform, health}, &wanted), EFI_SUCCESS);
+  EXPECT_EQ(Send({platform, health}, &wanted), EFI_NOT_FOUND);
   EXPECT_EQ(ModelLines().back(), "page model: 1 form sets, 1 pages, 1 controls (1 form packages in the HII database)\n");
 }
 
@@ -304,7 +305,7 @@ TEST_F(SendFormTest, EarlyCallStartsThePostScreenAndRestoresTheCallersState) {
   EnterSetupRequest = 1;
   EFI_BOOT_SERVICES *bs = machine->BootServices();
   const EFI_TPL outer = bs->RaiseTPL(TPL_CALLBACK);
-  EXPECT_EQ(Send({platform}), EFI_SUCCESS);
+  EXPECT_EQ(Send({platform}), EFI_NOT_FOUND);
   const EFI_TPL now = bs->RaiseTPL(TPL_NOTIFY);
   bs->RestoreTPL(now);
   EXPECT_EQ(now, TPL_CALLBACK) << "the caller's TPL, not TPL_APPLICATION";

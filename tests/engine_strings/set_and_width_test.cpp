@@ -40,7 +40,18 @@ TEST_F(StringsTest, SetHiiStringAddsAndReplacesInTheBestLanguage) {
   EXPECT_EQ(SetHiiString(kForms, token, u"EN-us", u"again"), token);  // codes compare without case
   EXPECT_EQ(strings.At(kForms, "en-US", token), u"again");
 
+  // A primary language alone, as a platform's language codes give it
+  // ("en;fr;en-US;fr-FR"), is a range: it writes the first package language
+  // of that range.
+  EXPECT_EQ(SetHiiString(kForms, token, u"fr", u"primaire"), token);
+  EXPECT_EQ(strings.At(kForms, "fr-FR", token), u"primaire");
+  const UINT16 added = SetHiiString(kForms, 0, u"en", u"new in en");
+  ASSERT_NE(added, INVALID_STRING_TOKEN);
+  EXPECT_EQ(strings.At(kForms, "en-US", added), u"new in en");
+  EXPECT_EQ(SetHiiString(kForms, token, u"e", u"x"), INVALID_STRING_TOKEN);  // not a whole subtag
+
   EXPECT_EQ(SetHiiString(kForms, token, u"ja-JP", u"x"), INVALID_STRING_TOKEN);
+  EXPECT_EQ(SetHiiString(kForms, token, u"ja", u"x"), INVALID_STRING_TOKEN);
   EXPECT_EQ(SetHiiString(kForms, token, u"en-US", nullptr), INVALID_STRING_TOKEN);
   EXPECT_EQ(SetHiiString(kForms, 77, u"en-US", u"no such token"), INVALID_STRING_TOKEN);
   AddPackage(kEngine, {}, {});

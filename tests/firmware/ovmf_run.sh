@@ -6,26 +6,40 @@
 #   ovmf_run.sh --driver FILE --handover FILE [options]
 #     --setup-data FILE      also place FILE as \EFI\BOARD\SETUPDRV.SEC (the
 #                            driver's setup-data section)
+#     --board-forms FILE     also place FILE as \EFI\BOARD\SETUPDRV.HPK (the
+#                            board's form sets, which the hand-over publishes)
+#     --board-defaults FILE  also place FILE as \EFI\BOARD\SETUPDRV.VAR (the
+#                            board's default variables, which the hand-over
+#                            writes where the store lacks them)
 #     --target FILE          also place FILE as \EFI\TEST\TARGET.EFI
 #     --logo FILE            also place FILE as \EFI\BOARD\LOGO.JPG (the
 #                            hand-over then boots quietly with that logo)
 #     --send-form yes        the hand-over calls SendForm with the firmware's
 #                            form sets instead of running the boot flow
-#     --pointer yes          the hand-over installs the board pointer over the
+#     --pointer yes|session  the hand-over installs the board pointer over the
 #                            firmware's mouse, so that setup opens the graphical
-#                            front end (the machine powers off 5 s after the
-#                            front end's main loop starts)
+#                            front end (with yes the machine powers off 5 s
+#                            after the front end's main loop starts; in a
+#                            session setup stays until the keys leave it)
 #     --expect REGEX         the serial log must match REGEX (repeatable)
 #     --reject REGEX         the serial log must not match REGEX (repeatable)
 #     --on REGEX COMMAND     once REGEX shows up, send COMMAND to the QEMU
-#                            monitor (e.g. "sendkey delete", "screendump x.ppm")
+#                            monitor (e.g. "sendkey delete", "screendump x.ppm");
+#                            commands go out in the order given, at least a
+#                            second apart, and "pause SECONDS" holds the ones
+#                            after it back for that long
 #     --boot-timeout SECONDS the firmware's boot time-out (the Timeout variable
 #                            it writes at each boot; 0 when not given)
-#     --deadline SECONDS     stop QEMU after this long and fail (default 60)
-#     --keep DIR             copy the serial log and the monitor log into DIR
+#     --quiet SECONDS        stop QEMU and fail when the console has shown
+#                            nothing new for this long (default 60)
+#     --deadline SECONDS     stop QEMU after this long in all and fail (default
+#                            600)
+#     --keep DIR             copy the serial log, the monitor log and the
+#                            variable store (vars.fd) into DIR
 #     --help                 show this text
 #
-# The run passes when the machine powers itself off before the deadline and
+# The run passes when the machine powers itself off (or resets: QEMU does not
+# reboot) while the console still makes progress and before the deadline, and
 # every --expect matches and no --reject does. KVM is used when /dev/kvm can be
 # opened, software emulation otherwise. Each run starts from a fresh copy of
 # OVMF's variable store, and QEMU never outlives the script. Exit status: 0
@@ -38,13 +52,14 @@ bad() { echo "ovmf_run: $*" >&2; echo "ovmf_run: see ovmf_run.sh --help" >&2; ex
 need() { local n=$1 opt=$2; shift 2; [ $# -ge "$n" ] || bad "$opt needs $([ "$n" = 1 ] && echo a value || echo "$n values")"; }
 image() { [ -f "$2" ] || bad "$1 $2: no such file"; }
 
-driver="" handover="" setup_data="" target="" logo="" send_form="" pointer="" deadline=60 keep="" boot_timeout=""
+driver="" handover="" setup_data="" board_forms="" board_defaults="" target="" logo="" send_form="" pointer=""
+deadline=600 quiet=60 keep="" boot_timeout=""
 expects=() rejects=() on_patterns=() on_commands=()
 while [ $# -gt 0 ]; do
   opt=$1
   case "$opt" in
     --help|-h) usage; exit 0 ;;
-    --driver|--handover|--setup-data|--target|--logo|--send-form|--pointer|--expect|--reject|--deadline|--boot-timeout|--keep) need 1 "$@" ;;
+    --driver|--handover|--setup-data|--board-forms|--board-defaults|--target|--logo|--send-form|--pointer|--expect|--reject|--deadline|--quiet|--boot-timeout|--keep) need 1 "$@" ;;
     --on) need 2 "$@" ;;
     *) bad "unknown option $opt" ;;
   esac
@@ -52,16 +67,21 @@ while [ $# -gt 0 ]; do
     --driver) image "$opt" "$2"; driver=$2 ;;
     --handover) image "$opt" "$2"; handover=$2 ;;
     --setup-data) image "$opt" "$2"; setup_data=$2 ;;
+    --board-forms) image "$opt" "$2"; board_forms=$2 ;;
+    --board-defaults) image "$opt" "$2"; board_defaults=$2 ;;
     --target) image "$opt" "$2"; target=$2 ;;
     --logo) image "$opt" "$2"; logo=$2 ;;
     --send-form) [ "$2" = yes ] || bad "--send-form takes yes"; send_form=1 ;;
-    --pointer) [ "$2" = yes ] || bad "--pointer takes yes"; pointer=1 ;;
+    --pointer) [ "$2" = yes ] || [ "$2" = session ] || bad "--pointer takes yes or session"; pointer=$2 ;;
     --expect) expects+=("$2") ;;
     --reject) rejects+=("$2") ;;
     --on) on_patterns+=("$2"); on_commands+=("$3"); shift ;;
     --deadline)
       [[ "$2" =~ ^[0-9]+$ ]] && [ "$2" -ge 1 ] && [ "$2" -le 86400 ] || bad "--deadline needs whole seconds from 1 to 86400, got \"$2\""
       deadline=$2 ;;
+    --quiet)
+      [[ "$2" =~ ^[0-9]+$ ]] && [ "$2" -ge 1 ] && [ "$2" -le 86400 ] || bad "--quiet needs whole seconds from 1 to 86400, got \"$2\""
+      quiet=$2 ;;
     --boot-timeout)
       [[ "$2" =~ ^[0-9]+$ ]] && [ "$2" -le 65 ] || bad "--boot-timeout needs whole seconds from 0 to 65, got \"$2\""
       boot_timeout=$2 ;;
@@ -105,7 +125,7 @@ cleanup() {
   wait 2>/dev/null || true
   if [ -n "$keep" ]; then
     mkdir -p "$keep"
-    cp -f "$work/serial.log" "$work/monitor.log" "$keep/" 2>/dev/null || true
+    cp -f "$work/serial.log" "$work/monitor.log" "$work/vars.fd" "$keep/" 2>/dev/null || true
   fi
   rm -rf "$work"
   exit $rc
@@ -129,9 +149,11 @@ mmd -i "$part" ::/EFI ::/EFI/BOOT ::/EFI/BOARD
 mcopy -i "$part" "$handover" ::/EFI/BOOT/BOOTX64.EFI
 mcopy -i "$part" "$driver" ::/EFI/BOARD/SETUPDRV.EFI
 if [ -n "$setup_data" ]; then mcopy -i "$part" "$setup_data" ::/EFI/BOARD/SETUPDRV.SEC; fi
+if [ -n "$board_forms" ]; then mcopy -i "$part" "$board_forms" ::/EFI/BOARD/SETUPDRV.HPK; fi
+if [ -n "$board_defaults" ]; then mcopy -i "$part" "$board_defaults" ::/EFI/BOARD/SETUPDRV.VAR; fi
 if [ -n "$logo" ]; then mcopy -i "$part" "$logo" ::/EFI/BOARD/LOGO.JPG; fi
 if [ -n "$send_form" ]; then echo yes | mcopy -i "$part" - ::/EFI/BOARD/SENDFORM.TXT; fi
-if [ -n "$pointer" ]; then echo yes | mcopy -i "$part" - ::/EFI/BOARD/POINTER.TXT; fi
+if [ -n "$pointer" ]; then echo "$pointer" | mcopy -i "$part" - ::/EFI/BOARD/POINTER.TXT; fi
 if [ -n "$target" ]; then
   mmd -i "$part" ::/EFI/TEST
   mcopy -i "$part" "$target" ::/EFI/TEST/TARGET.EFI
@@ -141,8 +163,10 @@ fi
 plain_log() { sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' "$work/serial.log"; }
 
 # One boot with accelerator $1. Sets finished=1 when the machine powered
-# itself off, 0 when the deadline stopped it; returns 3 when the accelerator
-# failed (the run can be repeated with another), else 0.
+# itself off, 0 when it was stopped (stopped says why); returns 3 when the
+# accelerator failed (the run can be repeated with another), else 0. The
+# run's time follows its progress: it is stopped when the console has shown
+# nothing new for $quiet seconds, or after $deadline seconds in all.
 kvm_failure='KVM internal error|failed to initiali[sz]e kvm|Could not access KVM|kvm: '
 boot() {
   local accel=$1 i
@@ -167,10 +191,12 @@ boot() {
   # it: a QEMU that fails at start never does.
   exec 3<>"$work/monitor.in"
 
-  local sent=()
-  for _ in "${on_patterns[@]}"; do sent+=(0); done
+  # The commands go out in order: the next one once its pattern showed and
+  # at least a second after the one before it (or after a pause's end).
+  local next=0 hold_until=0 size last_size=-1
   start=$SECONDS
-  finished=0
+  last_progress=$SECONDS
+  finished=0 stopped=""
   local accel_failed=0
   while true; do
     if ! kill -0 "$qemu_pid" 2>/dev/null; then finished=1; break; fi
@@ -178,13 +204,19 @@ boot() {
       accel_failed=1
       break
     fi
-    if [ $((SECONDS - start)) -ge "$deadline" ]; then break; fi
-    for i in "${!on_patterns[@]}"; do
-      if [ "${sent[$i]}" = 0 ] && plain_log | grep -qE -- "${on_patterns[$i]}"; then
-        echo "${on_commands[$i]}" >&3 || true
-        sent[$i]=1
+    size=$(stat -c %s "$work/serial.log" 2>/dev/null || echo 0)
+    if [ "$size" != "$last_size" ]; then last_size=$size; last_progress=$SECONDS; fi
+    if [ $((SECONDS - last_progress)) -ge "$quiet" ]; then stopped="the console showed nothing new for ${quiet}s"; break; fi
+    if [ $((SECONDS - start)) -ge "$deadline" ]; then stopped="the machine was still running after the ${deadline}s deadline"; break; fi
+    if [ "$next" -lt "${#on_patterns[@]}" ] && [ "$SECONDS" -ge "$hold_until" ] && plain_log | grep -qE -- "${on_patterns[$next]}"; then
+      if [[ "${on_commands[$next]}" =~ ^pause\ ([0-9]+)$ ]]; then
+        hold_until=$((SECONDS + BASH_REMATCH[1]))
+      else
+        echo "${on_commands[$next]}" >&3 || true
+        hold_until=$((SECONDS + 2))
       fi
-    done
+      next=$((next + 1))
+    fi
     sleep 0.2
   done
   exec 3>&-
@@ -217,7 +249,7 @@ plain_log | grep -v '^\s*$' || true
 echo "----"
 [ -s "$work/qemu.log" ] && { echo "qemu:"; cat "$work/qemu.log"; }
 
-[ "$finished" = 1 ] || fail "the machine was still running after the ${deadline}s deadline"
+[ "$finished" = 1 ] || fail "$stopped"
 [ "$qemu_rc" = 0 ] || fail "qemu exited with status $qemu_rc"
 for pattern in "${expects[@]}"; do
   plain_log | grep -qE -- "$pattern" || fail "the console never showed: $pattern"

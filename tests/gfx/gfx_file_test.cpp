@@ -211,8 +211,10 @@ TEST_F(PortLayerTest, NamesOpenWhatTheyName) {
       {"fs1:\\x", true, 5, "stick"},
       {"fs3:\\x", true, 1, "<none>"},
       {"fs0", true, 1, "<none>"},  // no ':'
-      // Labels: an exact label before a label that only begins with the prefix.
-      {"USB:\\x", true, 3, "usb"},
+      // Labels: the first volume whose label begins with the prefix ("USB
+      // STICK" comes before "USB").
+      {"USB:\\x", true, 5, "stick"},
+      {"USB_:\\x", true, 5, "stick"},
       {"USB_S:\\x", true, 5, "stick"},
       {"MY_DISK:\\x", true, 7, "my disk"},
       // Firmware volume files by GUID text (or its beginning) and by name.
@@ -221,6 +223,10 @@ TEST_F(PortLayerTest, NamesOpenWhatTheyName) {
       {"fv0:setup:19", true, 9, "setup raw"},
       {"fv0:Setupx", true, 1, "<none>"},
       {"fv1:Setup", true, 1, "<none>"},
+      // An empty name: the whole volume, from its first byte (16 zero bytes,
+      // then the file-system GUID).
+      {"fv0:", true, 16, std::string(16, '\0')},
+      {"fv0:/", true, 16, std::string(16, '\0')},
       // Block ranges: from the offset to the end of the media, or for a length.
       {"b0:200", true, 2, std::string("\x00\x01", 2)},
       {"b0:3FE:2", true, 2, std::string("\xFE\xFF", 2)},
@@ -245,6 +251,34 @@ TEST_F(PortLayerTest, NamesOpenWhatTheyName) {
   EXPECT_EQ(font->Kind, GFX_FILE_MEMORY);
   EXPECT_GT(font->Size, 1000u);
   GfxFileClose(font);
+}
+
+// A firmware-volume path with an empty name opens the whole volume: its size
+// and header length from the block protocol, its bytes read from its memory,
+// the volume's own device path; no read goes past its end.
+TEST_F(PortLayerTest, AnEmptyFirmwareVolumeNameOpensTheWholeVolume) {
+  GFX_HANDLE *h = GfxHandleOpen("fv0:", EFI_FILE_MODE_READ, 0);
+  ASSERT_NE(h, nullptr);
+  const std::vector<uint8_t> &image = fv_->Image();
+  EXPECT_EQ(GfxHandleGetSize(h), image.size());
+  EXPECT_EQ(h->VolumeSize, image.size());
+  EXPECT_EQ(h->VolumeHeaderLength, 72u);  // one block-map entry
+  const std::vector<uint8_t> path = fv_->VolumePath();
+  ASSERT_NE(h->DevicePath, nullptr);
+  EXPECT_EQ(std::memcmp(h->DevicePath, path.data(), path.size()), 0);
+  ASSERT_EQ(GfxHandleSeek(h, 40, 0), EFI_SUCCESS);
+  char signature[4] = {};
+  UINTN count = sizeof(signature);
+  ASSERT_EQ(GfxHandleRead(h, signature, &count), EFI_SUCCESS);
+  EXPECT_EQ(std::string(signature, 4), "_FVH");
+  ASSERT_EQ(GfxHandleSeek(h, (INT64)image.size() - 2, 0), EFI_SUCCESS);
+  char tail[4] = {};
+  count = sizeof(tail);
+  EXPECT_EQ(GfxHandleRead(h, tail, &count), EFI_END_OF_FILE);
+  count = 2;
+  EXPECT_EQ(GfxHandleRead(h, tail, &count), EFI_SUCCESS);
+  EXPECT_EQ(std::memcmp(tail, image.data() + image.size() - 2, 2), 0);
+  EXPECT_EQ(GfxHandleClose(h), EFI_SUCCESS);
 }
 
 TEST_F(PortLayerTest, OwnVolumeMissingFallsBackToTheOthersInOrder) {

@@ -1,6 +1,8 @@
 // The vertical list with its scroll bar: rows stacked by the list layout,
 // scrolled by keys, the wheel and a thumb drag, with the thumb checked
 // against the viewport after each; the list layout's item array.
+#include <utility>
+
 #include "gui/framework/containers/vertical_list.h"
 #include "gfx/gfx_record.h"
 #include "input_fixture.h"
@@ -164,6 +166,69 @@ TEST_F(ListTest, ThumbGeometryAtTheEdges) {
     EXPECT_EQ(bar->Scroller.MaxY, 0);
   }
   root->Release();
+}
+
+// A content held elsewhere outlives its bar: its later changes still post
+// the bar's calls, which must do nothing once the bar is gone; a bar given
+// a new content no longer follows the old one.
+TEST_F(ListTest, ContentThatOutlivesItsBarCallsNothingOfIt) {
+  CWidget *root = new CWidget(nullptr);
+  CScrollBar *bar = new CScrollBar(root, SCROLL_VERTICAL);
+  bar->Release();
+  bar->GetWidget()->SetWidth(50);
+  bar->GetWidget()->SetHeight(100);
+  CWidget *content = new CWidget(bar->GetWidget());
+  content->AddRef();  // kept by someone else too
+  content->SetWidth(50);
+  content->SetHeight(300);
+  bar->SetScrollContent(content);
+  // Taking another content: the old one's changes leave the limits alone.
+  CWidget *next = new CWidget(bar->GetWidget());
+  next->SetWidth(50);
+  next->SetHeight(200);
+  bar->SetScrollContent(next);
+  content->SetHeight(1000);
+  RunDeferredCalls(GetDeferredCallList());
+  EXPECT_EQ(bar->Scroller.MinY, 100 - 200);
+  next->SetHeight(400);
+  RunDeferredCalls(GetDeferredCallList());
+  EXPECT_EQ(bar->Scroller.MinY, 100 - 400);
+  // The bar goes; the first content lives on and changes.
+  bar->SetScrollContent(content);
+  root->RemoveChild(bar->GetWidget());
+  content->SetHeight(500);
+  content->SetY(-40);
+  RunDeferredCalls(GetDeferredCallList());
+  EXPECT_EQ(content->GetParent(), nullptr);
+  content->Release();
+  root->Release();
+}
+
+// A list's relayout puts its parent's children back in the parent layout's
+// item order, then arranges them.
+TEST_F(ListTest, ARelayoutRelinksTheParentsChildrenInItemOrder) {
+  CWidget *desktop = BuildScene();
+  CWidget *column = new CWidget(desktop);
+  column->SetWidth(400);
+  column->SetHeight(600);
+  CListLayout *layout = new CListLayout();
+  layout->SetParameter5(1);  // vertical
+  column->SetLayout(layout);
+  layout->Release();
+  CVerticalListContainer *lists[2];
+  for (CVerticalListContainer *&l : lists) {
+    l = new CVerticalListContainer(column);
+    l->Release();
+    l->GetWidget()->SetWidth(400);
+    l->GetWidget()->SetHeight(100);
+  }
+  ASSERT_EQ(layout->ItemCount, 2);
+  std::swap(layout->Items[0], layout->Items[1]);
+  lists[0]->GetWidget()->SendCommand(CMD_RELAYOUT);
+  EXPECT_EQ(column->GetFirstChild(), lists[1]->GetWidget());
+  EXPECT_EQ(column->GetLastChild(), lists[0]->GetWidget());
+  EXPECT_EQ(lists[1]->GetWidget()->GetNextSibling(), lists[0]->GetWidget());
+  EXPECT_LT(lists[1]->GetWidget()->GetY(), lists[0]->GetWidget()->GetY());
 }
 
 TEST_F(ListTest, RowsLeaveTheLayoutWithTheirWidgetsAndNullItemsAreRefused) {

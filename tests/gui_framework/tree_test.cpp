@@ -1,6 +1,8 @@
 // Tree nodes in a vertical list: expanding and collapsing with the focus
 // kept in sight, Up and Down in display order, rows pruned with their
 // widgets, the child area's layout and extent, and the title-row click.
+#include <utility>
+
 #include "gui/framework/containers/tree_node.h"
 #include "input_fixture.h"
 
@@ -107,6 +109,27 @@ TEST_F(TreeTest, ExpandCollapseAndWalkInDisplayOrderWithTheFocusKept) {
   EXPECT_EQ(FocusedNode(), c2);
   // Home and End are the list's.
   EXPECT_FALSE(c2->OnKey(KEY_ACTION_HOME));
+}
+
+// A node's relayout puts its parent's children back in the layout's item
+// order (rows reordered in the items move in the chain), then arranges them.
+TEST_F(TreeTest, ARelayoutRelinksTheParentsChildrenInItemOrder) {
+  CWidget *content = list_->GetInnerWidget();
+  CTreeNodeContainer *a = Node(content, FALSE);
+  CTreeNodeContainer *b = Node(content, FALSE);
+  CTreeNodeContainer *c = Node(content, FALSE);
+  Settle();
+  CListLayout *layout = list_->Layout;
+  ASSERT_EQ(layout->ItemCount, 3);
+  std::swap(layout->Items[0], layout->Items[2]);
+  b->OnCommand(CMD_RELAYOUT);
+  EXPECT_EQ(content->GetFirstChild(), c->GetWidget());
+  EXPECT_EQ(c->GetWidget()->GetNextSibling(), b->GetWidget());
+  EXPECT_EQ(b->GetWidget()->GetNextSibling(), a->GetWidget());
+  EXPECT_EQ(content->GetLastChild(), a->GetWidget());
+  EXPECT_EQ(a->GetWidget()->GetPrevSibling(), b->GetWidget());
+  EXPECT_LT(c->GetWidget()->GetY(), b->GetWidget()->GetY());
+  EXPECT_LT(b->GetWidget()->GetY(), a->GetWidget()->GetY());
 }
 
 TEST_F(TreeTest, RemovedRowsLeaveTheItemsAndTraversalsCheckTags) {

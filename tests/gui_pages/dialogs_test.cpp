@@ -3,9 +3,11 @@
 // box answered by keys and the pointer, the text entry popup, and the
 // password dialog of the board's administrator password (what it stores, what
 // it shows and what it keeps once it closes).
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,8 @@
 #include "support/base_lib.h"
 #include "support/password_hash.h"
 #include "support/tables.h"
+#include "tests/common/test_config_driver.h"
+#include "tools/ifrbuilder/ifrbuilder.h"
 
 namespace {
 
@@ -136,6 +140,7 @@ class DialogsTest : public ::testing::Test {
     board_ = std::make_unique<sim::Board>(*machine_, sim::BoardOptions{dir_, {}});
     board_->Install();
     board_->WriteMissingDefaults(machine_->runtime()->Variables());
+    BeforeDriver();
     ASSERT_EQ(board_->StartDriver(), EFI_SUCCESS);
     EFI_HANDLE handle = nullptr;
     ASSERT_EQ(pointer_.Install(machine_->BootServices(), &handle), EFI_SUCCESS);
@@ -156,6 +161,8 @@ class DialogsTest : public ::testing::Test {
     machine_.reset();
     std::filesystem::remove_all(dir_);
   }
+  // Runs before the driver starts (more form sets may be published).
+  virtual void BeforeDriver() {}
   // Runs Body once inside a stay in setup (the session is on its first page).
   void InStay(std::function<void()> body) {
     bool ran = false;
@@ -662,6 +669,162 @@ TEST_F(PasswordDialogTest, TheDialogIsAnsweredByKeysAndThePointer) {
     std::vector<UINT8> field = StoredField();
     EXPECT_TRUE(VerifyPassword(field.data(), field.size(), u"PASS1", 20));
     ExpectNothingKept();
+  });
+}
+
+// A driver's password question of the setup record with the callback flag:
+// the driver is told the typed text, and the field keeps the salted hash
+// whatever the driver answers.
+class WatchedPasswordTest : public PasswordDialogTest {
+ protected:
+  static constexpr EFI_QUESTION_ID kWatched = 0x701;
+  void BeforeDriver() override {
+    const std::vector<uint8_t> path = {0x01, 0x04, 20, 0, 0x10, 0x32, 0x54, 0x76, 0x98, 0xba, 0xdc, 0xfe,
+                                       0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef, 0x7f, 0xff, 0x04, 0x00};
+    driver_ = std::make_unique<host::TestConfigDriver>(machine_->BootServices(), path);
+    EFI_HANDLE handle = nullptr;
+    ASSERT_EQ(driver_->Install(machine_->BootServices(), &handle), EFI_SUCCESS);
+    ifr::Builder b;
+    const EFI_GUID set = {0x5A1C0F6F, 0x7B21, 0x4D3A, {0x9E, 0x11, 0x42, 0x6D, 0x0B, 0x83, 0xC5, 0x29}};
+    b.FormSet(set, b.Str(u"Watched"), b.Str(u"Help"), {EFI_HII_PLATFORM_SETUP_FORMSET_GUID}, [&] {
+      b.VarStoreEfi(1, sim::kEngineRecordGuid, 7, sim::kEngineRecordSize, "KELLUMSetup");
+      b.Form(1, b.Str(u"Watched"), [&] {
+        b.Password({.prompt = b.Str(u"Watched Password"), .id = kWatched, .varStore = 1, .varOffset = sim::kAdminPasswordOffset,
+                    .flags = EFI_IFR_FLAG_CALLBACK},
+                   0, 20);
+      });
+    });
+    list_ = b.PackageList();
+    ASSERT_EQ(machine_->hii_database()->NewPackageList(reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(list_.data()), handle,
+                                                       &hii_),
+              EFI_SUCCESS);
+  }
+  NodeItem *WatchedItem() {
+    for (UINT32 page = 0; gPageTable != nullptr && page < gPageTable->Count; ++page) {
+      UINTN count = 0;
+      if (EFI_ERROR(GetPageControlCount(page, &count))) continue;
+      for (UINTN i = 0; i < count; ++i) {
+        CONTROL_RECORD *c = nullptr;
+        if (EFI_ERROR(GetPageControl(page, i, &c)) || c->Type != CONTROL_TYPE_PASSWORD || c->QuestionId != kWatched) continue;
+        item_ = {};
+        item_.Class = ITEM_CLASS_ENGINE;
+        item_.Kind = ITEM_KIND_VALUE;
+        item_.Payload = c;
+        return &item_;
+      }
+    }
+    return nullptr;
+  }
+  std::unique_ptr<host::TestConfigDriver> driver_;
+  std::vector<uint8_t> list_;
+  EFI_HII_HANDLE hii_ = nullptr;
+};
+
+TEST_F(WatchedPasswordTest, ThePasswordKeepsItsHashWhateverTheDriverAnswers) {
+  InStay([&] {
+    NodeItem *item = WatchedItem();
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(static_cast<CONTROL_RECORD *>(item->Payload)->Flags & CONTROL_FLAG_CALLBACK, 0u);
+    CInputManager *input = GetInputManager();
+    const struct {
+      const char *name;
+      EFI_STATUS answer;
+      std::u16string current, fresh;
+    } cases[] = {{"accepted", EFI_SUCCESS, u"", u"SECRET"}, {"refused", EFI_ACCESS_DENIED, u"SECRET", u"SECOND"}};
+    for (const auto &c : cases) {
+      SCOPED_TRACE(c.name);
+      std::optional<std::u16string> told;
+      host::TestConfigDriver::Script script{c.answer};
+      script.hook = [&](const host::TestConfigDriver::Call &call) {
+        EFI_STRING_ID token = 0;
+        std::memcpy(&token, call.value.data(), sizeof(token));
+        CHAR16 *text = GetHiiString(hii_, token, nullptr);
+        if (text != nullptr) told = std::u16string(text);
+        HeapFree(text);
+      };
+      driver_->ScriptCallback(kWatched, EFI_BROWSER_ACTION_CHANGING, script);
+      OpenPasswordDialog(WatchedItem());
+      if (!c.current.empty()) {
+        Type(c.current);
+        Key(0, u'\r');
+      }
+      Type(c.fresh);
+      Key(0, u'\r');
+      Type(c.fresh);
+      for (int i = 0; i < 60; ++i) input->ModalLoopIteration();
+      ClickAt(Middle(ByKey(PasswordDialog.PasswordRoot, PASSWORD_KEY_OK)));
+      for (int i = 0; i < 10; ++i) input->ModalLoopIteration();
+      EXPECT_EQ(PasswordDialog.PasswordResult, PASSWORD_STORED);
+      EXPECT_EQ(told, std::optional<std::u16string>(c.fresh));
+      std::vector<UINT8> field = StoredField();
+      EXPECT_EQ(field[0], PASSWORD_HASH_MARKER[0]);
+      EXPECT_EQ(field[1], PASSWORD_HASH_MARKER[1]);
+      EXPECT_TRUE(VerifyPassword(field.data(), field.size(), c.fresh.c_str(), 20));
+    }
+  });
+}
+
+// The confirm page's answers by the pointer: clearing a stored password
+// ("Clear Old Password. Continue?", Ok), and trying again after a refusal
+// (Ok of "Invalid Current Password. Retry?", Cancel of the clear), which
+// shows the dialog for the same question with its fields empty.
+TEST_F(PasswordDialogTest, TheConfirmPageClearsOrOpensTheDialogAgain) {
+  InStay([&] {
+    CInputManager *input = GetInputManager();
+    auto run = [&] {
+      for (int i = 0; i < 60; ++i) input->ModalLoopIteration();
+    };
+    auto answer = [&](const std::u16string &current, const std::u16string &fresh) {
+      Type(current);
+      Key(0, u'\r');
+      Type(fresh);
+      Key(0, u'\r');
+      Type(fresh);
+      run();
+      ClickAt(Middle(ByKey(PasswordDialog.PasswordRoot, PASSWORD_KEY_OK)));
+      run();
+    };
+    auto confirm = [&](UINT32 node) {
+      ASSERT_EQ(ShownPageNode, ConfirmPageRoot);
+      ClickAt(Middle(FindNodeById(ConfirmPageRoot, (INT32)node)));
+      run();
+    };
+    ASSERT_EQ(StorePassword(sim::kAdminPasswordOffset, u"secret"), EFI_SUCCESS);
+    // A wrong current password, then Ok: the dialog again, nothing typed kept.
+    OpenPasswordDialog(AdminItem());
+    answer(u"wrong", u"other");
+    EXPECT_EQ(LastConfirmCode, CONFIRM_RETRY_PASSWORD);
+    confirm(CONFIRM_NODE_OK);
+    EXPECT_EQ(ShownPageNode, PasswordDialog.PasswordRoot);
+    for (INT32 key : {PASSWORD_KEY_CURRENT, PASSWORD_KEY_NEW, PASSWORD_KEY_CONFIRM}) {
+      EXPECT_EQ(PasswordFieldText((UINT32)key, nullptr), nullptr) << key;
+      auto *box = static_cast<CInputBoxControl *>(ByKey(PasswordDialog.PasswordRoot, key)->Widget);
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(Str(box->EditBuffer), u"") << key;
+    }
+    EXPECT_EQ(ByKey(PasswordDialog.PasswordRoot, PASSWORD_KEY_CURRENT)->Widget->AsControl()->GetControlState(), CONTROL_NORMAL);
+    // This time right: the new password is stored.
+    answer(u"secret", u"other");
+    EXPECT_EQ(PasswordDialog.PasswordResult, PASSWORD_STORED);
+    EXPECT_EQ(ShownPageNode, Session.ReturnPage);
+    std::vector<UINT8> field = StoredField();
+    EXPECT_TRUE(VerifyPassword(field.data(), field.size(), u"OTHER", 20));
+    // Both new fields empty asks to clear; Cancel gives the dialog again and
+    // the password stays.
+    OpenPasswordDialog(AdminItem());
+    answer(u"other", u"");
+    EXPECT_EQ(LastConfirmCode, CONFIRM_CLEAR_PASSWORD);
+    confirm(CONFIRM_NODE_CANCEL);
+    EXPECT_EQ(ShownPageNode, PasswordDialog.PasswordRoot);
+    field = StoredField();
+    EXPECT_TRUE(VerifyPassword(field.data(), field.size(), u"OTHER", 20));
+    // Asked again, Ok clears it.
+    answer(u"other", u"");
+    EXPECT_EQ(LastConfirmCode, CONFIRM_CLEAR_PASSWORD);
+    confirm(CONFIRM_NODE_OK);
+    EXPECT_EQ(StoredField(), std::vector<UINT8>(PASSWORD_FIELD_SIZE, 0));
+    EXPECT_EQ(ShownPageNode, Session.ReturnPage);
+    EXPECT_FALSE(HasStoredPassword(AdminItem()));
   });
 }
 

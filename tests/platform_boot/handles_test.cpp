@@ -53,6 +53,30 @@ TEST_F(HandleTest, RegisterNotifyHandsOutOneNewHandlePerCallThenNotFound) {
   (void)h3;
 }
 
+// A handle whose last protocol goes is freed, as in UEFI: a signal made by
+// installing and removing a protocol on a new handle leaves nothing behind,
+// and a registration that saw the handle no longer hands it out.
+TEST_F(HandleTest, AHandleWithoutProtocolsIsFreed) {
+  const EFI_GUID g = TestGuid(7), g2 = TestGuid(8);
+  VOID *reg = nullptr;
+  ASSERT_EQ(bs->RegisterProtocolNotify(&g, Event(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, CountNotify), &reg), EFI_SUCCESS);
+  const size_t before = platform.handles().HandleRecords();
+  for (int i = 0; i < 100; ++i) {
+    EFI_HANDLE h = nullptr;
+    ASSERT_EQ(bs->InstallProtocolInterface(&h, &g, EFI_NATIVE_INTERFACE, nullptr), EFI_SUCCESS);
+    ASSERT_EQ(bs->UninstallProtocolInterface(h, &g, nullptr), EFI_SUCCESS);
+    EXPECT_FALSE(platform.handles().IsHandle(h));
+  }
+  int iface = 1, other = 2;
+  EFI_HANDLE two = NewHandle(g, &iface);
+  ASSERT_EQ(bs->InstallProtocolInterface(&two, &g2, EFI_NATIVE_INTERFACE, &other), EFI_SUCCESS);
+  ASSERT_EQ(bs->UninstallMultipleProtocolInterfaces(two, &g, &iface, &g2, &other, nullptr), EFI_SUCCESS);
+  EXPECT_EQ(platform.handles().HandleRecords(), before);
+  EFI_HANDLE got[2];
+  UINTN size = sizeof got;
+  EXPECT_EQ(bs->LocateHandle(ByRegisterNotify, nullptr, reg, &size, got), EFI_NOT_FOUND);
+}
+
 TEST_F(HandleTest, ByDriverOpensAreExclusiveToTheirAgentAndBlockUninstall) {
   const EFI_GUID g = TestGuid(2);
   int iface = 0;

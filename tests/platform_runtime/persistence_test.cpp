@@ -113,6 +113,48 @@ TEST_F(Persistence, ACorruptFileIsReportedWithItsLineAndNeverOverwritten) {
   }
 }
 
+// A read-only file is never replaced: the change fails, the file keeps its
+// bytes and stays read-only.
+TEST_F(Persistence, AReadOnlyFileFailsTheChangeAndStaysReadOnly) {
+  {
+    host::VariableStore vs;
+    ASSERT_TRUE(vs.AttachFile(path_.string()).ok);
+    ASSERT_EQ(Set(vs, u"Setup", kNvBsRt, {1}), EFI_SUCCESS);
+  }
+  const std::string before = ReadFile(path_);
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  host::VariableStore vs;
+  ASSERT_TRUE(vs.AttachFile(path_.string()).ok);
+  EXPECT_NE(Set(vs, u"Setup", kNvBsRt, {2}), EFI_SUCCESS);
+  EXPECT_EQ(vs.Data(u"Setup", kVendor), std::vector<uint8_t>{1}) << "the old value stays";
+  EXPECT_EQ(ReadFile(path_), before);
+  EXPECT_EQ(fs::status(path_).permissions() & fs::perms::owner_write, fs::perms::none);
+  fs::permissions(path_, fs::perms::owner_all);
+}
+
+// A corrupt file set aside: it keeps its bytes beside the path (a second one
+// beside the first) and a sound file of the store takes its place.
+TEST_F(Persistence, ACorruptFileSetAsideGivesWayToASoundOne) {
+  for (const char *expected : {".corrupt", ".corrupt-2"}) {
+    SCOPED_TRACE(expected);
+    const std::string text = "not a variable\n";
+    WriteFile(path_, text);
+    host::VariableStore vs;
+    ASSERT_FALSE(vs.AttachFile(path_.string()).ok);
+    ASSERT_EQ(Set(vs, u"Setup", kNvBsRt, {1, 2}), EFI_SUCCESS);
+    std::string kept;
+    ASSERT_TRUE(vs.SetAsideCorruptFile(&kept));
+    EXPECT_EQ(kept, path_.string() + expected);
+    EXPECT_EQ(ReadFile(kept), text);
+    EXPECT_FALSE(vs.FileCorrupt());
+    ASSERT_EQ(Set(vs, u"Other", kNvBsRt, {3}), EFI_SUCCESS);
+    host::VariableStore reloaded;
+    ASSERT_TRUE(reloaded.AttachFile(path_.string()).ok);
+    EXPECT_EQ(reloaded.All().size(), 2u) << "both variables are in the new file";
+    EXPECT_FALSE(vs.SetAsideCorruptFile(&kept)) << "a sound file is not set aside";
+  }
+}
+
 TEST_F(Persistence, AFailedFileWriteFailsTheChangeAndKeepsTheOldValue) {
   host::VariableStore vs;
   ASSERT_TRUE(vs.AttachFile(path_.string()).ok);

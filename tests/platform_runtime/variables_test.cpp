@@ -161,6 +161,16 @@ TEST_F(Variables, SetVariableDeletesAppendsAndGuardsAttributes) {
   }
 }
 
+TEST_F(Variables, AFirmwaresAttributeRuleRefusesNonVolatileWithoutBootAccess) {
+  rt_.Variables().RefuseNonVolatileWithoutBootAccess(true);
+  ASSERT_EQ(Set(u"Var", kNvBsRt, {1, 2}), EFI_SUCCESS);
+  EXPECT_EQ(Set(u"Var", EFI_VARIABLE_NON_VOLATILE, {}), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(Set(u"Var", EFI_VARIABLE_NON_VOLATILE, {9}), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(Get(u"Var"), (std::vector<uint8_t>{1, 2}));
+  EXPECT_EQ(Set(u"Var", 0, {}), EFI_SUCCESS);
+  EXPECT_FALSE(Exists(u"Var"));
+}
+
 TEST_F(Variables, SetVariableRefusesBadArgumentsAndMissingDeletions) {
   uint8_t b = 1;
   EXPECT_EQ(rt->SetVariable(nullptr, &kVendor, kBs, 1, &b), EFI_INVALID_PARAMETER);

@@ -169,7 +169,7 @@ TEST_F(BootFlowTest, ANestedCallEntersSetupAndLeavesTheBootFlowAlone) {
   std::optional<EFI_STATUS> result = RunSlot0();
 
   ASSERT_TRUE(result.has_value());
-  EXPECT_EQ(*result, EFI_SUCCESS);  // the stay in setup's status
+  EXPECT_EQ(*result, EFI_NOT_FOUND);  // the stay in setup's status: no front end showed a form
   EXPECT_EQ(recorder.log, Log({"setup"}));
   EXPECT_EQ(BootFlowNesting, 1u);
   EXPECT_EQ(BootFlowCopy, 6u);

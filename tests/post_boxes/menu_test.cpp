@@ -202,6 +202,36 @@ TEST_F(BoxTest, TheEntryFormMovesBetweenFieldsAndEscKeepsTheCallersTexts) {
   EXPECT_EQ(std::u16string(first), u"oldx");
 }
 
+// Out of memory at any one allocation of the form: the form either ends
+// normally or fails, and the caller's text is never lost (a field whose copy
+// of the text could not be made would start empty and, confirmed, empty the
+// caller's text).
+TEST_F(BoxTest, TheEntryFormKeepsTheCallersTextWhenMemoryRunsOut) {
+  UINT16 title = SetHiiString(ENGINE_STRING_HANDLE, 0, u"en-US", u"Address");
+  UINT16 host = SetHiiString(ENGINE_STRING_HANDLE, 0, u"en-US", u"Host");
+  host::Pool &pool = machine->platform().pool();
+  UINTN failed = 0;
+  for (uint64_t nth = 1;; ++nth) {
+    CHAR16 text[9] = u"old";
+    POST_ENTRY_ITEM item{host, 8, 0, 0, {}, text};
+    Keys({kEnter});  // confirms at once (a form that fails early leaves it for the next)
+    const uint64_t before = pool.InjectedFailures();
+    pool.FailNth(nth);
+    EFI_STATUS status = PostManagerProtocol.ShowPostCallbackMenu(EngineHiiHandle, title, &item, 1, nullptr);
+    const bool injected = pool.InjectedFailures() != before;
+    pool.ClearFailures();
+    EXPECT_EQ(std::u16string(text), u"old") << "allocation " << nth << ": " << status;
+    if (!injected) {
+      EXPECT_EQ(status, EFI_SUCCESS);
+      break;
+    }
+    if (EFI_ERROR(status)) ++failed;
+    ASSERT_LT(nth, 500u);
+  }
+  EXPECT_GT(failed, 0u);
+  EXPECT_FALSE(timed_out);
+}
+
 TEST_F(BoxTest, TheEntryFormRefusesBadItems) {
   UINT16 title = SetHiiString(ENGINE_STRING_HANDLE, 0, u"en-US", u"Address");
   CHAR16 text[4] = {};

@@ -7,6 +7,7 @@
 #define STBI_ONLY_BMP
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <ostream>
@@ -25,6 +26,7 @@ struct Decoded {
   EFI_STATUS status;
   std::vector<Rgb> pixels;
   UINTN width = 0, height = 0, imageWidth = 0, size = 0;
+  bool reservedWritten = false;  // every pixel's fourth byte is 0
 };
 
 std::vector<Rgb> ToRgb(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *p, size_t n) {
@@ -37,7 +39,10 @@ Decoded Bmp(const std::vector<uint8_t> &file) {
   Decoded d{};
   EFI_GRAPHICS_OUTPUT_BLT_PIXEL *buffer = nullptr;
   d.status = DecodeBmpImage(file.data(), file.size(), &buffer, &d.size, &d.height, &d.width);
-  if (d.status == EFI_SUCCESS) d.pixels = ToRgb(buffer, d.width * d.height);
+  if (d.status == EFI_SUCCESS) {
+    d.pixels = ToRgb(buffer, d.width * d.height);
+    d.reservedWritten = std::all_of(buffer, buffer + d.width * d.height, [](const EFI_GRAPHICS_OUTPUT_BLT_PIXEL &p) { return p.Reserved == 0; });
+  }
   FreeAndClear(&buffer);
   return d;
 }
@@ -84,6 +89,8 @@ TEST_P(BmpImages, DecodeExactlyLikeTheReference) {
   EXPECT_EQ(d.height, UINTN(c.height));
   EXPECT_EQ(d.size, UINTN(c.width * c.height * 4));
   EXPECT_EQ(d.pixels, file.pixels);
+  // New pool memory is not zeroed: the decoder writes all four bytes.
+  EXPECT_TRUE(d.reservedWritten);
   int w = 0, h = 0, n = 0;
   stbi_uc *ref = stbi_load_from_memory(file.bytes.data(), int(file.bytes.size()), &w, &h, &n, 3);
   ASSERT_NE(ref, nullptr) << stbi_failure_reason();

@@ -146,7 +146,65 @@ TEST_F(Hdd, ClearingTheUserPasswordUsesTheOneThatUnlockedTheDrive) {
   d.PowerOn();
   UINT8 upper[HDD_PASSWORD_BUFFER] = {'A', 'G', 'A', 'I', 'N'};
   EXPECT_EQ(d.Protocol()->Unlock(d.Protocol(), FALSE, upper), EFI_SUCCESS);
+  TypeLines({u"\r"});  // the box that tells there is no such drive
   EXPECT_FALSE(SetOrClearHddPassword(3, u"x", TRUE));
+}
+
+// No drive at the index: the message box says so and waits for its key.
+TEST_F(Hdd, ADriveThatIsNotThereTakesNoPasswordAndSaysSo) {
+  AddDrive("");
+  ASSERT_EQ(ListHddSecurityDrives(), 1u);
+  TypeLines({u"\r"});
+  EXPECT_FALSE(SetOrClearHddPassword(1, u"fresh", TRUE));
+  std::u16string written;
+  for (const host::TextOutputCall &c : machine->text_output()->Calls())
+    if (c.kind == host::TextOutputCall::kOutputString) written += c.text;
+  EXPECT_NE(written.find(u"Setting password is not supported"), std::u16string::npos);  // the box wraps its text
+  EXPECT_EQ(keyboard->Scheduled(), 0u);
+}
+
+// The password that unlocked a drive at post stays only until the boot:
+// ReadyToBoot and ExitBootServices each wipe it.
+TEST_F(Hdd, TheUnlockPasswordLeavesMemoryAtTheBoot) {
+  AddDrive("DISK");
+  TypeLines({u"disk\r"});
+  WatchHddSecurity();
+  ASSERT_EQ(HddDriveCount, 1u);
+  const UINT8 disk[HDD_PASSWORD_BUFFER] = {'D', 'I', 'S', 'K'};
+  const UINT8 zero[HDD_PASSWORD_BUFFER] = {};
+  for (const EFI_GUID &group : {EFI_EVENT_GROUP_READY_TO_BOOT, EFI_EVENT_GROUP_EXIT_BOOT_SERVICES}) {
+    ASSERT_EQ(UnlockHddWithPassword(u"disk", GetHddSecurityDrive(0), TRUE), EFI_SUCCESS);
+    ASSERT_EQ(std::memcmp(HddDrives[0].Password, disk, sizeof(disk)), 0);
+    machine->platform().events().SignalGroup(group);
+    EXPECT_EQ(std::memcmp(HddDrives[0].Password, zero, sizeof(zero)), 0);
+  }
+}
+
+// Offset 16 of the record: the master-password flag again, when the board's
+// SIBoardItemControl (29 bytes) has byte 21 set.
+TEST_F(Hdd, TheBoardFlagOfTheRecordFollowsSiBoardItemControl) {
+  AddDrive("");
+  ASSERT_EQ(ListHddSecurityDrives(), 1u);
+  const EFI_GUID board = {0x0024fd50, 0x3bc1, 0x436c, {0xbd, 0xdd, 0x2c, 0x92, 0x51, 0x5c, 0x12, 0x85}};
+  const struct {
+    const char *name;
+    size_t size;
+    uint8_t byte21;
+    uint8_t flag;
+  } cases[] = {{"no variable", 0, 0, 0}, {"byte 21 clear", 29, 0, 0}, {"byte 21 set", 29, 1, 1}, {"byte 21 other", 29, 2, 0},
+               {"a variable of another size", 30, 1, 0}};
+  for (const auto &c : cases) {
+    if (c.size != 0) {
+      std::vector<uint8_t> control(c.size, 0);
+      control[21] = c.byte21;
+      Plant(u"SIBoardItemControl", board, 3, control);
+    }
+    UINT8 record[IDE_SECURITY_CONFIG_SIZE] = {};
+    FillHddSecurityRecord(record, 0);
+    EXPECT_EQ(record[12], 1) << c.name;  // the master password may be used
+    EXPECT_EQ(record[16], c.flag) << c.name;
+    EXPECT_EQ(record[17], 0) << c.name;
+  }
 }
 
 // The drive notification: IDESecDev of the wrong size is rebuilt whole, and a

@@ -302,10 +302,29 @@ TEST_F(PostTest, OsIndicationsOfAnotherSizeIsNotARequest) {
 }
 
 TEST_F(PostTest, AFailedSupportWriteIsReturned) {
+  store().RemoveRaw(u"OsIndicationsSupported", EFI_GLOBAL_VARIABLE);
   store().FailSetVariable(u"OsIndicationsSupported", EFI_WRITE_PROTECTED);
   Plant(u"OsIndications", EFI_GLOBAL_VARIABLE, 7, Le64(1));
   EXPECT_EQ(SetOsIndicationsSupport(), EFI_WRITE_PROTECTED);
   EXPECT_EQ(Read(u"OsIndications"), Le64(1));
+}
+
+// A firmware that publishes the supported bits itself keeps them read-only
+// (its variable services answer EFI_WRITE_PROTECTED): bits it already has
+// are not written again, so its value stays whole and the requests are
+// still read.
+TEST_F(KeyOptions, SupportBitsTheFirmwarePublishedAreNotWrittenAgain) {
+  Plant(u"OsIndicationsSupported", EFI_GLOBAL_VARIABLE, 6, Le64(0x41));
+  Plant(u"BootOptionSupport", EFI_GLOBAL_VARIABLE, 6, Le32(0x313));
+  store().FailSetVariable(u"OsIndicationsSupported", EFI_WRITE_PROTECTED);
+  store().FailSetVariable(u"BootOptionSupport", EFI_WRITE_PROTECTED);
+  Plant(u"OsIndications", EFI_GLOBAL_VARIABLE, 7, Le64(1));
+  EXPECT_EQ(SetOsIndicationsSupport(), EFI_SUCCESS);
+  EXPECT_EQ(Read(u"BootFlow", kBootFlowGuid), Le32(4));
+  PostHotkeysFromKeyOptions();
+  EXPECT_EQ(Read(u"OsIndicationsSupported"), Le64(0x41));
+  EXPECT_EQ(Read(u"BootOptionSupport"), Le32(0x313));
+  for (const std::string &t : machine->status_code()->DebugTexts()) EXPECT_EQ(t.find("SetVariable failed"), std::string::npos) << t;
 }
 
 TEST_F(PostTest, EngineEntryDefaultsOfThePostArea) {

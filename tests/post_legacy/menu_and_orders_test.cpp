@@ -84,6 +84,12 @@ TEST_F(LegacyTest, MessagingNodesNameLegacyDevices) {
       {"index 0", AtapiPath(1, 0), 0, u"Secondary Master"},
       {"SCSI", node(MSG_SCSI_DP, {4, 0, 2, 0}), 0, u"SCSI 4 LUN 2"},
       {"USB class 8", node(MSG_USB_CLASS_DP, {0, 0, 0, 0, 8, 6, 0x50}), 0, u"USB 8h - Mass Storage Device"},
+      // Nodes too short for their fields name nothing.
+      {"a USB node without its port", node(MSG_USB_DP, {}), 0, u"(null)"},
+      {"a short MAC node", node(MSG_MAC_ADDR_DP, {1, 2, 3}), 0, u"(null)"},
+      {"a short SCSI node", node(MSG_SCSI_DP, {4}), 0, u"(null)"},
+      {"a short ATAPI node", node(MSG_ATAPI_DP, {1}), 1, u"(null)"},
+      {"a short USB class node", node(MSG_USB_CLASS_DP, {0, 0}), 0, u"(null)"},
   };
   for (Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -630,6 +636,19 @@ TEST_F(OrderEdits, DeletingAnOptionKeepsBbsOptionsAndTheCurrentGroup) {
   EXPECT_LT(CurrentLegacyGroup, BootOptionList + BootOptionCount);
   EXPECT_EQ(CurrentLegacyGroup->OptionNumber, 5);
   EXPECT_EQ(Take(Cached(VAR_INDEX_BOOT_ORDER), 6), U16s({5, 2, 3}));
+}
+
+// The cached order may name fewer options than the list holds: what is left of
+// it after a delete is as long as the numbers kept.
+TEST_F(OrderEdits, DeletingAnOptionSizesTheOrderByTheNumbersKept) {
+  SetCached(VAR_INDEX_BOOT_ORDER, U16s({1, 2}));
+  auto savedBox = PostManagerProtocol.ShowPostMessageBox;
+  PostManagerProtocol.ShowPostMessageBox = [](CHAR16 *, CHAR16 *, UINT8, UINT8 *) EFIAPI -> EFI_STATUS { return EFI_SUCCESS; };
+  EXPECT_EQ(DeleteBootOption(1), EFI_SUCCESS);
+  PostManagerProtocol.ShowPostMessageBox = savedBox;
+  EXPECT_EQ(BootOptionCount, 2u);
+  EXPECT_EQ(gVariableCache[VAR_INDEX_BOOT_ORDER].Size, 2u);
+  EXPECT_EQ(Take(Cached(VAR_INDEX_BOOT_ORDER), 2), U16s({2}));
 }
 
 }  // namespace

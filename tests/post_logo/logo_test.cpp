@@ -339,6 +339,31 @@ TEST_F(Logo, AFailedBgrtInstallKeepsThePreviousTable) {
   RemoveBgrt();
 }
 
+// A second logo replaces the boot graphics table of the first: one table is
+// published, and the first table and its capture are freed.
+TEST_F(Logo, ASecondBgrtReplacesTheFirstAndFreesItsCapture) {
+  auto pixels = Pixels(3, 5);
+  LogoBoundsCount = 1;
+  PlaceImage(pixels.data(), 3, 5, 0, 10, 20, 5);
+  LogoBoundsCount = 0;
+  host::Pool &pool = machine->platform().pool();
+  const uint64_t mark = pool.Mark();
+  VOID *first = CaptureLogoBmp();
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(InstallBgrtTable(first, 10, 20), EFI_SUCCESS);
+  VOID *second = CaptureLogoBmp();
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(InstallBgrtTable(second, 1, 2), EFI_SUCCESS);
+  EXPECT_EQ(acpi.Tables().size(), 1u);
+  ASSERT_NE(InstalledBgrt(), nullptr);
+  EXPECT_EQ(InstalledBgrt()->ImageOffsetX, 1u);
+  EXPECT_EQ(InstalledBgrt()->ImageAddress, reinterpret_cast<uintptr_t>(second));
+  EXPECT_FALSE(pool.Owns(first));
+  RemoveBgrt();
+  EXPECT_TRUE(acpi.Tables().empty());
+  EXPECT_EQ(pool.LeakReport(mark), "");
+}
+
 TEST_F(Logo, AShortEdidGivesNoPreferredMode) {
   QuietBootByte(2);
   std::vector<uint8_t> edidBytes = host::MonitorEdid(1280, 1024);

@@ -172,5 +172,49 @@ TEST_F(PasswordTest, TheAlternateUiRunsTheSignInWhenPresent) {
   EXPECT_EQ(gAltPromptType, 1);
 }
 
+// Only the levels the engine knows sign anybody in: an alternate UI that
+// answers another number leaves the machine at the key loop; one without a
+// password check leaves the sign-in to the engine's own prompt.
+TEST_F(PasswordTest, TheAlternateUiSignsInOnlyWithAKnownLevel) {
+  static ALTERNATE_UI_PROTOCOL ui{};
+  ui.AltShareEngineData = AltShare;
+  ui.AltInitialize = AltInit;
+  ui.AltCheckPassword = AltCheck;
+  EFI_HANDLE handle = nullptr;
+  EFI_GUID guid = ALTERNATE_UI_PROTOCOL_GUID;
+  ASSERT_EQ(machine->BootServices()->InstallProtocolInterface(&handle, &guid, EFI_NATIVE_INTERFACE, &ui), EFI_SUCCESS);
+  PlantPasswords(u"Walk", u"Boss");
+  const struct {
+    UINT32 answer;
+    bool signedIn;
+  } cases[] = {{ACCESS_LEVEL_USER, true}, {ACCESS_LEVEL_ADMINISTRATOR, true}, {3, false}, {0x80000000u, false}, {0xFFFFFFFFu, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.answer);
+    for (int setup = 0; setup < 2; ++setup) {
+      AccessLevel = ACCESS_LEVEL_NONE;
+      gAltLevel = c.answer;
+      if (c.signedIn) {
+        if (setup != 0)
+          CheckSetupPassword();
+        else
+          EXPECT_EQ(CheckBootPassword(), TRUE);
+        EXPECT_EQ(AccessLevel, c.answer);
+      } else {
+        if (setup != 0)
+          EXPECT_THROW(CheckSetupPassword(), host::RunStuck);
+        else
+          EXPECT_THROW(CheckBootPassword(), host::RunStuck);
+        EXPECT_EQ(AccessLevel, ACCESS_LEVEL_NONE);
+      }
+    }
+  }
+  // Without the member the engine asks itself.
+  ui.AltCheckPassword = nullptr;
+  AccessLevel = ACCESS_LEVEL_NONE;
+  TypeLines({u"boss\r"});
+  CheckSetupPassword();
+  EXPECT_EQ(AccessLevel, ACCESS_LEVEL_ADMINISTRATOR);
+}
+
 }  // namespace
 }  // namespace password_test

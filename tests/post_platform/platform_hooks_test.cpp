@@ -50,6 +50,8 @@ TEST_P(CsmPolicy, IsAppliedToTheSavedSetup) {
   Plant(u"VgaNotFoundFlag", BOARD_SETUP_GUID, {1});
   Plant(u"DefaultBootOrder", DEFAULT_BOOT_ORDER_GUID, {1, 0});
   Plant(u"DefaultLegacyDevOrder", DEFAULT_LEGACY_DEV_ORDER_GUID, {2, 0});
+  // The deletions must pass a firmware's attribute rule as well.
+  store().RefuseNonVolatileWithoutBootAccess(true);
   StartBoard();
   RunAfterSetupStartHook();
   EXPECT_FALSE(Read(u"VgaNotFoundFlag", BOARD_SETUP_GUID).has_value());
@@ -128,6 +130,21 @@ TEST_F(PlatformTest, ARevisionZeroRsdpIsCopiedAsItsTwentyBytes) {
   ClearLegacyRsdpCopy();
   EXPECT_EQ(region.Bytes(region.Copies()[0].address, 20), Bytes(20, 0));
   EXPECT_EQ(region.Bytes(region.Copies()[1].address, 5), region.Copies()[1].bytes);
+}
+
+// A revision-2 RSDP is copied by its length field, never past the 36 bytes
+// of the table.
+TEST_F(PlatformTest, ARevisionTwoRsdpIsCopiedAsAtMostItsThirtySixBytes) {
+  host::LegacyRegion region;
+  host::BootTables tables;
+  ASSERT_EQ(tables.InstallRsdp(bs(), 2, 0x10000), EFI_SUCCESS);
+  ASSERT_EQ(region.Install(bs()), EFI_SUCCESS);
+  Plant(u"Setup", BOARD_SETUP_GUID, SetupBytes({{SETUP_CSM_STATE_BYTE, CSM_ON}}));
+  StartBoard();
+  CopyBootTablesToLegacyRegion();
+  ASSERT_FALSE(region.Copies().empty());
+  EXPECT_EQ(LegacyRsdpCopySize, 36u);
+  EXPECT_EQ(region.Copies()[0].bytes, tables.Rsdp());
 }
 
 TEST_F(PlatformTest, ADirectoryNameThatFillsItsFieldStaysInside) {

@@ -166,6 +166,22 @@ TEST_F(PostTest, ClosestModeTakesTheLaterOfEqualModesAndSkipsFailingOnes) {
   EXPECT_EQ(rh, 1024u);
 }
 
+TEST_F(PostTest, AClosestModeThatCannotBeSetIsReportedAndTheModeStays) {
+  host::GraphicsOutput &gop = *machine->graphics_output();
+  host::GraphicsMode refused{1024, 768};
+  refused.set_status = EFI_DEVICE_ERROR;
+  gop.SetModes({{800, 600}, refused}, 0);
+  UINT64 w = 1024, h = 768;
+  EXPECT_EQ(SetClosestGopMode(&w, &h), EFI_DEVICE_ERROR);
+  EXPECT_EQ(gop.Protocol()->Mode->Mode, 0u);
+
+  // No mode answers: nothing to set, nothing failed.
+  host::GraphicsMode silent{1024, 768};
+  silent.query_status = EFI_DEVICE_ERROR;
+  gop.SetModes({silent}, 0);
+  EXPECT_EQ(SetClosestGopMode(&w, &h), EFI_SUCCESS);
+}
+
 TEST_F(PostTest, AQuietBootScreenIsSavedAndPutBackInItsMode) {
   host::GraphicsOutput &gop = *machine->graphics_output();
   QuietBootActive = 0;

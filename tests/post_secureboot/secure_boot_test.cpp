@@ -72,9 +72,22 @@ const WalkCase kWalks[] = {
      },
      EFI_SECURITY_VIOLATION, 0},
     {"FirstListLargerThanTheVariable", [] { return List(With([](ListSpec &s) { s.list_size = 200; })); }, EFI_SECURITY_VIOLATION, 0},
-    {"TrailingBytesShorterThanAHeader", [] { return Cat({List({}), Bytes(27, 0xEE)}); }, EFI_SUCCESS, 1},
-    {"TrailingListLargerThanWhatIsLeft", [] { return Cat({List({}), List(With([](ListSpec &s) { s.list_size = 500; }))}); }, EFI_SUCCESS,
-     1},
+    // The lists fill the data exactly: trailing bytes, a later list that runs
+    // past the end and a list that is not a whole number of signatures are
+    // refused.
+    {"TrailingBytesShorterThanAHeader", [] { return Cat({List({}), Bytes(27, 0xEE)}); }, EFI_SECURITY_VIOLATION, 0},
+    {"OneTrailingByte", [] { return Cat({List({}), Bytes(1, 0)}); }, EFI_SECURITY_VIOLATION, 0},
+    {"TrailingListLargerThanWhatIsLeft", [] { return Cat({List({}), List(With([](ListSpec &s) { s.list_size = 500; }))}); },
+     EFI_SECURITY_VIOLATION, 0},
+    {"ListNotAWholeNumberOfSignatures", [] { return List(With([](ListSpec &s) { s.signature_size = 50; })); }, EFI_SECURITY_VIOLATION, 0},
+    {"ListWithAPartSignatureAtItsEnd",
+     [] {
+       Bytes list = Sha256List(1, 2);
+       list.push_back(0);
+       list[16] = uint8_t(list.size());
+       return list;
+     },
+     EFI_SECURITY_VIOLATION, 0},
     {"BadSecondListSpoilsTheWhole", [] { return Cat({List({}), List(With([](ListSpec &s) { s.header_size = 1; }))}); },
      EFI_SECURITY_VIOLATION, 0},
     {"FewerThanAHeader", [] { return Bytes(20, 0); }, EFI_SECURITY_VIOLATION, 0},

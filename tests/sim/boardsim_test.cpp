@@ -96,10 +96,73 @@ TEST_F(BoardsimTest, ACorruptNvramFileIsReportedAndLeftAsItIs) {
   EXPECT_EQ(Slurp(dir / "nvram.txt"), "this is not an NVRAM file\n");
 }
 
+// Settings saved over a corrupt NVRAM file outlive the run: the damaged file
+// is kept beside it and a sound file takes its place.
+TEST_F(BoardsimTest, ASaveOverACorruptNvramFileKeepsItAsideAndWritesASoundOne) {
+  WriteFile("nvram.txt", "this is not an NVRAM file\n");
+  SimRun r = Boardsim("wait 10\nsetup-save\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.HasEvent("nvram-replaced")) << r.out;
+  EXPECT_EQ(Slurp(dir / "nvram.txt.corrupt"), "this is not an NVRAM file\n");
+  EXPECT_NE(Slurp(dir / "nvram.txt").find("\"BootOrder\""), std::string::npos);
+  SimRun again = Boardsim("wait 10\n");
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err.find("corrupt"), std::string::npos) << again.err;
+  EXPECT_FALSE(again.HasEvent("nvram-defaults")) << again.out;
+}
+
+// The script is read as the run goes: a pipe without end runs (and costs no
+// memory) until the run ends, and a FIFO that nobody writes is a script that
+// has ended at once.
+TEST_F(BoardsimTest, AScriptIsReadAsTheRunGoes) {
+  const std::string run = "cd '" + dir.string() + "' && ";
+  const std::string board = " timeout 60 '" BOARDSIM_PATH "' --nvram nvram.txt --drives drives ";
+  SimRun endless = RunShell(run + "yes 'wait 1' |" + board + "--script /dev/stdin --run-for 3000 2>err.txt");
+  EXPECT_EQ(endless.status, 0) << endless.err;
+  EXPECT_NE(endless.LastLine().find("end 0 --run-for 3000 ms reached"), std::string::npos) << endless.out;
+  SimRun fifo = RunShell(run + "mkfifo script.fifo &&" + board + "--script script.fifo 2>err.txt");
+  EXPECT_EQ(fifo.status, 0) << fifo.err;
+  EXPECT_NE(fifo.LastLine().find(" end "), std::string::npos) << fifo.out;
+}
+
+// A signal ends a headless run with its end line, also while the board
+// waits for the next line of its script.
+TEST_F(BoardsimTest, ASignalEndsAHeadlessRunWithItsEndLine) {
+  for (const char *sig : {"TERM", "HUP"}) {
+    SCOPED_TRACE(sig);
+    // The script is a FIFO that the shell holds open for writing and never writes.
+    SimRun r = RunShell("cd '" + dir.string() + "' && rm -f script.fifo && mkfifo script.fifo && (exec 3<>script.fifo; '" BOARDSIM_PATH
+                        "' --script script.fifo --nvram nvram.txt --drives drives > out.txt 2>err.txt & pid=$!; "
+                        "sleep 3; "
+                        "kill -" + sig + " $pid; wait $pid; echo status $?; cat out.txt)");
+    const std::string expected = std::string("stopped by SIG") + sig;
+    EXPECT_NE(r.out.find(expected), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("status 1"), std::string::npos) << r.out;
+  }
+}
+
+// A read-only NVRAM file refuses the save and stays as it was, read-only.
+TEST_F(BoardsimTest, AReadOnlyNvramFileRefusesTheSave) {
+  ASSERT_EQ(Boardsim("wait 10\n").status, 0);
+  const std::string before = Slurp(dir / "nvram.txt");
+  std::filesystem::permissions(dir / "nvram.txt", std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                                      std::filesystem::perms::others_read);
+  SimRun r = Boardsim("wait 10\nsetup-write 0 0 55\nsetup-save\n");
+  EXPECT_TRUE(r.HasEvent("setup save EFI_DEVICE_ERROR")) << r.out;
+  EXPECT_EQ(Slurp(dir / "nvram.txt"), before);
+  EXPECT_EQ(std::filesystem::status(dir / "nvram.txt").permissions() & std::filesystem::perms::owner_write, std::filesystem::perms::none);
+  std::filesystem::permissions(dir / "nvram.txt", std::filesystem::perms::owner_all);
+}
+
 TEST_F(BoardsimTest, BadOptionsAreRefused) {
   SimRun r = Boardsim("wait 1\n", "--remove-drive floppy");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("unknown drive \"floppy\""), std::string::npos) << r.err;
+  EXPECT_NE(r.LastLine().find("@0.000 end 2 unknown drive"), std::string::npos) << r.out;
+  // --terminal needs a terminal: here standard input and output are pipes.
+  r = Boardsim("wait 1\n", "--terminal < /dev/null");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.LastLine().find("end 2 --terminal needs a terminal"), std::string::npos) << r.out;
   r = Boardsim("wait 1\n", "--max-boots many");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("--max-boots needs a number"), std::string::npos) << r.err;

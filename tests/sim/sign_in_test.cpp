@@ -61,6 +61,10 @@ TEST_F(SignIn, ThreeWrongPasswordsStopTheBoardAtTheKeyLoop) {
   EXPECT_FALSE(r.HasEvent("boot ")) << r.out;
   EXPECT_FALSE(r.HasEvent("variable \"SystemAccess\"")) << r.out;
   EXPECT_NE(r.LastLine().find("the board waits for input"), std::string::npos) << r.out;
+  // The wait that can never end is a fault of the run, not a normal end.
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.LastLine().find("end 1 "), std::string::npos) << r.out;
+  EXPECT_NE(r.LastLine().find("host platform fault"), std::string::npos) << r.out;
 }
 
 }  // namespace

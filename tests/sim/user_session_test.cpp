@@ -76,5 +76,30 @@ TEST_F(UserSession, ANumberTypedOnTheBootTabIsTakenAndSaved) {
   EXPECT_NE(text.find(u"Setup Prompt Timeout [3]->[37]"), std::u16string::npos);
 }
 
+// The administrator password set in the graphical setup by the keyboard
+// alone: Enter on the Security tab's "Administrator Password" row opens the
+// password dialog; the password, Enter, its confirmation, Enter (on to Ok),
+// Enter (Ok); F10 and Ok save and reset. The engine's record holds the
+// password's salted hash (never the text), and at the next power-on F2
+// asks for it and takes it.
+TEST_F(UserSession, AnAdministratorPasswordTypedInSetupIsStoredAndAsked) {
+  SimRun first = Boardsim("wait 500\npress F2\nwait 1500\nmove 440 93\nclick left\nwait 800\nmove 900 650\nwait 100\n"
+                          "press Enter\nwait 500\ntype Secret12\nwait 1000\npress Enter\nwait 300\ntype Secret12\nwait 1000\n"
+                          "press Enter\nwait 300\npress Enter\nwait 800\npress F10\nwait 800\npress Enter\nwait 3000\n",
+                          "--reset-nvram --max-boots 2");
+  ASSERT_EQ(first.status, 0) << first.err << first.out;
+  EXPECT_TRUE(first.HasEvent("reset cold")) << first.out;
+  const std::string record = NvramData("KELLUMSetup");
+  ASSERT_GE(record.size(), size_t(sim::kAdminPasswordOffset + 40));
+  const std::string admin = record.substr(sim::kAdminPasswordOffset, 40);
+  EXPECT_NE(admin, std::string(40, '\0')) << "a password is installed";
+  EXPECT_NE(admin, std::string(40, '\xFF'));
+  EXPECT_EQ(admin.find("Secret12"), std::string::npos) << "not the text";
+  SimRun second = Boardsim("wait 500\npress F2\nwait 1000\nexpect Enter Password\ntype Secret12\npress Enter\nwait 3000\n", "--max-boots 1");
+  ASSERT_EQ(second.status, 0) << second.err << second.out;
+  EXPECT_TRUE(second.HasEvent("expect \"Enter Password\" found")) << second.out;
+  EXPECT_TRUE(second.HasEvent("setup entered")) << second.out;
+}
+
 }  // namespace
 }  // namespace simtest

@@ -81,4 +81,29 @@ TEST_F(NvramTool, SetMakesANewFileThatTheOtherCommandsRead) {
   EXPECT_NE(gone.err.find("not found"), std::string::npos) << gone.err;
 }
 
+// A password comes from standard input; nothing there (or an empty line)
+// is refused and changes nothing, and only --clear clears it.
+TEST_F(NvramTool, APasswordNeedsInputAndClearingIsAskedFor) {
+  ASSERT_EQ(Run("set nvram.txt Timeout 0300").status, 0);
+  auto record = [&] { return Run("get nvram.txt KELLUMSetup C811FA38-42C8-4579-A9BB-60E94EDDFB34").out; };
+  const std::string zeros = "  0000  00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
+  {
+    std::ofstream(dir / "pw.txt") << "Secret1\n";
+    std::ofstream(dir / "empty.txt") << "\n";
+  }
+  ASSERT_EQ(Run("password nvram.txt user < pw.txt").status, 0);
+  const std::string set = record();
+  ASSERT_EQ(set.find(zeros), std::string::npos) << set;
+  for (const char *input : {"< /dev/null", "< empty.txt"}) {
+    SCOPED_TRACE(input);
+    ToolRun r = Run(std::string("password nvram.txt user ") + input);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("no password on standard input"), std::string::npos) << r.err;
+    EXPECT_EQ(record(), set) << "the password stays";
+  }
+  ASSERT_EQ(Run("password nvram.txt user --clear < /dev/null").status, 0);
+  EXPECT_NE(record().find(zeros), std::string::npos) << record();
+  EXPECT_EQ(Run("password nvram.txt user --clean").status, 2);
+}
+
 }  // namespace

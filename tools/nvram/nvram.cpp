@@ -21,6 +21,7 @@ const char kUsage[] =
     "       nvram set FILE NAME [GUID] HEXDATA [--attributes HEX]\n"
     "       nvram delete FILE NAME [GUID]\n"
     "       nvram password FILE user|admin   (the password is read from stdin)\n"
+    "       nvram password FILE user|admin --clear\n"
     "\n"
     "GUID defaults to the UEFI global variable GUID 8BE4DF61-93CA-11D2-AA0D-00E098032B8C.\n"
     "set writes HEXDATA (hex digit pairs) with the attributes given (default 00000007:\n"
@@ -28,9 +29,10 @@ const char kUsage[] =
     "apply; set makes FILE when it does not exist yet. A corrupt file is reported with\n"
     "its line and never changed. Exit status: 0 done, 1 not found or not changed,\n"
     "2 a bad command line or a FILE that cannot be used.\n"
-    "password reads one line (at most 20 characters of printable ASCII; empty clears)\n"
-    "and stores it in the setup's password record KELLUMSetup as the driver does:\n"
-    "upper-cased, salted and hashed, with boot-service access only.\n"
+    "password reads one line (1 to 20 characters of printable ASCII) and stores it in\n"
+    "the setup's password record KELLUMSetup as the driver does: upper-cased, salted\n"
+    "and hashed, with boot-service access only. An empty line or no input is refused\n"
+    "(exit status 2); --clear clears the password instead (nothing is read).\n"
     "\n"
     "The file:\n";
 
@@ -73,12 +75,20 @@ constexpr EFI_GUID kPasswordRecordGuid = {0xC811FA38, 0x42C8, 0x4579, {0xA9, 0xB
 constexpr size_t kPasswordRecordSize = 81;
 
 // Stores the password of stdin in the user's (offset 0) or administrator's
-// (offset 40) field of KELLUMSetup.
-int SetPassword(host::VariableStore &store, const std::string &who) {
+// (offset 40) field of KELLUMSetup, or clears that field (Clear).
+int SetPassword(host::VariableStore &store, const std::string &who, bool Clear) {
   if (who != "user" && who != "admin") return -1;
   std::string line;
-  std::getline(std::cin, line);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (!Clear) {
+    // An empty or missing input is no password: clearing one is asked for
+    // with --clear only.
+    if (!std::getline(std::cin, line)) line.clear();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) {
+      std::fprintf(stderr, "nvram: no password on standard input (to clear the password: nvram password FILE %s --clear)\n", who.c_str());
+      return 2;
+    }
+  }
   if (line.size() > PASSWORD_MAX_CHARS) {
     std::fprintf(stderr, "nvram: a password has at most %zu characters\n", size_t(PASSWORD_MAX_CHARS));
     return 2;
@@ -175,8 +185,8 @@ int main(int argc, char **argv) {
     for (const auto &v : store.All()) Print(v);
     return 0;
   }
-  if (cmd == "password" && args.size() == 3) {
-    int code = SetPassword(store, args[2]);
+  if (cmd == "password" && (args.size() == 3 || (args.size() == 4 && args[3] == "--clear"))) {
+    int code = SetPassword(store, args[2], args.size() == 4);
     if (code >= 0) return code;
   }
   if (args.size() < 3) return Usage(stderr, 2);

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "support/debug_trace.h"
 #include "support/tables.h"
 
 namespace {
@@ -39,7 +40,7 @@ void *malloc(size_t size) {
 
 void free(void *object) {
   if (object == nullptr || gSupportBS == nullptr) return;
-  gSupportBS->FreePool(HeaderOf(object)->block);
+  TraceFailure("FreePool", gSupportBS->FreePool(HeaderOf(object)->block));
 }
 
 void *calloc(size_t count, size_t size) {

@@ -5,33 +5,42 @@
 #include "gui/framework/controls/view.h"
 #include "gui/framework/screen.h"
 
+// A deferred call of the bar, registered on its content. The content can
+// outlive the bar: the bar keeps a reference on each of its calls and
+// cancels them when it goes (or takes another content), after which they
+// do nothing.
+class CScrollBarCall : public CDeferredCall {
+ public:
+  explicit CScrollBarCall(CScrollBar *Bar) : Target(Bar) {}
+  CScrollBar *Target;
+};
+
 namespace {
 
 // Repaints the scroll bar when its content moves or changes height, so the
 // thumb always shows the viewport.
-class CScrollBarRepaintCall final : public CDeferredCall {
+class CScrollBarRepaintCall final : public CScrollBarCall {
  public:
-  explicit CScrollBarRepaintCall(CScrollBar *Bar) : Target(Bar) {}
+  explicit CScrollBarRepaintCall(CScrollBar *Bar) : CScrollBarCall(Bar) {}
   VOID Invoke() override {
-    if (Target->GetWidget() != nullptr) Target->GetWidget()->MarkForRender();
+    if (Target != nullptr && Target->GetWidget() != nullptr) Target->GetWidget()->MarkForRender();
   }
-  CScrollBar *Target;
 };
 
 // Keeps the scroller's limits in step with the content's size.
-class CScrollLimitsCall final : public CDeferredCall {
+class CScrollLimitsCall final : public CScrollBarCall {
  public:
-  explicit CScrollLimitsCall(CScrollBar *Bar) : Target(Bar) {}
-  VOID Invoke() override { Target->UpdateScrollLimits(); }
-  CScrollBar *Target;
+  explicit CScrollLimitsCall(CScrollBar *Bar) : CScrollBarCall(Bar) {}
+  VOID Invoke() override {
+    if (Target != nullptr) Target->UpdateScrollLimits();
+  }
 };
 
-// Registers a new call on Widget; the widget's observers hold the only
-// reference.
-VOID Observe(CWidget *Widget, CDeferredCall *Call, UINT64 Mask) {
-  if (Call == nullptr) return;
-  Widget->AddObserver(Call, Mask);
-  Call->Release();
+// Registers a new call on Widget (which takes a reference of its own); the
+// creator's reference stays with the bar.
+CScrollBarCall *Observe(CWidget *Widget, CScrollBarCall *Call, UINT64 Mask) {
+  if (Call != nullptr) Widget->AddObserver(Call, Mask);
+  return Call;
 }
 
 }  // namespace
@@ -47,15 +56,28 @@ CScrollBar::CScrollBar(CWidget *ParentWidget, INT32 OrientationValue) : Orientat
   w->SetPaintsContent(1);
 }
 
-CScrollBar::~CScrollBar() { ReleaseTrackerSlot(&Scroller.Tracker.ListenerSlot); }
+CScrollBar::~CScrollBar() {
+  CancelContentCalls();
+  ReleaseTrackerSlot(&Scroller.Tracker.ListenerSlot);
+}
+
+VOID CScrollBar::CancelContentCalls() {
+  for (CScrollBarCall *&call : ContentCalls) {
+    if (call == nullptr) continue;
+    call->Target = nullptr;
+    call->Release();
+    call = nullptr;
+  }
+}
 
 VOID CScrollBar::SetScrollContent(CWidget *ContentWidget) {
+  CancelContentCalls();
   Content = ContentWidget;
   Scroller.SetTarget(ContentWidget);
   if (ContentWidget == nullptr) return;
   UpdateScrollLimits();
-  Observe(ContentWidget, new CScrollLimitsCall(this), WIDGET_EVENT_WIDTH | WIDGET_EVENT_HEIGHT);
-  Observe(ContentWidget, new CScrollBarRepaintCall(this), WIDGET_EVENT_Y | WIDGET_EVENT_HEIGHT);
+  ContentCalls[0] = Observe(ContentWidget, new CScrollLimitsCall(this), WIDGET_EVENT_WIDTH | WIDGET_EVENT_HEIGHT);
+  ContentCalls[1] = Observe(ContentWidget, new CScrollBarRepaintCall(this), WIDGET_EVENT_Y | WIDGET_EVENT_HEIGHT);
 }
 
 VOID CScrollBar::UpdateScrollLimits() {

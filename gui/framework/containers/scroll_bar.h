@@ -15,6 +15,8 @@ enum : INT32 { SCROLL_VERTICAL = 1, SCROLL_HORIZONTAL = 2 };
 #define SCROLL_THUMB_WIDTH 3
 #define SCROLL_THUMB_COLOUR 0xFFFFFFFFu
 
+class CScrollBarCall;
+
 class CScrollBar : public CElement {
  public:
   CScrollBar(CWidget *ParentWidget, INT32 Orientation);
@@ -40,4 +42,9 @@ class CScrollBar : public CElement {
   INT32 Orientation = SCROLL_VERTICAL;
   CKineticScroller Scroller;
   CWidget *Content = nullptr;
+
+ private:
+  // The limits and repaint calls registered on the content (referenced).
+  VOID CancelContentCalls();
+  CScrollBarCall *ContentCalls[2] = {};
 };

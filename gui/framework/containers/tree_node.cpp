@@ -432,8 +432,10 @@ VOID CTreeNodeContainer::OnCommand(UINT32 Code) {
   CWidget *parent = Widget->GetParent();
   switch (Code) {
     case CMD_RELAYOUT:
+      // The parent's children follow its layout's item order again (a
+      // reordered row moves in the chain too), then are arranged.
       if (parent != nullptr && parent->GetLayout() != nullptr) {
-        parent->GetLayout()->Arrange(parent);
+        parent->GetLayout()->RelinkChildren(parent);
         for (CWidget *a = parent; a != nullptr; a = a->GetParent())
           if (a->GetOwner() != nullptr) {
             a->SendCommand(CMD_RELAYOUT);

@@ -167,9 +167,9 @@ VOID CVerticalListContainer::ListCommand(UINT32 Code) {
   CWidget *parent = w->GetParent();
   switch (Code) {
     case CMD_RELAYOUT:
-      if (parent != nullptr && parent->GetLayout() != nullptr) {
-        parent->GetLayout()->Arrange(parent);
-      }
+      // The parent's children follow its layout's item order again, then
+      // are arranged.
+      if (parent != nullptr && parent->GetLayout() != nullptr) parent->GetLayout()->RelinkChildren(parent);
       for (CWidget *a = parent; a != nullptr; a = a->GetParent())
         if (a->GetOwner() != nullptr) {
           a->SendCommand(CMD_RELAYOUT);

@@ -200,6 +200,7 @@ VOID CButtonControl::SetButtonFocusedImage(UINT16 Length, const VOID *Data, UINT
 }
 
 VOID CButtonControl::ActivateButton() {
+  CWidgetHold hold(Widget);  // the item callback may take the button out of the tree
   if (Notifier != nullptr) Notifier->Notify(0);
   UpdateStateColours();
 }
@@ -222,6 +223,7 @@ BOOLEAN CButtonControl::OnKey(UINT32 Action) {
 }
 
 VOID CButtonControl::OnFocusGained() {
+  CWidgetHold hold(Widget);  // activation and the report call out to the item
   OnFocusGainedControl();
   if (ActivateOnFocus) {
     if (!Inactive()) ActivateButton();

@@ -509,6 +509,7 @@ VOID CDateTimePickerControl::ClosePicker() {
 }
 
 VOID CDateTimePickerControl::ConfirmPicker(UINT32 Event) {
+  CWidgetHold hold(Widget);  // the value's report may take the picker out of the tree
   if (Event == PICKER_EVENT_CLOSE) {
     ClosePicker();
     return;
@@ -530,6 +531,7 @@ VOID CDateTimePickerControl::ConfirmPicker(UINT32 Event) {
 }
 
 VOID CDateTimePickerControl::CancelPicker(UINT32 Event) {
+  CWidgetHold hold(Widget);  // as in ConfirmPicker
   if (Event == PICKER_EVENT_VALUE) (VOID)CallItem(PICKER_EVENT_VALUE, nullptr);  // FALSE: no callback, nobody to tell
   if (Event == PICKER_EVENT_VALUE || Event == PICKER_EVENT_CLOSE) ClosePicker();
 }

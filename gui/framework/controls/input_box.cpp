@@ -448,6 +448,10 @@ BOOLEAN CInputBoxControl::EnterKey() {
     handled = FALSE;
     for (CWidget *a = Widget != nullptr ? Widget->GetParent() : nullptr; a != nullptr && !handled; a = a->GetParent())
       if (a->GetOwner() != nullptr) handled = a->GetOwner()->OnKey(KEY_ACTION_DOWN);
+    // The last field of a dialog has nothing below it (the focus stays):
+    // Enter then goes on to the next control (the dialog's Ok), as Tab does,
+    // so that the keyboard alone can finish the entry.
+    if (Focused) handled = MapNavigationKey(KEY_ACTION_TAB) || handled;
     if (HasItem() && ReadU32(reinterpret_cast<const UINT8 *>((UINTN)ActionCookie) + 4) == INPUT_ITEM_KIND_PASSWORD_COMMIT) {
       EditBuffer[Length] = 0;
       (VOID)CallItem(INPUT_EVENT_COMMIT, EditBuffer);

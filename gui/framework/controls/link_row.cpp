@@ -250,11 +250,13 @@ VOID CLinkRowControl::OnClick(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) {
 
 VOID CLinkRowControl::OnThirdButton(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) {
   if (Inactive()) return;
+  CWidgetHold hold(Widget);  // as in Activate
   if (!InStrip(X, Y)) ReportLinkActivation(LINK_ACTIVATION_ROW);
   UpdateStateColours();
 }
 
 VOID CLinkRowControl::Activate() {
+  CWidgetHold hold(Widget);  // the item callback may take the row out of the tree
   if (Action != nullptr) Action->Notify(0);
   UpdateStateColours();
 }

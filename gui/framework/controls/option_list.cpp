@@ -116,6 +116,9 @@ VOID COptionListControl::MoveHighlight(INT32 Index, INT32 Mode) {
 }
 
 BOOLEAN COptionListControl::OnKey(UINT32 Action) {
+  // A row's activation and the cancel report reach the item callback, which
+  // may take the list (or the combo box around it) out of the tree.
+  CWidgetHold hold(Widget);
   INT32 h = HighlightedIndex;
   INT32 last = LastRow();
   switch (Action) {

@@ -253,7 +253,7 @@ VOID KeepSavedLanguage() { CopyBytes(Session.SavedLanguage, PlatformLangCache, S
 // Codes 2 and 16: the working cache read again from the stores.
 VOID DiscardWorkingCache() {
   if (ChangesSaved == 0) ChangesPending = 0;
-  TraceFailure("discarding the changes", DiscardChanges(0));
+  DiscardChanges(0);
   RefreshAllPages();
 }
 
@@ -484,7 +484,7 @@ VOID OnConfirmBoxResult(NodeItem *Item) {
       ShowReturnPage();
       return;
     case CONFIRM_LOAD_PREVIOUS_VALUES:
-      TraceFailure("loading the previous values", DiscardChanges(0));
+      DiscardChanges(0);
       TakeStoredLanguage();
       RefreshStaticPages();
       ShowReturnPageAfterReload();

@@ -340,6 +340,7 @@ VOID FreePasswordFieldItems(WidgetNode *Root) {
     if (!IsPasswordFieldKey(n->LayoutKey)) return;
     NodeItem *item = ItemOf(n);
     if (item == nullptr) return;
+    if (item == PasswordDialog.PasswordFieldItem) PasswordDialog.PasswordFieldItem = nullptr;
     if (item->Class == ITEM_CLASS_BOARD) HeapFree(item->Payload);
     HeapFree(item->Text);
     HeapFree(item);
@@ -1010,6 +1011,7 @@ VOID SetupPasswordDialog(WidgetNode *Root, NodeItem *Item) {
     if (old == nullptr || !IsPasswordFieldKey(n->LayoutKey) || (old->Kind != ITEM_KIND_PASSWORD_FIELD && old->Kind != ITEM_KIND_VALUE)) return;
     NodeItem *copy = CopyAsEngineValue(Item);
     if (copy == nullptr) return;
+    if (old == PasswordDialog.PasswordFieldItem) PasswordDialog.PasswordFieldItem = nullptr;
     if (old->Class == ITEM_CLASS_BOARD) HeapFree(old->Payload);
     HeapFree(old->Text);
     HeapFree(old);
@@ -1018,6 +1020,8 @@ VOID SetupPasswordDialog(WidgetNode *Root, NodeItem *Item) {
     if (n->LayoutKey == PASSWORD_KEY_CURRENT) currentField = n;
   });
   if (currentField == nullptr || !known) return;
+  // The question the dialog edits, for the confirm page's clear and retry.
+  PasswordDialog.PasswordFieldItem = ItemOf(currentField);
   if (q.Variable == VAR_INDEX_HDD_SECURITY)
     PasswordDialog.PasswordStored = VerifyHddPassword(q.Op, nullptr, FALSE) == EFI_SUCCESS ? 1 : 0;
   else
@@ -1128,8 +1132,6 @@ VOID FreePasswordFieldText(UINT32 Key) {
   if (slot >= 0) WipeField((UINTN)slot);
 }
 
-VOID ReopenPasswordDialog() {}
-
 VOID OpenPasswordDialog(NodeItem *Item) {
   BuildPasswordDialog();
   if (PasswordDialog.PasswordRoot == nullptr) return;
@@ -1137,6 +1139,22 @@ VOID OpenPasswordDialog(NodeItem *Item) {
   AttachPageWidgets(PasswordDialog.PasswordRoot, 1);
   SetupPasswordDialog(PasswordDialog.PasswordRoot, Item);
   ShowPage(PasswordDialog.PasswordRoot, ItemOf(PasswordDialog.PasswordRoot));
+  GetInputManager()->FocusFirstInLists();
+}
+
+VOID ReopenPasswordDialog() {
+  // Setting the dialog up again replaces its fields' items, the one that
+  // names the question among them: a copy names it meanwhile.
+  PASSWORD_STATE &d = PasswordDialog;
+  NodeItem *item = d.PasswordFieldItem != nullptr && d.PasswordRoot != nullptr ? CopyAsEngineValue(d.PasswordFieldItem) : nullptr;
+  if (item == nullptr) {
+    ShowReturnPage();
+    return;
+  }
+  FreePasswordFieldText(PASSWORD_KEY_CURRENT);
+  SetupPasswordDialog(d.PasswordRoot, item);
+  HeapFree(item);
+  ShowPage(d.PasswordRoot, ItemOf(d.PasswordRoot));
   GetInputManager()->FocusFirstInLists();
 }
 

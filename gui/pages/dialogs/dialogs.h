@@ -19,8 +19,9 @@ struct CONTROL_RECORD;
 // 1 while a modal dialog runs its loop (defined with the option list).
 extern UINT8 DialogModal;
 // The state of each dialog is its record in dialog_state.h.
-// The dialog shown again for another try, the typed text of the field freed
-// (nothing yet).
+// The password dialog shown again for another try at the question its
+// current field edits (PasswordDialog.PasswordFieldItem), the typed text of
+// that field freed; without one, the return page.
 VOID ReopenPasswordDialog();
 
 // ---- layout --------------------------------------------------------------------------

@@ -203,10 +203,19 @@ VOID BuildPageRow(WidgetNode *RowList, CONTROL_RECORD *Control, UINT16 FormId) {
   row->Item->Condition = state == COND_SUPPRESS || state == 2 ? ITEM_CONDITION_HIDDEN : state == COND_GRAYOUT ? ITEM_CONDITION_GREY
                                                                                                               : ITEM_CONDITION_NORMAL;
   WidgetNode *prompt = row->FirstChild;
-  if (prompt != nullptr && Control->Type == CONTROL_TYPE_ACTION) {
+  if (prompt != nullptr && (Control->Type == CONTROL_TYPE_ACTION || Control->Type == CONTROL_TYPE_PASSWORD)) {
     prompt->LayoutTypeId = LAYOUT_BUTTON;
     prompt->NodeId = ROW_NODE_BUTTON;
     prompt->Clickable = 1;
+  }
+  if (prompt != nullptr && Control->Type == CONTROL_TYPE_PASSWORD) {
+    // A password row is its button alone: it opens the password dialog,
+    // which asks for the new password and its confirmation.
+    WidgetNode *value = prompt->Next;
+    if (value != nullptr) {
+      RemoveChildNode(row, value);
+      FreeControlRow(value);
+    }
   }
   if (prompt != nullptr && Control->Type == CONTROL_TYPE_SUBTITLE) prompt->NodeId = 65549;
   if (Control->Type == CONTROL_TYPE_TEXT && IsSeparatorText(Control)) {

@@ -137,7 +137,7 @@ BootTables::~BootTables() {
   if (!smbios_.empty()) bs_->InstallConfigurationTable(&SMBIOS_TABLE_GUID, nullptr);
 }
 
-EFI_STATUS BootTables::InstallRsdp(EFI_BOOT_SERVICES *bs, uint8_t revision) {
+EFI_STATUS BootTables::InstallRsdp(EFI_BOOT_SERVICES *bs, uint8_t revision, uint32_t length) {
   bs_ = bs;
   rsdp_.assign(revision >= 2 ? 36 : 20, 0);
   std::memcpy(rsdp_.data(), "RSD PTR ", 8);
@@ -146,7 +146,6 @@ EFI_STATUS BootTables::InstallRsdp(EFI_BOOT_SERVICES *bs, uint8_t revision) {
   const uint32_t rsdt = 0x7FFE0000;
   std::memcpy(rsdp_.data() + 16, &rsdt, 4);
   if (revision >= 2) {
-    const uint32_t length = 36;
     std::memcpy(rsdp_.data() + 20, &length, 4);
     const uint64_t xsdt = 0x7FFE0100;
     std::memcpy(rsdp_.data() + 24, &xsdt, 8);

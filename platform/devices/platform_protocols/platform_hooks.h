@@ -112,11 +112,12 @@ class PlatformRecord {
 
 // The firmware's ACPI RSDP (revision 0: 20 bytes under the ACPI 1.0 GUID;
 // revision 2: 36 bytes under the ACPI 2.0 GUID) and SMBIOS entry point
-// (31 bytes), installed as configuration tables.
+// (31 bytes), installed as configuration tables. A revision-2 RSDP's length
+// field may say other than 36 (the table stays 36 bytes).
 class BootTables {
  public:
   ~BootTables();
-  EFI_STATUS InstallRsdp(EFI_BOOT_SERVICES *bs, uint8_t revision);
+  EFI_STATUS InstallRsdp(EFI_BOOT_SERVICES *bs, uint8_t revision, uint32_t length = 36);
   EFI_STATUS InstallSmbios(EFI_BOOT_SERVICES *bs);
   const std::vector<uint8_t> &Rsdp() const { return rsdp_; }
   const std::vector<uint8_t> &Smbios() const { return smbios_; }
