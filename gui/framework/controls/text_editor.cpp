@@ -234,15 +234,17 @@ VOID CTextEditorControl::OnFocusGained() {
 }
 
 // The edited text becomes the value text; an emptied text is kept as the
-// empty text. The value text is replaced, never written past its end.
+// empty text. The value text is replaced, never written past its end; the
+// data of a number is not text and stays as it is.
 VOID CTextEditorControl::OnFocusLost() {
   OnFocusLostControl();
-  if (EditBuffer != nullptr) {
-    CHAR16 *text = static_cast<CHAR16 *>(HeapAllocArray((UINTN)Length + 1, sizeof(CHAR16)));
-    if (text != nullptr) {
-      if (Length > 0) CopyBytes(text, EditBuffer, (UINTN)Length * sizeof(CHAR16));
-      text[Length] = 0;
-      CControl::SetBoundData(text, ((UINT32)Length + 1) * sizeof(CHAR16));
+  const BOOLEAN text = ValueStyle == (INT32)BOUND_STRING || ValueStyle == (INT32)BOUND_TEXT;
+  if (EditBuffer != nullptr && text) {
+    CHAR16 *copy = static_cast<CHAR16 *>(HeapAllocArray((UINTN)Length + 1, sizeof(CHAR16)));
+    if (copy != nullptr) {
+      if (Length > 0) CopyBytes(copy, EditBuffer, (UINTN)Length * sizeof(CHAR16));
+      copy[Length] = 0;
+      CControl::SetBoundData(copy, ((UINT32)Length + 1) * sizeof(CHAR16));
     } else {
       TraceFailure("text editor value", EFI_OUT_OF_RESOURCES);
     }
