@@ -33,6 +33,8 @@ GfxTypeface *FaceFor(const EFI_GUID *Key) {
 
 }  // namespace
 
+GfxTypeface *LabelFaceFor(const EFI_GUID *Key) { return FaceFor(Key); }
+
 CLabel::CLabel(CWidget *ParentWidget) {
   CWidget *w = new CWidget(ParentWidget);
   if (w != nullptr) {

@@ -33,6 +33,10 @@ constexpr UINT16 CURSOR_IMAGE_HAND = 2561;
 
 enum : INT32 { LABEL_ALIGN_TOP_LEFT = 0, LABEL_ALIGN_CENTRE = 1, LABEL_ALIGN_BOTTOM_RIGHT = 2 };
 
+// The front-end face of a font key (the first face without one); null before
+// the faces are loaded.
+GfxTypeface *LabelFaceFor(const EFI_GUID *Key);
+
 class CLabel : public CElement {
  public:
   explicit CLabel(CWidget *ParentWidget);

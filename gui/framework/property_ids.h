@@ -154,6 +154,9 @@ enum PROPERTY_ID : UINT32 {
   PROP_DIAL_END_ANGLE = 518,
   PROP_VALUE_LABEL_WIDTH = 527,
   PROP_VALUE_LABEL_HEIGHT = 528,
+  PROP_DIAL_BACKGROUND_IMAGE_ID = 562,  // the dial's package image ids (kept, not shown)
+  PROP_DIAL_TRACK_IMAGE_ID = 563,
+  PROP_DIAL_POINTER_IMAGE_ID = 564,
   // The option list's own colours and its rows' colours by state.
   PROP_LIST_TEXT_COLOR = 1010,
   PROP_LIST_BACKGROUND_COLOR = 1011,

@@ -187,9 +187,7 @@ VOID CReorderListLayout::OnDraggedMoved(BOOLEAN AlongY) {
   CWidget *d = Dragged, *w = ListWidget;
   if (!InList(d) || !DraggedIsHeld()) return;
   if (AlongY != IsVertical()) {
-    // Across the list: a row keeps its column (or its line).
-    INT32 home = AlongY ? HomeY : HomeX;
-    if (StartOf(d, AlongY) != home) SetStartOf(d, AlongY, home);
+    OnDraggedMovedAcross(d, AlongY);
     return;
   }
   const INT64 ws = StartOf(w, AlongY), wsize = SizeOf(w, AlongY);
@@ -207,6 +205,12 @@ VOID CReorderListLayout::OnDraggedMoved(BOOLEAN AlongY) {
       Search(TRUE, (INT32)home, ClampToInt32(ds + dsize), AlongY);
     }
   }
+}
+
+// Across the list: a row keeps its column (or its line).
+VOID CReorderListLayout::OnDraggedMovedAcross(CWidget *D, BOOLEAN AlongY) {
+  INT32 home = AlongY ? HomeY : HomeX;
+  if (StartOf(D, AlongY) != home) SetStartOf(D, AlongY, home);
 }
 
 // Forwards: the first row from the list's start (up to the dragged one) that
@@ -227,7 +231,11 @@ VOID CReorderListLayout::Search(BOOLEAN Forwards, INT32 Home, INT32 Reach, BOOLE
     }
     return;
   }
-  for (CWidget *q = d->GetPrevSibling(); q != nullptr; q = q->GetPrevSibling()) {
+  // The grid's cells are not in slot order: it takes the first one that
+  // qualifies from the start.
+  CWidget *first = BackwardsFromStart ? ListWidget->GetFirstChild() : d->GetPrevSibling();
+  for (CWidget *q = first; q != nullptr && q != d;
+       q = BackwardsFromStart ? q->GetNextSibling() : q->GetPrevSibling()) {
     if (!q->IsVisible()) continue;
     INT64 start = StartOf(q, AlongY);
     if (start < Home && start + SizeOf(q, AlongY) / 2 >= Reach) {
@@ -247,6 +255,12 @@ VOID CReorderListLayout::Swap(CWidget *Neighbour) {
   Swapped = 1;
 }
 
+VOID CReorderListLayout::LandDragged() {
+  if (!InList(Dragged)) return;
+  Dragged->SetX(Swapped ? TargetX : HomeX);
+  Dragged->SetY(Swapped ? TargetY : HomeY);
+}
+
 UINT32 CReorderListLayout::ComputeOrder() {
   if (ListWidget == nullptr) return 0;
   const BOOLEAN alongY = IsVertical();
@@ -256,6 +270,7 @@ UINT32 CReorderListLayout::ComputeOrder() {
   for (; n < limit; ++n) {
     CWidget *best = nullptr;
     for (CWidget *c = ListWidget->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) {
+      if (OrderVisibleOnly && !c->IsVisible()) continue;
       BOOLEAN taken = FALSE;
       for (UINT32 j = 0; j < n && !taken; ++j) taken = OrderWidgets[j] == c;
       if (taken) continue;
@@ -425,11 +440,7 @@ VOID CReorderListContainer::ResetReorderList() {
 
 VOID CReorderListContainer::OnPointerRelease(INT32 X, INT32 Y, UINT32 Buttons, CWidget *Hit) {
   if (Layout == nullptr || ListWidget == nullptr || ListWidget->GetFirstChild() == nullptr) return;
-  CWidget *d = Layout->Dragged;
-  if (Layout->InList(d)) {
-    d->SetX(Layout->Swapped ? Layout->TargetX : Layout->HomeX);
-    d->SetY(Layout->Swapped ? Layout->TargetY : Layout->HomeY);
-  }
+  Layout->LandDragged();
   // A list of more rows than the order arrays hold orders the first ones by
   // position; the rows after them keep their slots.
   UINT32 ordered = Layout->ComputeOrder();

@@ -22,7 +22,7 @@ enum : INT32 {
   REORDER_VERTICAL = 1,    // top to bottom
 };
 
-class CReorderListLayout final : public HeapObject, public CLayout {
+class CReorderListLayout : public HeapObject, public CLayout {
  public:
   // Stacks the visible children and measures the extent along the axis.
   VOID Arrange(CWidget *Widget) override;
@@ -43,8 +43,11 @@ class CReorderListLayout final : public HeapObject, public CLayout {
   // (the front check), or its x or y changed.
   VOID CheckFront();
   VOID OnDraggedMoved(BOOLEAN AlongY);
+  // The drop: the dragged row goes to the slot it took, or back home.
+  VOID LandDragged();
   // The order of the rows by position into the order arrays (at most
-  // REORDER_ORDER_ENTRIES); the number of rows ordered.
+  // REORDER_ORDER_ENTRIES); the number of rows ordered. With OrderVisibleOnly
+  // hidden rows are left out.
   UINT32 ComputeOrder();
   // The child list rebuilt: the ordered rows first, then any others by
   // position.
@@ -65,11 +68,20 @@ class CReorderListLayout final : public HeapObject, public CLayout {
   INT32 ContentHeight = -1, ContentWidth = -1;
   UINT16 OrderValues[REORDER_ORDER_ENTRIES] = {};
   CWidget *OrderWidgets[REORDER_ORDER_ENTRIES] = {};
+  BOOLEAN OrderVisibleOnly = FALSE;
+  // The backward search walks from the first child up to the dragged one
+  // (not from the dragged one back).
+  BOOLEAN BackwardsFromStart = FALSE;
   INT32 RefCount = 1;
 
- private:
+ protected:
+  // A move of the dragged row across the list (the axis it is not
+  // reordered along): the list holds it at its home.
+  virtual VOID OnDraggedMovedAcross(CWidget *Dragged, BOOLEAN AlongY);
   VOID RecordHome();
   BOOLEAN DraggedIsHeld();
+
+ private:
   VOID Search(BOOLEAN Forwards, INT32 Home, INT32 Reach, BOOLEAN AlongY);
   VOID Swap(CWidget *Neighbour);
 };

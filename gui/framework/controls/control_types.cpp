@@ -4,6 +4,7 @@
 #include "gui/framework/containers/flow_container.h"
 #include "gui/framework/containers/horizontal_list.h"
 #include "gui/framework/containers/page_container.h"
+#include "gui/framework/containers/reorder_grid.h"
 #include "gui/framework/containers/reorder_list.h"
 #include "gui/framework/containers/slide_out.h"
 #include "gui/framework/containers/sliding_page.h"
@@ -15,6 +16,7 @@
 #include "gui/framework/controls/combo_box.h"
 #include "gui/framework/controls/cross_fade_image_control.h"
 #include "gui/framework/controls/date_time_picker.h"
+#include "gui/framework/controls/dial_gauge.h"
 #include "gui/framework/controls/image_button_control.h"
 #include "gui/framework/controls/image_control.h"
 #include "gui/framework/controls/input_box.h"
@@ -23,6 +25,7 @@
 #include "gui/framework/controls/progress_bar_control.h"
 #include "gui/framework/controls/separator.h"
 #include "gui/framework/controls/switch_control.h"
+#include "gui/framework/controls/text_editor.h"
 #include "gui/framework/controls/text_control.h"
 
 namespace {
@@ -37,6 +40,8 @@ const CONTROL_CLASS ControlTypes[] = {
     {LAYOUT_COMBO_BOX, ConstructControl<CComboBoxControl>},
     {LAYOUT_DATE_PICKER, ConstructControl<CDatePickerControl>},
     {LAYOUT_TIME_PICKER, ConstructControl<CTimePickerControl>},
+    {LAYOUT_TEXT_EDITOR, ConstructControl<CTextEditorControl>},
+    {LAYOUT_SLIDER, ConstructControl<CSliderControl>},
     {LAYOUT_PROGRESS_BAR, ConstructControl<CProgressBarControl>},
     {LAYOUT_CLOCK, ConstructControl<CClockControl>},
     {LAYOUT_SEPARATOR, ConstructControl<CSeparatorControl>},
@@ -49,6 +54,7 @@ const CONTROL_CLASS ControlTypes[] = {
     {LAYOUT_HORIZONTAL_LIST, ConstructControl<CHorizontalListContainer>},
     {LAYOUT_FLOW_CONTAINER, ConstructControl<CFlowContainer>},
     {LAYOUT_SLIDE_OUT, ConstructControl<CSlideOutContainer>},
+    {LAYOUT_REORDER_GRID, ConstructControl<CReorderGridContainer>},
     {LAYOUT_REORDER_LIST, ConstructControl<CReorderListContainer>},
     {LAYOUT_TREE_NODE, ConstructControl<CTreeNodeContainer>},
     {LAYOUT_SLIDING_PAGE, ConstructControl<CSlidingPageContainer>},

@@ -213,35 +213,38 @@ VOID CInputBoxControl::ApplyProperties(LayoutPropertyNode *List) {
   if (BackgroundColours[STATE_NORMAL] == 0) BackgroundColours[STATE_NORMAL] = Widget->GetBackgroundColor();
 }
 
-VOID CInputBoxControl::SetValueStyle(INT32 Style) {
-  ValueStyle = Style;
-  const VOID *record = RangeRecord();
-  if (record == nullptr) return;
-  UINT32 style = (UINT32)Style;
-  if (IsIntegerInputStyle(style)) {
+VOID ReadEntryLimits(const VOID *Record, UINT32 Style, UINT16 *Minimum, UINT16 *Maximum, UINT8 *DisplayFlags) {
+  if (Record == nullptr) return;
+  if (IsIntegerInputStyle(Style)) {
     INPUT_RANGE range;
-    if (!ReadRange(record, style, &range)) return;
-    DisplayFlags = range.DisplayFlags;
-    if (DisplayFlags != DISPLAY_SIGNED && DisplayFlags != DISPLAY_UNSIGNED && DisplayFlags != DISPLAY_HEX) return;
-    MinimumLength = CountValueDigits(range.Minimum, DisplayFlags, style);
-    MaximumLength = CountValueDigits(range.Maximum, DisplayFlags, style);
+    if (!ReadRange(Record, Style, &range)) return;
+    *DisplayFlags = range.DisplayFlags;
+    if (range.DisplayFlags != DISPLAY_SIGNED && range.DisplayFlags != DISPLAY_UNSIGNED && range.DisplayFlags != DISPLAY_HEX)
+      return;
+    *Minimum = CountValueDigits(range.Minimum, range.DisplayFlags, Style);
+    *Maximum = CountValueDigits(range.Maximum, range.DisplayFlags, Style);
     // A negative minimum: its sign and digits are no shortest input (5 lies
     // between -100 and 100), and its text must fit the field.
-    if (range.Signed && DisplayFlags == DISPLAY_SIGNED && range.SignedMinimum < 0) {
-      if (MinimumLength > MaximumLength) MaximumLength = MinimumLength;
-      MinimumLength = 1;
+    if (range.Signed && range.DisplayFlags == DISPLAY_SIGNED && range.SignedMinimum < 0) {
+      if (*Minimum > *Maximum) *Maximum = *Minimum;
+      *Minimum = 1;
     }
     return;
   }
-  if (style == BOUND_TEXT || style == BOUND_STRING) {
-    if (ReadU32(record) != BOUND_DATA_TEXT_LIMITS) return;
-    const BOUND_TEXT_LIMITS *limits = static_cast<const BOUND_TEXT_LIMITS *>(record);
-    MinimumLength = limits->MinLength;
-    MaximumLength = limits->MaxLength;
+  if (Style == BOUND_TEXT || Style == BOUND_STRING) {
+    if (ReadU32(Record) != BOUND_DATA_TEXT_LIMITS) return;
+    const BOUND_TEXT_LIMITS *limits = static_cast<const BOUND_TEXT_LIMITS *>(Record);
+    *Minimum = limits->MinLength;
+    *Maximum = limits->MaxLength;
     return;
   }
-  MinimumLength = 0;
-  MaximumLength = 0;
+  *Minimum = 0;
+  *Maximum = 0;
+}
+
+VOID CInputBoxControl::SetValueStyle(INT32 Style) {
+  ValueStyle = Style;
+  ReadEntryLimits(RangeRecord(), (UINT32)Style, &MinimumLength, &MaximumLength, &DisplayFlags);
 }
 
 VOID CInputBoxControl::SetBoundData(VOID *Data, UINT32 DataLength) {
@@ -312,19 +315,21 @@ VOID CInputBoxControl::ShowBuffer() {
 
 // ---- geometry and look ------------------------------------------------------------
 
-VOID CInputBoxControl::OnWidthChanged() {
-  if (Widget == nullptr || Content == nullptr) return;
-  Content->SetWidth(Widget->GetWidth() - 2 * InsetX);
-  CWidget *label = GetInnerWidget();
-  if (label != nullptr && !label->GetFitWidth()) label->SetWidth(Content->GetWidth());
+VOID FitContentAndLabel(CView *View, CWidget *Label, BOOLEAN Height) {
+  CWidget *w = View->GetWidget(), *content = View->Content;
+  if (w == nullptr || content == nullptr) return;
+  if (Height) {
+    content->SetHeight(w->GetHeight() - 2 * View->InsetY);
+    if (Label != nullptr && !Label->GetFitHeight()) Label->SetHeight(content->GetHeight());
+  } else {
+    content->SetWidth(w->GetWidth() - 2 * View->InsetX);
+    if (Label != nullptr && !Label->GetFitWidth()) Label->SetWidth(content->GetWidth());
+  }
 }
 
-VOID CInputBoxControl::OnHeightChanged() {
-  if (Widget == nullptr || Content == nullptr) return;
-  Content->SetHeight(Widget->GetHeight() - 2 * InsetY);
-  CWidget *label = GetInnerWidget();
-  if (label != nullptr && !label->GetFitHeight()) label->SetHeight(Content->GetHeight());
-}
+VOID CInputBoxControl::OnWidthChanged() { FitContentAndLabel(this, GetInnerWidget(), FALSE); }
+
+VOID CInputBoxControl::OnHeightChanged() { FitContentAndLabel(this, GetInnerWidget(), TRUE); }
 
 VOID CInputBoxControl::UpdateStateColours() {
   UINT32 slot, background, text;

@@ -46,6 +46,18 @@ struct INPUT_BOX_SERVICES {
 };
 extern INPUT_BOX_SERVICES InputBoxServices;
 
+// The shortest and longest entry of a value style from its bound record: a
+// text's limits, or the characters of a number's minimum and maximum as
+// printed with the record's display flag (which is stored too). A record
+// that is not the style's kind leaves all three as they are; a style that is
+// neither text nor number gives 0 and 0.
+VOID ReadEntryLimits(const VOID *Record, UINT32 Style, UINT16 *Minimum, UINT16 *Maximum, UINT8 *DisplayFlags);
+
+// The content widget takes the view's width (Height: height) less twice its
+// inset; the label widget takes the content's unless it fits that side to
+// its text.
+VOID FitContentAndLabel(CView *View, CWidget *Label, BOOLEAN Height);
+
 class CInputBoxControl : public CControl {
  public:
   explicit CInputBoxControl(CWidget *ParentWidget);
