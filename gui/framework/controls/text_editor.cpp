@@ -5,6 +5,7 @@
 #include "gui/framework/property_ids.h"
 #include "gui/framework/text_layout.h"
 #include "support/base_lib.h"
+#include "support/pool.h"
 #include "support/debug_trace.h"
 
 TEXT_EDITOR_SERVICES TextEditorServices = {};
