@@ -62,10 +62,10 @@ class VariableStore {
   // SetVariable that writes data fails with EFI_OUT_OF_RESOURCES (deletion
   // still works).
   void SetFull(bool full) { full_ = full; }
-  // The attribute rule of a firmware's variable services that the UEFI
-  // specification leaves open: non-volatile without boot-service access is
-  // refused with EFI_INVALID_PARAMETER, for a deletion too (by default it
-  // has no access attributes and deletes).
+  // An attribute rule that firmwares' variable services differ on:
+  // non-volatile without boot-service access is refused with
+  // EFI_INVALID_PARAMETER, for a deletion too (by default it has no access
+  // attributes and deletes).
   void RefuseNonVolatileWithoutBootAccess(bool refuse) { nv_needs_bs_ = refuse; }
   // SetVariable of `name` (of any GUID unless one is given) fails with
   // `status` and changes nothing; `times` < 0 means every time.

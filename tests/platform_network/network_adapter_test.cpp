@@ -1,10 +1,9 @@
-// The host network adapter's protocols as the UEFI specification describes
-// them, on the client end of the test's namespaces: service-binding children,
-// members before configuration, completion tokens with their events,
-// cancellation, receive time-outs on the virtual clock, recycling of receive
-// data, a raw ARP exchange with the peer's kernel, datagrams to and from a
-// peer socket, a TCP connection to a peer listener, and a DHCP lease from
-// dnsmasq.
+// The host network adapter's protocols as UEFI defines them, on the client end
+// of the test's namespaces: service-binding children, members before
+// configuration, completion tokens with their events, cancellation, receive
+// time-outs on the virtual clock, recycling of receive data, a raw ARP
+// exchange with the peer's kernel, datagrams to and from a peer socket, a TCP
+// connection to a peer listener, and a DHCP lease from dnsmasq.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>

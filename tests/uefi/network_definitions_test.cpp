@@ -1,4 +1,4 @@
-// The network protocols' records: the offsets the UEFI specification gives
+// The network protocols' records: their offsets as UEFI lays them out
 // on x86-64, which other drivers' binaries rely on.
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "uefi/protocols/tcp4.h"
 #include "uefi/protocols/udp4.h"
 
-TEST(UefiNetwork, RecordsHaveTheSpecificationsLayout) {
+TEST(UefiNetwork, RecordsHaveTheUefiLayout) {
   struct Case {
     const char *what;
     size_t got, want;
