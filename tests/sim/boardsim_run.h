@@ -88,6 +88,20 @@ class BoardsimTest : public ::testing::Test {
     return r;
   }
 
+  // The pixels (0xRRGGBB) of the rectangle [X0, X1) x [Y0, Y1) of a
+  // screenshot as wide as the board's screen that pass Test.
+  template <typename Test>
+  static size_t CountPixels(const std::vector<uint32_t> &Picture, size_t X0, size_t Y0, size_t X1, size_t Y1, Test &&Pass) {
+    size_t n = 0;
+    for (size_t y = Y0; y < Y1; ++y)
+      for (size_t x = X0; x < X1; ++x) n += Pass(Picture[y * kScreenWidth + x]) ? 1 : 0;
+    return n;
+  }
+  static constexpr size_t kScreenWidth = 1024;
+  static uint32_t Red(uint32_t C) { return (C >> 16) & 0xFF; }
+  static uint32_t Green(uint32_t C) { return (C >> 8) & 0xFF; }
+  static uint32_t Blue(uint32_t C) { return C & 0xFF; }
+
   // The picture of a PNG file as 0xRRGGBB values; empty when unreadable.
   std::vector<uint32_t> ReadPng(const std::filesystem::path &path, png_uint_32 &width, png_uint_32 &height) {
     png_image image{};

@@ -57,10 +57,7 @@ TEST_F(FrontPageRun, TheBootPriorityPageShowsItsFocus) {
   ASSERT_EQ(open.size(), 1024u * 768u);
   ASSERT_EQ(row.size(), open.size());
   auto orange = [](const std::vector<uint32_t> &p, size_t x0, size_t y0, size_t x1, size_t y1) {
-    size_t n = 0;
-    for (size_t y = y0; y < y1; ++y)
-      for (size_t x = x0; x < x1; ++x) n += ((p[y * 1024 + x] >> 16) & 0xFF) > (p[y * 1024 + x] & 0xFF) + 0x80;
-    return n;
+    return CountPixels(p, x0, y0, x1, y1, [](uint32_t c) { return Red(c) > Blue(c) + 0x80; });
   };
   EXPECT_GT(orange(open, 42, 82, 86, 126), 500u) << "the exit arrow focused as the page opens";
   EXPECT_GT(orange(row, 345, 206, 865, 244), 5000u) << "the second row focused";

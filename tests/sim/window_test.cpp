@@ -86,15 +86,9 @@ TEST_F(WindowRun, ASwitchShowsItsValueAndFollowsAToggle) {
   // Filled pixels (orange for on, grey for off, both far brighter than the
   // dark track; the few text pixels stay well below the bounds) in one half
   // of a switch whose row starts at y = top.
-  auto fill = [&](const std::vector<uint32_t> &p, size_t top, bool left) {
-    size_t n = 0;
-    const size_t x0 = left ? 515 : 665, x1 = left ? 655 : 805;
-    for (size_t y = top + 3; y < top + 20; ++y)
-      for (size_t x = x0; x < x1; ++x) {
-        const uint32_t c = p[y * w + x];
-        n += ((c >> 16) & 0xFF) > 0x38 && ((c >> 8) & 0xFF) > 0x38;
-      }
-    return n;
+  auto fill = [](const std::vector<uint32_t> &p, size_t top, bool left) {
+    return CountPixels(p, left ? 515 : 665, top + 3, left ? 655 : 805, top + 20,
+                       [](uint32_t c) { return Red(c) > 0x38 && Green(c) > 0x38; });
   };
   EXPECT_GT(fill(on, 147, true), 1000u) << "HD Audio shows On";
   EXPECT_LT(fill(on, 147, false), 400u);
@@ -149,11 +143,8 @@ TEST_F(WindowRun, ADropDownListMarksTheRowTheArrowsAreOn) {
   ASSERT_EQ(w, 1024u);
   ASSERT_EQ(open.size(), down.size());
   // Pixels of the bar's colour in the list's first or second row.
-  auto bar = [&](const std::vector<uint32_t> &p, size_t row) {
-    size_t n = 0;
-    for (size_t y = 228 + row * 22; y < 244 + row * 22; ++y)
-      for (size_t x = 515; x < 800; ++x) n += p[y * w + x] == 0x1C6E8C;
-    return n;
+  auto bar = [](const std::vector<uint32_t> &p, size_t row) {
+    return CountPixels(p, 515, 228 + row * 22, 800, 244 + row * 22, [](uint32_t c) { return c == 0x1C6E8C; });
   };
   EXPECT_GT(bar(open, 0), 1000u) << "the chosen row is marked as the list opens";
   EXPECT_LT(bar(open, 1), 100u);
@@ -233,11 +224,8 @@ TEST_F(WindowRun, TheSaveErrorBoxHidesTheExitPage) {
   ASSERT_EQ(exit.size(), after.size());
   // Pixels lighter than the dimmed page around them: buttons' frames and
   // texts (the exit page's, under the box's backdrop, are about 0x4E grey).
-  auto bright = [&](const std::vector<uint32_t> &p, size_t y0, size_t y1) {
-    size_t n = 0;
-    for (size_t y = y0; y < y1; ++y)
-      for (size_t x = 495; x < 770; ++x) n += std::min({(p[y * w + x] >> 16) & 0xFF, (p[y * w + x] >> 8) & 0xFF, p[y * w + x] & 0xFF}) > 0x40;
-    return n;
+  auto bright = [](const std::vector<uint32_t> &p, size_t y0, size_t y1) {
+    return CountPixels(p, 495, y0, 770, y1, [](uint32_t c) { return std::min({Red(c), Green(c), Blue(c)}) > 0x40; });
   };
   EXPECT_GT(bright(exit, 595, 628), 100u) << "the exit page's buttons";
   EXPECT_GT(bright(error, 534, 570), 100u) << "the error box's buttons";
@@ -259,11 +247,8 @@ TEST_F(WindowRun, TheShownTabIsMarked) {
   ASSERT_EQ(w, 1024u);
   ASSERT_EQ(boot.size(), security.size());
   // Orange pixels (red well above blue) in a tab's title, by its x range.
-  auto orange = [&](const std::vector<uint32_t> &p, size_t x0, size_t x1) {
-    size_t n = 0;
-    for (size_t y = 84; y < 104; ++y)
-      for (size_t x = x0; x < x1; ++x) n += ((p[y * w + x] >> 16) & 0xFF) > (p[y * w + x] & 0xFF) + 0x60;
-    return n;
+  auto orange = [](const std::vector<uint32_t> &p, size_t x0, size_t x1) {
+    return CountPixels(p, x0, 84, x1, 104, [](uint32_t c) { return Red(c) > Blue(c) + 0x60; });
   };
   EXPECT_GT(orange(boot, 284, 330), 40u) << "Boot marked";
   EXPECT_EQ(orange(boot, 44, 90), 0u) << "Main plain";
