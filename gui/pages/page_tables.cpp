@@ -9,6 +9,8 @@
 #include "gui/pages/modes/advanced_mode.h"
 #include "gui/pages/modes/advanced_tables.h"
 #include "gui/pages/modes/front_page.h"
+#include "gui/pages/modes/hardware_panel.h"
+#include "gui/pages/modes/kiv_page.h"
 #include "gui/pages/engine/item_events.h"
 #include "gui/pages/engine/item_values.h"
 #include "gui/pages/page_descriptor.h"
@@ -40,18 +42,26 @@ const PAGE_TABLES ProgressTables[] = {
     {"progress dialog", ProgressRecords, PROGRESS_RECORDS, ProgressProperties, ProgressPropertyCount}};
 const PAGE_TABLES TextPopupTables[] = {
     {"text entry popup", TextPopupRecords, TEXT_POPUP_RECORDS, TextPopupProperties, TextPopupPropertyCount}};
+const UINT32 HardwarePanelBlocks[] = {30759, 30760, 30761, 30762, 30763, 30764, 30765, 30766};
 const PAGE_TABLES AdvancedTables[] = {
-    {"advanced frame", AdvancedFrameRecords, ADVANCED_FRAME_RECORDS, AdvancedFrameProperties, AdvancedFramePropertyCount},
+    {"advanced frame", AdvancedFrameRecords, ADVANCED_FRAME_RECORDS, AdvancedFrameProperties, AdvancedFramePropertyCount,
+     HardwarePanelBlocks, COUNT(HardwarePanelBlocks)},
     {"advanced tabs", nullptr, 0, AdvancedTabProperties, AdvancedTabPropertyCount},
     {"advanced pages", nullptr, 0, AdvancedPageProperties, AdvancedPagePropertyCount},
 };
 const PAGE_TABLES ExitTables[] = {{"exit page", ExitPageRecords, EXIT_PAGE_RECORDS, ExitPageProperties, ExitPagePropertyCount}};
+constexpr UINT32 KivBootRow(UINT16 Icon) { return static_cast<UINT32>(KIV_NODE_BOOT_ROW) + Icon; }
+const UINT32 KivRowBlocks[] = {47181, 47182, 47183, 47184, KivBootRow(BOOT_ICON_FLOPPY), KivBootRow(BOOT_ICON_HARD_DISK),
+                               KivBootRow(BOOT_ICON_CD), KivBootRow(BOOT_ICON_USB)};
+const PAGE_TABLES KivTables[] = {
+    {"KIV page", KivPageRecords, KIV_PAGE_RECORDS, KivPageProperties, KivPagePropertyCount, KivRowBlocks, COUNT(KivRowBlocks)}};
 const PAGE_TABLES EventLogTables[] = {
     {"last modified page", EventLogPageRecords, EVENT_LOG_PAGE_RECORDS, EventLogPageProperties, EventLogPagePropertyCount}};
 
 // The confirm page's build reports its own failure; its questions then show
 // nothing.
 VOID BuildConfirmPage() { (VOID)BuildConfirmBoxPage(); }
+BOUND_ORDERED_VALUES *KivOrderValue() { return static_cast<BOUND_ORDERED_VALUES *>(KivBootOrderValue()); }
 VOID ShowExitPage(NodeItem *Item) {
   (VOID)Item;  // the exit page focuses its own first button
   OpenExitPage();
@@ -89,7 +99,8 @@ const PAGE_DESCRIPTOR FrontEndPages[PAGE_COUNT] = {
     PAGE(PAGE_EXIT, "exit page", ExitTables, BuildExitPage, ReleaseExitPages, ShowExitPage, &ExitPageRoot, 0),
     PAGE(PAGE_EVENT_LOG, "last modified page", EventLogTables, BuildEventLogPage, nullptr, OpenEventLogPage, &EventLogPageRoot,
          0),
-    PAGE_TO_COME(PAGE_KIV, "KIV page"),
+    {PAGE_KIV, "KIV page", KivTables, COUNT(KivTables), BuildKivPage, ReleaseKivPage, ShowKivPage, &KivRoot, 0, ApplyKivProfile,
+     CommitKivBootOrder, KeepKivBeforeDefaults, ReloadKivAfterDefaults},
     PAGE_TO_COME(PAGE_FAN_TUNING, "fan tuning page"),
     PAGE_TO_COME(PAGE_FAVOURITES, "favourites page"),
     PAGE_TO_COME(PAGE_SEARCH, "search page"),
@@ -105,5 +116,7 @@ const PAGE_UPCALLS PageUpcalls = {
     GetNodeItemText,         BuildNodeOptions,       GetItemConditionState,   OnItemEvent,
     OpenAdvancedPage,        FindOpenAdvancedPage,   AdvancedFormNode,        ShowHelpText,
     ShowRowHelp,             AdvancedPageProperties, FrontPageOrderValue,     BootPriorityOrderValue,
+    IsKivBootList,           KivOrderValue,          TakeKivBootOrder,        RefreshKivSensorValue,
+    RotateHardwareInfo,
     ActionExitWithoutSaving, ReopenPasswordDialog,   StartFrontEndSession,    EndFrontEndSession,
 };

@@ -30,6 +30,14 @@ struct PAGE_UPCALLS {
   // rows.
   BOUND_ORDERED_VALUES *(*FrontPageOrderValue)();
   BOUND_ORDERED_VALUES *(*BootPriorityOrderValue)();
+  // The KIV page's boot list: whether an item is it, its order and a new
+  // order from it.
+  BOOLEAN (*IsKivBootList)(const NodeItem *Item);
+  BOUND_ORDERED_VALUES *(*KivBootOrderValue)();
+  BOOLEAN (*TakeKivBootOrder)(const UINT16 *Values);
+  // The periodic refresh of the KIV page and of the advanced page's panel.
+  VOID (*RefreshKivSensorValue)(NodeItem *Item);
+  EFI_STATUS (*RotateHardwareInfo)(NodeItem *Item);
   // The item events, the password dialog and the session for the confirm
   // page and the front page.
   EFI_STATUS (*ActionExitWithoutSaving)();

@@ -390,6 +390,11 @@ VOID BoardValueEvent(NodeItem *Item, VOID *Argument) {
       return;
     }
     case ITEM_KIND_BOOT_PRIORITY_LIST:
+      if (PageUpcalls.IsKivBootList(Item)) {
+        // The KIV page's order goes into the cached BootOrder when the page is left or setup saves.
+        if (!PageUpcalls.TakeKivBootOrder(static_cast<const UINT16 *>(Argument))) DebugPrint(0, "front end: a boot order was not taken\n");
+        return;
+      }
       // The new order waits in PendingBootOrder until the user confirms it
       // (an order that is not the list's rows is not taken).
       if (!TakeBootPriorityOrder(static_cast<const UINT16 *>(Argument))) DebugPrint(0, "front end: a boot order was not taken\n");
@@ -493,8 +498,13 @@ VOID TickEvent(NodeItem *Item, const VOID *Argument) {
     if (code == PICKER_CLOSED) PeriodicRefreshOn = 1;
     if (code == PICKER_OPENED) PeriodicRefreshOn = 0;
   }
+  if (Item != nullptr && Item->Class == ITEM_CLASS_BOARD && Item->Kind == ITEM_KIND_KIV_PAGE_ROOT) {
+    if (PeriodicRefreshOn == 1) PageUpcalls.RefreshKivSensorValue(Item);
+    return;
+  }
   if (Item == nullptr || Item->Kind != ITEM_KIND_ADVANCED_MODE) return;
   if (Session.ReturnPage == nullptr || PeriodicRefreshOn != 1) return;
+  TraceFailure("the hardware information panel", PageUpcalls.RotateHardwareInfo(Item));
   BOOLEAN changed = FALSE;
   CountDownNodeRefresh(AdvancedMode.CurrentAdvancedPage, &changed);
   if (changed) ApplyNodeUpdates(Session.ReturnPage);

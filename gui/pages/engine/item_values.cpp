@@ -265,8 +265,9 @@ VOID BoardItemText(NodeItem *Item, VOID **Data, UINT32 *Length) {
     case ITEM_KIND_FRONT_PAGE_BUTTONS:
     case ITEM_KIND_BOOT_PRIORITY_LIST: {
       // The order itself, not a copy: the reorder list reads it when bound.
-      BOUND_ORDERED_VALUES *order =
-          Item->Kind == ITEM_KIND_FRONT_PAGE_BUTTONS ? PageUpcalls.FrontPageOrderValue() : PageUpcalls.BootPriorityOrderValue();
+      BOUND_ORDERED_VALUES *order = Item->Kind == ITEM_KIND_FRONT_PAGE_BUTTONS ? PageUpcalls.FrontPageOrderValue()
+                                    : PageUpcalls.IsKivBootList(Item)          ? PageUpcalls.KivBootOrderValue()
+                                                                               : PageUpcalls.BootPriorityOrderValue();
       if (order == nullptr) return;
       *Data = order;
       *Length = sizeof(BOUND_ORDERED_VALUES);

@@ -18,6 +18,7 @@
 #include "gui/pages/engine/engine_rows.h"
 #include "gui/pages/engine/item_values.h"
 #include "gui/pages/page_display.h"
+#include "gui/pages/modes/hardware_panel.h"
 #include "gui/pages/front_end_state.h"
 #include "post/setup_services.h"
 #include "support/base_lib.h"
@@ -561,7 +562,7 @@ VOID BuildAdvancedMode() {
   if (AdvancedMode.AdvancedRoot == nullptr) BuildAdvancedFrame();
   if (AdvancedMode.AdvancedRoot == nullptr) return;
   BuildAdvancedTabs();
-  // The popup page and the hardware information panel come with their own pages.
+  BuildHardwareInfoPanel();
   UINT16 index = 0;
   if (!EFI_ERROR(FindPageByFormSetGuid(&BOARD_FORM_SET_GUID, FORM_MAIN, &index))) BuildAdvancedPage(index, index + 1);
   for (UINT16 form : EARLY_FORMS) {
@@ -756,9 +757,6 @@ VOID StartPageSlides() {
   GetInputManager()->RunPeriodicCallbacks(3);
 }
 
-VOID InitKivPage() {}
-VOID InitBoardData() {}
-VOID EnterKivMode(UINT32 Argument) { (VOID)Argument; }
 VOID SeedDefaultFavourites() {}
 VOID LoadFavourites() {}
 
@@ -773,6 +771,7 @@ VOID ShowFirstAdvancedPage() {
 
 VOID ReleaseAdvancedMode() {
   DropEnginePages();
+  ReleaseHardwareInfoPanel();
   if (FrameNodes != nullptr) {
     FreePageTree(&FrameNodes[0]);
     HeapFree(FrameNodes);

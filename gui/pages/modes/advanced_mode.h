@@ -5,7 +5,7 @@
 // questions. Pages are built when first needed and kept; opening one hides
 // the others, and a tab change slides the new page in. The KIV page, the
 // board's data and the favourites belong to their own pages and have
-// nothing to prepare yet.
+// nothing to prepare here.
 #pragma once
 
 #include "gui/pages/modes/advanced_tables.h"
@@ -15,12 +15,8 @@ struct PAGE_RECORD;
 
 // Builds the frame, the tabs and the first pages (once per session).
 VOID BuildAdvancedMode();
-VOID InitKivPage();
-VOID InitBoardData();
 // Shows the advanced mode on its first page and focuses its first row.
 VOID ShowFirstAdvancedPage();
-// Enters the KIV mode (setup then opens on the KIV page).
-VOID EnterKivMode(UINT32 Argument);
 // The favourites: the defaults seeded, then the list loaded.
 VOID SeedDefaultFavourites();
 VOID LoadFavourites();
