@@ -187,6 +187,8 @@ std::vector<uint8_t> SetupDefaults(bool manufacturing) {
   setup[setup::kCsmState] = 1;
   const uint8_t csm_defaults[] = {0, 5, 5, 2, 5};
   std::copy(std::begin(csm_defaults), std::end(csm_defaults), setup.begin() + setup::kCsmDefaults);
+  // The performance preset "Normal", which the overclocking settings' zeros stand for.
+  setup[setup::kOcPreset] = 1;
   return setup;
 }
 
@@ -245,6 +247,8 @@ setupdata::SetupDataDesc BoardSetupData(const std::vector<BuiltFormSet> &form_se
   variable(var::kDriverOrder, EFI_GLOBAL_VARIABLE, u"DriverOrder", 0, kNvBsRt);
   variable(var::kChangeMarker, kBoardVariableGuid, u"SetupChanged", 2, kNvBsRt, VARIABLE_FLAG_EFI_VARSTORE, 0xF017);
   variable(var::kSecureBootSetup, kSecureBootSetupGuid, u"SecureBootSetup", 1, kNvBsRt, VARIABLE_FLAG_EFI_VARSTORE, 5);
+  variable(var::kWirl, kSetupGuid, u"Wirl", kWirlSize, kNvBsRt);
+  variable(var::kOcSettings, kOcSettingsGuid, u"VARSTORE_OCMR_SETTINGS_NAME", kOcSettingsSize, kNvBsRt);
 
   // Record 0 is the static form set; each board form set follows with the
   // length of the form package its stored pages come from.
@@ -384,6 +388,41 @@ void Board::InstallDrives() {
   }
 }
 
+Board *InstalledBoard() { return g_board; }
+
+// The board's information: a processor whose SATA controller is 0:17.0, two
+// memory modules (A2 and B2), the hardware monitor's readings, the DRAM
+// rail, and the SMBIOS tables that say the same.
+void Board::InstallBoardInfo() {
+  board_info_ = std::make_unique<host::BoardInfoDevices>();
+  host::BoardInfoDevices &b = *board_info_;
+  b.SetBaseboard("Sim Boards", "SIM B550-PLUS");
+  b.SetProcessor("Simulated 8-Core Processor", 3600, 100);
+  b.SetClocks(36250, 1000);
+  b.SetMemoryDevices({{"DIMM_A1", 0, 0, ""}, {"DIMM_A2", 8192, 3200, "SIM4U3200C16-8G"},
+                      {"DIMM_B1", 0, 0, ""}, {"DIMM_B2", 8192, 3200, "SIM4U3200C16-8G"}});
+  b.SetSpd(1, host::MakeDdr4Spd("SIM4U3200C16-8G", 8192, 3200));
+  b.SetSpd(3, host::MakeDdr4Spd("SIM4U3200C16-8G", 8192, 3200));
+  b.SetTemperature(0x0931, 452);
+  b.SetTemperature(0x0933, 318);
+  b.SetVoltage(0x093F, 1284);
+  b.SetVoltage(0x0945, 12096);
+  b.SetVoltage(0x0943, 5040);
+  b.SetVoltage(0x0941, 3312);
+  b.SetFanSpeed(0x0935, 1327);
+  b.SetFanSpeed(0x0937, 856);
+  b.SetRail(DRAM_VOLTAGE_PROTOCOL_GUID, 1350);
+  b.SetMemoryProfile(1, 255, u"DDR4-3200 16-18-18-38-1.35V");
+  EFI_HANDLE handle = nullptr;
+  if (EFI_ERROR(b.Install(machine_.BootServices(), &handle))) throw std::runtime_error("cannot install the board's information devices");
+  // The processor (family 0x00660F00, package type 2) and its SATA
+  // controller at 0:17.0 in AHCI mode, seen through the configuration window.
+  if (host::SimulatedHardware *hw = machine_.hardware()) {
+    hw->SetCpuid(0x80000001, {0x00660F01, 0x20000000, 0, 0});
+    hw->SetMmio(0xF8000000ull + (17ull << 15) + 0x0A, 0x0106, 2);
+  }
+}
+
 void Board::InstallLegacyBios() {
   legacy_bios_ = std::make_unique<host::LegacyBios>(machine_.hardware());
   std::vector<host::BbsEntrySpec> table;
@@ -446,6 +485,7 @@ void Board::Install() {
   }
   InstallDrives();
   InstallLegacyBios();
+  InstallBoardInfo();
   logos_ = InstallBoardLogos(bs);
   fonts_ = InstallBoardFonts(bs);
   if (EFI_ERROR(InstallBoardHash(bs))) throw std::runtime_error("cannot install the board's hash service");
@@ -457,6 +497,9 @@ std::vector<host::Variable> Board::DefaultVariables() const {
   std::vector<uint8_t> record(kEngineRecordSize, 0);
   v.push_back({u"KELLUMSetup", kEngineRecordGuid, kNvBs, record});
   v.push_back({u"SecureBootSetup", kSecureBootSetupGuid, kNvBsRt, {0}});
+  v.push_back({u"Wirl", kSetupGuid, kNvBsRt, std::vector<uint8_t>(kWirlSize, 0)});
+  // The overclocking settings as preset 1 ("Normal") leaves them.
+  v.push_back({u"VARSTORE_OCMR_SETTINGS_NAME", kOcSettingsGuid, kNvBsRt, std::vector<uint8_t>(kOcSettingsSize, 0)});
   v.push_back({u"Timeout", EFI_GLOBAL_VARIABLE, kNvBsRt, ValueBytes(3, 2)});
   v.push_back({u"PlatformLang", EFI_GLOBAL_VARIABLE, kNvBsRt, Ascii("en-US")});
   v.push_back({u"PlatformLangCodes", EFI_GLOBAL_VARIABLE, kBsRt, Ascii("en-US;fr-FR")});

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/devices/board_info/board_info.h"
 #include "platform/devices/hdd_security/ata_security.h"
 #include "platform/devices/legacy_bios/legacy_bios.h"
 #include "platform/devices/storage_controller/storage_controller.h"
@@ -133,6 +134,11 @@ std::vector<uint8_t> SetupImageDefaults(bool manufacturing);
 // The default image itself, written by the NVAR image writer.
 std::vector<uint8_t> DefaultsImage(bool manufacturing);
 
+// The board that was installed last (null when none): boardsim's script
+// sets its sensors through it.
+class Board;
+Board *InstalledBoard();
+
 class Board {
  public:
   Board(host::Machine &machine, BoardOptions options);
@@ -161,6 +167,7 @@ class Board {
  private:
   void InstallDrives();
   void InstallLegacyBios();
+  void InstallBoardInfo();
 
   host::Machine &machine_;
   BoardOptions options_;
@@ -178,6 +185,14 @@ class Board {
   std::vector<SecuredDrive> secured_;
   std::unique_ptr<host::KeyCodeOnConsole> key_code_;
   std::unique_ptr<host::LegacyBios> legacy_bios_;
+  std::unique_ptr<host::BoardInfoDevices> board_info_;
+
+ public:
+  // The board's information devices (the sensors, the memory modules, the
+  // SMBIOS tables); null before Install.
+  host::BoardInfoDevices *BoardInformation() { return board_info_.get(); }
+
+ private:
   std::vector<EFI_HANDLE> form_set_drivers_;
   std::vector<EFI_HII_HANDLE> hii_handles_;
   std::unique_ptr<BoardLogos> logos_;

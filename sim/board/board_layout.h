@@ -35,6 +35,11 @@ constexpr EFI_GUID kSecurityFormSetGuid = kBoardFormSetGuid;
 constexpr EFI_GUID kToolFormSetGuid = {0x4E1D9A66, 0x27C3, 0x4B8A, {0x9C, 0x51, 0x0A, 0x6E, 0x3D, 0x72, 0x18, 0xB4}};
 constexpr EFI_GUID kExitFormSetGuid = {0x4E1D9A67, 0x27C3, 0x4B8A, {0x9C, 0x51, 0x0A, 0x6E, 0x3D, 0x72, 0x18, 0xB4}};
 
+// The fan settings and the overclocking settings.
+constexpr EFI_GUID kOcSettingsGuid = {0xC05FBA7D, 0x7A92, 0x49E0, {0xBC, 0xEE, 0x23, 0x3B, 0x14, 0xDC, 0xA8, 0x03}};
+constexpr uint16_t kWirlSize = 90;
+constexpr uint16_t kOcSettingsSize = 16;
+
 constexpr uint16_t kSetupSize = 444;
 constexpr uint16_t kEngineRecordSize = 81;
 constexpr uint16_t kHddSecuritySize = 146;
@@ -63,6 +68,8 @@ constexpr uint16_t kNumLock = 81;
 constexpr uint16_t kCsmChoice = 426;      // 0 auto, 1 enabled, 2 disabled
 constexpr uint16_t kCsmState = 427;       // effective: 1 on, 2 off
 constexpr uint16_t kCsmDefaults = 432;    // five bytes written with the CSM state
+constexpr uint16_t kOpenOnKiv = 440;      // setup opens on the KIV page
+constexpr uint16_t kOcPreset = 441;       // the KIV page's performance preset
 }  // namespace setup
 
 // Offsets in the engine's own record.
@@ -86,7 +93,9 @@ constexpr uint32_t kDynamicPageCount = 18;
 constexpr uint32_t kDriverOrder = 23;
 constexpr uint32_t kChangeMarker = 30;  // varstore id 0xF017
 constexpr uint32_t kSecureBootSetup = 31;
-constexpr uint32_t kCount = 32;
+constexpr uint32_t kWirl = 32;
+constexpr uint32_t kOcSettings = 33;
+constexpr uint32_t kCount = 34;
 }  // namespace var
 
 }  // namespace sim

@@ -217,6 +217,16 @@ void ScriptParser::Line(const std::string &raw, std::vector<ScriptCommand> &out)
     } else if (cmd == "setup-save") {
       if (!arg.empty()) fail("setup-save takes no argument");
       c.kind = ScriptCommand::kSetupSave;
+    } else if (cmd == "board-value") {
+      std::istringstream a(arg);
+      std::string name, vs, extra;
+      a >> name >> vs >> extra;
+      int64_t v = 0;
+      if (name.empty() || !ParseInt(vs, v) || v < INT32_MIN || v > INT32_MAX || !extra.empty())
+        fail("board-value needs a name and a number");
+      c.kind = ScriptCommand::kBoardValue;
+      c.text = name;
+      c.x = static_cast<int32_t>(v);
     } else {
       fail("unknown command \"" + cmd + "\"");
     }

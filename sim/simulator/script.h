@@ -20,6 +20,12 @@
 //   setup-defaults standard|manufacturing
 //                         load those defaults into the working cache
 //   setup-save            save the working cache to NVRAM, as F10 does
+//   board-value NAME N    set a reading of the board's hardware monitor or
+//                         information devices: cpu-temperature and
+//                         board-temperature (tenths of a degree),
+//                         core-voltage, 12v, 5v, 3.3v (millivolts), cpu-fan,
+//                         cha1-fan, cha2-fan, cha3-fan, pump (RPM),
+//                         platform-type, memory-profile
 //
 // Blank lines and lines starting with # are ignored (a # later in a line is
 // part of the command). Keys pressed in a row arrive 50 ms apart, so that the
@@ -46,12 +52,12 @@ struct ScriptError : std::runtime_error {
 };
 
 struct ScriptCommand {
-  enum Kind { kWait, kKey, kMove, kClick, kButton, kWheel, kScreenshot, kScreenText, kExpect, kSetupWrite, kSetupDefaults, kSetupSave } kind = kWait;
+  enum Kind { kWait, kKey, kMove, kClick, kButton, kWheel, kScreenshot, kScreenText, kExpect, kSetupWrite, kSetupDefaults, kSetupSave, kBoardValue } kind = kWait;
   size_t line = 0;
   uint64_t at_ms = 0;        // virtual time at which the command takes effect
   EFI_KEY_DATA key{};        // kKey
   int32_t x = 0, y = 0;      // kMove; kWheel uses x; kClick, kButton: x = 0 left, 1 right; kButton: y = 1 down, 0 up
-  std::string text;          // file or expected text
+  std::string text;          // file, expected text or kBoardValue's name (x = the value)
   std::vector<uint8_t> bytes;  // kSetupWrite: x = variable, y = offset; kSetupDefaults: x = 1 manufacturing
 };
 

@@ -277,6 +277,13 @@ class ScriptRunner {
       case ScriptCommand::kSetupSave:
         log_.Emit("setup", "save " + StatusText(SetupSave()));
         break;
+      case ScriptCommand::kBoardValue: {
+        sim::Board *board = sim::InstalledBoard();
+        if (board == nullptr || board->BoardInformation() == nullptr || !board->BoardInformation()->SetNamedValue(c.text, c.x))
+          throw ScriptFailed{Where(c) + "the board has no value \"" + c.text + "\""};
+        log_.Emit("board", c.text + " " + std::to_string(c.x));
+        break;
+      }
       case ScriptCommand::kExpect: {
         std::string screen = machine_.text_output()->ScreenText();
         if (screen.find(c.text) == std::string::npos)
