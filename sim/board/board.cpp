@@ -247,8 +247,8 @@ setupdata::SetupDataDesc BoardSetupData(const std::vector<BuiltFormSet> &form_se
   variable(var::kDriverOrder, EFI_GLOBAL_VARIABLE, u"DriverOrder", 0, kNvBsRt);
   variable(var::kChangeMarker, kBoardVariableGuid, u"SetupChanged", 2, kNvBsRt, VARIABLE_FLAG_EFI_VARSTORE, 0xF017);
   variable(var::kSecureBootSetup, kSecureBootSetupGuid, u"SecureBootSetup", 1, kNvBsRt, VARIABLE_FLAG_EFI_VARSTORE, 5);
-  variable(var::kWirl, kSetupGuid, u"Wirl", kWirlSize, kNvBsRt);
-  variable(var::kOcSettings, kOcSettingsGuid, u"VARSTORE_OCMR_SETTINGS_NAME", kOcSettingsSize, kNvBsRt);
+  variable(var::kWirl, kSetupGuid, u"Wirl", kWirlSize, kNvBsRt, VARIABLE_FLAG_EFI_VARSTORE);
+  variable(var::kOcSettings, kOcSettingsGuid, u"VARSTORE_OCMR_SETTINGS_NAME", kOcSettingsSize, kNvBsRt, VARIABLE_FLAG_EFI_VARSTORE);
 
   // Record 0 is the static form set; each board form set follows with the
   // length of the form package its stored pages come from.

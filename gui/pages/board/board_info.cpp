@@ -147,8 +147,9 @@ EFI_STATUS FormatSystemSummaryText(INT32 Item, CHAR16 **Text, UINT64 *Raw) {
   VOID *setup = nullptr, *wirl = nullptr;
   UINTN setupSize = 0, wirlSize = 0;
   if (EFI_ERROR(FindBoardCachedVariable(u"Setup", &BOARD_SETUP_GUID, &setup, &setupSize)) ||
-      EFI_ERROR(FindBoardCachedVariable(u"Wirl", &BOARD_SETUP_GUID, &wirl, &wirlSize)))
-    return EFI_SUCCESS;
+      EFI_ERROR(FindBoardCachedVariable(u"Wirl", &BOARD_SETUP_GUID, &wirl, &wirlSize)) || setup == nullptr || setupSize == 0 ||
+      wirl == nullptr || wirlSize == 0)
+    return EFI_SUCCESS;  // an empty entry is no variable
   if (Item < 0 || Item > 22 || Item == 20) return EFI_SUCCESS;
   UINT64 v = 0;
   CHAR16 *text = NewText(Text);

@@ -133,7 +133,7 @@ std::optional<SpdModule> ParseDdr4Spd(const uint8_t *data, size_t length) {
   m.size_mb = die_mbit / 8 * (bus_bits / device_bits) * ranks;
   const int64_t tck_ps = static_cast<int64_t>(data[18]) * 125 + static_cast<int8_t>(data[125]);
   if (tck_ps <= 0) return std::nullopt;
-  m.speed_mts = static_cast<uint64_t>((2000000 + tck_ps / 2) / tck_ps);
+  m.speed_mts = static_cast<uint64_t>(2000000 / tck_ps);  // the grade below, as 750 ps gives 2666
   m.part_number.assign(reinterpret_cast<const char *>(data + kSpdPartAt), kSpdPartLength);
   m.part_number = m.part_number.substr(0, m.part_number.find('\0'));
   while (!m.part_number.empty() && m.part_number.back() == ' ') m.part_number.pop_back();
@@ -266,6 +266,11 @@ void BoardInfoDevices::ReadBackFromSmbios() {
       if (size != 0 && cpu_info_.MemoryFrequencyMhz == 0) cpu_info_.MemoryFrequencyMhz = static_cast<uint32_t>(s.Field(0x20, 2));
     }
   }
+}
+
+void BoardInfoDevices::Refresh() {
+  BuildSmbios();
+  ReadBackFromSmbios();
 }
 
 EFI_STATUS BoardInfoDevices::Install(EFI_BOOT_SERVICES *bs, EFI_HANDLE *handle) {

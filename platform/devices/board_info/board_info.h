@@ -88,7 +88,13 @@ class BoardInfoDevices : public InstallableObject {
   void SetSpd(uint8_t slot, std::vector<uint8_t> image) { spd_[slot] = std::move(image); }
   // The processor ratio in thousandths and the reference clock in tenths of
   // a MHz (not in SMBIOS).
-  void SetClocks(uint32_t ratio, uint32_t reference) { ratio_ = ratio, reference_ = reference; }
+  void SetClocks(uint32_t ratio, uint32_t reference) {
+    ratio_ = ratio, reference_ = reference;
+    cpu_info_.CpuRatio = ratio, cpu_info_.ReferenceClock = reference;
+  }
+  // Builds the SMBIOS tables again from what is set now and reads the
+  // processor and memory back from them (after Install).
+  void Refresh();
 
   // Sensors: temperatures in tenths of a degree, voltages in millivolts,
   // fans in RPM.
