@@ -556,9 +556,13 @@ VOID OnExitPageList(NodeItem *Item, INT32 *Request) {
 
 VOID SaveAndLogChanges(NodeItem *Item) {
   (VOID)Item;
-  // The boot order and profile of the KIV page and the favourites are saved
-  // by their pages once those exist.
+  // The favourites are saved by their page once it exists.
   RunPageRoutine(PAGE_FRONT, &PAGE_DESCRIPTOR::Commit);  // the front page's order
+  if (Session.ReturnPage != nullptr && Session.ReturnPage == PageRoot(PAGE_KIV)) {
+    // Leaving from the KIV page: its performance profile and boot order.
+    RunPageRoutine(PAGE_KIV, &PAGE_DESCRIPTOR::Apply);
+    RunPageRoutine(PAGE_KIV, &PAGE_DESCRIPTOR::Commit);
+  }
   const EFI_STATUS saved = SaveChangesQuiet();
   if (EFI_ERROR(saved) && saved != EFI_NOT_READY) {
     // Nothing or not everything reached NVRAM: say so and stay in setup, so

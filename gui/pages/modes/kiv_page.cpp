@@ -123,7 +123,7 @@ const PageLayoutRecord KivPageRecords[KIV_PAGE_RECORDS] = {
     {nullptr, 375, S, T, 45168, 45169, 47213},
     {nullptr, 376, S, T, 45168, 45170, 47214},
     {OnKivSwitchAll, 377, S, B, 45168, 45171, 47215},
-    {OnKivBootItemFocus, 0, 0, LAYOUT_REORDER_LIST, 45168, 45172, 47216},
+    {OnKivBootItemFocus, 0, BOUND_DATA_OPTIONS, LAYOUT_REORDER_LIST, 45168, 45172, 47216},
     {OpenBootPopup, 403, S, B, 45146, 45175, 47219},
     // The bottom bar.
     {nullptr, 0, 0, F, 45056, 45176, 47238},
