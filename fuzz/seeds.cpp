@@ -11,6 +11,7 @@
 
 #include "expr_frame.h"
 #include "fuzz_host.h"
+#include "platform/devices/board_info/board_info.h"
 #include "platform/hii/config_string.h"
 #include "platform/boot/crc32.h"
 #include "tools/ovmfcheck/ovmf_vars.h"
@@ -369,6 +370,25 @@ void FirmwareImages() {
   Seed("image_auth", capsule::Sign(lzma, FW_UPDATE_KEY));
 }
 
+// The board's memory modules: two grades, a module of 4 GB, and one whose
+// byte 0 says 256 bytes are in use; the board's SMBIOS table and one whose
+// last string has no end.
+void BoardInformation() {
+  Seed("ddr4_spd", host::MakeDdr4Spd("SIM4U3200C16-8G", 8192, 3200));
+  Seed("ddr4_spd", host::MakeDdr4Spd("SIM4U2666-16G", 16384, 2666));
+  Seed("ddr4_spd", host::MakeDdr4Spd("SIM4U2400-4G", 4096, 2400));
+  Bytes short_use = host::MakeDdr4Spd("SIM4U2400-4G", 4096, 2400);
+  short_use[0] = 0x22;
+  Seed("ddr4_spd", short_use);
+  host::BoardInfoDevices devices;
+  devices.SetMemoryDevices({{"DIMM_A1", 0, 0, ""}, {"DIMM_A2", 8192, 3200, "SIM4U3200C16-8G"}});
+  devices.Refresh();
+  Bytes table = devices.SmbiosTable();
+  Seed("smbios_table", table);
+  table.resize(table.size() - 6);
+  Seed("smbios_table", table);
+}
+
 int main(int argc, char **argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: fuzz_seeds DIR\n");
@@ -391,6 +411,7 @@ int main(int argc, char **argv) {
   EventLogs();
   FrontPageOrders();
   FirmwareImages();
+  BoardInformation();
   for (const auto &[target, seeds] : gSeeds) {
     std::filesystem::path dir = std::filesystem::path(argv[1]) / target;
     std::filesystem::create_directories(dir);
