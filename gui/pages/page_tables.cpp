@@ -9,6 +9,7 @@
 #include "gui/pages/modes/advanced_mode.h"
 #include "gui/pages/modes/advanced_tables.h"
 #include "gui/pages/modes/front_page.h"
+#include "gui/pages/board/board_info.h"
 #include "gui/pages/modes/hardware_panel.h"
 #include "gui/pages/modes/kiv_page.h"
 #include "gui/pages/engine/item_events.h"
@@ -117,6 +118,6 @@ const PAGE_UPCALLS PageUpcalls = {
     OpenAdvancedPage,        FindOpenAdvancedPage,   AdvancedFormNode,        ShowHelpText,
     ShowRowHelp,             AdvancedPageProperties, FrontPageOrderValue,     BootPriorityOrderValue,
     IsKivBootList,           KivOrderValue,          TakeKivBootOrder,        RefreshKivSensorValue,
-    RotateHardwareInfo,
+    RotateHardwareInfo,      FormatMemReadoutItem,
     ActionExitWithoutSaving, ReopenPasswordDialog,   StartFrontEndSession,    EndFrontEndSession,
 };

@@ -38,6 +38,8 @@ struct PAGE_UPCALLS {
   // The periodic refresh of the KIV page and of the advanced page's panel.
   VOID (*RefreshKivSensorValue)(NodeItem *Item);
   EFI_STATUS (*RotateHardwareInfo)(NodeItem *Item);
+  // The board's memory readout texts for the readout rows.
+  VOID (*FormatMemReadoutItem)(UINT16 Key, UINT8 Column, CHAR16 **Text);
   // The item events, the password dialog and the session for the confirm
   // page and the front page.
   EFI_STATUS (*ActionExitWithoutSaving)();

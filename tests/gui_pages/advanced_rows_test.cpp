@@ -5,6 +5,7 @@
 
 #include "gui/framework/controls/layout_ids.h"
 #include "gui/pages/modes/advanced_mode.h"
+#include "gui/pages/page_upcalls.h"
 #include "pages_fixture.h"
 
 namespace pagestest {
@@ -104,6 +105,81 @@ TEST_F(AdvancedRowsTest, ARemovedPageIsSkippedAndBuiltAnew) {
   WidgetNode *again = FindOpenAdvancedPage(pages[0]);
   ASSERT_NE(again, nullptr);
   EXPECT_NE(again, top);
+}
+
+}  // namespace
+}  // namespace pagestest
+
+namespace pagestest {
+namespace {
+
+// A page with memory readout rows (form 10009): a question whose prompt is
+// a readout item of the board gets its prompt look by the item's state and
+// its column nodes, whose text the board's readout formatter gives while the
+// page is shown; another question on the page, and the same question on
+// another form, get none.
+class ReadoutRowsTest : public PagesTest {
+ protected:
+  void SetUp() override {
+    PagesTest::SetUp();
+    Build([](ifr::Builder &b) {
+      // The page's own strings come first: after 1913 the next ids would be
+      // readout items too.
+      const EFI_STRING_ID other = b.Str(u"Other"), tweaker = b.Str(u"Tweaker"), elsewhere = b.Str(u"Elsewhere"), automatic = b.Str(u"Auto");
+      b.SetStr(1913, "en-US", u"DRAM Voltage");
+      auto question = [&](EFI_STRING_ID prompt, UINT16 id) {
+        b.OneOf({.prompt = prompt, .id = id, .varStore = cfgtest::kBufferStoreId, .varOffset = 0}, EFI_IFR_NUMERIC_SIZE_1,
+                [&] { b.Option(automatic, ifr::Value::U8(0)); });
+      };
+      b.Form(10009, tweaker, [&] {
+        question(1913, 0x61);
+        question(other, 0x62);
+      });
+      b.Form(2, elsewhere, [&] { question(1913, 0x63); });
+    });
+    pages = PagesOfFormSet();
+    ASSERT_EQ(pages.size(), 2u);
+    BuildAdvancedFrame();
+    ASSERT_NE(AdvancedMode.AdvancedRoot, nullptr);
+  }
+  void TearDown() override {
+    Session.CurrentPageKey = 0;
+    ReleaseAdvancedMode();
+    PagesTest::TearDown();
+  }
+  std::vector<UINT16> pages;
+};
+
+TEST_F(ReadoutRowsTest, AReadoutItemGetsItsColumns) {
+  BuildAdvancedPage(pages[0], pages[1] + 1);
+  WidgetNode *tweaker = FindAdvancedPage(10009), *elsewhere = FindAdvancedPage(2);
+  ASSERT_NE(tweaker, nullptr);
+  ASSERT_NE(elsewhere, nullptr);
+  WidgetNode *row = FindFormNode(tweaker)->FirstChild;
+  ASSERT_NE(row, nullptr);
+  WidgetNode *prompt = row->FirstChild;
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_EQ(prompt->NodeId, 65564) << "a voltage item (state 255)";
+  WidgetNode *column = FindNodeById(row, 30788);
+  ASSERT_NE(column, nullptr);
+  NodeItem *item = ItemOf(column);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->Kind, ITEM_KIND_SPECIAL_ROW);
+  EXPECT_EQ(column->LayoutTypeId, LAYOUT_LABELLED_IMAGE);
+  auto text = [&] {
+    VOID *data = nullptr;
+    UINT32 length = 0;
+    PageUpcalls.GetNodeItemText(item, &data, &length);
+    std::u16string s = data != nullptr ? std::u16string(static_cast<const char16_t *>(data)) : u"(none)";
+    HeapFree(data);
+    return s;
+  };
+  Session.CurrentPageKey = 2;
+  EXPECT_EQ(text(), u"(none)") << "only while its page is shown";
+  Session.CurrentPageKey = 10009;
+  EXPECT_EQ(text(), u"0.000V") << "a rail without its protocol";
+  EXPECT_EQ(FindNodeById(row->Next, 30788), nullptr) << "a question that is no readout item";
+  EXPECT_EQ(FindNodeById(FindFormNode(elsewhere), 30788), nullptr) << "a page without readouts";
 }
 
 }  // namespace

@@ -142,7 +142,17 @@ INT32 OneOfIndex(NodeItem *Item, CONTROL_RECORD *Control) {
 
 VOID EngineItemText(NodeItem *Item, VOID **Data, UINT32 *Length) {
   CONTROL_RECORD *control = ControlOfItem(Item);
-  if (Item->Kind == ITEM_KIND_SPECIAL_ROW) return;  // readout rows: the board's readout formatter
+  if (Item->Kind == ITEM_KIND_SPECIAL_ROW) {
+    // A memory readout's column, while its page is shown: payload {UINT16
+    // item id; UINT16 form id; UINT8 column; the control}.
+    const auto *payload = static_cast<const UINT8 *>(Item->Payload);
+    if (payload == nullptr || ReadU16(payload + 2) != Session.CurrentPageKey) return;
+    CHAR16 *text = nullptr;
+    PageUpcalls.FormatMemReadoutItem(ReadU16(payload), payload[4], &text);
+    if (text != nullptr) SetText(text, Data, Length);
+    FreeAndClear(&text);
+    return;
+  }
   if (control == nullptr) return;
   const UINT8 *op = ControlOpcode(control);
   EFI_HII_HANDLE handle = ControlHiiHandle(control);

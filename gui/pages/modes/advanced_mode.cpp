@@ -19,6 +19,7 @@
 #include "gui/pages/engine/item_values.h"
 #include "gui/pages/page_display.h"
 #include "gui/pages/modes/hardware_panel.h"
+#include "gui/pages/board/board_info.h"
 #include "gui/pages/front_end_state.h"
 #include "post/setup_services.h"
 #include "support/base_lib.h"
@@ -171,6 +172,38 @@ BOOLEAN IsSeparatorText(const CONTROL_RECORD *Control) {
   return separator;
 }
 
+// The pages with memory readout rows.
+constexpr UINT16 FORM_READOUTS = 10009;
+constexpr UINT16 FORM_READOUTS_2 = 10396;
+constexpr INT32 READOUT_NODE_FIRST = 30783;
+constexpr INT32 READOUT_NODE_MANY = 30787;
+constexpr INT32 READOUT_NODE_VOLTAGE = 30788;
+
+// The readout's columns behind a readout item's prompt: for a state up to 3
+// one node per column 0..state, else one node (the voltage's for 255).
+VOID AddReadoutNodes(WidgetNode *Row, CONTROL_RECORD *Control, UINT16 FormId, UINT8 State) {
+  const UINT32 count = State <= 3 ? State + 1u : 1u;
+  for (UINT32 k = 0; k < count; ++k) {
+    auto *payload = static_cast<UINT8 *>(HeapAllocZero(sizeof(UINT64) + sizeof(CONTROL_RECORD *)));
+    const INT32 id = State <= 3 ? READOUT_NODE_FIRST + static_cast<INT32>(k) : State == 255 ? READOUT_NODE_VOLTAGE : READOUT_NODE_MANY;
+    WidgetNode *node = payload != nullptr ? NewNode(ITEM_CLASS_ENGINE, ITEM_KIND_SPECIAL_ROW, payload, LAYOUT_LABELLED_IMAGE, id) : nullptr;
+    if (node == nullptr) {
+      HeapFree(payload);
+      TraceFailure("a memory readout's column", EFI_OUT_OF_RESOURCES);
+      return;
+    }
+    // Payload {UINT16 item id; UINT16 form id; UINT8 column; the control}.
+    WriteU16(payload, Control->PromptToken);
+    WriteU16(payload + 2, FormId);
+    payload[4] = State <= 3 ? static_cast<UINT8>(k) : State;
+    CopyBytes(payload + sizeof(UINT64), &Control, sizeof Control);
+    node->ValueStyle = BOUND_TEXT;
+    node->Item->RefreshCountdown = 3;
+    node->Item->RefreshInterval = 3;
+    AppendChildNode(Row, node);
+  }
+}
+
 // One row of a control, with the node ids of its kind of row.
 VOID BuildPageRow(WidgetNode *RowList, CONTROL_RECORD *Control, UINT16 FormId) {
   WidgetNode *row = BuildControlRow(RowList, Control);
@@ -232,6 +265,13 @@ VOID BuildPageRow(WidgetNode *RowList, CONTROL_RECORD *Control, UINT16 FormId) {
       prompt->ValueStyle = 0;
       prompt->SubStyle = 0;
     }
+  }
+  UINT8 readout = 0;
+  if ((FormId == FORM_READOUTS || FormId == FORM_READOUTS_2) &&
+      (Control->Type == CONTROL_TYPE_ONE_OF || Control->Type == CONTROL_TYPE_STRING) && prompt != nullptr &&
+      MatchMemReadoutItem(Control->PromptToken, &readout)) {
+    SetTabItemState(prompt, readout);
+    AddReadoutNodes(row, Control, FormId, readout);
   }
   if (FormId == FORM_SPECIAL_LOOK && Control->Type == CONTROL_TYPE_TEXT && prompt != nullptr && prompt->Next != nullptr)
     prompt->Next->NodeId = ROW_NODE_SPECIAL_TEXT_VALUE;
@@ -701,6 +741,13 @@ VOID OnAdvancedPageBack(NodeItem *Item) {
     return;
   }
   if (page != nullptr) OpenAdvancedPage(page->ParentPageIndex);
+}
+
+VOID SetTabItemState(WidgetNode *Node, UINT8 State) {
+  if (Node == nullptr) return;
+  const INT32 step = State <= 3 ? State : 4;
+  if (Node->NodeId == ROW_NODE_ONE_OF_PROMPT) Node->NodeId = 65560 + step;
+  else if (Node->NodeId == ROW_NODE_TEXT) Node->NodeId = 65555 + step;
 }
 
 VOID ShowHelpText(NodeItem *Item, UINT32 Lost) {

@@ -58,6 +58,9 @@ VOID OnAdvancedPageBack(NodeItem *Item);
 // handler.
 VOID ShowHelpText(NodeItem *Item, UINT32 Lost);
 VOID ShowRowHelp(NodeItem *Item);
+// A memory readout item's prompt takes the look of its state (the number
+// of columns behind it; 255 a voltage).
+VOID SetTabItemState(WidgetNode *Node, UINT8 State);
 // Focuses the tab of a form id without a slide.
 VOID SelectFirstTab(UINT16 FormId);
 VOID StopPageSlides();
