@@ -106,6 +106,7 @@ const PageLayoutRecord KivPageRecords[KIV_PAGE_RECORDS] = {
     {nullptr, 338, S, T, 45133, 45134, 47178},
     {nullptr, 0, 0, F, 45133, 45136, 47180},
     {nullptr, 361, S, T, 45133, 45141, 47185},
+    // The CPU fan's curve: an empty graph until the board's fan records exist.
     {nullptr, 0, 0, LAYOUT_FAN_CURVE_PREVIEW, 45133, 45143, 47187},
     {OpenFanTuning, 362, S, B, 45133, 45144, 47188},
     // The right column: the performance profile and the boot list.
@@ -398,6 +399,9 @@ VOID BuildKivPage() {
       MemorySwitch.Handler = OnKivMemoryProfileClick;
       item->Payload = &MemorySwitch;
       item->Kind = ITEM_KIND_BOARD_LIST;
+      sw->ValueStyle = BOUND_OPTION_TEXT;
+      sw->SubStyle = BOUND_DATA_OPTIONS;
+      sw->Clickable = 1;
     }
   }
   // With "Setup" byte 246 set, the SATA list stays empty.
