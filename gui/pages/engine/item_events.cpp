@@ -14,6 +14,7 @@
 #include "gui/framework/input_manager.h"
 #include "gui/framework/screen.h"
 #include "gui/pages/engine/engine_rows.h"
+#include "gui/pages/modes/balloon.h"
 #include "gui/pages/modes/front_page.h"
 #include "gui/pages/engine/item_values.h"
 #include "gui/pages/page_display.h"
@@ -766,7 +767,12 @@ VOID OnItemEvent(UINT64 Cookie, UINT32 *Event, VOID *Argument) {
     }
     default:
       if (*Event >= ITEM_EVENT_BOARD_26 && *Event <= ITEM_EVENT_BOARD_29) {
-        if (item != nullptr && (item->Kind == 65575 || item->Kind == 65576 || item->Kind == ITEM_KIND_BOARD_BYTE_2)) RunHandler(item);
+        if (item != nullptr && (item->Kind == 65575 || item->Kind == 65576 || item->Kind == ITEM_KIND_BOARD_BYTE_2)) {
+          // The shortcut buttons tell the pointer's coming and going from a click.
+          SetCurrentIconEvent(*Event == ITEM_EVENT_BOARD_28 ? ICON_POINTER_ENTERED : *Event == ITEM_EVENT_BOARD_29 ? ICON_POINTER_LEFT : ICON_FOCUS);
+          RunHandler(item);
+          SetCurrentIconEvent(ICON_CLICK);
+        }
         return;
       }
       KeyEvent(item, *Event, Argument);

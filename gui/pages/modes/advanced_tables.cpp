@@ -6,6 +6,7 @@
 #include "gui/pages/dialogs/confirm_box.h"
 #include "gui/pages/engine/engine_rows.h"
 #include "gui/pages/dialogs/exit_page.h"
+#include "gui/pages/modes/balloon.h"
 #include "gui/pages/page_descriptor.h"
 #include "interfaces/board/front_end_pictures.h"
 
@@ -110,7 +111,8 @@ const LayoutPropertyRecord AdvancedFrameProperties[] = {
     BUTTON(30770, 150, 26, 14),
     PROPERTY(30771, PROP_WIDTH, 2), PROPERTY(30771, PROP_HEIGHT, 26), PROPERTY(30771, PROP_SLOT_0_ID, 768), END_BLOCK(30771),
     BUTTON(30772, 150, 26, 14),
-    BUTTON(30733, 150, 26, 14),
+    // "Hot Keys" shows its balloon while the pointer rests on it.
+    PROPERTY(30733, PROP_REPORT_HOVER, 1), BUTTON(30733, 150, 26, 14),
     BUTTON(30773, 150, 26, 14),
     AT(FRAME_NODE_HARDWARE_INFO, 844, 80, 180, 608), END_BLOCK(FRAME_NODE_HARDWARE_INFO),
     AT(30755, 0, 0, 180, 608), END_BLOCK(30755),
@@ -219,5 +221,10 @@ const UINT32 AdvancedPagePropertyCount = sizeof(AdvancedPageProperties) / sizeof
 
 VOID OnHelpIcon(NodeItem *Item) {
   (VOID)Item;
-  ShowGeneralHelp(nullptr, nullptr, nullptr);
+  switch (CurrentIconEvent()) {
+    case ICON_POINTER_ENTERED: ShowBalloonAtPointer(520, 115, 25, FALSE); return;
+    case ICON_POINTER_LEFT: HideBalloon(); return;
+    case ICON_FOCUS: return;
+    case ICON_CLICK: ShowGeneralHelp(nullptr, nullptr, nullptr); return;
+  }
 }

@@ -13,6 +13,7 @@
 #include "gui/pages/front_end_state.h"
 #include "gui/pages/modes/advanced_tables.h"
 #include "gui/pages/page_descriptor.h"
+#include "gui/pages/modes/balloon.h"
 #include "gui/pages/page_display.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
@@ -187,13 +188,38 @@ EFI_STATUS RotateHardwareInfo(NodeItem *Item) {
   return EFI_SUCCESS;
 }
 
-VOID OnSearchIcon(NodeItem *Item) { (VOID)OpenPage(PAGE_SEARCH, Item); }
+// The node of a shortcut button's item on the shown page.
+WidgetNode *IconNode(NodeItem *Item) { return ShownPageNode != nullptr ? FindNodeByItem(Item, ShownPageNode) : nullptr; }
+
+VOID OnSearchIcon(NodeItem *Item) {
+  switch (CurrentIconEvent()) {
+    case ICON_POINTER_ENTERED: ShowBalloonAtPointer(194, 115, 25, FALSE); return;
+    case ICON_POINTER_LEFT: HideBalloon(); return;
+    case ICON_FOCUS: return;
+    case ICON_CLICK: (VOID)OpenPage(PAGE_SEARCH, Item); return;  // nothing while the search page is not built
+  }
+}
+
 VOID OnKivLanguageIcon(NodeItem *Item) {
-  Session.ReturnItem = Item;
-  (VOID)OpenPage(PAGE_LED_POPUP, Item);  // the language and LED popups come with their page
+  switch (CurrentIconEvent()) {
+    case ICON_POINTER_ENTERED: ShowBalloonAtPointer(525, 115, 25, TRUE); return;
+    case ICON_POINTER_LEFT: HideBalloon(); return;
+    case ICON_FOCUS: return;
+    case ICON_CLICK: Session.ReturnItem = Item; return;  // the language popup comes with its page
+  }
 }
+
 VOID OnKivLedIcon(NodeItem *Item) {
-  Session.ReturnItem = Item;
-  (VOID)OpenPage(PAGE_LED_POPUP, Item);
+  switch (CurrentIconEvent()) {
+    case ICON_POINTER_ENTERED: ShowBalloonBelowNode(IconNode(Item), 550, 295, 200, -300); return;
+    case ICON_POINTER_LEFT: HideBalloon(); return;
+    case ICON_FOCUS: return;
+    case ICON_CLICK:
+      Session.ReturnItem = Item;
+      (VOID)OpenPage(PAGE_LED_POPUP, Item);  // nothing while the LED popup is not built
+      return;
+  }
 }
-VOID OnKivPopupItem(NodeItem *Item) { Session.ReturnItem = Item; }
+VOID OnKivPopupItem(NodeItem *Item) {
+  if (CurrentIconEvent() == ICON_CLICK) Session.ReturnItem = Item;  // the FAQ popup is not built
+}
