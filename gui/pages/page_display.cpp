@@ -439,6 +439,8 @@ BOOLEAN RefreshDueNode(WidgetNode *Node, NodeItem *Item, BOOLEAN *ConditionsTouc
 
 }  // namespace
 
+BOOLEAN PointerDeviceBusy() { return PointerBusy(); }
+
 VOID CountDownNodeRefresh(WidgetNode *Node, BOOLEAN *Changed) {
   if (Node == nullptr) return;
   NodeItem *item = ItemOf(Node);

@@ -30,6 +30,8 @@ VOID ForgetNodeWidgets(WidgetNode *Node);
 BOOLEAN IsFactoryLayoutType(UINT32 TypeId);
 // Shows a page and focuses the item's control (Item may be null).
 VOID ShowPage(WidgetNode *Root, NodeItem *Item);
+// Whether the board pointer's device says it is busy (the live values wait).
+BOOLEAN PointerDeviceBusy();
 // Counts the refresh intervals of a subtree down and re-reads due values.
 VOID CountDownNodeRefresh(WidgetNode *Node, BOOLEAN *Changed);
 

@@ -436,6 +436,11 @@ TEST_F(BoardInfoTest, TheHardwarePanelRotatesItsValues) {
                                          30760, 30761, 30766, 30756, 30760, 30760, 30761};
     EXPECT_EQ(ids, expected);
     HardwareInfoPosition = 0;
+    // While the pointer's device is busy the rotation waits.
+    pointer_.Protocol()->IsBusy = [](BOARD_POINTER_PROTOCOL *) EFIAPI -> BOOLEAN { return TRUE; };
+    EXPECT_EQ(RotateHardwareInfo(nullptr), EFI_SUCCESS);
+    EXPECT_EQ(HardwareInfoPosition, 0u);
+    pointer_.Protocol()->IsBusy = [](BOARD_POINTER_PROTOCOL *) EFIAPI -> BOOLEAN { return FALSE; };
     for (int i = 0; i < 11; ++i) EXPECT_EQ(RotateHardwareInfo(nullptr), EFI_SUCCESS);
     CHAR16 *text = GetHiiString(EngineHiiHandle, 209, u"en-US");
     ASSERT_NE(text, nullptr);

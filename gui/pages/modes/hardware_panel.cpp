@@ -172,6 +172,7 @@ EFI_STATUS RotateHardwareInfo(NodeItem *Item) {
   (VOID)Item;
   WidgetNode *panel = AdvancedMode.AdvancedRoot != nullptr ? FindNodeById(AdvancedMode.AdvancedRoot, FRAME_NODE_HARDWARE_INFO) : nullptr;
   if (panel == nullptr) return EFI_SUCCESS;
+  if (PointerDeviceBusy()) return EFI_SUCCESS;  // this time nothing: the pointer's device is busy
   if (HardwareInfoPosition >= 11) {
     RefreshNodeText(panel);
     RaiseUpdateLevel(panel, NODE_UPDATE_OPTIONS);
