@@ -15,6 +15,7 @@
 #include "gui/pages/modes/hardware_panel.h"
 #include "gui/pages/modes/kiv_page.h"
 #include "gui/pages/page_display.h"
+#include "post/boot/boot_options.h"
 #include "support/pool.h"
 #include "sim/board/board_layout.h"
 #include "tests/gui_pages/stay_fixture.h"
@@ -402,6 +403,46 @@ TEST_F(BoardInfoTest, StepsOfThePerformanceProfile) {
     ASSERT_NE(ItemOf(name), nullptr);
     OnKivProfileNext(nullptr);
     EXPECT_EQ(static_cast<BoardItemData *>(ItemOf(name)->Payload)->StringId, 370 + Kiv.ProfileIndex);
+  });
+}
+
+// The boot list: a hidden option in BootOrder gets no row and keeps its
+// place when the shown rows are reordered; the new order reaches the cached
+// BootOrder, but not when the cached one has changed its size.
+TEST_F(BoardInfoTest, TheBootListTakesANewOrderAroundHiddenOptions) {
+  InStay([&] {
+    // The boot options as the post manager's boot flow reads them.
+    ASSERT_EQ(EnumerateBootOptions(), EFI_SUCCESS);
+    BOOT_OPTION *hidden = FindBootOption(3);
+    ASSERT_NE(hidden, nullptr);
+    hidden->Attributes |= LOAD_OPTION_HIDDEN;
+    EnterKivMode(0);  // the rows are made anew at every entry
+    std::vector<UINT16> rows;
+    for (WidgetNode *r = FindNodeById(KivRoot, KIV_NODE_BOOT_LIST)->FirstChild; r != nullptr; r = r->Next)
+      rows.push_back(static_cast<BoardItemData *>(ItemOf(r)->Payload)->StringId);
+    EXPECT_EQ(rows, (std::vector<UINT16>{1, 2, 4, 5, 6, 7}));
+    const UINT16 bad[] = {2, 2, 4, 5, 6, 7};
+    EXPECT_FALSE(TakeKivBootOrder(bad)) << "not a permutation of the rows";
+    const UINT16 order[] = {7, 1, 2, 4, 5, 6};
+    ASSERT_TRUE(TakeKivBootOrder(order));
+    CommitKivBootOrder();
+    VARIABLE_CACHE_ENTRY &cached = gVariableCache[sim::var::kBootOrder];
+    ASSERT_EQ(cached.Size, 14u);
+    std::vector<UINT16> after(static_cast<UINT16 *>(cached.Buffer), static_cast<UINT16 *>(cached.Buffer) + 7);
+    EXPECT_EQ(after, (std::vector<UINT16>{7, 1, 3, 2, 4, 5, 6})) << "option 3 keeps its place";
+    const UINT16 again[] = {1, 2, 4, 5, 6, 7};
+    ASSERT_TRUE(TakeKivBootOrder(again));
+    cached.Size = 12;  // the cached BootOrder changed meanwhile
+    CommitKivBootOrder();
+    cached.Size = 14;
+    EXPECT_EQ(static_cast<UINT16 *>(cached.Buffer)[0], 7) << "a pending order of another size is not copied";
+    // F7 leaves the KIV page: the pending order goes into the cache.
+    ASSERT_EQ(ShownPageNode, KivRoot);
+    OnF7Switch();
+    EXPECT_EQ(ShownPageNode, AdvancedMode.AdvancedRoot);
+    EXPECT_EQ(static_cast<UINT16 *>(cached.Buffer)[0], 1);
+    EXPECT_EQ(static_cast<UINT16 *>(cached.Buffer)[2], 3);
+    hidden->Attributes &= ~LOAD_OPTION_HIDDEN;
   });
 }
 

@@ -494,6 +494,9 @@ VOID BuildKivBootList() {
     if (number == 0xFFFF) continue;
     const BOOT_OPTION *option = FindBootOption(number);
     if (option == nullptr || (option->Attributes & LOAD_OPTION_HIDDEN) != 0) continue;
+    // The list reorders as many rows as a reorder list holds; the entries
+    // after them keep their places.
+    if (BootRowCount == BOOT_PRIORITY_MAX_ROWS) break;
     if (!MakeBootRow(&BootRows[BootRowCount], number)) break;
     AppendChildNode(list, &BootRows[BootRowCount]);
     ++BootRowCount;
@@ -512,10 +515,10 @@ VOID *KivBootOrderValue() {
   auto *value = static_cast<BOUND_ORDERED_VALUES *>(HeapAllocZero(sizeof(BOUND_ORDERED_VALUES)));
   if (value == nullptr) return nullptr;
   // The rows' option numbers in their order: the reorder list reads them.
-  static UINT16 shown[64];
+  static UINT16 shown[BOOT_PRIORITY_MAX_ROWS];
   UINTN n = 0;
-  for (WidgetNode *row = Node(KIV_NODE_BOOT_LIST) != nullptr ? Node(KIV_NODE_BOOT_LIST)->FirstChild : nullptr; row != nullptr && n < 64;
-       row = row->Next)
+  for (WidgetNode *row = Node(KIV_NODE_BOOT_LIST) != nullptr ? Node(KIV_NODE_BOOT_LIST)->FirstChild : nullptr;
+       row != nullptr && n < BOOT_PRIORITY_MAX_ROWS; row = row->Next)
     shown[n++] = static_cast<const BoardItemData *>(ItemOf(row)->Payload)->StringId;
   value->Code = BOUND_DATA_OPTIONS;
   value->Count = static_cast<UINT8>(n);
