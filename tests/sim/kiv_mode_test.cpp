@@ -101,11 +101,13 @@ TEST_F(KivModeRun, F7SwitchesToTheKivPageAndBack) {
   EXPECT_GT(Differing(advanced, kiv, 0, 110, 830, 700), 0.3);
 }
 
-// The shortcut buttons' balloons: "Hot Keys" at the bottom edge puts its
+// The shortcut buttons' balloons: "Search on FAQ" shows its note over the
+// bottom right corner; "Hot Keys" at the bottom edge puts its
 // balloon 125 pixels from the right edge; the KIV page's LED button puts its
 // own 300 pixels left of the button and below it; leaving the button hides it.
 TEST_F(KivModeRun, TheShortcutButtonsShowTheirBalloons) {
-  SimRun r = Boardsim("wait 500\npress F2\nwait 1500\nmove 330 718\nwait 500\nscreenshot help.png\npress F7\nwait 800\n"
+  SimRun r = Boardsim("wait 500\npress F2\nwait 1500\nmove 500 718\nwait 500\nscreenshot faq.png\nmove 330 718\nwait 500\nscreenshot help.png\n"
+                      "press F7\nwait 800\n"
                       "move 800 17\nwait 500\nscreenshot led.png\nmove 500 500\nwait 500\nscreenshot none.png\n",
                       "--reset-nvram --max-boots 1");
   ASSERT_EQ(r.status, 0) << r.err << r.out;
@@ -116,6 +118,9 @@ TEST_F(KivModeRun, TheShortcutButtonsShowTheirBalloons) {
   ASSERT_EQ(none.size(), help.size());
   auto white = [](uint32_t c) { return (c & 0xFFFFFF) == 0xFFFFFF; };
   EXPECT_GT(CountPixels(help, 900, 752, 1020, 766, white), 500u) << "the help balloon at the right edge";
+  std::vector<uint32_t> faq = ReadPng(dir / "faq.png", w, h);
+  ASSERT_EQ(faq.size(), help.size());
+  EXPECT_GT(CountPixels(faq, 700, 610, 1000, 614, white), 500u) << "the FAQ note over the bottom right corner";
   EXPECT_GT(CountPixels(led, 470, 40, 750, 46, white), 1000u) << "the LED balloon left of its button";
   EXPECT_LT(CountPixels(none, 470, 40, 750, 46, white), 10u) << "hidden when the pointer left";
 }

@@ -4,6 +4,7 @@
 #include "gui/framework/input_manager.h"
 #include "gui/framework/label.h"
 #include "gui/framework/widget.h"
+#include "gui/pages/front_end_state.h"
 #include "support/debug_trace.h"
 #include "support/pool.h"
 
@@ -59,6 +60,8 @@ VOID ShowBalloonBelowNode(WidgetNode *Node, UINT16 StringId, INT32 Width, INT32 
   ShowAt(button->GetScreenX() + DeltaX, button->GetScreenY() + button->GetHeight() + 3, TRUE, StringId, Width, Height);
 }
 
+VOID ShowBalloonAt(INT32 X, INT32 Y, UINT16 StringId, INT32 Width, INT32 Height) { ShowAt(X, Y, TRUE, StringId, Width, Height); }
+
 VOID HideBalloon() {
   CBalloon *balloon = TheBalloon();
   if (CWidget *w = balloon != nullptr ? balloon->GetWidget() : nullptr) {
@@ -75,3 +78,22 @@ BOOLEAN BalloonShown(INT32 *X, INT32 *Y) {
   if (Y != nullptr) *Y = w->GetY();
   return w->IsVisible();
 }
+
+// "Search on FAQ" of both modes: its note stands over the bottom right
+// corner while the pointer rests on the button, and stays after a click.
+namespace {
+VOID OnFaqItem(NodeItem *Item, BOOLEAN Kiv) {
+  switch (CurrentIconEvent()) {
+    case ICON_POINTER_ENTERED: ShowBalloonAt(700, 609, 530, 300, 100); return;
+    case ICON_POINTER_LEFT: HideBalloon(); return;
+    case ICON_FOCUS: return;
+    case ICON_CLICK:
+      if (Kiv) Session.ReturnItem = Item;
+      ShowBalloonAt(700, 609, 530, 300, 100);
+      return;
+  }
+}
+}  // namespace
+
+VOID OnKivPopupItem(NodeItem *Item) { OnFaqItem(Item, TRUE); }
+VOID OnAdvancedPopupItem(NodeItem *Item) { OnFaqItem(Item, FALSE); }

@@ -18,6 +18,13 @@ VOID ShowBalloonAtPointer(UINT16 StringId, INT32 Width, INT32 Height, BOOLEAN On
 // Shows the balloon beside a node's widget: DeltaX from its x, 3 pixels
 // below its bottom.
 VOID ShowBalloonBelowNode(WidgetNode *Node, UINT16 StringId, INT32 Width, INT32 Height, INT32 DeltaX);
+// Shows the balloon at a place of the design screen (the FAQ note).
+VOID ShowBalloonAt(INT32 X, INT32 Y, UINT16 StringId, INT32 Width, INT32 Height);
 VOID HideBalloon();
+// "Search on FAQ" of the KIV page and of the advanced frame: the FAQ note
+// over the bottom right corner while the pointer rests on the button, kept
+// after a click.
+VOID OnKivPopupItem(NodeItem *Item);
+VOID OnAdvancedPopupItem(NodeItem *Item);
 // The balloon's place and whether it is shown (tests).
 BOOLEAN BalloonShown(INT32 *X, INT32 *Y);

@@ -221,6 +221,4 @@ VOID OnKivLedIcon(NodeItem *Item) {
       return;
   }
 }
-VOID OnKivPopupItem(NodeItem *Item) {
-  if (CurrentIconEvent() == ICON_CLICK) Session.ReturnItem = Item;  // the FAQ popup is not built
-}
+

@@ -23,4 +23,3 @@ extern UINT64 HardwareInfoPosition;
 VOID OnSearchIcon(NodeItem *Item);
 VOID OnKivLanguageIcon(NodeItem *Item);
 VOID OnKivLedIcon(NodeItem *Item);
-VOID OnKivPopupItem(NodeItem *Item);

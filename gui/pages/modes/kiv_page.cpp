@@ -19,6 +19,7 @@
 #include "gui/pages/modes/hardware_panel.h"
 #include "gui/framework/property_ids.h"
 #include "gui/pages/modes/advanced_tables.h"
+#include "gui/pages/modes/balloon.h"
 #include "gui/pages/page_descriptor.h"
 #include "gui/pages/page_display.h"
 #include "interfaces/board/board_info.h"
@@ -215,7 +216,7 @@ const LayoutPropertyRecord KivPageProperties[] = {
     BUTTON_AT(47219, 0, 550, 297, 40, 16),
     AT(47238, 0, 708, 1024, 29), PROPERTY(47238, PROP_BACKGROUND_COLOR, BAR_BACKGROUND), PROPERTY(47238, PROP_FILL, 1), END_BLOCK(47238),
     BUTTON_AT(47240, 0, 0, 130, 29, 14), PROPERTY(47239, PROP_WIDTH, 2), PROPERTY(47239, PROP_HEIGHT, 26), END_BLOCK(47239),
-    BUTTON_AT(47241, 0, 0, 160, 29, 14), BUTTON_AT(47242, 0, 0, 190, 29, 14), BUTTON_AT(47243, 0, 0, 140, 29, 14),
+    BUTTON_AT(47241, 0, 0, 160, 29, 14), BUTTON_AT(47242, 0, 0, 190, 29, 14), PROPERTY(47243, PROP_REPORT_HOVER, 1), BUTTON_AT(47243, 0, 0, 140, 29, 14),
     END_TABLE(),
 };
 const UINT32 KivPagePropertyCount = sizeof(KivPageProperties) / sizeof(KivPageProperties[0]);
