@@ -446,6 +446,33 @@ TEST_F(BoardInfoTest, TheBootListTakesANewOrderAroundHiddenOptions) {
   });
 }
 
+// "Switch all": the boot area takes the whole column and gives it back.
+TEST_F(BoardInfoTest, SwitchAllTwiceGivesTheColumnItsFirstLayout) {
+  InStay([&] {
+    EnterKivMode(0);
+    auto widget = [](INT32 id) {
+      WidgetNode *n = FindNodeById(KivRoot, id);
+      return n != nullptr && n->Widget != nullptr ? n->Widget->GetWidget() : nullptr;
+    };
+    CWidget *boot = widget(KIV_NODE_BOOT_AREA), *profile = widget(KIV_NODE_PROFILE_AREA), *list = widget(KIV_NODE_BOOT_LIST);
+    ASSERT_NE(boot, nullptr);
+    ASSERT_NE(profile, nullptr);
+    ASSERT_NE(list, nullptr);
+    const INT32 y = boot->GetY(), height = boot->GetHeight(), listHeight = list->GetHeight();
+    EXPECT_EQ(y, 230);
+    OnKivSwitchAll(nullptr);
+    EXPECT_EQ(boot->GetY(), 0);
+    EXPECT_EQ(boot->GetHeight(), 541);
+    EXPECT_EQ(list->GetHeight(), 473);
+    EXPECT_FALSE(profile->IsVisible());
+    OnKivSwitchAll(nullptr);
+    EXPECT_EQ(boot->GetY(), y);
+    EXPECT_EQ(boot->GetHeight(), height);
+    EXPECT_EQ(list->GetHeight(), listHeight);
+    EXPECT_TRUE(profile->IsVisible());
+  });
+}
+
 // The string set under its id in every language of the package.
 TEST_F(BoardInfoTest, ATextIsSetInEveryLanguage) {
   InStay([&] {
