@@ -31,6 +31,10 @@ VOID DecorateBootOptionNames();
 // A new description for a short-form hard-drive boot option, or null.
 CHAR16 *DecorateDriveName(const EFI_DEVICE_PATH_PROTOCOL *Path, const CHAR16 *Description);
 
-// Take an option out of the boot or driver list and the cached order.
-EFI_STATUS DeleteBootOption(UINT16 OptionNumber);
-VOID DeleteDriverOption(UINT16 OptionNumber);
+// " (%ldMB)" of the disk a path leads to (a path through an ATAPI, USB,
+// SATA or NVMe node, or a BBS node of subtype 9), written into Text of
+// TextSize characters; FALSE when it names no disk with media.
+BOOLEAN GetDiskSizeText(const EFI_DEVICE_PATH_PROTOCOL *Path, CHAR16 *Text, UINTN TextSize);
+// The partition a short-form hard-drive path names, with the rest of the
+// path: a new pool path, or null when no partition matches.
+EFI_DEVICE_PATH_PROTOCOL *ExpandHardDrivePath(const EFI_DEVICE_PATH_PROTOCOL *DevicePath);
