@@ -1,6 +1,7 @@
 // Boot option names: device paths as short texts, the names of legacy
-// devices' messaging nodes, drive labels of hard-disk boot options, and
-// deleting boot and driver options in setup.
+// devices' messaging nodes, drive labels of hard-disk boot options, the size
+// text of the disk an option leads to, and the full path of a short-form
+// hard-drive path.
 #pragma once
 
 #include "uefi/base.h"
