@@ -3,7 +3,6 @@
 // for the tests that damage them.
 #pragma once
 
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
