@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "netupdate/http_client.h"
 #include "netupdate/http_message.h"
 
 namespace {
@@ -192,6 +193,42 @@ TEST(HttpChunks, NothingAfterTheLastChunkIsRead) {
   UINTN used = consumed;
   ASSERT_EQ(HttpDecodeChunk(&d, bytes + used, text.size() - used, &consumed, &data, &length), EFI_END_OF_FILE);
   EXPECT_EQ(used + consumed, text.size() - 15);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HttpStrToIp, OnlyAFullDottedAddressIsTaken) {
+  struct Case {
+    const char16_t *text;
+    const char *want;  // null: the address stays as it was
+  } cases[] = {
+      {u"10.213.0.1", "10.213.0.1"},
+      {u" \t\r\n10.213.0.77", "10.213.0.77"},
+      {u"192.168.001.010 and more", "192.168.1.10"},
+      {u"0.0.0.0", "0.0.0.0"},
+      {u"256.1.1.1", nullptr},
+      {u"1.2.3", nullptr},
+      {u"1.2.3.4x", nullptr},
+      {u"1..2.3", nullptr},
+      {u"1.2.3.4.5", nullptr},
+      {u"a.b.c.d", nullptr},
+      {u"", nullptr},
+      {u"1.2.3.\u00e94", nullptr},
+  };
+  for (const Case &c : cases) {
+    EFI_IPv4_ADDRESS a = {{9, 9, 9, 9}};
+    std::u16string text = c.text;
+    EXPECT_EQ(HTTP_StrToIp(text.data(), &a), EFI_SUCCESS);
+    char got[16];
+    std::snprintf(got, sizeof(got), "%u.%u.%u.%u", a.Addr[0], a.Addr[1], a.Addr[2], a.Addr[3]);
+    EXPECT_STREQ(got, c.want != nullptr ? c.want : "9.9.9.9");
+  }
+  std::u16string tooLong(200, u'1');
+  EFI_IPv4_ADDRESS a = {{9, 9, 9, 9}};
+  EXPECT_EQ(HTTP_StrToIp(tooLong.data(), &a), EFI_SUCCESS);
+  EXPECT_EQ(a.Addr[0], 9);
 }
 
 }  // namespace

@@ -110,6 +110,25 @@ TEST_F(HttpTest, TheIndexIsFetchedAndParsedAndTheConnectionServesTheNextRequest)
   EXPECT_EQ(adapter_->ChildCount(), 0u);
 }
 
+TEST_F(HttpTest, AConnectionAfterDhcpUsesTheLeaseAndItsRouteAlsoWhenOpenedAgain) {
+  ASSERT_TRUE(ns_.StartDnsmasq({kHost}));
+  Put("fw/board.idx", IndexText("0410", "/fw/A.zip"));
+  Serve("keepalive_requests 1;");
+  EFI_IP4_IPCONFIG_DATA config{};
+  ASSERT_EQ(gNetClientState.Cable->Start(gNetClientState.Cable, adapter_handle_, &config), EFI_SUCCESS);
+  gNetClientState.StationAddress = config.StationAddress;
+  gNetClientState.SubnetMask = config.SubnetMask;
+  HttpSession *session = nullptr;
+  ASSERT_EQ(http_->HTTPInit(http_, &session, &config.StationAddress, &config.SubnetMask), EFI_SUCCESS);
+  ASSERT_EQ(http_->HTTPConnect(http_, adapter_handle_, &config, session), EFI_SUCCESS);
+  FreeAndClear(&config.RouteTable);
+  EXPECT_EQ(session->RouteCount, 1u);
+  EXPECT_TRUE(Traced("GatewayAddress[0]=ad50001\n"));
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(GetIdx(session, "/fw/board.idx"), EFI_SUCCESS) << i;
+  EXPECT_TRUE(Traced("HTTP: opening the connection again\n"));
+  EXPECT_EQ(session->IdexDataptr[0].Version, 410u);
+}
+
 TEST_F(HttpTest, AMissingFileIsAnHttpErrorAndTheNextRequestStillWorks) {
   Put("fw/board.idx", IndexText("0410", "/fw/A.zip"));
   Serve();
