@@ -4,6 +4,8 @@
 // USB drives, a missing file, a body too large for the board, a wrong CRC,
 // a chunked body and a kept-alive connection that the server ends. A server
 // of the test's own ends a body half-way and another never answers.
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -317,8 +319,10 @@ TEST_F(HttpTest, AKeptAliveConnectionThatTheServerEndedIsOpenedAgainOnce) {
 // until it is stopped).
 class OwnServer {
  public:
-  OwnServer(int listener, std::string reply, bool hold) : listener_(listener) {
-    thread_ = std::thread([this, reply, hold] {
+  // With `piece`, the reply goes out in pieces of that many bytes, each on
+  // its own after a pause.
+  OwnServer(int listener, std::string reply, bool hold, size_t piece = 0) : listener_(listener) {
+    thread_ = std::thread([this, reply, hold, piece] {
       while (!stop_) {
         pollfd p{listener_, POLLIN, 0};
         if (poll(&p, 1, 20) <= 0) continue;
@@ -326,7 +330,14 @@ class OwnServer {
         if (c < 0) continue;
         char buffer[2048];
         (void)recv(c, buffer, sizeof(buffer), 0);
-        if (!reply.empty()) (void)send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+        int on = 1;
+        (void)setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+        for (size_t at = 0; at < reply.size() && !stop_;) {
+          size_t n = piece == 0 ? reply.size() - at : std::min(piece, reply.size() - at);
+          (void)send(c, reply.data() + at, n, MSG_NOSIGNAL);
+          at += n;
+          if (piece != 0) usleep(3000);
+        }
         while (hold && !stop_) usleep(10000);
         close(c);
       }
@@ -355,6 +366,36 @@ TEST_F(HttpTest, AServerThatClosesMidBodyFailsTheTransferAndKeepsNothing) {
   EXPECT_EQ(Download("/fw/A.zip", TRUE, FALSE), EFI_CONNECTION_FIN);
   EXPECT_EQ(session->zipRom, nullptr);
   EXPECT_TRUE(fw_.Platform().pool().Live(mark).empty()) << fw_.Platform().pool().LeakReport(mark);
+}
+
+TEST_F(HttpTest, AResponseThatComesInSmallPiecesIsTakenWhole) {
+  ASSERT_TRUE(ns_.AddPeerAddress("10.213.0.2/24"));
+  std::string index = IndexText("0440", "/fw/q/BOARD0440.zip");
+  struct Case {
+    const char *what;
+    std::string reply;
+  } cases[] = {
+      {"sized", "HTTP/1.1 200 OK\r\ncontent-length:  " + std::to_string(index.size()) + "\r\n\r\n" + index},
+      {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n" + index.substr(0, 16) + "\r\n" +
+                      [&] {
+                        char size[16];
+                        std::snprintf(size, sizeof(size), "%zx", index.size() - 16);
+                        return std::string(size);
+                      }() +
+                      "\r\n" + index.substr(16) + "\r\n0\r\n\r\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    int listener = ns_.PeerTcpListener("10.213.0.2", 80);
+    ASSERT_GE(listener, 0);
+    OwnServer server(listener, c.reply, true, 7);
+    gNetClientState.RemoteAddress = Ip("10.213.0.2");
+    HttpSession *session = Connect();
+    ASSERT_EQ(GetIdx(session, "/fw/board.idx"), EFI_SUCCESS);
+    EXPECT_EQ(session->IdexDataptr[0].Version, 440u);
+    EXPECT_EQ(std::u16string(session->IdexDataptr[0].Name), u"BOARD0440.zip");
+    EXPECT_EQ(http_->Disconnect(http_, session), EFI_SUCCESS);
+  }
 }
 
 TEST_F(HttpTest, AServerThatNeverAnswersEndsInATimeOut) {
