@@ -157,10 +157,6 @@ VOID TcpConfigure(HttpSession *Session) {
   c.ControlOption = &Session->TcpOption;
 }
 
-UINT32 AddressValue(const EFI_IPv4_ADDRESS &A) {
-  return static_cast<UINT32>(A.Addr[0]) << 24 | static_cast<UINT32>(A.Addr[1]) << 16 | static_cast<UINT32>(A.Addr[2]) << 8 | A.Addr[3];
-}
-
 // Keeps the gateway routes of Config in the session (for a reconnection).
 EFI_STATUS KeepRoutes(HttpSession *Session, const EFI_IP4_IPCONFIG_DATA *Config) {
   Session->RouteCount = 0;
@@ -169,7 +165,7 @@ EFI_STATUS KeepRoutes(HttpSession *Session, const EFI_IP4_IPCONFIG_DATA *Config)
   if (Config->RouteTableSize != 0 && Config->RouteTable == nullptr) return EFI_INVALID_PARAMETER;
   for (UINT32 i = 0; i < Config->RouteTableSize; ++i) {
     const EFI_IP4_ROUTE_TABLE &route = Config->RouteTable[i];
-    if (AddressValue(route.GatewayAddress) == 0) continue;
+    if (NetAddressValue(route.GatewayAddress) == 0) continue;
     if (Session->RouteCount == HTTP_MAX_ROUTES) return EFI_BUFFER_TOO_SMALL;
     Session->Routes[Session->RouteCount++] = route;
   }
@@ -180,9 +176,9 @@ EFI_STATUS HTTP_Route(HttpSession *Session) {
   Tcp4pack *pack = Session->Pack;
   for (UINT32 i = 0; i < Session->RouteCount; ++i) {
     EFI_IP4_ROUTE_TABLE &route = Session->Routes[i];
-    DebugPrint(0, "SubnetAddress[%x]=%x\n", i, AddressValue(route.SubnetAddress));
-    DebugPrint(0, "SubnetMask[%x]=%x\n", i, AddressValue(route.SubnetMask));
-    DebugPrint(0, "GatewayAddress[%x]=%x\n", i, AddressValue(route.GatewayAddress));
+    DebugPrint(0, "SubnetAddress[%x]=%x\n", i, NetAddressValue(route.SubnetAddress));
+    DebugPrint(0, "SubnetMask[%x]=%x\n", i, NetAddressValue(route.SubnetMask));
+    DebugPrint(0, "GatewayAddress[%x]=%x\n", i, NetAddressValue(route.GatewayAddress));
     EFI_STATUS status = pack->Tcp4->Routes(pack->Tcp4, FALSE, &route.SubnetAddress, &route.SubnetMask, &route.GatewayAddress);
     if (EFI_ERROR(status)) {
       DebugPrint(0, "TCP Add Route Fail, Status = %r\n", status);
