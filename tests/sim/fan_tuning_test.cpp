@@ -109,5 +109,18 @@ TEST_F(FanTuningRun, ADraggedCurveIsAppliedSavedAndProgrammedAfterTheReset) {
   EXPECT_EQ((At(hot, 1, 0x00) << 8) | At(hot, 1, 0x01), 2400);
 }
 
+// F6 opens the page only from the advanced page: on the front page (Esc and
+// Ok on the advanced mode's top page) it changes nothing on the screen.
+TEST_F(FanTuningRun, FSixElsewhereDoesNothing) {
+  SimRun r = Boardsim("wait 500\npress F2\nwait 2000\npress Escape\nwait 300\nmove 584 551\nwait 100\nclick left\nwait 500\n"
+                      "screenshot before.png\npress F6\nwait 1500\nscreenshot after.png\n",
+                      "--reset-nvram --max-boots 1");
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  png_uint_32 w = 0, h = 0;
+  std::vector<uint32_t> before = ReadPng(dir / "before.png", w, h), after = ReadPng(dir / "after.png", w, h);
+  ASSERT_EQ(before.size(), 1024u * 768u);
+  EXPECT_EQ(before, after);
+}
+
 }  // namespace
 }  // namespace simtest

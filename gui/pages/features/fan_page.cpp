@@ -498,10 +498,7 @@ VOID BuildFanTuningPage() {
   }
 }
 
-VOID ReleaseFanTuningPage() {
-  FreeFanTuningPage();
-  ReleaseFanData();
-}
+VOID ReleaseFanTuningPage() { FreeFanTuningPage(); }
 
 VOID OpenFanTuningPage(NodeItem *Item) {
   (VOID)Item;  // the page focuses its own first fan
