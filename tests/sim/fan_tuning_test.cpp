@@ -109,6 +109,21 @@ TEST_F(FanTuningRun, ADraggedCurveIsAppliedSavedAndProgrammedAfterTheReset) {
   EXPECT_EQ((At(hot, 1, 0x00) << 8) | At(hot, 1, 0x01), 2400);
 }
 
+// The script sets the chip's sensors and voltage inputs; its readings bank
+// shows them (degrees as signed bytes, millivolts high byte first) and the
+// fans at full duty until a curve is programmed.
+TEST_F(FanTuningRun, TheScriptSetsTemperaturesAndVoltages) {
+  SimRun r = Boardsim("hwm-temperature 1 -5\nhwm-voltage 5 11950\nhwm-registers r.txt\n", "--reset-nvram --max-boots 1");
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_TRUE(r.HasEvent("hwm temperature 1 -5")) << r.out;
+  auto regs = ReadRegisters(dir / "r.txt");
+  EXPECT_EQ(At(regs, 1, 0x11), 0xFB);
+  EXPECT_EQ((At(regs, 1, 0x2A) << 8) | At(regs, 1, 0x2B), 11950);
+  EXPECT_EQ(At(regs, 1, 0x10), 40) << "the CPU sensor's power-on value";
+  for (int fan = 0; fan < 4; ++fan) EXPECT_EQ(At(regs, 1, 0x08 + fan), 255) << fan;
+  EXPECT_EQ((At(regs, 1, 0x02) << 8) | At(regs, 1, 0x03), 1800);
+}
+
 // F6 opens the page only from the advanced page: on the front page (Esc and
 // Ok on the advanced mode's top page) it changes nothing on the screen.
 TEST_F(FanTuningRun, FSixElsewhereDoesNothing) {
