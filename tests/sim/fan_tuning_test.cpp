@@ -109,6 +109,29 @@ TEST_F(FanTuningRun, ADraggedCurveIsAppliedSavedAndProgrammedAfterTheReset) {
   EXPECT_EQ((At(hot, 1, 0x00) << 8) | At(hot, 1, 0x01), 2400);
 }
 
+// Undo and Apply wait for a change: a point pressed and released where it
+// was leaves them disabled (grey), a point moved enables them (white).
+TEST_F(FanTuningRun, UndoAndApplyWaitForAMovedPoint) {
+  SimRun r = Boardsim("wait 500\npress F2\nwait 2000\npress F6\nwait 1500\nmove 666 591\nwait 100\nclick left\nwait 500\n"
+                      "move 582 353\nwait 100\nhold left\nwait 100\nrelease left\nwait 300\nmove 990 740\nwait 100\nscreenshot still.png\n"
+                      "move 582 353\nwait 100\nhold left\nwait 100\nmove 582 320\nwait 100\nrelease left\nwait 300\nmove 990 740\nwait 100\n"
+                      "screenshot moved.png\n",
+                      "--reset-nvram --max-boots 1");
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  png_uint_32 w = 0, h = 0;
+  std::vector<uint32_t> still = ReadPng(dir / "still.png", w, h), moved = ReadPng(dir / "moved.png", w, h);
+  ASSERT_EQ(still.size(), 1024u * 768u);
+  ASSERT_EQ(moved.size(), still.size());
+  auto white = [](const std::vector<uint32_t> &p, size_t x0) {
+    return CountPixels(p, x0, 659, x0 + 130, 694, [](uint32_t c) { return Red(c) > 0xC0 && Green(c) > 0xC0 && Blue(c) > 0xC0; });
+  };
+  // Undo at x 303, Apply at x 627 (the lower panel at 285, 555).
+  EXPECT_LT(white(still, 303), 10u) << white(still, 303);
+  EXPECT_LT(white(still, 627), 10u) << white(still, 627);
+  EXPECT_GT(white(moved, 303), 50u) << white(moved, 303);
+  EXPECT_GT(white(moved, 627), 50u) << white(moved, 627);
+}
+
 // The script sets the chip's sensors and voltage inputs; its readings bank
 // shows them (degrees as signed bytes, millivolts high byte first) and the
 // fans at full duty until a curve is programmed.
