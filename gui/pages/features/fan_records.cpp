@@ -139,7 +139,7 @@ UINT8 AtMost7F(UINT8 Slope) { return Slope > 0x7F ? 0x7F : Slope; }
 UINT32 FanPercentToPwm(UINT32 Percent) { return (UINT32)(INT32)((float)Percent * 255.0f / 100.0f + 0.5f); }
 UINT32 FanPwmToPercent(UINT32 Pwm) { return (UINT32)(INT32)((float)Pwm * 100.0f / 255.0f + 0.5f); }
 
-FanCurve *FanProfileCurve(FanRecord *Record, UINT32 Profile) {
+const FanCurve *FanProfileCurve(const FanRecord *Record, UINT32 Profile) {
   if (Record == nullptr) return nullptr;
   switch (Profile) {
     case FAN_PROFILE_STANDARD: return &Record->Standard;
@@ -456,16 +456,15 @@ VOID SetHwmFanFullSpeed(UINT8 Fan) {
 VOID ProgramFanCurves(UINT32 HardwareFan, const FanRecord *Record, UINT32 Profile, UINT8 FanStop) {
   if (Record == nullptr || HardwareFan < 1 || HardwareFan > 4) return;
   const UINT8 n = (UINT8)HardwareFan;
-  FanRecord *record = const_cast<FanRecord *>(Record);
   if (Profile <= FAN_PROFILE_TURBO) {
-    const FanCurve *c = FanProfileCurve(record, Profile);
-    if (record->ControlSet == FAN_SET_PWM)
+    const FanCurve *c = FanProfileCurve(Record, Profile);
+    if (Record->ControlSet == FAN_SET_PWM)
       WriteHwmFanCurveA(n, (UINT8)c->Temperature[0], (UINT8)c->Temperature[1], (UINT8)c->Temperature[2], (UINT8)c->Duty[0],
                         (UINT8)c->Duty[1]);
     else
       WriteHwmFanCurveB(n, (UINT8)c->Temperature[0], (UINT8)c->Temperature[1], (UINT8)c->Duty[0]);
   } else if (Profile == FAN_PROFILE_MANUAL) {
-    const FanCurve &m = record->Manual;
+    const FanCurve &m = Record->Manual;
     WriteHwmFanCurveC(n, (UINT8)m.Duty[3], (UINT8)m.Temperature[3], (UINT8)m.Duty[2], (UINT8)m.Temperature[2], (UINT8)m.Duty[1],
                       (UINT8)m.Temperature[1]);
     HwmWrite(BANK_CURVE, CurveRegister(n, 0x60), n >= 2 && FanStop == 1 ? (UINT8)m.Temperature[1] : 0x80);

@@ -66,7 +66,7 @@ extern FanRecord FanLiveRecords[FAN_LIVE_RECORDS];
 extern UINT32 FanTuningFanCount;
 
 // The curve of a record that a profile names (null for an unknown profile).
-FanCurve *FanProfileCurve(FanRecord *Record, UINT32 Profile);
+const FanCurve *FanProfileCurve(const FanRecord *Record, UINT32 Profile);
 // The preset record of a fan id and control set (0 PWM, else DC); null for
 // an id without records.
 FanRecord *FanPresetRecord(UINT32 FanId, UINT32 ControlSet);
