@@ -348,10 +348,12 @@ void AddFanPictures(host::ImageResource &r) {
     point.Shape([](double x, double y) { return Circle(x, y, 10.5, 10.5, 4); }, 0xFFFF0000);
     r.AddImage(pkg, UINT16(1027 + i), host::MakeBmp32(21, 21, point.px));
   }
-  const uint32_t checks[4] = {0xFF1CECFE, 0xFF56616D, 0xFFFFFFFF, 0xFF1CECFE};  // hover, disabled, normal, focused
+  // The check: ticked (its hover and ticked look), disabled, normal, focused.
+  const uint32_t checks[4] = {0xFF1CECFE, 0xFF56616D, 0xFFFFFFFF, 0xFF1CECFE};
   for (UINT16 i = 0; i < 4; ++i) {
     Picture check(18, 18);
     check.RoundFrame(1, 1, 17, 17, 2, i == 3 ? 2 : 1.2, checks[i]);
+    if (i == 0) check.RoundRect(5, 5, 13, 13, 1.5, checks[i]);
     r.AddImage(pkg, UINT16(273 + i), host::MakeBmp32(18, 18, check.px));
   }
   Picture preview(200, 100);

@@ -132,6 +132,36 @@ TEST_F(FanTuningRun, UndoAndApplyWaitForAMovedPoint) {
   EXPECT_GT(white(moved, 627), 50u) << white(moved, 627);
 }
 
+// A chassis fan on its DC set can stop below its first Manual point: the
+// check stops it there; switching back to PWM clears the fan stop and hides
+// the check with its "Fan off".
+TEST_F(FanTuningRun, TheDcFanStopAndTheSwitchBackToPwm) {
+  SimRun r = Boardsim("wait 500\npress F2\nwait 2000\npress F6\nwait 1500\n"
+                      "move 197 327\nwait 100\nclick left\nwait 300\n"    // CHA1 FAN
+                      "move 775 216\nwait 100\nclick left\nwait 300\n"    // DC
+                      "move 666 591\nwait 100\nclick left\nwait 300\n"    // Manual
+                      "move 774 604\nwait 100\nclick left\nwait 300\n"    // the fan stop check
+                      "move 692 676\nwait 100\nclick left\nwait 300\n"    // Apply
+                      "move 990 740\nwait 100\nscreenshot dc.png\nhwm-registers dc.txt\n"
+                      "move 681 216\nwait 100\nclick left\nwait 300\n"    // PWM
+                      "move 990 740\nwait 100\nscreenshot pwm.png\nhwm-registers pwm.txt\n",
+                      "--reset-nvram --max-boots 1");
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  auto dc = ReadRegisters(dir / "dc.txt"), pwm = ReadRegisters(dir / "pwm.txt");
+  EXPECT_EQ(At(dc, 0, 0x68), 35) << "hardware fan 2 stops below 35 degrees";
+  EXPECT_EQ(At(dc, 0, 0x69), 35);
+  EXPECT_EQ(At(pwm, 0, 0x68), 0x80) << "no fan stop on the PWM set";
+  png_uint_32 w = 0, h = 0;
+  std::vector<uint32_t> dcShot = ReadPng(dir / "dc.png", w, h), pwmShot = ReadPng(dir / "pwm.png", w, h);
+  ASSERT_EQ(dcShot.size(), 1024u * 768u);
+  ASSERT_EQ(pwmShot.size(), dcShot.size());
+  auto bright = [](const std::vector<uint32_t> &p) {
+    return CountPixels(p, 762, 590, 900, 616, [](uint32_t c) { return Red(c) > 0xC0 && Green(c) > 0xC0 && Blue(c) > 0xC0; });
+  };
+  EXPECT_GT(bright(dcShot), 30u);
+  EXPECT_EQ(bright(pwmShot), 0u);
+}
+
 // The script sets the chip's sensors and voltage inputs; its readings bank
 // shows them (degrees as signed bytes, millivolts high byte first) and the
 // fans at full duty until a curve is programmed.
