@@ -471,6 +471,9 @@ std::vector<host::Variable> Board::DefaultVariables() const {
   v.push_back({u"SecureBootSetup", kSecureBootSetupGuid, kNvBsRt, {0}});
   v.push_back({u"Wirl", kSetupGuid, kNvBsRt, WirlDefaults()});
   v.push_back({u"WirlConfig", kSetupGuid, kNvBsRt, WirlConfigDefaults()});
+  // No header is treated as DC in automatic mode; no calibration was made
+  // yet ("FanCalibrateData" and "FanCalibrateFlag" come with one).
+  v.push_back({u"SetupHWMFeatures", kSetupGuid, kNvBsRt, std::vector<uint8_t>(7, 0)});
   v.push_back({u"Timeout", EFI_GLOBAL_VARIABLE, kNvBsRt, ValueBytes(3, 2)});
   v.push_back({u"PlatformLang", EFI_GLOBAL_VARIABLE, kNvBsRt, Ascii("en-US")});
   v.push_back({u"PlatformLangCodes", EFI_GLOBAL_VARIABLE, kBsRt, Ascii("en-US;fr-FR")});

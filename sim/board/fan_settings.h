@@ -2,7 +2,8 @@
 // control mode, profile and the Manual curve's points) and "WirlConfig"
 // (the standard curves of the PWM and DC sets with the Turbo and Silent
 // offsets), their defaults, and the hardware monitor form that shows the
-// stored settings of the four fan headers.
+// stored settings of the four fan headers. The board's defaults also hold
+// "SetupHWMFeatures" (seven zero bytes: automatic control uses PWM).
 #pragma once
 
 #include <cstdint>
