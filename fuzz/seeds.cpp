@@ -347,6 +347,25 @@ void EventLogs() {
   Seed("event_log", Bytes(6, 0));
 }
 
+// The fan variables: the board's defaults, a short "Wirl" with DC control
+// and the calibration, no "WirlConfig" and a CPU fan offset, one byte each.
+void FanRecords() {
+  const Bytes slot = {1, 0, 0, 0, 0, 70, 100, 50, 50, 60, 75, 35, 35, 40, 60, 0, 0, 0};
+  Bytes wirl, config;
+  for (int k = 0; k < 5; ++k) {
+    wirl.insert(wirl.end(), slot.begin(), slot.end());
+    config.insert(config.end(), {30, 60, 70, 75, 80, 51, 153, 204, 230, 35, 60, 70, 75, 80, 153, 178, 204, 230});
+  }
+  config.resize(110, 5);
+  Seed("fan_records", JoinParts({wirl, config, {30, 40, 50, 60}, {2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {1, 0, 1, 0, 0, 0, 0}, {0}}));
+  Bytes dc(wirl.begin(), wirl.begin() + 20);
+  dc[0] = 2;
+  dc[15] = 1;
+  Seed("fan_records", JoinParts({dc, config, {30, 40, 50, 60}, {1, 0, 0, 0}}));
+  Seed("fan_records", JoinParts({wirl, {}, {}, {}, {}, {12}}));
+  Seed("fan_records", JoinParts({{0}, {200}, {1}, {1}, {1}, {255}}));
+}
+
 // The front page's stored button order and BootOrder: the table order, a
 // reversed one, one too short; three boot options, then a long list; a new
 // order for the rows.
@@ -389,6 +408,7 @@ int main(int argc, char **argv) {
   StringPackages();
   OptionMarkups();
   EventLogs();
+  FanRecords();
   FrontPageOrders();
   FirmwareImages();
   for (const auto &[target, seeds] : gSeeds) {

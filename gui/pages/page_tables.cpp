@@ -5,6 +5,7 @@
 #include "gui/pages/dialogs/confirm_box.h"
 #include "gui/pages/dialogs/dialogs.h"
 #include "gui/pages/dialogs/exit_page.h"
+#include "gui/pages/features/fan_page.h"
 #include "gui/pages/front_end_main.h"
 #include "gui/pages/modes/advanced_mode.h"
 #include "gui/pages/modes/advanced_tables.h"
@@ -46,6 +47,8 @@ const PAGE_TABLES AdvancedTables[] = {
     {"advanced pages", nullptr, 0, AdvancedPageProperties, AdvancedPagePropertyCount},
 };
 const PAGE_TABLES ExitTables[] = {{"exit page", ExitPageRecords, EXIT_PAGE_RECORDS, ExitPageProperties, ExitPagePropertyCount}};
+const PAGE_TABLES FanTuningTables[] = {{"fan tuning page", FanPageRecords, FAN_PAGE_RECORDS, FanPageProperties, FanPagePropertyCount,
+                                        FanPageRowBlocks, COUNT(FanPageRowBlocks)}};
 const PAGE_TABLES EventLogTables[] = {
     {"last modified page", EventLogPageRecords, EVENT_LOG_PAGE_RECORDS, EventLogPageProperties, EventLogPagePropertyCount}};
 
@@ -90,7 +93,8 @@ const PAGE_DESCRIPTOR FrontEndPages[PAGE_COUNT] = {
     PAGE(PAGE_EVENT_LOG, "last modified page", EventLogTables, BuildEventLogPage, nullptr, OpenEventLogPage, &EventLogPageRoot,
          0),
     PAGE_TO_COME(PAGE_KIV, "KIV page"),
-    PAGE_TO_COME(PAGE_FAN_TUNING, "fan tuning page"),
+    PAGE(PAGE_FAN_TUNING, "fan tuning page", FanTuningTables, BuildFanTuningPage, ReleaseFanTuningPage, OpenFanTuningPage,
+         &FanPageRoot, 0),
     PAGE_TO_COME(PAGE_FAVOURITES, "favourites page"),
     PAGE_TO_COME(PAGE_SEARCH, "search page"),
     PAGE_TO_COME(PAGE_LED_POPUP, "LED popup"),

@@ -82,6 +82,12 @@ BOOLEAN HasOtherPayload(UINT32 Kind) {
   }
 }
 
+}  // namespace
+
+BOARD_EVENT CurrentBoardEvent = {0, nullptr};
+
+namespace {
+
 VOID RunHandler(NodeItem *Item) {
   if (Item == nullptr || Item->Class != ITEM_CLASS_BOARD || HasOtherPayload(Item->Kind)) return;
   const auto *payload = static_cast<const BoardItemData *>(Item->Payload);
@@ -757,7 +763,13 @@ VOID OnItemEvent(UINT64 Cookie, UINT32 *Event, VOID *Argument) {
     }
     default:
       if (*Event >= ITEM_EVENT_BOARD_26 && *Event <= ITEM_EVENT_BOARD_29) {
-        if (item != nullptr && (item->Kind == 65575 || item->Kind == 65576 || item->Kind == ITEM_KIND_BOARD_BYTE_2)) RunHandler(item);
+        if (item != nullptr && (item->Kind == 65575 || item->Kind == 65576 || item->Kind == ITEM_KIND_BOARD_BYTE_2)) {
+          // The handler learns which event it handles and its argument.
+          const BOARD_EVENT outer = CurrentBoardEvent;
+          CurrentBoardEvent = {*Event, Argument};
+          RunHandler(item);
+          CurrentBoardEvent = outer;
+        }
         return;
       }
       KeyEvent(item, *Event, Argument);

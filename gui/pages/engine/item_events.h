@@ -16,12 +16,23 @@ enum : UINT32 {
   ITEM_EVENT_BACKSPACE = 12,
   ITEM_EVENT_CANCEL = 13,
   ITEM_EVENT_TICK = 23,
-  ITEM_EVENT_BOARD_26 = 26,
+  ITEM_EVENT_BOARD_26 = 26,  // focus gained
+  ITEM_EVENT_BOARD_27 = 27,  // focus lost
+  ITEM_EVENT_POINTER_ENTER = 28,
+  ITEM_EVENT_POINTER_LEAVE = 29,
   ITEM_EVENT_BOARD_29 = 29,
   ITEM_EVENT_RETURN_ITEM = 30,
   ITEM_EVENT_FIELD_VALUE = 31,
   ITEM_EVENT_FOCUS_NEXT = 32,
 };
+
+// The board event (26 to 29) whose handler runs, with its argument; code 0
+// while no such event is handled.
+struct BOARD_EVENT {
+  UINT32 Code;
+  const VOID *Argument;
+};
+extern BOARD_EVENT CurrentBoardEvent;
 
 // The item callback of every bound control: Cookie is the item's address
 // (all-ones: a node without item).
