@@ -5,6 +5,7 @@
 #include "gui/pages/dialogs/confirm_box.h"
 #include "gui/pages/dialogs/dialogs.h"
 #include "gui/pages/dialogs/exit_page.h"
+#include "gui/pages/features/screen_capture.h"
 #include "gui/pages/front_end_main.h"
 #include "gui/pages/modes/advanced_mode.h"
 #include "gui/pages/modes/advanced_tables.h"
@@ -46,6 +47,8 @@ const PAGE_TABLES AdvancedTables[] = {
     {"advanced pages", nullptr, 0, AdvancedPageProperties, AdvancedPagePropertyCount},
 };
 const PAGE_TABLES ExitTables[] = {{"exit page", ExitPageRecords, EXIT_PAGE_RECORDS, ExitPageProperties, ExitPagePropertyCount}};
+const PAGE_TABLES CaptureTables[] = {
+    {"screen capture page", CapturePageRecords, CAPTURE_PAGE_RECORDS, CapturePageProperties, CapturePagePropertyCount}};
 const PAGE_TABLES EventLogTables[] = {
     {"last modified page", EventLogPageRecords, EVENT_LOG_PAGE_RECORDS, EventLogPageProperties, EventLogPagePropertyCount}};
 
@@ -95,7 +98,8 @@ const PAGE_DESCRIPTOR FrontEndPages[PAGE_COUNT] = {
     PAGE_TO_COME(PAGE_SEARCH, "search page"),
     PAGE_TO_COME(PAGE_LED_POPUP, "LED popup"),
     PAGE_TO_COME(PAGE_BOOT_POPUP, "boot menu popup"),
-    PAGE_TO_COME(PAGE_SCREEN_CAPTURE, "screen capture page"),
+    PAGE(PAGE_SCREEN_CAPTURE, "screen capture page", CaptureTables, BuildCapturePage, ReleaseCapturePage, OnF12ScreenCapture,
+         &CapturePageRoot, 0),
     PAGE_TO_COME(PAGE_DATE_TIME, "date and time page"),
     PAGE_TO_COME(PAGE_FLASH_TOOL, "flash tool"),
     PAGE_TO_COME(PAGE_INTERNET_UPDATE, "internet update page"),

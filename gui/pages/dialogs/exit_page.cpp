@@ -153,10 +153,19 @@ CHAR16 *CopyChars(const CHAR16 *Text, UINTN Length) {
   return copy;
 }
 
-// The list node's payload: a provider record in place of the short form.
-CallbackListData *ListOf(NodeItem *Item) {
-  return Item != nullptr && Item->Kind == ITEM_KIND_CALLBACK_LIST ? static_cast<CallbackListData *>(Item->Payload) : nullptr;
+}  // namespace
+
+CallbackListData *CallbackListOf(NodeItem *Item) {
+  if (Item == nullptr) return nullptr;
+  switch (Item->Kind) {
+    case ITEM_KIND_CALLBACK_LIST:
+    case ITEM_KIND_CALLBACK_LIST_2:
+    case ITEM_KIND_CALLBACK_LIST_INDEX: return static_cast<CallbackListData *>(Item->Payload);
+    default: return nullptr;
+  }
 }
+
+namespace {
 
 VOID ClearListRows(CallbackListData *List) {
   if (List == nullptr) return;
@@ -165,8 +174,9 @@ VOID ClearListRows(CallbackListData *List) {
   List->CurrentIndex = 0;
 }
 
-// Gives the list its rows (taking the array); 0 rows become the no-change row.
-VOID SetListRows(CallbackListData *List, CHAR16 **Rows, UINT16 Count) {
+}  // namespace
+
+VOID SetListRows(CallbackListData *List, CHAR16 **Rows, UINT16 Count, const CHAR16 *EmptyRow) {
   ClearListRows(List);
   if (List == nullptr) {
     FreeTextRows(&Rows, Count);
@@ -176,8 +186,8 @@ VOID SetListRows(CallbackListData *List, CHAR16 **Rows, UINT16 Count) {
     FreeTextRows(&Rows, Count);
     Rows = static_cast<CHAR16 **>(AllocZeroPool(sizeof(CHAR16 *)));
     Count = 0;
-    if (Rows != nullptr) {
-      Rows[0] = CopyChars(NO_CHANGES_TEXT, StrLength(NO_CHANGES_TEXT));
+    if (Rows != nullptr && EmptyRow != nullptr) {
+      Rows[0] = CopyChars(EmptyRow, StrLength(EmptyRow));
       Count = Rows[0] != nullptr ? 1 : 0;
     }
   }
@@ -186,12 +196,11 @@ VOID SetListRows(CallbackListData *List, CHAR16 **Rows, UINT16 Count) {
   List->CurrentIndex = 0;
 }
 
-// Builds a log page: the nodes from the tables, the list's provider record.
-WidgetNode *BuildLogPage(const PageLayoutRecord *Records, UINT32 Count, const LayoutPropertyRecord *Properties,
-                         BOARD_LIST_CALLBACK Provider, WidgetNode **Nodes) {
-  EFI_STATUS status = BuildPageFromTables(Records, Count, Properties, LogPageKind, Nodes);
+WidgetNode *BuildListPage(const PageLayoutRecord *Records, UINT32 Count, const LayoutPropertyRecord *Properties,
+                          PAGE_KIND_RULE Kind, BOARD_LIST_CALLBACK Provider, WidgetNode **Nodes) {
+  EFI_STATUS status = BuildPageFromTables(Records, Count, Properties, Kind, Nodes);
   if (EFI_ERROR(status)) {
-    TraceFailure("building a change log page", status);
+    TraceFailure("building a list page", status);
     return nullptr;
   }
   WidgetNode *root = &(*Nodes)[0];
@@ -215,7 +224,9 @@ WidgetNode *BuildLogPage(const PageLayoutRecord *Records, UINT32 Count, const La
   return root;
 }
 
-// The list node of a log page (its key), or null.
+namespace {
+
+// The list node of a list page (its key), or null.
 WidgetNode *FindListNode(WidgetNode *Node) {
   for (WidgetNode *n = Node; n != nullptr; n = n->Next) {
     if (n->LayoutKey == (INT32)EXIT_KEY_LIST) return n;
@@ -224,17 +235,21 @@ WidgetNode *FindListNode(WidgetNode *Node) {
   return nullptr;
 }
 
-VOID FreeLogPage(WidgetNode **Root, WidgetNode **Nodes) {
+}  // namespace
+
+VOID FreeListPage(WidgetNode **Root, WidgetNode **Nodes) {
   if (*Nodes == nullptr) return;
   if (ShownPageNode == *Root) ShownPageNode = nullptr;
   if (ShownPageItem == ItemOf(*Root)) ShownPageItem = nullptr;
   DetachPageWidgets(*Root);
-  ClearListRows(ListOf(ItemOf(FindListNode((*Root)->FirstChild))));
+  ClearListRows(CallbackListOf(ItemOf(FindListNode((*Root)->FirstChild))));
   FreePageTree(*Root);
   HeapFree(*Nodes);
   *Nodes = nullptr;
   *Root = nullptr;
 }
+
+namespace {
 
 // ---- The change log --------------------------------------------------------
 
@@ -525,8 +540,8 @@ INTN BuildChangeLog() {
 // ---- The exit page ---------------------------------------------------------
 
 VOID BuildExitPage() {
-  FreeLogPage(&ExitPageRoot, &ExitNodes);
-  ExitPageRoot = BuildLogPage(ExitPageRecords, EXIT_PAGE_RECORDS, ExitPageProperties, OnExitPageList, &ExitNodes);
+  FreeListPage(&ExitPageRoot, &ExitNodes);
+  ExitPageRoot = BuildListPage(ExitPageRecords, EXIT_PAGE_RECORDS, ExitPageProperties, LogPageKind, OnExitPageList, &ExitNodes);
 }
 
 VOID OpenExitPage() {
@@ -538,7 +553,7 @@ VOID OpenExitPage() {
 
 VOID OnExitPageList(NodeItem *Item, INT32 *Request) {
   if (Request == nullptr || *Request != -1) return;
-  CallbackListData *list = ListOf(Item);
+  CallbackListData *list = CallbackListOf(Item);
   (VOID)BuildChangeLog();  // always -1
   CHAR16 **rows = nullptr;
   UINT16 count = 0;
@@ -551,7 +566,7 @@ VOID OnExitPageList(NodeItem *Item, INT32 *Request) {
     }
   }
   FreeChangeLines();
-  SetListRows(list, rows, count);
+  SetListRows(list, rows, count, NO_CHANGES_TEXT);
 }
 
 VOID SaveAndLogChanges(NodeItem *Item) {
@@ -592,8 +607,8 @@ VOID BackToPreviousPage(NodeItem *Item) {
 // ---- The "Last modified" page ----------------------------------------------
 
 VOID BuildEventLogPage() {
-  FreeLogPage(&EventLogPageRoot, &EventLogNodes);
-  EventLogPageRoot = BuildLogPage(EventLogPageRecords, EVENT_LOG_PAGE_RECORDS, EventLogPageProperties, ReadChangeLogLines, &EventLogNodes);
+  FreeListPage(&EventLogPageRoot, &EventLogNodes);
+  EventLogPageRoot = BuildListPage(EventLogPageRecords, EVENT_LOG_PAGE_RECORDS, EventLogPageProperties, LogPageKind, ReadChangeLogLines, &EventLogNodes);
 }
 
 VOID OpenEventLogPage(NodeItem *Item) {
@@ -604,7 +619,7 @@ VOID OpenEventLogPage(NodeItem *Item) {
 
 VOID ReadChangeLogLines(NodeItem *Item, INT32 *Request) {
   if (Request == nullptr || *Request != -1) return;
-  CallbackListData *list = ListOf(Item);
+  CallbackListData *list = CallbackListOf(Item);
   VOID *data = nullptr;
   UINTN size = 0;
   EFI_STATUS status = ReadVariableGrow(BIOS_EVENT_LOG_NAME, &FRONT_END_VARIABLE_GUID, nullptr, &size, &data);
@@ -612,12 +627,12 @@ VOID ReadChangeLogLines(NodeItem *Item, INT32 *Request) {
   UINT16 count = 0;
   if (!EFI_ERROR(status) && size != 0) rows = SplitEventLog(data, size, &count);  // a failed read is the no-change row
   FreeAndClear(&data);
-  SetListRows(list, rows, count);
+  SetListRows(list, rows, count, NO_CHANGES_TEXT);
 }
 
 VOID ReleaseExitPages() {
-  FreeLogPage(&ExitPageRoot, &ExitNodes);
-  FreeLogPage(&EventLogPageRoot, &EventLogNodes);
+  FreeListPage(&ExitPageRoot, &ExitNodes);
+  FreeListPage(&EventLogPageRoot, &EventLogNodes);
   FreeChangeLines();
   FreeAndClear(&ChangeLogText);
   ChangeLogLength = 0;

@@ -135,5 +135,19 @@ UINT16 FindOptionIndex(CONTROL_RECORD *Question, const UINT64 *Values, UINT16 Co
 CHAR16 *FormatNumberValue(UINT32 Base, UINT16 Size, UINT64 Value);
 BOOLEAN IsDuplicateChangeLine(const CHAR16 *Text);
 
+// Pages of the same frame (a root at key 40960, a list at key 40967 fed by a
+// provider, buttons): the nodes built from the tables with the item kinds of
+// Kind, the list's provider record in place of its short form. Null (and a
+// trace) when memory runs out.
+WidgetNode *BuildListPage(const PageLayoutRecord *Records, UINT32 Count, const LayoutPropertyRecord *Properties,
+                          PAGE_KIND_RULE Kind, BOARD_LIST_CALLBACK Provider, WidgetNode **Nodes);
+// Detaches and frees such a page with its list's rows; both pointers cleared.
+VOID FreeListPage(WidgetNode **Root, WidgetNode **Nodes);
+// The provider record of a list item, or null.
+CallbackListData *CallbackListOf(NodeItem *Item);
+// Gives the list its rows (taking the array); 0 rows become the one row
+// EmptyRow (none when it is null).
+VOID SetListRows(CallbackListData *List, CHAR16 **Rows, UINT16 Count, const CHAR16 *EmptyRow);
+
 // Frees both pages and the change log (the end of a stay; tests).
 VOID ReleaseExitPages();
