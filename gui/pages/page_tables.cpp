@@ -6,6 +6,7 @@
 #include "gui/pages/dialogs/dialogs.h"
 #include "gui/pages/dialogs/exit_page.h"
 #include "gui/pages/features/screen_capture.h"
+#include "gui/pages/features/search.h"
 #include "gui/pages/front_end_main.h"
 #include "gui/pages/modes/advanced_mode.h"
 #include "gui/pages/modes/advanced_tables.h"
@@ -49,6 +50,8 @@ const PAGE_TABLES AdvancedTables[] = {
 const PAGE_TABLES ExitTables[] = {{"exit page", ExitPageRecords, EXIT_PAGE_RECORDS, ExitPageProperties, ExitPagePropertyCount}};
 const PAGE_TABLES CaptureTables[] = {
     {"screen capture page", CapturePageRecords, CAPTURE_PAGE_RECORDS, CapturePageProperties, CapturePagePropertyCount}};
+const PAGE_TABLES SearchTables[] = {
+    {"search page", SearchPageRecords, SEARCH_PAGE_RECORDS, SearchPageProperties, SearchPagePropertyCount}};
 const PAGE_TABLES EventLogTables[] = {
     {"last modified page", EventLogPageRecords, EVENT_LOG_PAGE_RECORDS, EventLogPageProperties, EventLogPagePropertyCount}};
 
@@ -95,7 +98,7 @@ const PAGE_DESCRIPTOR FrontEndPages[PAGE_COUNT] = {
     PAGE_TO_COME(PAGE_KIV, "KIV page"),
     PAGE_TO_COME(PAGE_FAN_TUNING, "fan tuning page"),
     PAGE_TO_COME(PAGE_FAVOURITES, "favourites page"),
-    PAGE_TO_COME(PAGE_SEARCH, "search page"),
+    PAGE(PAGE_SEARCH, "search page", SearchTables, BuildSearchPage, ReleaseSearchPage, OnF9Search, &SearchPageRoot, 0),
     PAGE_TO_COME(PAGE_LED_POPUP, "LED popup"),
     PAGE_TO_COME(PAGE_BOOT_POPUP, "boot menu popup"),
     PAGE(PAGE_SCREEN_CAPTURE, "screen capture page", CaptureTables, BuildCapturePage, ReleaseCapturePage, OnF12ScreenCapture,

@@ -379,6 +379,17 @@ VOID BoardValueEvent(NodeItem *Item, VOID *Argument) {
       list->Callback(Item, &code);
       return;
     }
+    case ITEM_KIND_SEARCH_QUERY:
+      // The box commits at most SEARCH_QUERY_CHARS characters; the copy
+      // stops there whatever it is given.
+      if (Argument != nullptr && SearchQuery != nullptr) {
+        const auto *text = static_cast<const CHAR16 *>(Argument);
+        UINTN i = 0;
+        for (; i < SEARCH_QUERY_CHARS && text[i] != 0; ++i) SearchQuery[i] = text[i];
+        SearchQuery[i] = 0;
+      }
+      RunHandler(Item);
+      return;
     case ITEM_KIND_TEXT_ENTRY: {
       if (Argument != nullptr && TextPopupDialog.TextPopupBuffer != nullptr) {
         const auto *text = static_cast<const CHAR16 *>(Argument);
