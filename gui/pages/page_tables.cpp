@@ -5,6 +5,7 @@
 #include "gui/pages/dialogs/confirm_box.h"
 #include "gui/pages/dialogs/dialogs.h"
 #include "gui/pages/dialogs/exit_page.h"
+#include "gui/pages/features/date_time.h"
 #include "gui/pages/features/screen_capture.h"
 #include "gui/pages/features/search.h"
 #include "gui/pages/front_end_main.h"
@@ -52,6 +53,8 @@ const PAGE_TABLES CaptureTables[] = {
     {"screen capture page", CapturePageRecords, CAPTURE_PAGE_RECORDS, CapturePageProperties, CapturePagePropertyCount}};
 const PAGE_TABLES SearchTables[] = {
     {"search page", SearchPageRecords, SEARCH_PAGE_RECORDS, SearchPageProperties, SearchPagePropertyCount}};
+const PAGE_TABLES DateTimeTables[] = {
+    {"date and time page", DateTimePageRecords, DATE_TIME_PAGE_RECORDS, DateTimePageProperties, DateTimePagePropertyCount}};
 const PAGE_TABLES EventLogTables[] = {
     {"last modified page", EventLogPageRecords, EVENT_LOG_PAGE_RECORDS, EventLogPageProperties, EventLogPagePropertyCount}};
 
@@ -103,7 +106,8 @@ const PAGE_DESCRIPTOR FrontEndPages[PAGE_COUNT] = {
     PAGE_TO_COME(PAGE_BOOT_POPUP, "boot menu popup"),
     PAGE(PAGE_SCREEN_CAPTURE, "screen capture page", CaptureTables, BuildCapturePage, ReleaseCapturePage, OnF12ScreenCapture,
          &CapturePageRoot, 0),
-    PAGE_TO_COME(PAGE_DATE_TIME, "date and time page"),
+    PAGE(PAGE_DATE_TIME, "date and time page", DateTimeTables, BuildDateTimePage, ReleaseDateTimePage, OpenDateTimePageNow,
+         &DateTimePageRoot, 0),
     PAGE_TO_COME(PAGE_FLASH_TOOL, "flash tool"),
     PAGE_TO_COME(PAGE_INTERNET_UPDATE, "internet update page"),
 };

@@ -17,6 +17,7 @@
 #include "gui/pages/modes/front_page.h"
 #include "gui/pages/engine/item_values.h"
 #include "gui/pages/page_display.h"
+#include "gui/pages/features/date_time.h"
 #include "gui/pages/front_end_state.h"
 #include "gui/framework/controls/option_list.h"
 #include "gui/pages/dialogs/confirm_box.h"
@@ -503,6 +504,11 @@ VOID TickEvent(NodeItem *Item, const VOID *Argument) {
     const UINT32 code = ReadU32(Argument);
     if (code == PICKER_CLOSED) PeriodicRefreshOn = 1;
     if (code == PICKER_OPENED) PeriodicRefreshOn = 0;
+  }
+  // The date and time page follows the clock by its own handler.
+  if (IsDateTimePageItem(Item)) {
+    RunHandler(Item);
+    return;
   }
   if (Item == nullptr || Item->Kind != ITEM_KIND_ADVANCED_MODE) return;
   if (Session.ReturnPage == nullptr || PeriodicRefreshOn != 1) return;
