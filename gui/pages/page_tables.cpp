@@ -5,6 +5,7 @@
 #include "gui/pages/dialogs/confirm_box.h"
 #include "gui/pages/dialogs/dialogs.h"
 #include "gui/pages/dialogs/exit_page.h"
+#include "gui/pages/features/boot_popup.h"
 #include "gui/pages/features/date_time.h"
 #include "gui/pages/features/screen_capture.h"
 #include "gui/pages/features/search.h"
@@ -55,6 +56,8 @@ const PAGE_TABLES SearchTables[] = {
     {"search page", SearchPageRecords, SEARCH_PAGE_RECORDS, SearchPageProperties, SearchPagePropertyCount}};
 const PAGE_TABLES DateTimeTables[] = {
     {"date and time page", DateTimePageRecords, DATE_TIME_PAGE_RECORDS, DateTimePageProperties, DateTimePagePropertyCount}};
+const PAGE_TABLES BootPopupTables[] = {
+    {"boot menu popup", BootPopupRecords, BOOT_POPUP_RECORDS, BootPopupProperties, BootPopupPropertyCount}};
 const PAGE_TABLES EventLogTables[] = {
     {"last modified page", EventLogPageRecords, EVENT_LOG_PAGE_RECORDS, EventLogPageProperties, EventLogPagePropertyCount}};
 
@@ -103,7 +106,9 @@ const PAGE_DESCRIPTOR FrontEndPages[PAGE_COUNT] = {
     PAGE_TO_COME(PAGE_FAVOURITES, "favourites page"),
     PAGE(PAGE_SEARCH, "search page", SearchTables, BuildSearchPage, ReleaseSearchPage, OnF9Search, &SearchPageRoot, 0),
     PAGE_TO_COME(PAGE_LED_POPUP, "LED popup"),
-    PAGE_TO_COME(PAGE_BOOT_POPUP, "boot menu popup"),
+    // Opened by the KIV page (OpenBootMenuPopup), whose F8 decides when: no
+    // show routine, so that F8 does nothing over the other pages.
+    PAGE(PAGE_BOOT_POPUP, "boot menu popup", BootPopupTables, BuildBootMenuPopup, ReleaseBootMenuPopup, nullptr, &BootPopupRoot, 0),
     PAGE(PAGE_SCREEN_CAPTURE, "screen capture page", CaptureTables, BuildCapturePage, ReleaseCapturePage, OnF12ScreenCapture,
          &CapturePageRoot, 0),
     PAGE(PAGE_DATE_TIME, "date and time page", DateTimeTables, BuildDateTimePage, ReleaseDateTimePage, OpenDateTimePageNow,

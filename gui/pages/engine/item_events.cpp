@@ -598,6 +598,20 @@ VOID BootMenuEntryChosen(NodeItem *Item) {
   RestoreAfterBoot(saved);
 }
 
+}  // namespace
+
+VOID BootMenuItemFromSetup(UINT16 Index) {
+  const SAVED_SCREEN saved = SaveScreen();
+  PrepareBoot();
+  SuspendPointerForBoot();
+  const EFI_STATUS status = BootByMenuIndex(Index, 1);
+  if (EFI_ERROR(status)) TraceFailure("booting a boot menu item", status);
+  ResumePointerAfterBoot();
+  RestoreAfterBoot(saved);
+}
+
+namespace {
+
 // Boots the paths of a '|'-separated list in turn; TRUE once one started.
 // A path that does not fit the buffer is reported and not tried.
 BOOLEAN BootPathList(const CHAR16 *List) {
