@@ -195,6 +195,9 @@ VOID OnF12ScreenCapture(NodeItem *Item) {
   (VOID)Item;
   if (CaptureMessageShown != 0) return;
   if (CapturePageRoot != nullptr && ShownPageNode == CapturePageRoot) return;
+  // Nothing is composed before the front end's screen exists.
+  CScreen *screen = FindScreen();
+  if (screen == nullptr || screen->BackBuffer == nullptr) return;
   CaptureReturnPage = ShownPageNode;
   CaptureReturnItem = Session.ReturnItem;
   EFI_STATUS status = ListVolumes();
