@@ -42,6 +42,7 @@
 #include "post/services/post_manager.h"
 #include "post/screen/post_screen.h"
 #include "post/setup_services.h"
+#include "gui/pages/features/user_profile.h"
 #include "post/setup_services.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
@@ -101,6 +102,7 @@ VOID *RequestTextInputEntry(VOID *HiiHandle, UINT16 TitleToken, UINT16 PromptTok
 
 VOID TakeOverPostManager() {
   SetupFrontEndEntries.ShowTextInputDialog = RequestTextInputEntry;
+  SetupFrontEndEntries.LaunchUserProfile = LaunchUserProfilePage;
   POST_MANAGER_PROTOCOL *pm = nullptr;
   EFI_STATUS status = gSupportBS->LocateProtocol(&POST_MANAGER_PROTOCOL_GUID, nullptr, reinterpret_cast<VOID **>(&pm));
   if (EFI_ERROR(status) || pm == nullptr) {
@@ -117,6 +119,7 @@ VOID TakeOverPostManager() {
 
 VOID GiveBackPostManager() {
   SetupFrontEndEntries.ShowTextInputDialog = nullptr;
+  SetupFrontEndEntries.LaunchUserProfile = nullptr;
   POST_MANAGER_PROTOCOL *pm = TakenPostManager;
   if (pm == nullptr) return;
   pm->ShowPostMessageBox = ShowPostMessageBox;

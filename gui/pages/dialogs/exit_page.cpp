@@ -208,20 +208,23 @@ WidgetNode *BuildListPage(const PageLayoutRecord *Records, UINT32 Count, const L
     WidgetNode &n = (*Nodes)[i];
     n.SubStyle = BOUND_DATA_OPTIONS;
     if (n.LayoutKey == (INT32)EXIT_KEY_ROOT) n.Clickable = 1;
-    if (n.LayoutKey != (INT32)EXIT_KEY_LIST) continue;
-    n.Clickable = 1;
-    NodeItem *item = ItemOf(&n);
-    auto *list = static_cast<CallbackListData *>(HeapAllocZero(sizeof(CallbackListData)));
-    if (item == nullptr || list == nullptr) {
-      HeapFree(list);
-      if (item != nullptr) item->Kind = 0;  // no provider record: a list without rows
-      continue;
-    }
-    list->Callback = Provider;
-    HeapFree(item->Payload);
-    item->Payload = list;
+    if (n.LayoutKey == (INT32)EXIT_KEY_LIST) GiveListProvider(&n, Provider);
   }
   return root;
+}
+
+VOID GiveListProvider(WidgetNode *Node, BOARD_LIST_CALLBACK Provider) {
+  Node->Clickable = 1;
+  NodeItem *item = ItemOf(Node);
+  auto *list = static_cast<CallbackListData *>(HeapAllocZero(sizeof(CallbackListData)));
+  if (item == nullptr || list == nullptr) {
+    HeapFree(list);
+    if (item != nullptr) item->Kind = 0;  // no provider record: a list without rows
+    return;
+  }
+  list->Callback = Provider;
+  HeapFree(item->Payload);
+  item->Payload = list;
 }
 
 namespace {
@@ -254,44 +257,14 @@ namespace {
 // ---- The change log --------------------------------------------------------
 
 BOOLEAN IsLoggedPage(const PAGE_RECORD *Page) {
-  if (Page->HiiHandle == 0 || Page->HiiHandle == PAGE_HANDLE_REMOVED || Page->HiiHandle == ~0ull) return FALSE;
-  if (Page->FormId == 0) return FALSE;
   if ((Page->Flags & PAGE_FLAG_RUNTIME_TOP) != 0 && Page->FormId != LOGGED_RUNTIME_FORM) return FALSE;
-  if (gFormSetHandleTable == nullptr || gFormSetHandleRecords == nullptr || Page->FormSetIndex >= gFormSetHandleTable->Count) return FALSE;
-  EFI_GUID guid;
-  CopyBytes(&guid, &gFormSetHandleRecords[Page->FormSetIndex].FormSetGuid, sizeof guid);
-  if (!SameGuid(guid, LOGGED_FORM_SETS[0]) && !SameGuid(guid, LOGGED_FORM_SETS[1])) return FALSE;
+  if (!IsShownPageOfFormSet(Page, LOGGED_FORM_SETS[0]) && !IsShownPageOfFormSet(Page, LOGGED_FORM_SETS[1])) return FALSE;
   for (UINT16 form : UNLOGGED_FORMS)
     if (Page->FormId == form) return FALSE;
   return TRUE;
 }
 
-BOOLEAN IsLoggedControl(CONTROL_RECORD *Control) {
-  switch (Control->Type) {
-    case CONTROL_TYPE_ONE_OF:
-    case CONTROL_TYPE_CHECKBOX:
-    case CONTROL_TYPE_NUMERIC:
-    case CONTROL_TYPE_STRING: break;
-    default: return FALSE;
-  }
-  if (ControlOpcode(Control) == nullptr) return FALSE;
-  if (Control->Condition != 0) {
-    const UINT8 state = GetControlConditionState(Control);
-    if (state != COND_NONE && state != COND_GRAYOUT) return FALSE;
-  }
-  return GetSpecialControlKind(Control, nullptr) == NO_SPECIAL_KIND;
-}
 
-// The question's prompt without leading and trailing blanks (a pool copy).
-CHAR16 *PromptText(CONTROL_RECORD *Control) {
-  const UINT16 token = GetIfrPrompt(ControlOpcode(Control));
-  CHAR16 *text = token == 0xFFFF ? nullptr : GetHiiString(ControlHiiHandle(Control), token, nullptr);
-  if (text == nullptr) return CopyChars(u"", 0);
-  UINTN length = StrLength(text);
-  while (length != 0 && text[length - 1] == u' ') text[--length] = 0;
-  TrimLeadingBlanks(text, length);
-  return text;
-}
 
 // The old value from the session's snapshot, the new one from the working cache.
 BOOLEAN ReadBothValues(CONTROL_RECORD *Control, UINTN Size, VOID *Old, VOID *New) {
@@ -394,7 +367,7 @@ VOID LogControl(CONTROL_RECORD *Control) {
     default: break;
   }
   if (read && !SameText(old, now)) {
-    CHAR16 *prompt = PromptText(Control);
+    CHAR16 *prompt = SettingPromptText(Control);
     CHAR16 *plainOld = StripColorEscapes(old);
     CHAR16 *plainNew = StripColorEscapes(now);
     auto *line = static_cast<CHAR16 *>(AllocZeroPool(CHANGE_LINE_CHARS * sizeof(CHAR16)));
@@ -443,6 +416,44 @@ VOID BuildChangeLogText() {
 }  // namespace
 
 // ---- Helpers ---------------------------------------------------------------
+
+BOOLEAN IsShownPageOfFormSet(const PAGE_RECORD *Page, const EFI_GUID &FormSet) {
+  if (Page == nullptr || Page->HiiHandle == 0 || Page->HiiHandle == PAGE_HANDLE_REMOVED || Page->HiiHandle == ~0ull) return FALSE;
+  if (Page->FormId == 0) return FALSE;
+  if (gFormSetHandleTable == nullptr || gFormSetHandleRecords == nullptr || Page->FormSetIndex >= gFormSetHandleTable->Count) return FALSE;
+  EFI_GUID guid;
+  CopyBytes(&guid, &gFormSetHandleRecords[Page->FormSetIndex].FormSetGuid, sizeof guid);
+  return SameGuid(guid, FormSet);
+}
+
+BOOLEAN IsSettingQuestion(const CONTROL_RECORD *Control) {
+  switch (Control->Type) {
+    case CONTROL_TYPE_ONE_OF:
+    case CONTROL_TYPE_CHECKBOX:
+    case CONTROL_TYPE_NUMERIC:
+    case CONTROL_TYPE_STRING: return ControlOpcode(Control) != nullptr;
+    default: return FALSE;
+  }
+}
+
+BOOLEAN IsListedSettingControl(CONTROL_RECORD *Control) {
+  if (!IsSettingQuestion(Control)) return FALSE;
+  if (Control->Condition != 0) {
+    const UINT8 state = GetControlConditionState(Control);
+    if (state != COND_NONE && state != COND_GRAYOUT) return FALSE;
+  }
+  return GetSpecialControlKind(Control, nullptr) == NO_SPECIAL_KIND;
+}
+
+CHAR16 *SettingPromptText(CONTROL_RECORD *Control) {
+  const UINT16 token = GetIfrPrompt(ControlOpcode(Control));
+  CHAR16 *text = token == 0xFFFF ? nullptr : GetHiiString(ControlHiiHandle(Control), token, nullptr);
+  if (text == nullptr) return CopyChars(u"", 0);
+  UINTN length = StrLength(text);
+  while (length != 0 && text[length - 1] == u' ') text[--length] = 0;
+  TrimLeadingBlanks(text, length);
+  return text;
+}
 
 VOID TrimLeadingBlanks(CHAR16 *Text, UINTN Length) {
   if (Text == nullptr) return;
@@ -529,7 +540,7 @@ INTN BuildChangeLog() {
     if (EFI_ERROR(GetPageRecord(p, &page)) || page == nullptr || !IsLoggedPage(page)) continue;
     for (UINT32 c = 0; c < page->ControlCount; ++c) {
       auto *control = reinterpret_cast<CONTROL_RECORD *>(gControlArea + PageControlOffsets(page)[c]);
-      if (IsLoggedControl(control)) LogControl(control);
+      if (IsListedSettingControl(control)) LogControl(control);
     }
   }
   // A second build within one stay replaces the log of the first.

@@ -14,6 +14,7 @@
 #include "gui/pages/dialogs/confirm_box.h"
 #include "gui/pages/dialogs/dialog_look.h"
 #include "gui/pages/dialogs/dialogs.h"
+#include "gui/pages/dialogs/exit_page.h"
 #include "gui/pages/engine/engine_rows.h"
 #include "gui/pages/engine/item_values.h"
 #include "gui/pages/front_end_state.h"
@@ -146,27 +147,14 @@ BOOLEAN HoldsText(const CHAR16 *Haystack, const CHAR16 *Needle) {
 }
 
 BOOLEAN IsSearchedPage(const PAGE_RECORD *Page) {
-  if (Page->HiiHandle == 0 || Page->HiiHandle == PAGE_HANDLE_REMOVED || Page->HiiHandle == ~0ull) return FALSE;
-  if (Page->FormId == 0 || Page->ControlCount == 0) return FALSE;
-  if (gFormSetHandleTable == nullptr || gFormSetHandleRecords == nullptr || Page->FormSetIndex >= gFormSetHandleTable->Count)
-    return FALSE;
-  EFI_GUID guid;
-  CopyBytes(&guid, &gFormSetHandleRecords[Page->FormSetIndex].FormSetGuid, sizeof guid);
-  if (!SameGuid(guid, BOARD_FORM_SET_GUID)) return FALSE;
+  if (Page->ControlCount == 0 || !IsShownPageOfFormSet(Page, BOARD_FORM_SET_GUID)) return FALSE;
   for (UINT16 form : EXCLUDED_FORM_IDS)
     if (Page->FormId == form) return FALSE;
   return TRUE;
 }
 
 BOOLEAN IsSearchedControl(CONTROL_RECORD *Control) {
-  switch (Control->Type) {
-    case CONTROL_TYPE_ONE_OF:
-    case CONTROL_TYPE_CHECKBOX:
-    case CONTROL_TYPE_NUMERIC:
-    case CONTROL_TYPE_STRING: break;
-    default: return FALSE;
-  }
-  return ControlOpcode(Control) != nullptr && GetSpecialControlKind(Control, nullptr) == NO_SPECIAL_KIND;
+  return IsSettingQuestion(Control) && GetSpecialControlKind(Control, nullptr) == NO_SPECIAL_KIND;
 }
 
 // The question's English prompt, or in the current language when it has no
