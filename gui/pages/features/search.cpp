@@ -280,10 +280,10 @@ VOID OnSearchEnter(NodeItem *Item) {
   (VOID)Item;
   // The box hands over what was typed, as Enter in it would.
   WidgetNode *box = SearchPageRoot != nullptr ? FindNodeById(SearchPageRoot, SEARCH_NODE_QUERY) : nullptr;
-  if (box != nullptr && box->Widget != nullptr) {
-    if (CControl *control = box->Widget->AsControl()) (VOID)control->OnKey(KEY_ACTION_ENTER);  // a box without an edit says no
-  }
-  RunSearch();
+  CControl *control = box != nullptr && box->Widget != nullptr ? box->Widget->AsControl() : nullptr;
+  // A box with an edit commits it, and its commit runs the search; a box
+  // without one says no, and the search runs on the query as it stands.
+  if (control == nullptr || !control->OnKey(KEY_ACTION_ENTER)) RunSearch();
 }
 
 VOID OnSearchButton(NodeItem *Item) {
