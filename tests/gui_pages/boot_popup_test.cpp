@@ -71,6 +71,42 @@ TEST_F(BootPopupTest, TheRowsSkipDisabledItemsAndARowBootsItsItem) {
   EXPECT_LT(at("resume"), static_cast<std::ptrdiff_t>(calls.size()));
 }
 
+// More items than a byte counts: every one of them has its disabled flag,
+// and the one shown item far past the 255th is the row's.
+TEST_F(BootPopupTest, TheFlagsCoverEveryItemPastTwoHundredFiftyFive) {
+  Start();
+  gOnTick = [&](int tick) {
+    if (tick != 2) return;
+    ASSERT_EQ(EnumerateBootOptions(), EFI_SUCCESS);
+    BOOT_OPTION *saved = BootOptionList;
+    const UINTN savedCount = BootOptionCount;
+    UINTN uefi = savedCount;
+    for (UINTN i = 0; i < savedCount; ++i)
+      if (!IsBbsDevicePath(saved[i].DevicePath)) uefi = i;
+    ASSERT_LT(uefi, savedCount);
+    // 300 copies of one UEFI option (sharing its pool fields), all but one
+    // of them inactive.
+    std::vector<BOOT_OPTION> many(300, saved[uefi]);
+    for (BOOT_OPTION &o : many) o.Attributes &= ~LOAD_OPTION_ACTIVE;
+    many[280].Attributes |= LOAD_OPTION_ACTIVE;
+    BootOptionList = many.data();
+    BootOptionCount = many.size();
+    EXPECT_EQ(CountBootMenuItems(), 300);
+    EXPECT_EQ(BootPopupItemOfRow(0, 300), 280);
+    EXPECT_EQ(BootPopupItemOfRow(1, 300), 300) << "one row only";
+    OpenBootMenuPopup(nullptr);
+    ASSERT_NE(BootPopupRoot, nullptr);
+    CallbackListData *rows = CallbackListOf(ItemOf(FindNodeById(BootPopupRoot, BOOT_POPUP_NODE_LIST)));
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->OptionCount, 1);
+    BackToPreviousPage(nullptr);
+    ReleaseBootMenuPopup();
+    BootOptionList = saved;
+    BootOptionCount = savedCount;
+  };
+  EXPECT_EQ(Stay(3), EFI_SUCCESS);
+}
+
 // No boot item: the message, no popup.
 TEST_F(BootPopupTest, WithoutBootItemsTheMessageAndNoPopup) {
   Start();
