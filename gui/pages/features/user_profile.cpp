@@ -3,6 +3,7 @@
 #include "engine/engine_globals.h"
 #include "engine/forms/conditions.h"
 #include "engine/forms/ifr_access.h"
+#include "engine/forms/option_lists.h"
 #include "engine/forms/page_model.h"
 #include "engine/forms/page_tables.h"
 #include "engine/hii_strings.h"
