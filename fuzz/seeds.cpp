@@ -16,6 +16,7 @@
 #include "tools/ovmfcheck/ovmf_vars.h"
 #include "platform/boot/device_path_builder.h"
 #include "platform/runtime/nvram_file.h"
+#include "platform/devices/user_profile/user_profile.h"
 #include "gui/pages/features/image_search.h"
 #include "tools/capsule/capsule_image.h"
 #include "tools/hiipack/hiipack.h"
@@ -345,6 +346,18 @@ void EventLogs() {
   Seed("event_log", log({u"[2024/05/17 09:03:44]", u"SVM Mode [Enabled]->[Disabled]", u"Ratio [0]->[42]"}, true));
   Seed("event_log", log({u"[2024/05/17 09:03:44]", u"Name []->[Ab"}, false));
   Seed("event_log", Bytes(6, 0));
+
+  // Profiles as the board's module saves them: its "Setup", two variables,
+  // and one of another board.
+  {
+    const EFI_GUID setup = {0xec87d643, 0xeba4, 0x4bb5, {0xa1, 0xe5, 0x3f, 0x3e, 0x36, 0xb2, 0x0d, 0xa9}};
+    const host::ProfileIdentity board;
+    Seed("cmo_profile", host::MakeProfileImage(board, {{u"Setup", setup, Bytes(32, 0x01)}}));
+    Seed("cmo_profile", host::MakeProfileImage(board, {{u"Setup", setup, Bytes(4, 0x02)}, {u"KELLUMSetup", setup, Bytes(81, 0)}}));
+    host::ProfileIdentity other = board;
+    other.platform ^= 1;
+    Seed("cmo_profile", host::MakeProfileImage(other, {{u"Setup", setup, Bytes(8, 0x03)}}));
+  }
 }
 
 // The fan variables: the board's defaults, a short "Wirl" with DC control

@@ -49,5 +49,9 @@ extern UINT8 ItemEventRunning;
 // A path list split at '|': the Index-th path into Buffer (Chars characters
 // with the terminator). EFI_BUFFER_TOO_SMALL for a longer path (Buffer is
 // not touched), EFI_NOT_FOUND past the last path.
+// Boots a boot menu item from a setup page: the screen and the graphics
+// mode kept, the board's pointer suspended and hidden while the item runs
+// and resumed after it, then the screen put back and ReturnPage shown.
+VOID BootMenuItemFromSetup(UINT16 Index);
 EFI_STATUS PathListEntry(const CHAR16 *List, UINTN Index, CHAR16 *Buffer, UINTN Chars);
 constexpr UINTN BOOT_PATH_CHARS = 40;
