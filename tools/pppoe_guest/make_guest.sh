@@ -54,19 +54,19 @@ rm -rf "$ROOT" "$EXTRACT"
 mkdir -p "$EXTRACT" "$ROOT"
 for p in $want; do dpkg-deb -x "$(ls "${p}"_*.deb | head -n 1)" "$EXTRACT" || fail "dpkg-deb -x $p failed"; done
 KX="$OUT/kernel"
-if [ ! -d "$KX/boot" ]; then
-  rm -rf "$KX"
-  mkdir -p "$KX"
-  dpkg-deb -x "$(ls "${kernel}"_*.deb | head -n 1)" "$KX" || fail "dpkg-deb -x $kernel failed"
-fi
+rm -rf "$KX"
+mkdir -p "$KX"
+dpkg-deb -x "$(ls "${kernel}"_*.deb | head -n 1)" "$KX" || fail "dpkg-deb -x $kernel failed"
 cp "$KX"/boot/vmlinuz-* "$OUT/vmlinuz.new" || fail "the kernel package holds no vmlinuz"
 
-mkdir -p "$ROOT/bin" "$ROOT/sbin" "$ROOT/lib/modules" "$ROOT/lib64" "$ROOT/etc/ppp" "$ROOT/dev" "$ROOT/proc" "$ROOT/sys" \
+mkdir -p "$ROOT/bin" "$ROOT/usr/sbin" "$ROOT/lib/modules" "$ROOT/lib64" "$ROOT/etc/ppp" "$ROOT/dev" "$ROOT/proc" "$ROOT/sys" \
   "$ROOT/tmp" "$ROOT/run" "$ROOT/var/run" "$ROOT/var/log" "$ROOT/usr/lib"
 cp "$EXTRACT/bin/busybox" "$ROOT/bin/busybox" || fail "busybox-static holds no /bin/busybox"
-for a in sh mount mkdir mknod insmod ip cat echo sleep ls poweroff ps kill killall chmod ln sed; do ln -sf busybox "$ROOT/bin/$a"; done
-cp "$EXTRACT/usr/sbin/pppd" "$EXTRACT/usr/sbin/pppoe-server" "$ROOT/sbin/" || fail "pppd or pppoe-server is missing"
-[ -x "$EXTRACT/usr/sbin/pppoe" ] && cp "$EXTRACT/usr/sbin/pppoe" "$ROOT/sbin/"
+for a in sh mount mkdir mknod insmod ip cat echo sleep ls poweroff ps kill killall chmod ln sed seq; do ln -sf busybox "$ROOT/bin/$a"; done
+# At the paths pppoe-server runs them from.
+cp "$EXTRACT/usr/sbin/pppd" "$EXTRACT/usr/sbin/pppoe-server" "$EXTRACT/usr/sbin/pppoe" "$ROOT/usr/sbin/" ||
+  fail "pppd, pppoe-server or pppoe is missing"
+ln -s usr/sbin "$ROOT/sbin"
 # pppd's plugins (the kernel-mode PPPoE plugin).
 plugins=$(ls -d "$EXTRACT"/usr/lib/pppd/* 2>/dev/null | head -n 1)
 [ -n "$plugins" ] && mkdir -p "$ROOT/usr/lib/pppd" && cp -r "$plugins" "$ROOT/usr/lib/pppd/"
@@ -85,7 +85,7 @@ copy_needed() {
     copy_needed "$ROOT/lib/$libdir/$lib"
   done
 }
-for f in "$ROOT"/sbin/* $(find "$ROOT/usr/lib/pppd" -name '*.so' 2>/dev/null); do copy_needed "$f"; done
+for f in "$ROOT"/usr/sbin/* $(find "$ROOT/usr/lib/pppd" -name '*.so' 2>/dev/null); do copy_needed "$f"; done
 loader=$(ls "$EXTRACT"/lib/$libdir/ld-linux-x86-64.so.2 "$EXTRACT"/usr/lib/$libdir/ld-linux-x86-64.so.2 2>/dev/null | head -n 1)
 [ -n "$loader" ] || fail "libc6 holds no loader"
 cp -L "$loader" "$ROOT/lib64/ld-linux-x86-64.so.2"
@@ -107,5 +107,6 @@ chmod 755 "$ROOT/init"
 (cd "$ROOT" && find . | cpio -o -H newc --quiet | gzip -1) > "$OUT/initrd.img.new" || fail "cpio failed"
 mv "$OUT/vmlinuz.new" "$OUT/vmlinuz"
 mv "$OUT/initrd.img.new" "$OUT/initrd.img"
-rm -rf "$EXTRACT"
+# Only the packages stay (for the next build) beside the guest.
+rm -rf "$EXTRACT" "$KX" "$ROOT"
 exit 0
