@@ -59,7 +59,7 @@ VOID PPP_PAP_Interpret(PppLink *Link, const UINT8 *Packet, UINT32 Length) {
 
 EFI_STATUS CHAP_SendResponse(PppLink *Link, const UINT8 *Packet) {
   ChapService *chap = Link->Chap;
-  UINT16 length = static_cast<UINT16>(Packet[2] << 8 | Packet[3]);
+  UINT16 length = ReadBe16(Packet + 2);
   // Code, identifier, length, value size and a value of at least one byte
   // that lies in the packet.
   if (length < 6 || Packet[4] == 0 || 5u + Packet[4] > length) {

@@ -8,16 +8,6 @@
 
 namespace {
 
-UINT16 ReadBe16(const UINT8 *At) { return static_cast<UINT16>(At[0] << 8 | At[1]); }
-VOID WriteBe16(UINT8 *At, UINT16 Value) {
-  At[0] = static_cast<UINT8>(Value >> 8);
-  At[1] = static_cast<UINT8>(Value);
-}
-VOID WriteBe32(UINT8 *At, UINT32 Value) {
-  WriteBe16(At, static_cast<UINT16>(Value >> 16));
-  WriteBe16(At + 2, static_cast<UINT16>(Value));
-}
-UINT32 ReadBe32(const UINT8 *At) { return static_cast<UINT32>(ReadBe16(At)) << 16 | ReadBe16(At + 2); }
 
 // The change results of the option checks: 0 unchanged (for a request: it
 // was acknowledged), EFI_UNSUPPORTED changed (answered with a Nak or a

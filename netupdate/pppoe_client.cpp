@@ -20,7 +20,6 @@ namespace {
 
 constexpr UINT8 kServiceName[4] = {'B', 'I', 'O', 'S'};
 
-UINT16 ReadBe16(const UINT8 *At) { return static_cast<UINT16>(At[0] << 8 | At[1]); }
 
 // --- Configuration and the MNP child -----------------------------------------
 

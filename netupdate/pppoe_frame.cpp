@@ -10,11 +10,6 @@ namespace {
 
 constexpr UINT8 kBroadcast[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-UINT16 ReadBe16(const UINT8 *At) { return static_cast<UINT16>(At[0] << 8 | At[1]); }
-VOID WriteBe16(UINT8 *At, UINT16 Value) {
-  At[0] = static_cast<UINT8>(Value >> 8);
-  At[1] = static_cast<UINT8>(Value);
-}
 
 VOID WriteHeader(UINT8 *Frame, const UINT8 *Destination, const UINT8 *Source, UINT16 EtherType, UINT8 Code, UINT16 SessionId) {
   CopyBytes(Frame, Destination, 6);
