@@ -847,6 +847,13 @@ EFI_STATUS EFIAPI PPPOE_Stop(ZorvPppoeProtocol *This, PppoeContext *Context) {
     TraceFailure("PPPOE: CloseEvent", gSupportBS->CloseEvent(Context->Timer));
     Context->Timer = nullptr;
   }
+  // The session is over: the link's copies of the password go too.
+  if (Context->Link != nullptr) {
+    ZeroBytes(Context->Link->Pap->Password, sizeof(Context->Link->Pap->Password));
+    ZeroBytes(Context->Link->Chap->Password, sizeof(Context->Link->Chap->Password));
+    Context->Link->Pap->PasswordLength = 0;
+    Context->Link->Chap->PasswordLength = 0;
+  }
   EFI_STATUS status = PPPOE_ChangeMode(Context, PPPOE_ETHER_DISCOVERY);
   if (EFI_ERROR(status)) DebugPrint(0, "Change Discovery Mode = %r\n", status);
   Context->Failure = PPPOE_FAIL_NONE;

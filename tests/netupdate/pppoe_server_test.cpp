@@ -138,6 +138,9 @@ TEST_F(PppoeServerTest, PapSessionGetsTheServersAddressAndDnsAndStopsCleanly) {
   ASSERT_NE(Published(), nullptr);
   EXPECT_EQ(Published()->Enabled, 0);
   EXPECT_EQ(context_->State, PPPOE_IDLE);
+  // No copy of the password outlives the session.
+  EXPECT_EQ(context_->Link->Pap->Password[0], 0);
+  EXPECT_EQ(context_->Link->Chap->Password[0], 0);
   // Our PADT ends the server's session: pppd goes.
   EXPECT_TRUE(guest_->WaitForConsole("Connection terminated", 20)) << guest_->Console();
 }
