@@ -352,3 +352,45 @@ TEST_F(IpcpTest, PeerRequestOptionsOtherThanAddressAndDnsAreRejected) {
 
 }  // namespace
 }  // namespace ppptest
+
+namespace ppptest {
+namespace {
+
+class EmptyPasswordTest : public PppLinkTest {
+ protected:
+  EmptyPasswordTest() { password_.clear(); }
+};
+
+TEST_F(EmptyPasswordTest, PapRequestHoldsAZeroPasswordLength) {
+  OpenLcp(PPP_PROTOCOL_PAP);
+  link_->Phase = PPP_PHASE_PAP;
+  ASSERT_EQ(CheckPPPOutput(link_, 1), EFI_SUCCESS);
+  Bytes ppp = TakeSent().at(0).Ppp();
+  EXPECT_EQ(ReadBe16(&ppp[2]), 6 + 7);
+  EXPECT_EQ(Bytes(ppp.begin() + 4, ppp.end()), Cat({{7}, Text("papuser"), {0}}));
+}
+
+TEST(PppoeConfig, NamesAndPasswordsLongerThanTheirFieldsAreRefused) {
+  testfw::Firmware fw;
+  struct Case {
+    size_t name, password;
+    EFI_STATUS want;
+  } cases[] = {{40, 40, EFI_SUCCESS}, {41, 3, EFI_INVALID_PARAMETER}, {3, 41, EFI_INVALID_PARAMETER}};
+  for (const Case &c : cases) {
+    auto *context = static_cast<PppoeContext *>(AllocZeroPool(sizeof(PppoeContext)));
+    ASSERT_NE(context, nullptr);
+    PppoeConfigData config{};
+    // Without room for its zero a text fills the whole field.
+    std::memset(config.Login_Name, 'n', c.name);
+    std::memset(config.Login_Password, 'p', c.password);
+    EXPECT_EQ(PppoeConfigInit(context, &config), c.want) << c.name << " " << c.password;
+    if (c.want == EFI_SUCCESS) {
+      EXPECT_EQ(config.LoginNameLength, 40);
+      EXPECT_EQ(context->Link->Pap->PasswordLength, 40);
+    }
+    PppoeFreeContext(context);
+  }
+}
+
+}  // namespace
+}  // namespace ppptest
