@@ -216,6 +216,9 @@ UINT8 *PPPOE_BuildSessionHeader(PppLink *Link, UINT32 PppLength, UINT16 Protocol
 // Sends Frame (whole, PPPOE_HEADER_SIZE + its payload length) and releases
 // it, also on failure.
 EFI_STATUS PPPOE_Send_Frame(PppoeContext *Context, UINT8 *Frame);
+// Traces a frame's header and first payload bytes (none of PAP or CHAP);
+// its payload lies in it.
+VOID PppoeTraceFrame(const CHAR8 *Who, const UINT8 *Frame);
 // Releases a frame buffer, cleared first (session frames may hold secrets).
 VOID PppoeFreeFrame(UINT8 *Frame);
 

@@ -460,8 +460,7 @@ VOID PPPOE_ReceiveDiscovery(PppoeContext *Context, const UINT8 *Frame, UINT32 Le
     return;
   }
   UINT32 payload = PppoeReadPayloadLength(Frame);
-  DebugPrint(0, "Receive_PPPOE_Frame: Protocol Type=%x, VersionType=%x, code=%02x, Session ID=%04x, Length=%04x\n",
-             ReadBe16(Frame + 12), Frame[14], Frame[15], ReadBe16(Frame + 16), payload);
+  PppoeTraceFrame("Receive_PPPOE_Frame", Frame);
   if (!PppoeTagsValid(Frame + PPPOE_HEADER_SIZE, payload)) {
     DebugPrint(0, "Tags is Invalid\n");
     return;
@@ -529,6 +528,7 @@ VOID PPPOE_ReceiveSession(PppoeContext *Context, const UINT8 *Frame, UINT32 Leng
     DebugPrint(0, "Packet is Invalid\n");
     return;
   }
+  PppoeTraceFrame("Receive_PPPOE_Frame", Frame);
   UINT16 session = 0;
   CopyBytes(&session, Frame + 16, 2);
   if (Frame[15] != PPPOE_CODE_SESSION) {

@@ -127,29 +127,32 @@ VOID PppoeFreeFrame(UINT8 *Frame) {
   FreeAndClear(&Frame);
 }
 
+VOID PppoeTraceFrame(const CHAR8 *Who, const UINT8 *Frame) {
+  UINT16 payload = PppoeReadPayloadLength(Frame);
+  DebugPrint(0, "%a: Protocol Type=%x, VersionType=%x, code=%02x, Session ID=%04x, Length=%04x\n", Who, ReadBe16(Frame + 12),
+             Frame[14], Frame[15], ReadBe16(Frame + 16), payload);
+  // The first payload bytes, but never of the authentication protocols,
+  // whose packets carry the password or what is made from it.
+  UINT16 protocol = payload >= 2 ? ReadBe16(Frame + PPPOE_HEADER_SIZE) : 0;
+  if (ReadBe16(Frame + 12) == PPPOE_ETHER_SESSION && (protocol == PPP_PROTOCOL_PAP || protocol == PPP_PROTOCOL_CHAP)) return;
+  UINT32 shown = payload < 30 ? payload : 30;
+  CHAR8 text[30 * 3 + 2];
+  UINT32 at = 0;
+  static const CHAR8 kHex[] = "0123456789ABCDEF";
+  for (UINT32 i = 0; i < shown; ++i) {
+    UINT8 b = Frame[PPPOE_HEADER_SIZE + i];
+    text[at++] = kHex[b >> 4];
+    text[at++] = kHex[b & 15];
+    text[at++] = ' ';
+  }
+  text[at++] = '\n';
+  text[at] = 0;
+  DebugPrint(0, "%a", text);
+}
+
 EFI_STATUS PPPOE_Send_Frame(PppoeContext *Context, UINT8 *Frame) {
   UINT32 length = PPPOE_HEADER_SIZE + PppoeReadPayloadLength(Frame);
-  UINT16 protocol = ReadBe16(Frame + PPPOE_HEADER_SIZE);
-  DebugPrint(0, "PPPOE_Send_Frame: Protocol Type=%x, VersionType=%x, code=%02x, Session ID=%04x, Length=%04x\n",
-             ReadBe16(Frame + 12), Frame[14], Frame[15], ReadBe16(Frame + 16), PppoeReadPayloadLength(Frame));
-  // The first payload bytes, but never of the authentication protocols,
-  // whose packets carry the password or its digest.
-  BOOLEAN secret = ReadBe16(Frame + 12) == PPPOE_ETHER_SESSION && (protocol == PPP_PROTOCOL_PAP || protocol == PPP_PROTOCOL_CHAP);
-  if (!secret) {
-    UINT32 shown = PppoeReadPayloadLength(Frame) < 30 ? PppoeReadPayloadLength(Frame) : 30;
-    CHAR8 text[30 * 3 + 2];
-    UINT32 at = 0;
-    static const CHAR8 kHex[] = "0123456789ABCDEF";
-    for (UINT32 i = 0; i < shown; ++i) {
-      UINT8 b = Frame[PPPOE_HEADER_SIZE + i];
-      text[at++] = kHex[b >> 4];
-      text[at++] = kHex[b & 15];
-      text[at++] = ' ';
-    }
-    text[at++] = '\n';
-    text[at] = 0;
-    DebugPrint(0, "%a", text);
-  }
+  PppoeTraceFrame("PPPOE_Send_Frame", Frame);
   if (Context->Sink != nullptr) {
     Context->Sink(Context, Frame, length);
     PppoeFreeFrame(Frame);

@@ -204,6 +204,7 @@ TEST_F(PppLinkTest, PapSendsNameAndPasswordAndTracesNeither) {
   EXPECT_EQ(Bytes(ppp.begin() + 4, ppp.end()), Cat({{7}, Text("papuser"), {12}, Text("pap-secret-1")}));
   EXPECT_FALSE(TraceContains("pap-secret-1"));
   EXPECT_FALSE(TraceContains("70 61 70 2D 73"));  // the password's bytes in hex
+  EXPECT_FALSE(TraceContains("C0 23 "));         // no PAP packet is dumped
   EXPECT_EQ(link_->Pap->State, PAP_REQUEST_SENT);
   // The typed password was cleared when the link took it.
   EXPECT_EQ(config_.Login_Password[0], 0);
@@ -238,6 +239,11 @@ TEST_F(PppLinkTest, AChapChallengeIsAnsweredWithMd5OfIdentifierPasswordAndValue)
   ASSERT_EQ(mbedtls_md5_ret(input.data(), input.size(), digest), 0);
   EXPECT_EQ(ppp, Cat({{2, 7, 0, static_cast<uint8_t>(21 + 7), 16}, Bytes(digest, digest + 16), Text("papuser")}));
   EXPECT_FALSE(TraceContains(password_));
+  // Neither the challenge nor the response is dumped; LCP frames are.
+  EXPECT_FALSE(TraceContains("C2 23 "));
+  Deliver(PPP_PROTOCOL_LCP, Packet(LCP_ECHO_REQUEST, 0x35, {1, 2, 3, 4}));
+  EXPECT_TRUE(TraceContains("C0 21 09 35 "));
+  TakeSent();
   // A value size past the packet is not answered.
   Deliver(PPP_PROTOCOL_CHAP, Packet(1, 8, {40, 1, 2, 3}));
   EXPECT_TRUE(TakeSent().empty());
