@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -103,12 +104,13 @@ bool PppoeGuest::Start(const std::string &auth) {
   std::string kvmBroken = dir_ + "/kvm-unusable";
   bool kvm = access("/dev/kvm", R_OK | W_OK) == 0 && !Exists(kvmBroken);
   if (kvm) {
-    if (Boot(auth, "kvm", 20)) return true;
-    std::fprintf(stderr, "PPPoE guest: no server under KVM after 20 s; emulation from now on\n");
+    if (Boot(auth, "kvm", 15)) return true;
+    std::fprintf(stderr, "PPPoE guest: no server under KVM after 15 s; emulation from now on\n");
     std::ofstream(kvmBroken) << "the guest did not start under KVM on this machine\n";
     Halt();
   }
-  if (Boot(auth, "tcg", 120)) return true;
+  // Well inside the test's own time-out, so that a slow machine skips.
+  if (Boot(auth, "tcg", 75)) return true;
   Halt();
   if (skip_reason_.empty()) skip_reason_ = "the PPPoE guest's server did not start";
   return false;
@@ -130,6 +132,8 @@ bool PppoeGuest::Boot(const std::string &auth, const std::string &accel, double 
   double started = Now();
   qemu_ = fork();
   if (qemu_ == 0) {
+    // The guest never outlives the test, also when the test dies.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     int fd = open(netns.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || setns(fd, CLONE_NEWNET) != 0) _exit(126);
     int null = open("/dev/null", O_WRONLY);
