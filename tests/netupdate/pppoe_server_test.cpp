@@ -3,7 +3,9 @@
 // adapter over the namespaces' link. PAP and CHAP sessions get the address
 // and DNS server the server hands out and publish ZorvPppoeData; a wrong
 // password is refused without reaching the trace; the server ending the
-// session (PADT) ends it here; a link without a server times discovery out.
+// session (PADT) ends it here; a link without a server times discovery out,
+// and a peer of the test's own that falls silent after LCP ends the
+// session's wait in its time.
 //
 // With FW_PPPOE_SEEDS=DIR set, the frames the server sent are written to
 // DIR/discovery-N and DIR/session-N (the fuzz targets' seeds).
@@ -13,9 +15,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "netupdate/ppp.h"
 #include "tests/common/pppoe_guest.h"
@@ -194,6 +203,96 @@ TEST_F(PppoeServerTest, ALinkWithoutAServerTimesDiscoveryOut) {
   EXPECT_TRUE(Traced("Discovery fail\n"));
   // The first PADI and five more, half a second apart.
   EXPECT_LE(Seconds() - start, 4u);
+  ASSERT_EQ(pppoe_->Stop(pppoe_, context_), EFI_SUCCESS);
+}
+
+// An access concentrator of the test's own in the peer namespace: it opens
+// the session and LCP, asks for PAP, and then answers nothing more.
+class SilentAfterLcp {
+ public:
+  explicit SilentAfterLcp(testfw::NetNamespaces &ns) : thread_([this, &ns] { Run(ns); }) {}
+  ~SilentAfterLcp() {
+    stop_ = true;
+    thread_.join();
+  }
+  size_t AuthRequests() const { return auth_requests_; }
+
+ private:
+  using Bytes = std::vector<uint8_t>;
+  static constexpr uint8_t kMac[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0xAC};
+  static void Be16(Bytes &b, uint16_t v) {
+    b.push_back(static_cast<uint8_t>(v >> 8));
+    b.push_back(static_cast<uint8_t>(v));
+  }
+  void Send(int s, const uint8_t *to, uint16_t type, uint8_t code, uint16_t session, const Bytes &payload) {
+    Bytes f(to, to + 6);
+    f.insert(f.end(), kMac, kMac + 6);
+    Be16(f, type);
+    f.push_back(0x11);
+    f.push_back(code);
+    Be16(f, session);
+    Be16(f, static_cast<uint16_t>(payload.size()));
+    f.insert(f.end(), payload.begin(), payload.end());
+    (void)send(s, f.data(), f.size(), 0);
+  }
+  void Run(testfw::NetNamespaces &ns) {
+    int fd = open(("/run/netns/" + ns.PeerNamespace()).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || setns(fd, CLONE_NEWNET) != 0) return;
+    close(fd);
+    int s = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(ETH_P_ALL));
+    sockaddr_ll ll{};
+    ll.sll_family = AF_PACKET;
+    ll.sll_protocol = htons(ETH_P_ALL);
+    ll.sll_ifindex = static_cast<int>(if_nametoindex(ns.PeerInterface().c_str()));
+    if (s < 0 || bind(s, reinterpret_cast<sockaddr *>(&ll), sizeof(ll)) != 0) return;
+    uint8_t f[2048];
+    while (!stop_) {
+      pollfd p = {s, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      sockaddr_ll from{};
+      socklen_t len = sizeof(from);
+      ssize_t got = recvfrom(s, f, sizeof(f), 0, reinterpret_cast<sockaddr *>(&from), &len);
+      if (got < 22 || from.sll_pkttype == PACKET_OUTGOING) continue;
+      uint16_t type = static_cast<uint16_t>(f[12] << 8 | f[13]);
+      size_t payload = static_cast<size_t>(f[18] << 8 | f[19]);
+      if (payload + 20 > static_cast<size_t>(got)) continue;
+      Bytes body(f + 20, f + 20 + payload);
+      const uint8_t *client = f + 6;
+      if (type == 0x8863 && (f[15] == 0x09 || f[15] == 0x19)) {
+        // PADO or PADS with the client's own tags (its Service-Name and
+        // Host-Uniq) and our name.
+        Bytes tags = body;
+        tags.insert(tags.end(), {0x01, 0x02, 0x00, 0x04, 'f', 'a', 'k', 'e'});
+        Send(s, client, 0x8863, f[15] == 0x09 ? 0x07 : 0x65, f[15] == 0x09 ? 0 : 0x0007, tags);
+      } else if (type == 0x8864 && body.size() >= 6 && body[0] == 0xC0 && body[1] == 0x21 && body[2] == 1) {
+        // The client's LCP request: acknowledged, and ours asks for PAP.
+        Bytes ack = body;
+        ack[2] = 2;
+        Send(s, client, 0x8864, 0, 0x0007, ack);
+        Send(s, client, 0x8864, 0, 0x0007, {0xC0, 0x21, 1, 1, 0, 8, 3, 4, 0xC0, 0x23});
+      } else if (type == 0x8864 && body.size() >= 2 && body[0] == 0xC0 && body[1] == 0x23) {
+        ++auth_requests_;
+      }
+    }
+    close(s);
+  }
+  std::atomic<bool> stop_{false};
+  std::atomic<size_t> auth_requests_{0};
+  std::thread thread_;
+};
+
+TEST_F(PppoeServerTest, APeerThatStopsAnsweringEndsTheSessionWaitInTime) {
+  SilentAfterLcp peer(ns_);
+  Configure(PppoeGuest::kPapUser, PppoeGuest::kPapPassword);
+  ASSERT_EQ(pppoe_->PPPOEInit(pppoe_, adapter_handle_, &context_, &config_), EFI_SUCCESS);
+  ASSERT_EQ(pppoe_->Discovery(pppoe_, context_), EFI_SUCCESS);
+  uint64_t start = Seconds();
+  EFI_IPv4_ADDRESS local{}, dns{};
+  EXPECT_EQ(pppoe_->Session(pppoe_, context_, &local, &dns), EFI_TIMEOUT);
+  EXPECT_TRUE(Traced("PPPOE Session time-out\n"));
+  EXPECT_GE(peer.AuthRequests(), 1u);
+  EXPECT_GE(Seconds() - start, PPPOE_SESSION_WAIT / 10'000'000);
+  EXPECT_EQ(Published(), nullptr);
   ASSERT_EQ(pppoe_->Stop(pppoe_, context_), EFI_SUCCESS);
 }
 
