@@ -109,6 +109,14 @@ BOOLEAN AcksOurRequest(LcpService *Lcp) {
   return FALSE;
 }
 
+// The data a reject may carry: the peer's MRU (within what a session frame
+// holds) less the packet's header.
+UINT32 PeerRoom(PppLink *Link) {
+  UINT32 mru = Link->Lcp->PeerMru;
+  if (mru < 64 || mru > 1492) mru = 1492;
+  return mru - 4;
+}
+
 VOID SendConfigRequest(PppLink *Link) { TraceFailure("LCP_Send_Config_Req", LCP_Send_Config_Req(Link)); }
 
 VOID LCP_Closing_State(PppLink *Link, const UINT8 *Packet) {
@@ -597,7 +605,7 @@ EFI_STATUS LCP_Send_Terminate_Ack(PppLink *Link, UINT16 Protocol, const UINT8 *P
 EFI_STATUS LCP_Send_Code_Reject(PppLink *Link, UINT16 Protocol, const UINT8 *Packet) {
   // The rejected packet, cut to what fits the peer's MRU.
   UINT32 length = ReadBe16(Packet + 2);
-  UINT32 room = (Link->Lcp->PeerMru != 0 ? Link->Lcp->PeerMru : 1492) - 4u;
+  UINT32 room = PeerRoom(Link);
   if (length > room) length = room;
   EFI_STATUS status = PppSendPacket(Link, Protocol, LCP_CODE_REJECT, Packet[1], Packet, length);
   SetLinkPhaseFor(Link, Protocol);
@@ -607,7 +615,7 @@ EFI_STATUS LCP_Send_Code_Reject(PppLink *Link, UINT16 Protocol, const UINT8 *Pac
 EFI_STATUS LCP_Send_Protocol_Reject(PppLink *Link, const UINT8 *Ppp, UINT32 Length) {
   // The rejected protocol and its packet (the information field), cut to
   // what fits the peer's MRU.
-  UINT32 room = (Link->Lcp->PeerMru != 0 ? Link->Lcp->PeerMru : 1492) - 4u;
+  UINT32 room = PeerRoom(Link);
   UINT32 data = Length > room ? room : Length;
   UINT8 identifier = Length >= 4 ? Ppp[3] : PppNextIdentifier(Link);
   return PppSendPacket(Link, PPP_PROTOCOL_LCP, LCP_PROTOCOL_REJECT, identifier, Ppp, data);
