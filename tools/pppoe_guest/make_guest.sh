@@ -4,15 +4,20 @@
 # taken from Debian packages (apt-get download, dpkg-deb -x; nothing is
 # installed on this machine). The files go to OUT (kept between builds):
 #   OUT/vmlinuz, OUT/initrd.img   the guest
+#   OUT/stamp                     written when they are made (the build's mark)
 #   OUT/unavailable               instead, when they cannot be made: the reason
+#                                 (the next build tries again)
 # Usage: make_guest.sh OUT
 set -u
 OUT=${1:?usage: make_guest.sh OUT}
 HERE=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$OUT"
 OUT=$(cd "$OUT" && pwd)
-[ -s "$OUT/vmlinuz" ] && [ -s "$OUT/initrd.img" ] && [ "$OUT/initrd.img" -nt "$HERE/init" ] && [ "$OUT/initrd.img" -nt "$0" ] && exit 0
-rm -f "$OUT/unavailable"
+if [ -s "$OUT/vmlinuz" ] && [ -s "$OUT/initrd.img" ] && [ "$OUT/initrd.img" -nt "$HERE/init" ] && [ "$OUT/initrd.img" -nt "$0" ]; then
+  touch "$OUT/stamp"
+  exit 0
+fi
+rm -f "$OUT/unavailable" "$OUT/stamp"
 fail() {
   echo "$*" > "$OUT/unavailable"
   echo "make_guest.sh: $*" >&2
@@ -109,4 +114,5 @@ mv "$OUT/vmlinuz.new" "$OUT/vmlinuz"
 mv "$OUT/initrd.img.new" "$OUT/initrd.img"
 # Only the packages stay (for the next build) beside the guest.
 rm -rf "$EXTRACT" "$KX" "$ROOT"
+touch "$OUT/stamp"
 exit 0
