@@ -3,6 +3,7 @@
 #include "netupdate/cable_client.h"
 #include "netupdate/dns_client.h"
 #include "netupdate/http_client.h"
+#include "netupdate/pppoe.h"
 #include "netupdate/unzip.h"
 #include "support/debug_trace.h"
 #include "support/tables.h"
@@ -26,15 +27,6 @@ EFI_STATUS EFIAPI PppoeDeviceHandle(ZorvPppoeProtocol *This, UINTN *HandleCount,
                                  HandleCount, Handles);
 }
 
-// The PPPoE client's members that are not built yet.
-EFI_STATUS EFIAPI PppoeInitUnsupported(ZorvPppoeProtocol *, EFI_HANDLE, PppoeContext **, PppoeConfigData *) {
-  return EFI_UNSUPPORTED;
-}
-EFI_STATUS EFIAPI PppoeContextUnsupported(ZorvPppoeProtocol *, PppoeContext *) { return EFI_UNSUPPORTED; }
-EFI_STATUS EFIAPI PppoeSessionUnsupported(ZorvPppoeProtocol *, PppoeContext *, EFI_IPv4_ADDRESS *, EFI_IPv4_ADDRESS *) {
-  return EFI_UNSUPPORTED;
-}
-
 EFI_STATUS EFIAPI HttpDeviceHandle(ZorvHttpProtocol *This, UINTN *HandleCount, EFI_HANDLE **Handles) {
   return NetLocateServiceHandles(EFI_TCP4_SERVICE_BINDING_PROTOCOL_GUID, "Locate Handle Buffer = %r\n", HandleCount, Handles);
 }
@@ -56,8 +48,7 @@ EFI_STATUS OpenClient(EFI_HANDLE ImageHandle, const EFI_GUID &Guid, T **Interfac
 }  // namespace
 
 ZorvCableProtocol gZorvCable = {nullptr, CableDeviceHandle, Cable_Init, CableStop};
-ZorvPppoeProtocol gZorvPppoe = {nullptr, nullptr, PppoeDeviceHandle, PppoeInitUnsupported, PppoeContextUnsupported,
-                                PppoeSessionUnsupported, PppoeContextUnsupported};
+ZorvPppoeProtocol gZorvPppoe = {nullptr, nullptr, PppoeDeviceHandle, PPPOEInit, PPPOE_Discovery, PPPOE_Session, PPPOE_Stop};
 ZorvDnsProtocol gZorvDns = {nullptr, nullptr, DNSDeviceHandle, DNSInit, DNSConnect, DNS_GetIPbyName, DNS_GetIdxIPbyName};
 ZorvHttpProtocol gZorvHttp = {nullptr,
                               nullptr,

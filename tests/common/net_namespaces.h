@@ -32,6 +32,9 @@ class NetNamespaces {
   const std::string &SkipReason() const { return skip_reason_; }
   // The client's end of the pair, in the namespace the process is now in.
   const std::string &ClientInterface() const { return client_if_; }
+  // The peer namespace's name and its end of the pair.
+  const std::string &PeerNamespace() const { return peer_ns_; }
+  const std::string &PeerInterface() const { return peer_if_; }
 
   // dnsmasq in the peer namespace: DHCP on the link and DNS answering each
   // name of `hosts` with the peer's address (names below kellum.test that it

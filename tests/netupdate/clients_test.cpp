@@ -79,10 +79,11 @@ TEST_F(ClientsTest, EveryMemberAnswersAsItsClientIsBuilt) {
     EFI_STATUS got, want;
   } cases[] = {
       {"Cable.Stop", cable->Stop(cable), EFI_SUCCESS},
-      {"Pppoe.PPPOEInit", pppoe->PPPOEInit(pppoe, adapter_handle_, nullptr, nullptr), EFI_UNSUPPORTED},
-      {"Pppoe.Discovery", pppoe->Discovery(pppoe, nullptr), EFI_UNSUPPORTED},
-      {"Pppoe.Session", pppoe->Session(pppoe, nullptr, &a, &b), EFI_UNSUPPORTED},
-      {"Pppoe.Stop", pppoe->Stop(pppoe, nullptr), EFI_UNSUPPORTED},
+      {"Pppoe.PPPOEInit without a controller", pppoe->PPPOEInit(pppoe, nullptr, nullptr, nullptr), EFI_ABORTED},
+      {"Pppoe.PPPOEInit without a context", pppoe->PPPOEInit(pppoe, adapter_handle_, nullptr, nullptr), EFI_INVALID_PARAMETER},
+      {"Pppoe.Discovery without a context", pppoe->Discovery(pppoe, nullptr), EFI_INVALID_PARAMETER},
+      {"Pppoe.Session without a context", pppoe->Session(pppoe, nullptr, &a, &b), EFI_INVALID_PARAMETER},
+      {"Pppoe.Stop without a context", pppoe->Stop(pppoe, nullptr), EFI_INVALID_PARAMETER},
       {"Dns.DNSConnect without a device", dns->DNSConnect(dns, nullptr, nullptr, nullptr), EFI_ABORTED},
       {"Http.StrToIp", http->StrToIp(text, &a), EFI_SUCCESS},
       {"Http.HTTPInit without a session out", http->HTTPInit(http, nullptr, &a, &b), EFI_INVALID_PARAMETER},
