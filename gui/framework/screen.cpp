@@ -174,8 +174,8 @@ BOOLEAN Holds(const GfxRect &Outer, const GfxRect &Inner) {
 }
 
 BOOLEAN PaintsOpaquely(CWidget *W, const GfxRect &Area) {
-  return W->PaintsContent && (W->Background >> 24) == 0xFF && W->Rotation == 0 && W->ScaleValue == 1.0f && !W->ColorMatrixMode &&
-         !W->BlurBehind && !W->CacheAsBitmap && Holds(W->GetBounds(), Area) && W->GetEffectiveAlpha() == 255;
+  return W->HasOpaqueContent() && W->Rotation == 0 && !W->ColorMatrixMode && !W->BlurBehind && !W->CacheAsBitmap &&
+         Holds(W->GetBounds(), Area) && W->GetEffectiveAlpha() == 255;
 }
 
 CWidget *FindCoverIn(CWidget *First, const GfxRect &Area, BOOLEAN Rendered) {

@@ -631,6 +631,11 @@ UINT32 *CWidget::LockSurfacePixels() {
   return Surface != nullptr ? Surface->Pixels : nullptr;
 }
 
+BOOLEAN CWidget::HasOpaqueContent() {
+  if (!PaintsContent || ScaleValue != 1.0f) return FALSE;
+  return (Background >> 24) == 0xFF || (ImageShown && Image != nullptr && Image->IsOpaque());
+}
+
 BOOLEAN CWidget::IsAncestorOf(CWidget *W) {
   for (CWidget *a = W != nullptr ? W->Parent : nullptr; a != nullptr; a = a->Parent)
     if (a == this) return TRUE;
@@ -680,8 +685,10 @@ VOID CWidget::RenderWidget() {
       if (Owner != nullptr) Owner->OnPaint(canvas);
       canvas->Restore();
       // A cleared surface that nothing was drawn on stays transparent:
-      // composing it would change no pixel.
+      // composing it would change no pixel. One with opaque content is
+      // copied rather than blended.
       SurfaceBlank = !NoClear && canvas->DrawCount() == drawn;
+      Surface->Bitmap->SetOpaque(Opaque || HasOpaqueContent());
       AddDirtyRectHere();
     }
     Dirty = 0;

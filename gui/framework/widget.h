@@ -358,6 +358,9 @@ class CWidget : public HeapObject {
   VOID ApplyAlignment();
   // The dirty rectangle of the widget's current screen area.
   VOID AddDirtyRectHere();
+  // The widget's surface is opaque all over: it paints an opaque background
+  // or an opaque image over the whole of it, unscaled.
+  BOOLEAN HasOpaqueContent();
   // W lies below this widget in the tree.
   BOOLEAN IsAncestorOf(CWidget *W);
 
