@@ -107,21 +107,33 @@ BOOLEAN BmpDecoder::Decode(GfxStream *Stream, GfxBitmap *Bitmap) {
     const INT32 width = static_cast<INT32>(layout.Width), height = static_cast<INT32>(layout.Height);
     if (!Bitmap->Allocate(width, height)) break;
     BOOLEAN anyAlpha = FALSE;
-    UINT8 bgra[4];
-    for (INT32 y = 0; layout.Bits == 32 && y < height && !anyAlpha; ++y)
-      for (INT32 x = 0; x < width && !anyAlpha; ++x)
-        if (ReadBmpPixel(file, layout, (UINT64)y, (UINT64)x, bgra) && bgra[3] != 0) anyAlpha = TRUE;
+    for (INT32 y = 0; layout.Bits == 32 && y < height && !anyAlpha; ++y) {
+      const UINT8 *in = file + layout.PixelOffset + (UINT64)y * layout.Stride;
+      for (INT32 x = 0; x < width && !anyAlpha; ++x) anyAlpha = in[(UINTN)x * 4 + 3] != 0;
+    }
+    // Whole rows at a time; only pixels below full alpha need premultiplying.
+    BOOLEAN opaque = TRUE;
     ok = TRUE;
     for (INT32 y = 0; y < height && ok; ++y) {
       UINT32 *out = Bitmap->Row(layout.TopDown ? y : height - 1 - y);
+      if (!ReadBmpRow(file, layout, (UINT64)y, out)) {
+        ok = FALSE;
+        break;
+      }
+      if (layout.Bits != 32) continue;
+      if (!anyAlpha) {
+        for (INT32 x = 0; x < width; ++x) out[x] |= 0xFF000000u;
+        continue;
+      }
       for (INT32 x = 0; x < width; ++x) {
-        if (!ReadBmpPixel(file, layout, (UINT64)y, (UINT64)x, bgra)) {
-          ok = FALSE;
-          break;
-        }
-        out[x] = GfxPremultiply(GfxArgb(layout.Bits == 32 && !anyAlpha ? 0xFF : bgra[3], bgra[2], bgra[1], bgra[0]));
+        const UINT32 p = out[x];
+        if (p >> 24 == 0xFF) continue;
+        opaque = FALSE;
+        out[x] = GfxPremultiply(p);
       }
     }
+    // Drawn by copying where nothing shows through.
+    if (ok) Bitmap->SetOpaque(opaque);
   } while (FALSE);
   GfxFree(file);
   if (!ok) Bitmap->Release();
