@@ -277,7 +277,7 @@ VOID Idct(INT16 *Values, UINTN Stride) {
       JpegIdct8(Values, Stride);
       return;
     }
-  const INT16 value = static_cast<INT16>(((static_cast<INT64>(Values[0]) * 11585) >> 14) >> 1);
+  const INT16 value = static_cast<INT16>(jpeg_core::Mul14(Values[0], 11585) >> 1);
   for (UINTN i = 0; i < 8; ++i) Values[i * Stride] = value;
 }
 
@@ -305,11 +305,8 @@ BOOLEAN DecodeBlock(INT16 *Block, const HUFFMAN *Dc, const HUFFMAN *Ac, INT16 *P
   return TRUE;
 }
 
-VOID PutPixel(EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Pixel, UINT32 Rgb) {
-  Pixel->Blue = static_cast<UINT8>(Rgb);
-  Pixel->Green = static_cast<UINT8>(Rgb >> 8);
-  Pixel->Red = static_cast<UINT8>(Rgb >> 16);
-}
+// Blue, green, red and a zero reserved byte, as one store.
+VOID PutPixel(EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Pixel, UINT32 Rgb) { __builtin_memcpy(Pixel, &Rgb, sizeof(Rgb)); }
 
 // Decodes the scan into Buffer (Width x Height, both multiples of 16).
 BOOLEAN DecodeJpegScan(EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Buffer, UINTN Width, UINTN Height) {
@@ -343,16 +340,22 @@ BOOLEAN DecodeJpegScan(EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Buffer, UINTN Width, UINTN
         return FALSE;
       // Each luma block at its place; with 2 x 2 luma a chroma sample
       // covers 2 x 2 pixels of the unit.
+      // The chroma terms once per chroma sample.
+      JPEG_CHROMA_TERMS terms[64];
+      for (UINTN i = 0; i < 64; ++i) terms[i] = JpegChromaTerms(Jpeg.Blocks[4][i], Jpeg.Blocks[5][i]);
       for (UINTN b = 0; b < lumaBlocks; ++b) {
         const UINTN bx = (b & 1) * 8, by = (b >> 1) * 8;
         const UINTN left = column * unit + bx, top = row * unit + by;
+        // Width is a multiple of the unit: every block lies inside its rows.
         for (UINTN y = 0; y < 8 && top + y < Height; ++y) {
           EFI_GRAPHICS_OUTPUT_BLT_PIXEL *out = &Buffer[(top + y) * Width + left];
           const INT16 *samples = &Jpeg.Blocks[b][y * 8];
-          const UINTN chromaRow = lumaBlocks == 4 ? ((by + y) / 2) * 8 + bx / 2 : y * 8;
-          for (UINTN x = 0; x < 8 && left + x < Width; ++x) {
-            const UINTN chroma = chromaRow + (lumaBlocks == 4 ? x / 2 : x);
-            PutPixel(&out[x], JpegYccToRgb(samples[x], Jpeg.Blocks[4][chroma], Jpeg.Blocks[5][chroma]));
+          if (lumaBlocks == 4) {
+            const JPEG_CHROMA_TERMS *chroma = &terms[((by + y) / 2) * 8 + bx / 2];
+            for (UINTN x = 0; x < 8; ++x) PutPixel(&out[x], JpegTermsToRgb(samples[x], chroma[x / 2]));
+          } else {
+            const JPEG_CHROMA_TERMS *chroma = &terms[y * 8];
+            for (UINTN x = 0; x < 8; ++x) PutPixel(&out[x], JpegTermsToRgb(samples[x], chroma[x]));
           }
         }
       }
