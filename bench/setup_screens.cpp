@@ -57,6 +57,8 @@ void SetupScreens(benchmark::State &state) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("bench-setup-" + std::to_string(::getpid()));
   double firstFrame = 0, tabChange = 0, repaint = 0, focusMove = 0;
   bool tabChanged = false;
+  size_t tabBlts = 0;
+  uint64_t tabPixels = 0;
   for (auto _ : state) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
@@ -90,10 +92,13 @@ void SetupScreens(benchmark::State &state) {
           keys.PushKey(SCAN_RIGHT, 0, now());
           tabEnd = now() + 600'000'000ull;
           tabStart = Clock::now();
+          machine.graphics_output()->ClearBltLog();
         } else if (tabEnd != 0 && now() >= tabEnd) {
           tabChange = Seconds(tabStart, Clock::now());
           tabEnd = 0;
           tabChanged = AdvancedMode.CurrentFormId != firstForm;
+          tabBlts = machine.graphics_output()->BltLog().size();
+          tabPixels = machine.graphics_output()->BltPixelsWritten();
           // The full repaint, the best of a few.
           CScreen *screen = GetScreen();
           repaint = 1e9;
@@ -122,6 +127,8 @@ void SetupScreens(benchmark::State &state) {
   const double copy = FrameCopySeconds();
   state.counters["first_frame_ms"] = firstFrame * 1e3;
   state.counters["tab_change_ms"] = tabChange * 1e3;
+  state.counters["tab_change_blts"] = static_cast<double>(tabBlts);
+  state.counters["tab_change_screens_sent"] = static_cast<double>(tabPixels) / (1024.0 * 768.0);
   state.counters["repaint_x_memcpy"] = repaint / copy;
   state.counters["focus_move_share_of_repaint"] = focusMove / repaint;
 }
