@@ -15,9 +15,16 @@ VOID GfxBitmap::Release() {
 }
 
 BOOLEAN GfxBitmap::Allocate(INT32 Width, INT32 Height) {
-  // pixman addresses rows with 32-bit strides.
+  if (!AllocateUncleared(Width, Height)) return FALSE;
+  __builtin_memset(Pixels_, 0, (UINTN)RowBytes_ * (UINTN)Height_);
+  return TRUE;
+}
+
+BOOLEAN GfxBitmap::AllocateUncleared(INT32 Width, INT32 Height) {
+  // pixman addresses rows with 32-bit strides; the sides' limit keeps the
+  // product far from overflowing.
   if (Width <= 0 || Height <= 0 || Width > 0x4000 || Height > 0x4000) return FALSE;
-  UINT32 *pixels = static_cast<UINT32 *>(GfxAllocArray((UINTN)Width * (UINTN)Height, 4));
+  UINT32 *pixels = static_cast<UINT32 *>(GfxAlloc((UINTN)Width * (UINTN)Height * 4));
   if (pixels == nullptr) return FALSE;
   Release();
   Pixels_ = pixels;
