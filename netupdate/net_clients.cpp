@@ -2,6 +2,8 @@
 
 #include "netupdate/cable_client.h"
 #include "netupdate/dns_client.h"
+#include "netupdate/http_client.h"
+#include "netupdate/unzip.h"
 #include "support/debug_trace.h"
 #include "support/tables.h"
 #include "uefi/protocols/dhcp4.h"
@@ -24,7 +26,7 @@ EFI_STATUS EFIAPI PppoeDeviceHandle(ZorvPppoeProtocol *This, UINTN *HandleCount,
                                  HandleCount, Handles);
 }
 
-// The PPPoE, HTTP and download clients' members that are not built yet.
+// The PPPoE client's members that are not built yet.
 EFI_STATUS EFIAPI PppoeInitUnsupported(ZorvPppoeProtocol *, EFI_HANDLE, PppoeContext **, PppoeConfigData *) {
   return EFI_UNSUPPORTED;
 }
@@ -36,28 +38,6 @@ EFI_STATUS EFIAPI PppoeSessionUnsupported(ZorvPppoeProtocol *, PppoeContext *, E
 EFI_STATUS EFIAPI HttpDeviceHandle(ZorvHttpProtocol *This, UINTN *HandleCount, EFI_HANDLE **Handles) {
   return NetLocateServiceHandles(EFI_TCP4_SERVICE_BINDING_PROTOCOL_GUID, "Locate Handle Buffer = %r\n", HandleCount, Handles);
 }
-EFI_STATUS EFIAPI HttpStrToIpUnsupported(CHAR16 *, EFI_IPv4_ADDRESS *) { return EFI_UNSUPPORTED; }
-EFI_STATUS EFIAPI HttpInitUnsupported(ZorvHttpProtocol *, HttpSession **, EFI_IPv4_ADDRESS *, EFI_IPv4_ADDRESS *) {
-  return EFI_UNSUPPORTED;
-}
-EFI_STATUS EFIAPI HttpConnectUnsupported(ZorvHttpProtocol *, EFI_HANDLE, EFI_IP4_IPCONFIG_DATA *, HttpSession *) {
-  return EFI_UNSUPPORTED;
-}
-EFI_STATUS EFIAPI HttpGetIdxUnsupported(ZorvHttpProtocol *, HttpSession *, CHAR8 *, CHAR8 *) { return EFI_UNSUPPORTED; }
-EFI_STATUS EFIAPI HttpDisconnectUnsupported(ZorvHttpProtocol *, HttpSession *) { return EFI_UNSUPPORTED; }
-
-EFI_STATUS EFIAPI DownloadFileUnsupported(ZorvDownloadProtocol *, CHAR8 *, CHAR8 *, BOOLEAN, BOOLEAN, VOID **, UINT64 *) {
-  return EFI_UNSUPPORTED;
-}
-
-// No receive runs until the download is built: both counters are 0.
-EFI_STATUS EFIAPI DownloadGetProgress(ZorvDownloadProtocol *This, UINT64 *ContentLength, UINT64 *Received) {
-  if (ContentLength != nullptr) *ContentLength = 0;
-  if (Received != nullptr) *Received = 0;
-  return EFI_SUCCESS;
-}
-
-CHAR16 gDownloadFileName[] = u"\\Download.zip";
 
 // Opens Guid on the client handle by driver. This image holding it open
 // already (a repeated installation) answers EFI_ALREADY_STARTED with the
@@ -83,14 +63,14 @@ ZorvHttpProtocol gZorvHttp = {nullptr,
                               nullptr,
                               nullptr,
                               HttpDeviceHandle,
-                              HttpStrToIpUnsupported,
-                              HttpInitUnsupported,
-                              HttpConnectUnsupported,
-                              HttpGetIdxUnsupported,
+                              HTTP_StrToIp,
+                              HTTPInit,
+                              HTTPConnect,
+                              GET_Idx,
                               nullptr,
-                              HttpDisconnectUnsupported,
+                              HTTP_Disconnect,
                               gDownloadFileName};
-ZorvDownloadProtocol gZorvDownload = {nullptr, DownloadFileUnsupported, DownloadGetProgress};
+ZorvDownloadProtocol gZorvDownload = {nullptr, Download_File, GetDownloadProgress};
 
 EFI_STATUS InstallNetworkClients(EFI_HANDLE ImageHandle) {
   EFI_STATUS status = gSupportBS->InstallMultipleProtocolInterfaces(

@@ -39,6 +39,12 @@ class NetNamespaces {
   bool StartDnsmasq(const std::vector<std::string> &hosts, bool dhcp = true);
   void StopDnsmasq();
 
+  // nginx in the peer namespace serving the folder `root` on port 80 of the
+  // peer's address; `server` adds directives to its server block (locations,
+  // keep-alive limits). Waits until it accepts connections.
+  bool StartNginx(const std::string &root, const std::string &server = "");
+  void StopNginx();
+
   // A further address on the peer's end (e.g. "10.213.0.2/24").
   bool AddPeerAddress(const std::string &cidr);
   // A UDP socket bound to address:port inside the peer namespace; -1 on failure.
@@ -53,6 +59,7 @@ class NetNamespaces {
   std::string client_ns_, peer_ns_, client_if_, peer_if_, files_;
   int original_ns_ = -1;
   pid_t dnsmasq_ = -1;
+  pid_t nginx_ = -1;
   bool made_ = false;
 };
 
