@@ -1,7 +1,8 @@
 // The boot decision on the simulated board with a time-out of 0: the
 // driver's entry, the post manager's boot flow and the boot loader's start.
 // The counters give the variable services' calls of one power-on (the
-// program prints each variable read more than once with its count).
+// program prints each variable read more than once with its count, and each
+// write to non-volatile storage).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "post/services/post_manager.h"
 #include "sim/board/board.h"
@@ -44,8 +46,9 @@ struct PowerOn {
 
 void BootDecision(benchmark::State &state) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("bench-boot-" + std::to_string(::getpid()));
-  size_t gets = 0, sets = 0, repeated = 0;
+  size_t gets = 0, sets = 0, repeated = 0, nonVolatile = 0;
   std::map<std::u16string, size_t> reads;
+  std::vector<std::string> writes;
   for (auto _ : state) {
     state.PauseTiming();
     std::filesystem::remove_all(dir);
@@ -55,14 +58,19 @@ void BootDecision(benchmark::State &state) {
       const bool booted = on.Run();
       state.PauseTiming();
       if (!booted) state.SkipWithError("no boot");
-      gets = sets = repeated = 0;
+      gets = sets = repeated = nonVolatile = 0;
       reads.clear();
+      writes.clear();
       for (const host::VariableCall &c : on.Store().Calls()) {
         if (c.op == host::VariableCall::kGet) {
           ++gets;
           if (++reads[c.name] > 1) ++repeated;
         } else {
           ++sets;
+          if ((c.attributes & EFI_VARIABLE_NON_VOLATILE) != 0 || c.size == 0) {
+            ++nonVolatile;
+            writes.push_back(std::string(c.name.begin(), c.name.end()) + (c.size == 0 ? " deleted" : " written"));
+          }
         }
       }
     }
@@ -71,7 +79,9 @@ void BootDecision(benchmark::State &state) {
   std::filesystem::remove_all(dir);
   for (const auto &[name, count] : reads)
     if (count > 1) std::fprintf(stderr, "%s read %zu times\n", std::string(name.begin(), name.end()).c_str(), count);
+  for (const std::string &w : writes) std::fprintf(stderr, "%s\n", w.c_str());
   state.counters["GetVariable"] = static_cast<double>(gets);
+  state.counters["non_volatile_writes"] = static_cast<double>(nonVolatile);
   state.counters["SetVariable"] = static_cast<double>(sets);
   state.counters["repeated_reads"] = static_cast<double>(repeated);
 }

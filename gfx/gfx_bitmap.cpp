@@ -15,9 +15,16 @@ VOID GfxBitmap::Release() {
 }
 
 BOOLEAN GfxBitmap::Allocate(INT32 Width, INT32 Height) {
-  // pixman addresses rows with 32-bit strides.
+  if (!AllocateUncleared(Width, Height)) return FALSE;
+  __builtin_memset(Pixels_, 0, (UINTN)RowBytes_ * (UINTN)Height_);
+  return TRUE;
+}
+
+BOOLEAN GfxBitmap::AllocateUncleared(INT32 Width, INT32 Height) {
+  // pixman addresses rows with 32-bit strides; the sides' limit keeps the
+  // product far from overflowing.
   if (Width <= 0 || Height <= 0 || Width > 0x4000 || Height > 0x4000) return FALSE;
-  UINT32 *pixels = static_cast<UINT32 *>(GfxAllocArray((UINTN)Width * (UINTN)Height, 4));
+  UINT32 *pixels = static_cast<UINT32 *>(GfxAlloc((UINTN)Width * (UINTN)Height * 4));
   if (pixels == nullptr) return FALSE;
   Release();
   Pixels_ = pixels;
@@ -41,7 +48,12 @@ BOOLEAN GfxBitmap::Bind(UINT32 *Pixels, INT32 Width, INT32 Height, UINT32 RowByt
 
 VOID GfxBitmap::Erase(GfxColor Color) {
   if (Pixels_ == nullptr) return;
-  UINT32 pixel = GfxPremultiply(Color);
+  const UINT32 pixel = GfxPremultiply(Color);
+  if (pixel == 0 && RowBytes_ == (UINT32)Width_ * 4) {
+    __builtin_memset(Pixels_, 0, (UINTN)RowBytes_ * (UINTN)Height_);
+    return;
+  }
+  if (pixman_fill(Pixels_, (int)(RowBytes_ / 4), 32, 0, 0, Width_, Height_, pixel)) return;
   for (INT32 y = 0; y < Height_; ++y) {
     UINT32 *row = Row(y);
     for (INT32 x = 0; x < Width_; ++x) row[x] = pixel;

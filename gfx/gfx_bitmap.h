@@ -12,6 +12,9 @@ class GfxBitmap : public GfxRefCounted {
   // Allocates Width x Height pixels cleared to transparent; FALSE when the
   // size is not positive, too large, or the pool is exhausted.
   BOOLEAN Allocate(INT32 Width, INT32 Height);
+  // The same with pixels left as the pool gives them, for a caller that
+  // writes every one.
+  BOOLEAN AllocateUncleared(INT32 Width, INT32 Height);
   // Uses the caller's pixels (RowBytes apart, at least Width x 4); the caller
   // keeps them alive as long as the bitmap.
   BOOLEAN Bind(UINT32 *Pixels, INT32 Width, INT32 Height, UINT32 RowBytes);

@@ -169,6 +169,7 @@ VOID GfxCanvas::Restore() {
     pixman_color_t alpha = {0, 0, 0, (uint16_t)(s.GroupAlpha * 257)};
     pixman_image_t *mask = pixman_image_create_solid_fill(&alpha);
     if (dst != nullptr && src != nullptr && mask != nullptr) {
+      ++DrawCount_;
       pixman_image_set_clip_region32(dst, &below.Clip);
       GfxIRect b = RegionBounds(&s.Clip);
       if (!b.IsEmpty())
@@ -280,7 +281,10 @@ VOID GfxCanvas::IntersectClipPath(const GfxPath &Path, BOOLEAN AntiAlias) {
 pixman_image *GfxCanvas::Destination() {
   if (Target_ == nullptr || Depth_ == 0) return nullptr;
   pixman_image_t *dst = Target_->Image();
-  if (dst != nullptr) pixman_image_set_clip_region32(dst, &Top()->Clip);
+  if (dst != nullptr) {
+    pixman_image_set_clip_region32(dst, &Top()->Clip);
+    ++DrawCount_;
+  }
   return dst;
 }
 
@@ -554,6 +558,58 @@ VOID GfxCanvas::CompositeTranslated(pixman_image *Image, INT32 X, INT32 Y, INT32
   pixman_image_unref(m);
 }
 
+namespace {
+
+// Coverage masks of glyphs as last drawn. A glyph drawn again whose device
+// outline is the same one moved by whole pixels (the same text size and
+// transformation at the same fraction of a pixel) reuses its mask moved by
+// as much, since the rasteriser's coverage follows whole-pixel moves.
+struct CoverageEntry {
+  const GfxGlyph *Glyph;
+  FT_Vector *Points;  // the device outline less the origin's whole pixels
+  INT32 PointCount;
+  BOOLEAN AntiAlias;
+  UINT8 *Data;        // the mask, at (X, Y) from the origin's whole pixels
+  INT32 X, Y, Width, Height, Stride;
+};
+
+constexpr UINT32 kCoverageSlots = 512;
+// Larger masks are drawn without the cache.
+constexpr INT32 kCoverageMaxPixels = 128 * 128;
+
+CoverageEntry *gCoverage = nullptr;
+FT_Vector *gScratch = nullptr;
+INT32 gScratchSize = 0;
+
+VOID FreeCoverageEntry(CoverageEntry *E) {
+  GfxFree(E->Points);
+  GfxFree(E->Data);
+  *E = {};
+}
+
+CoverageEntry *CoverageSlot(const GfxGlyph *Glyph, BOOLEAN AntiAlias, FT_Pos FractionX, FT_Pos FractionY) {
+  if (gCoverage == nullptr) {
+    gCoverage = static_cast<CoverageEntry *>(GfxAllocArray(kCoverageSlots, sizeof(CoverageEntry)));
+    if (gCoverage == nullptr) return nullptr;
+  }
+  UINT64 h = (UINT64)(UINTN)Glyph * 0x9E3779B97F4A7C15ull;
+  h ^= ((UINT64)FractionX << 7) ^ ((UINT64)FractionY << 13) ^ (AntiAlias ? 0x5bd1e995u : 0);
+  h *= 0xff51afd7ed558ccdull;
+  return &gCoverage[(h >> 40) % kCoverageSlots];
+}
+
+}  // namespace
+
+VOID GfxPurgeCoverageCache() {
+  if (gCoverage != nullptr)
+    for (UINT32 i = 0; i < kCoverageSlots; ++i) FreeCoverageEntry(&gCoverage[i]);
+  GfxFree(gCoverage);
+  gCoverage = nullptr;
+  GfxFree(gScratch);
+  gScratch = nullptr;
+  gScratchSize = 0;
+}
+
 VOID GfxCanvas::PaintCodePoint(UINT32 CodePoint, float X, float Baseline, const GfxPaint &Paint) {
   if (Target_ == nullptr || Depth_ == 0) return;
   const GfxGlyph *glyph = GfxFindGlyph(Paint, CodePoint);
@@ -563,19 +619,23 @@ VOID GfxCanvas::PaintCodePoint(UINT32 CodePoint, float X, float Baseline, const 
   else if (Paint.TextAlign == GfxAlignRight) X -= advance;
   FT_Library library = reinterpret_cast<FT_Library>(GfxFreeType());
   const FT_Outline *source = reinterpret_cast<const FT_Outline *>(glyph->Outline);
-  FT_Outline outline = {};
-  if (library == nullptr || FT_Outline_New(library, source->n_points, source->n_contours, &outline) != 0) return;
-  FT_Outline_Copy(source, &outline);
+  if (library == nullptr || source->n_points <= 0) return;
+  const INT32 n = source->n_points;
+  if (n > gScratchSize) {
+    FT_Vector *grown = static_cast<FT_Vector *>(GfxAllocArray((UINTN)n, sizeof(FT_Vector)));
+    if (grown == nullptr) return;
+    GfxFree(gScratch);
+    gScratch = grown;
+    gScratchSize = n;
+  }
+  FT_Vector *points = gScratch;
   GfxCanvasState &s = *Top();
   double minX = 1e18, minY = 1e18, maxX = -1e18, maxY = -1e18;
-  for (short i = 0; i < outline.n_points; ++i) {
+  for (INT32 i = 0; i < n; ++i) {
     double x, y;
-    s.Matrix.Map(X + outline.points[i].x / 64.0, Baseline + outline.points[i].y / 64.0, &x, &y);
-    if (!(x > -1e6 && x < 1e6 && y > -1e6 && y < 1e6)) {
-      FT_Outline_Done(library, &outline);
-      return;
-    }
-    outline.points[i] = {(FT_Pos)__builtin_lround(x * 64), (FT_Pos)__builtin_lround(y * 64)};
+    s.Matrix.Map(X + source->points[i].x / 64.0, Baseline + source->points[i].y / 64.0, &x, &y);
+    if (!(x > -1e6 && x < 1e6 && y > -1e6 && y < 1e6)) return;
+    points[i] = {(FT_Pos)__builtin_lround(x * 64), (FT_Pos)__builtin_lround(y * 64)};
     if (x < minX) minX = x;
     if (x > maxX) maxX = x;
     if (y < minY) minY = y;
@@ -584,12 +644,59 @@ VOID GfxCanvas::PaintCodePoint(UINT32 CodePoint, float X, float Baseline, const 
   INT32 pad = Paint.MaskFilter() != nullptr ? Paint.MaskFilter()->Radius() : 0;
   GfxIRect clip = ClipBounds();
   GfxIRect grown = {clip.Left - pad, clip.Top - pad, clip.Right + pad, clip.Bottom + pad};
-  GfxIRect bounds = GfxIRect{(INT32)__builtin_floor(minX) - 1 - pad, (INT32)__builtin_floor(minY) - 1 - pad,
-                             (INT32)__builtin_ceil(maxX) + 1 + pad, (INT32)__builtin_ceil(maxY) + 1 + pad}
-                        .Intersect(grown);
+  const GfxIRect whole = {(INT32)__builtin_floor(minX) - 1 - pad, (INT32)__builtin_floor(minY) - 1 - pad,
+                          (INT32)__builtin_ceil(maxX) + 1 + pad, (INT32)__builtin_ceil(maxY) + 1 + pad};
+  const GfxIRect bounds = whole.Intersect(grown);
+  // A plain glyph's mask is composited as it is: it can come from the cache
+  // (masks that a blur, a clip mask or a shader's alpha change are made anew).
+  const BOOLEAN cached = Paint.MaskFilter() == nullptr && Paint.Shader() == nullptr && s.ClipMask == nullptr &&
+                         (INT64)(whole.Right - whole.Left) * (whole.Bottom - whole.Top) <= kCoverageMaxPixels;
+  CoverageEntry *slot = nullptr;
+  const FT_Pos originX = points[0].x >> 6, originY = points[0].y >> 6;  // whole pixels, rounded down
+  if (cached) {
+    if (bounds.IsEmpty()) return;
+    slot = CoverageSlot(glyph, Paint.AntiAlias, points[0].x & 63, points[0].y & 63);
+    BOOLEAN hit = slot != nullptr && slot->Glyph == glyph && slot->AntiAlias == Paint.AntiAlias && slot->PointCount == n;
+    for (INT32 i = 0; hit && i < n; ++i)
+      hit = slot->Points[i].x == points[i].x - originX * 64 && slot->Points[i].y == points[i].y - originY * 64;
+    if (hit) {
+      GfxMask view;
+      view.Data = slot->Data;
+      view.X = slot->X + (INT32)originX;
+      view.Y = slot->Y + (INT32)originY;
+      view.Width = slot->Width;
+      view.Height = slot->Height;
+      view.Stride = slot->Stride;
+      CompositeMask(&view, Paint);
+      view.Data = nullptr;  // the cache's
+      return;
+    }
+  }
+  FT_Outline outline = {};
+  if (FT_Outline_New(library, (FT_UInt)n, source->n_contours, &outline) != 0) return;
+  FT_Outline_Copy(source, &outline);
+  __builtin_memcpy(outline.points, points, sizeof(FT_Vector) * (UINTN)n);
   GfxMask mask;
-  if (mask.Allocate(bounds) && GfxRasterizeOutline(&outline, Paint.AntiAlias, &mask) &&
-      (Paint.MaskFilter() == nullptr || Paint.MaskFilter()->Apply(mask.Data, mask.Width, mask.Height, mask.Stride)))
+  if (mask.Allocate(cached ? whole : bounds) && GfxRasterizeOutline(&outline, Paint.AntiAlias, &mask) &&
+      (Paint.MaskFilter() == nullptr || Paint.MaskFilter()->Apply(mask.Data, mask.Width, mask.Height, mask.Stride))) {
     CompositeMask(&mask, Paint);
+    if (slot != nullptr) {
+      FreeCoverageEntry(slot);
+      slot->Points = static_cast<FT_Vector *>(GfxAllocArray((UINTN)n, sizeof(FT_Vector)));
+      if (slot->Points != nullptr) {
+        for (INT32 i = 0; i < n; ++i) slot->Points[i] = {points[i].x - originX * 64, points[i].y - originY * 64};
+        slot->Glyph = glyph;
+        slot->PointCount = n;
+        slot->AntiAlias = Paint.AntiAlias;
+        slot->Data = mask.Data;  // the cache keeps the mask
+        mask.Data = nullptr;
+        slot->X = mask.X - (INT32)originX;
+        slot->Y = mask.Y - (INT32)originY;
+        slot->Width = mask.Width;
+        slot->Height = mask.Height;
+        slot->Stride = mask.Stride;
+      }
+    }
+  }
   FT_Outline_Done(library, &outline);
 }

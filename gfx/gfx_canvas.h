@@ -21,6 +21,9 @@ class GfxCanvas : public GfxHeapObject {
   // with the whole bitmap as the clip. FALSE when out of pool.
   BOOLEAN Bind(GfxBitmap *Target);
   GfxBitmap *Target() const { return Base_; }
+  // Counts the drawing operations that reached a target (even a clipped
+  // one): two readings that match mean nothing was drawn between them.
+  UINT32 DrawCount() const { return DrawCount_; }
 
   // The state stack. Save and BeginGroup return the depth before they push;
   // BeginGroup draws what follows into a transparent group that Restore
@@ -82,4 +85,5 @@ class GfxCanvas : public GfxHeapObject {
   GfxCanvasState *States_ = nullptr;
   INT32 Depth_ = 0;
   INT32 Capacity_ = 0;
+  UINT32 DrawCount_ = 0;
 };

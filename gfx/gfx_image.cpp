@@ -96,34 +96,52 @@ class BmpDecoder : public GfxImageDecoder {
 BOOLEAN BmpDecoder::Decode(GfxStream *Stream, GfxBitmap *Bitmap) {
   UINTN length = Stream->Length();
   if (length > 0x10000000) return FALSE;
-  UINT8 *file = static_cast<UINT8 *>(GfxAlloc(length != 0 ? length : 1));
+  // A stream in memory is read in place.
+  UINT8 *copy = Stream->Bytes() != nullptr ? nullptr : static_cast<UINT8 *>(GfxAlloc(length != 0 ? length : 1));
+  const UINT8 *file = copy != nullptr ? copy : Stream->Bytes();
   if (file == nullptr) return FALSE;
   BOOLEAN ok = FALSE;
   BMP_LAYOUT layout{};
   do {
-    if (Stream->Read(file, length) != length) break;
+    if (copy != nullptr && Stream->Read(copy, length) != length) break;
     if (!ReadBmpLayout(file, length, UINT64(GFX_IMAGE_MAX_SIDE) * GFX_IMAGE_MAX_SIDE + 1, &layout)) break;
     if (layout.Width > GFX_IMAGE_MAX_SIDE || layout.Height > GFX_IMAGE_MAX_SIDE) break;
     const INT32 width = static_cast<INT32>(layout.Width), height = static_cast<INT32>(layout.Height);
-    if (!Bitmap->Allocate(width, height)) break;
+    if (!Bitmap->AllocateUncleared(width, height)) break;  // every pixel is written
     BOOLEAN anyAlpha = FALSE;
-    UINT8 bgra[4];
-    for (INT32 y = 0; layout.Bits == 32 && y < height && !anyAlpha; ++y)
-      for (INT32 x = 0; x < width && !anyAlpha; ++x)
-        if (ReadBmpPixel(file, layout, (UINT64)y, (UINT64)x, bgra) && bgra[3] != 0) anyAlpha = TRUE;
+    for (INT32 y = 0; layout.Bits == 32 && y < height && !anyAlpha; ++y) {
+      const UINT8 *in = file + layout.PixelOffset + (UINT64)y * layout.Stride;
+      for (INT32 x = 0; x < width && !anyAlpha; ++x) anyAlpha = in[(UINTN)x * 4 + 3] != 0;
+    }
+    // Whole rows at a time; only pixels below full alpha need premultiplying.
+    BOOLEAN opaque = TRUE;
     ok = TRUE;
     for (INT32 y = 0; y < height && ok; ++y) {
       UINT32 *out = Bitmap->Row(layout.TopDown ? y : height - 1 - y);
-      for (INT32 x = 0; x < width; ++x) {
-        if (!ReadBmpPixel(file, layout, (UINT64)y, (UINT64)x, bgra)) {
-          ok = FALSE;
-          break;
+      if (layout.Bits == 32 && anyAlpha) {
+        // Straight from the file, in one pass.
+        const UINT8 *in = file + layout.PixelOffset + (UINT64)y * layout.Stride;
+        UINT32 below = 0xFF;
+        for (INT32 x = 0; x < width; ++x) {
+          UINT32 p;
+          __builtin_memcpy(&p, in + (UINTN)x * 4, 4);
+          below &= p >> 24;
+          out[x] = GfxPremultiply(p);
         }
-        out[x] = GfxPremultiply(GfxArgb(layout.Bits == 32 && !anyAlpha ? 0xFF : bgra[3], bgra[2], bgra[1], bgra[0]));
+        if (below != 0xFF) opaque = FALSE;
+        continue;
       }
+      if (!ReadBmpRow(file, layout, (UINT64)y, out)) {
+        ok = FALSE;
+        break;
+      }
+      if (layout.Bits == 32)
+        for (INT32 x = 0; x < width; ++x) out[x] |= 0xFF000000u;  // no alpha in the file
     }
+    // Drawn by copying where nothing shows through.
+    if (ok) Bitmap->SetOpaque(opaque);
   } while (FALSE);
-  GfxFree(file);
+  GfxFree(copy);
   if (!ok) Bitmap->Release();
   return ok;
 }

@@ -13,6 +13,9 @@ class GfxStream : public GfxHeapObject {
   virtual UINTN Read(VOID *Buffer, UINTN Size) = 0;
   virtual BOOLEAN Rewind() = 0;
   virtual UINTN Length() const = 0;
+  // All Length() bytes when the stream lies in memory (read in place by a
+  // decoder), else null.
+  virtual const UINT8 *Bytes() const { return nullptr; }
 };
 
 // A stream over bytes the caller keeps alive.
@@ -25,6 +28,7 @@ class GfxMemoryStream : public GfxStream {
     return TRUE;
   }
   UINTN Length() const override { return Size_; }
+  const UINT8 *Bytes() const override { return Data_; }
 
  private:
   const UINT8 *Data_;

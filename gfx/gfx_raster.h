@@ -44,3 +44,7 @@ BOOLEAN GfxRasterizePath(const GfxPath &Path, const GfxMatrix &ToDevice, const G
 // growing downwards); the outline is left as it was.
 struct FT_Outline_;
 BOOLEAN GfxRasterizeOutline(FT_Outline_ *Outline, BOOLEAN AntiAlias, GfxMask *Mask);
+
+// Empties the canvas's cache of glyph coverage masks (with the glyph cache,
+// whose glyphs its entries name).
+VOID GfxPurgeCoverageCache();

@@ -181,6 +181,7 @@ BOOLEAN GfxGetFontMetrics(const GfxPaint &Paint, GfxFontMetrics *Metrics) {
 }
 
 VOID GfxPurgeGlyphCache() {
+  GfxPurgeCoverageCache();
   FT_Library library = reinterpret_cast<FT_Library>(GfxFreeType());
   GlyphEntry *e, *tmp;
   HASH_ITER(hh, gCache, e, tmp) {

@@ -1,12 +1,5 @@
 #include "gfx/gfx_types.h"
 
-UINT32 GfxPremultiply(GfxColor C) {
-  UINT32 a = GfxAlphaOf(C);
-  if (a == 255) return C;
-  auto mul = [a](UINT32 v) { UINT32 t = v * a + 128; return (t + (t >> 8)) >> 8; };
-  return (a << 24) | (mul(GfxRedOf(C)) << 16) | (mul(GfxGreenOf(C)) << 8) | mul(GfxBlueOf(C));
-}
-
 GfxColor GfxUnpremultiply(UINT32 Pixel) {
   UINT32 a = Pixel >> 24;
   if (a == 255) return Pixel;

@@ -15,7 +15,12 @@ constexpr UINT32 GfxBlueOf(GfxColor C) { return C & 0xFF; }
 
 // A pixel as the kit keeps it: premultiplied ARGB, which in memory is blue,
 // green, red, alpha.
-UINT32 GfxPremultiply(GfxColor C);
+inline UINT32 GfxPremultiply(GfxColor C) {
+  const UINT32 a = GfxAlphaOf(C);
+  if (a == 255) return C;
+  auto mul = [a](UINT32 v) { UINT32 t = v * a + 128; return (t + (t >> 8)) >> 8; };
+  return (a << 24) | (mul(GfxRedOf(C)) << 16) | (mul(GfxGreenOf(C)) << 8) | mul(GfxBlueOf(C));
+}
 GfxColor GfxUnpremultiply(UINT32 Pixel);
 
 struct GfxPoint {

@@ -13,6 +13,16 @@ constexpr UINT8 ZigZag[64] = {0,  1,  5,  6,  14, 15, 27, 28, 2,  4,  7,  13, 16
                               41, 43, 9,  11, 18, 24, 31, 40, 44, 53, 10, 19, 23, 32, 39, 45, 52, 54, 20, 22, 33, 38,
                               46, 51, 55, 60, 21, 34, 37, 47, 50, 56, 59, 61, 35, 36, 48, 49, 57, 58, 62, 63};
 
+// The inverse: stored coefficient k belongs at natural position
+// NaturalOrder[k].
+constexpr struct NATURAL_ORDER {
+  UINT8 Index[64];
+  constexpr NATURAL_ORDER() : Index() {
+    for (UINT8 i = 0; i < 64; ++i) Index[ZigZag[i]] = i;
+  }
+  constexpr UINT8 operator[](UINTN K) const { return Index[K]; }
+} NaturalOrder;
+
 enum JPEG_TABLE { DC_LUMA, AC_LUMA, DC_CHROMA, AC_CHROMA, JPEG_TABLES };
 
 // Codes of up to this many bits are looked up in one step.
@@ -277,13 +287,15 @@ VOID Idct(INT16 *Values, UINTN Stride) {
       JpegIdct8(Values, Stride);
       return;
     }
-  const INT16 value = static_cast<INT16>(((static_cast<INT64>(Values[0]) * 11585) >> 14) >> 1);
+  const INT16 value = static_cast<INT16>(jpeg_core::Mul14(Values[0], 11585) >> 1);
   for (UINTN i = 0; i < 8; ++i) Values[i * Stride] = value;
 }
 
 BOOLEAN DecodeBlock(INT16 *Block, const HUFFMAN *Dc, const HUFFMAN *Ac, INT16 *Predictor, const UINT8 *Quant, BOOLEAN LevelShift) {
-  INT16 coefficients[64] = {};
-  coefficients[0] = static_cast<INT16>(ReadValue(DecodeSymbol(Dc) & 0x0F));
+  // Each coefficient is dequantised into its natural place as it is read;
+  // the others stay 0.
+  for (UINTN i = 0; i < 64; ++i) Block[i] = 0;
+  const INT16 dc = static_cast<INT16>(ReadValue(DecodeSymbol(Dc) & 0x0F));
   for (UINT32 k = 1; k < 64 && !Jpeg.Failed; ++k) {
     UINT32 symbol = DecodeSymbol(Ac);
     if (Jpeg.Failed || symbol == 0) break;
@@ -292,12 +304,12 @@ BOOLEAN DecodeBlock(INT16 *Block, const HUFFMAN *Dc, const HUFFMAN *Ac, INT16 *P
       Jpeg.Failed = TRUE;
       break;
     }
-    coefficients[k] = static_cast<INT16>(ReadValue(symbol & 0x0F));
+    const INT16 value = static_cast<INT16>(ReadValue(symbol & 0x0F));
+    Block[NaturalOrder[k]] = static_cast<INT16>(value * Quant[k]);
   }
   if (Jpeg.Failed) return FALSE;
-  *Predictor = static_cast<INT16>(*Predictor + coefficients[0]);
-  coefficients[0] = *Predictor;
-  for (UINTN i = 0; i < 64; ++i) Block[i] = static_cast<INT16>(coefficients[ZigZag[i]] * Quant[ZigZag[i]]);
+  *Predictor = static_cast<INT16>(*Predictor + dc);
+  Block[0] = static_cast<INT16>(*Predictor * Quant[0]);
   for (UINTN row = 0; row < 8; ++row) Idct(Block + row * 8, 1);
   for (UINTN column = 0; column < 8; ++column) Idct(Block + column, 8);
   if (LevelShift)
@@ -305,11 +317,8 @@ BOOLEAN DecodeBlock(INT16 *Block, const HUFFMAN *Dc, const HUFFMAN *Ac, INT16 *P
   return TRUE;
 }
 
-VOID PutPixel(EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Pixel, UINT32 Rgb) {
-  Pixel->Blue = static_cast<UINT8>(Rgb);
-  Pixel->Green = static_cast<UINT8>(Rgb >> 8);
-  Pixel->Red = static_cast<UINT8>(Rgb >> 16);
-}
+// Blue, green, red and a zero reserved byte, as one store.
+VOID PutPixel(EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Pixel, UINT32 Rgb) { __builtin_memcpy(Pixel, &Rgb, sizeof(Rgb)); }
 
 // Decodes the scan into Buffer (Width x Height, both multiples of 16).
 BOOLEAN DecodeJpegScan(EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Buffer, UINTN Width, UINTN Height) {
@@ -343,16 +352,22 @@ BOOLEAN DecodeJpegScan(EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Buffer, UINTN Width, UINTN
         return FALSE;
       // Each luma block at its place; with 2 x 2 luma a chroma sample
       // covers 2 x 2 pixels of the unit.
+      // The chroma terms once per chroma sample.
+      JPEG_CHROMA_TERMS terms[64];
+      for (UINTN i = 0; i < 64; ++i) terms[i] = JpegChromaTerms(Jpeg.Blocks[4][i], Jpeg.Blocks[5][i]);
       for (UINTN b = 0; b < lumaBlocks; ++b) {
         const UINTN bx = (b & 1) * 8, by = (b >> 1) * 8;
         const UINTN left = column * unit + bx, top = row * unit + by;
+        // Width is a multiple of the unit: every block lies inside its rows.
         for (UINTN y = 0; y < 8 && top + y < Height; ++y) {
           EFI_GRAPHICS_OUTPUT_BLT_PIXEL *out = &Buffer[(top + y) * Width + left];
           const INT16 *samples = &Jpeg.Blocks[b][y * 8];
-          const UINTN chromaRow = lumaBlocks == 4 ? ((by + y) / 2) * 8 + bx / 2 : y * 8;
-          for (UINTN x = 0; x < 8 && left + x < Width; ++x) {
-            const UINTN chroma = chromaRow + (lumaBlocks == 4 ? x / 2 : x);
-            PutPixel(&out[x], JpegYccToRgb(samples[x], Jpeg.Blocks[4][chroma], Jpeg.Blocks[5][chroma]));
+          if (lumaBlocks == 4) {
+            const JPEG_CHROMA_TERMS *chroma = &terms[((by + y) / 2) * 8 + bx / 2];
+            for (UINTN x = 0; x < 8; ++x) PutPixel(&out[x], JpegTermsToRgb(samples[x], chroma[x / 2]));
+          } else {
+            const JPEG_CHROMA_TERMS *chroma = &terms[y * 8];
+            for (UINTN x = 0; x < 8; ++x) PutPixel(&out[x], JpegTermsToRgb(samples[x], chroma[x]));
           }
         }
       }

@@ -2,6 +2,7 @@
 
 #include "engine/hii_strings.h"
 #include "engine/screen.h"
+#include "support/base_lib.h"
 #include "support/debug_trace.h"
 #include "support/pool.h"
 #include "support/variable.h"
@@ -12,6 +13,8 @@ namespace {
 // The list this file built (a list set by anyone else is not ours to free).
 LANGUAGE_ENTRY *BuiltList = nullptr;
 UINTN BuiltCount = 0;
+// The codes it was built from.
+CHAR8 *BuiltCodes = nullptr;
 
 constexpr UINT16 LANGUAGE_NAME_TOKEN = 1;
 const CHAR8 kDefaultLanguage[] = "en-US";
@@ -71,6 +74,13 @@ VOID BuildLanguageList() {
   CHAR8 *codes = ReadCodes(u"PlatformLangCodes");
   if (codes == nullptr) codes = ReadCodes(u"PlatformLang");
   const CHAR8 *list = codes != nullptr ? codes : kDefaultLanguage;
+  const UINTN listLength = AsciiStrLength(list);
+  // Built from the same codes and still in use, the list stays as it is.
+  if (BuiltList != nullptr && LanguageList == BuiltList && BuiltCodes != nullptr && AsciiStrLength(BuiltCodes) == listLength &&
+      __builtin_memcmp(BuiltCodes, list, listLength) == 0) {
+    FreeAndClear(&codes);
+    return;
+  }
 
   UINTN count = 1;
   for (const CHAR8 *p = list; *p != 0; ++p)
@@ -89,8 +99,11 @@ VOID BuildLanguageList() {
     if (*end == 0) break;
     start = end + 1;
   }
+  CHAR8 *kept = static_cast<CHAR8 *>(AllocPool(listLength + 1));
+  if (kept != nullptr) CopyBytes(kept, list, listLength + 1);
   FreeAndClear(&codes);
   if (failed || made == 0) {
+    FreeAndClear(&kept);
     // The list in use stays; the languages of this boot are not known.
     DebugPrint(0, "BuildLanguageList: %r\n", EFI_OUT_OF_RESOURCES);
     FreeEntries(entries, made);
@@ -104,8 +117,10 @@ VOID BuildLanguageList() {
     LanguageCount = 0;
   }
   FreeEntries(BuiltList, BuiltCount);
+  FreeAndClear(&BuiltCodes);
   BuiltList = entries;
   BuiltCount = made;
+  BuiltCodes = kept;  // without a copy (out of pool) the next build is made in full
   LanguageList = entries;
   for (UINTN i = 0; i < made; ++i) {
     entries[i].Name = GetHiiString(ENGINE_STRING_HANDLE, LANGUAGE_NAME_TOKEN, entries[i].UnicodeCode);
@@ -122,6 +137,7 @@ VOID FreeLanguageList() {
     LanguageCount = 0;
   }
   FreeEntries(BuiltList, BuiltCount);
+  FreeAndClear(&BuiltCodes);
   BuiltList = nullptr;
   BuiltCount = 0;
 }

@@ -44,6 +44,30 @@ BOOLEAN ReadBmpLayout(const UINT8 *File, UINTN FileSize, UINT64 PixelLimit, BMP_
   return TRUE;
 }
 
+BOOLEAN ReadBmpRow(const UINT8 *File, const BMP_LAYOUT &Layout, UINT64 Row, UINT32 *Out) {
+  const UINT8 *in = File + Layout.PixelOffset + Row * Layout.Stride;
+  const UINT64 width = Layout.Width;
+  if (Layout.Bits == 32) {
+    __builtin_memcpy(Out, in, width * 4);  // little-endian B, G, R, A is 0xAARRGGBB
+    return TRUE;
+  }
+  if (Layout.Bits == 24) {
+    for (UINT64 x = 0; x < width; ++x, in += 3) Out[x] = 0xFF000000u | ((UINT32)in[2] << 16) | ((UINT32)in[1] << 8) | in[0];
+    return TRUE;
+  }
+  const UINT8 *palette = File + Layout.PaletteOffset;
+  for (UINT64 x = 0; x < width; ++x) {
+    UINT32 index;
+    if (Layout.Bits == 8) index = in[x];
+    else if (Layout.Bits == 4) index = (x & 1) != 0 ? in[x / 2] & 0x0F : in[x / 2] >> 4;
+    else index = (in[x / 8] >> (7 - (x & 7))) & 1;
+    if (index >= Layout.PaletteEntries) return FALSE;
+    const UINT8 *entry = palette + UINT64(index) * 4;
+    Out[x] = 0xFF000000u | ((UINT32)entry[2] << 16) | ((UINT32)entry[1] << 8) | entry[0];
+  }
+  return TRUE;
+}
+
 BOOLEAN ReadBmpPixel(const UINT8 *File, const BMP_LAYOUT &Layout, UINT64 Row, UINT64 X, UINT8 Bgra[4]) {
   const UINT8 *in = File + Layout.PixelOffset + Row * Layout.Stride;
   if (Layout.Bits == 24 || Layout.Bits == 32) {

@@ -30,3 +30,8 @@ BOOLEAN ReadBmpLayout(const UINT8 *File, UINTN FileSize, UINT64 PixelLimit, BMP_
 // a 32-bit pixel (0xFF for the other depths). FALSE for a palette index
 // beyond the palette.
 BOOLEAN ReadBmpPixel(const UINT8 *File, const BMP_LAYOUT &Layout, UINT64 Row, UINT64 X, UINT8 Bgra[4]);
+
+// The whole Row-th row as stored, as ReadBmpPixel gives each pixel, into
+// Layout.Width words of 0xAARRGGBB (AA being that fourth byte). FALSE for a
+// palette index beyond the palette (Out is then written only in part).
+BOOLEAN ReadBmpRow(const UINT8 *File, const BMP_LAYOUT &Layout, UINT64 Row, UINT32 *Out);

@@ -29,9 +29,12 @@ UINTN BuildJpegHuffmanTable(UINT16 *Destination, const UINT8 *Table);
 
 namespace jpeg_core {
 inline UINT32 Clamp(INT32 Value) { return Value < 0 ? 0u : Value > 255 ? 255u : static_cast<UINT32>(Value); }
-// Products are taken in 64 bits: for the coefficients of a real image they
-// equal the 32-bit products, and a corrupt file cannot overflow them.
-constexpr INT64 Mul14(INT64 Value, INT64 Factor) { return (Value * Factor) >> 14; }
+// Products are taken in 32 bits, wrapping: for the coefficients of a real
+// image they are exact, and a corrupt file's only give other (clamped)
+// pixels, never an overflow.
+constexpr INT32 Mul14(INT32 Value, INT32 Factor) {
+  return static_cast<INT32>(static_cast<UINT32>(Value) * static_cast<UINT32>(Factor)) >> 14;
+}
 }  // namespace jpeg_core
 
 // Converts one sample (Y with its +128 level shift, Cb and Cr centred on 0)
@@ -39,13 +42,21 @@ constexpr INT64 Mul14(INT64 Value, INT64 Factor) { return (Value * Factor) >> 14
 // channel is computed in 14-bit fixed point (R = Y + 1.402 Cr,
 // G = Y - 0.344 Cb - 0.714 Cr, B = Y + 1.772 Cb) and clamped to 0..255; the
 // 16-bit inputs cannot overflow the 32-bit sums.
-inline UINT32 JpegYccToRgb(INT16 Y, INT16 Cb, INT16 Cr) {
-  const INT32 y = static_cast<INT32>(Y) * 16384;
-  const INT32 r = (y + static_cast<INT32>(Cr) * 23400) >> 14;
-  const INT32 g = (y - static_cast<INT32>(Cb) * 5638 - static_cast<INT32>(Cr) * 11700) >> 14;
-  const INT32 b = (y + static_cast<INT32>(Cb) * 28190 + ((static_cast<INT32>(Cb) * 5638) >> 3)) >> 14;
-  return jpeg_core::Clamp(r) << 16 | jpeg_core::Clamp(g) << 8 | jpeg_core::Clamp(b);
+// Y is a whole multiple of the fixed point's unit, so each channel is Y plus
+// the shifted chroma term: the terms of one chroma sample serve every pixel
+// that shares it.
+struct JPEG_CHROMA_TERMS {
+  INT32 Red, Green, Blue;
+};
+inline JPEG_CHROMA_TERMS JpegChromaTerms(INT16 Cb, INT16 Cr) {
+  const INT32 cb = Cb, cr = Cr;
+  return {(cr * 23400) >> 14, (-cb * 5638 - cr * 11700) >> 14, (cb * 28190 + ((cb * 5638) >> 3)) >> 14};
 }
+inline UINT32 JpegTermsToRgb(INT16 Y, const JPEG_CHROMA_TERMS &T) {
+  const INT32 y = Y;
+  return jpeg_core::Clamp(y + T.Red) << 16 | jpeg_core::Clamp(y + T.Green) << 8 | jpeg_core::Clamp(y + T.Blue);
+}
+inline UINT32 JpegYccToRgb(INT16 Y, INT16 Cb, INT16 Cr) { return JpegTermsToRgb(Y, JpegChromaTerms(Cb, Cr)); }
 
 // The 8-point inverse DCT of the eight values at Values[0], Values[Stride],
 // ... Values[7 x Stride], in place, in 14-bit fixed point, each output halved:
@@ -53,21 +64,21 @@ inline UINT32 JpegYccToRgb(INT16 Y, INT16 Cb, INT16 Cr) {
 // shift.
 inline VOID JpegIdct8(INT16 *Values, UINTN Stride) {
   using jpeg_core::Mul14;
-  const INT64 x0 = Values[0], x1 = Values[Stride], x2 = Values[2 * Stride], x3 = Values[3 * Stride];
-  const INT64 x4 = Values[4 * Stride], x5 = Values[5 * Stride], x6 = Values[6 * Stride], x7 = Values[7 * Stride];
+  const INT32 x0 = Values[0], x1 = Values[Stride], x2 = Values[2 * Stride], x3 = Values[3 * Stride];
+  const INT32 x4 = Values[4 * Stride], x5 = Values[5 * Stride], x6 = Values[6 * Stride], x7 = Values[7 * Stride];
 
-  const INT64 s0 = Mul14(x0, 11585), s4 = Mul14(x4, 11585);
-  const INT64 t = Mul14(x2 + x6, 11585);
-  const INT64 a = Mul14(x2 + t, 8867), q = Mul14(x2 - t, 21407);
-  const INT64 e0 = s0 + s4 + a, e3 = s0 + s4 - a, e1 = s0 - s4 + q, e2 = s0 - s4 - q;
+  const INT32 s0 = Mul14(x0, 11585), s4 = Mul14(x4, 11585);
+  const INT32 t = Mul14(x2 + x6, 11585);
+  const INT32 a = Mul14(x2 + t, 8867), q = Mul14(x2 - t, 21407);
+  const INT32 e0 = s0 + s4 + a, e3 = s0 + s4 - a, e1 = s0 - s4 + q, e2 = s0 - s4 - q;
 
-  const INT64 p = x1 + x3;
-  const INT64 t53 = Mul14(x3 + x5, 11585);
-  const INT64 t7 = Mul14(x1 + x3 + x5 + x7, 11585);
-  const INT64 b = Mul14(p + t7, 8867), d = Mul14(p - t7, 21407);
-  const INT64 u = x1 + t53, v = x1 - t53;
-  const INT64 o0 = Mul14(b + u, 8352), o3 = Mul14(u - b, 41990);
-  const INT64 o1 = Mul14(d + v, 9852), o2 = Mul14(v - d, 14745);
+  const INT32 p = x1 + x3;
+  const INT32 t53 = Mul14(x3 + x5, 11585);
+  const INT32 t7 = Mul14(x1 + x3 + x5 + x7, 11585);
+  const INT32 b = Mul14(p + t7, 8867), d = Mul14(p - t7, 21407);
+  const INT32 u = x1 + t53, v = x1 - t53;
+  const INT32 o0 = Mul14(b + u, 8352), o3 = Mul14(u - b, 41990);
+  const INT32 o1 = Mul14(d + v, 9852), o2 = Mul14(v - d, 14745);
 
   Values[0] = static_cast<INT16>((e0 + o0) >> 1);
   Values[7 * Stride] = static_cast<INT16>((e0 - o0) >> 1);

@@ -30,7 +30,12 @@ BOOLEAN JpegImageDecoder::Decode(GfxStream *Stream, GfxBitmap *Bitmap) {
     for (UINTN y = 0; y < height; ++y) {
       UINT32 *row = Bitmap->Row((INT32)y);
       const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *in = pixels + y * width;
-      for (UINTN x = 0; x < width; ++x) row[x] = 0xFF000000u | ((UINT32)in[x].Red << 16) | ((UINT32)in[x].Green << 8) | in[x].Blue;
+      // Blue, green, red in memory order already: only the alpha is set.
+      for (UINTN x = 0; x < width; ++x) {
+        UINT32 pixel;
+        __builtin_memcpy(&pixel, &in[x], sizeof(pixel));
+        row[x] = 0xFF000000u | (pixel & 0x00FFFFFFu);
+      }
     }
     Bitmap->SetOpaque(TRUE);
     ok = TRUE;

@@ -167,13 +167,57 @@ VOID AddDirtyRectangle(CScreen *Screen, GfxRect R) {
   RequestFlush(Screen);
 }
 
+namespace {
+
+BOOLEAN Holds(const GfxRect &Outer, const GfxRect &Inner) {
+  return Outer.Left <= Inner.Left && Outer.Top <= Inner.Top && Outer.Right >= Inner.Right && Outer.Bottom >= Inner.Bottom;
+}
+
+BOOLEAN PaintsOpaquely(CWidget *W, const GfxRect &Area) {
+  return W->HasOpaqueContent() && W->Rotation == 0 && !W->ColorMatrixMode && !W->BlurBehind && !W->CacheAsBitmap &&
+         Holds(W->GetBounds(), Area) && W->GetEffectiveAlpha() == 255;
+}
+
+CWidget *FindCoverIn(CWidget *First, const GfxRect &Area, BOOLEAN Rendered) {
+  CWidget *found = nullptr;
+  for (CWidget *w = First; w != nullptr; w = w->Next) {
+    if (!w->Visible) continue;
+    if (PaintsOpaquely(w, Area) && (!Rendered || (w->Surface != nullptr && !w->SurfaceBlank))) found = w;
+    // Children drawn rotated, into a cache or after a blur, or clipped to
+    // less than the area, cover nothing of the screen's own.
+    if (w->Rotation != 0 || w->CacheAsBitmap || w->BlurBehind || (w->ClipChildren && !Holds(w->GetBounds(), Area))) continue;
+    CWidget *inner = FindCoverIn(w->FirstChild, Area, Rendered);
+    if (inner != nullptr) found = inner;
+  }
+  return found;
+}
+
+}  // namespace
+
+CWidget *FindScreenCover(CWidget *Root, const GfxRect &Area, BOOLEAN Rendered) {
+  return Root != nullptr ? FindCoverIn(Root, Area, Rendered) : nullptr;
+}
+
+VOID CScreen::RenderAgainst(CWidget *NewCover) {
+  Cover = NewCover;
+  BeforeCover = Cover != nullptr;
+  if (Root != nullptr) Root->RenderWidget();
+  BeforeCover = 0;
+}
+
 VOID CScreen::OnScreenPeriodic(UINT32 Kind, UINT32 Argument) {
   if (Kind == PERIODIC_RENDER) {
-    if (Root != nullptr) Root->RenderWidget();
+    RenderAgainst(FindScreenCover(Root, ScreenRect, FALSE));
     RenderRequested = 0;
   } else if (Kind == PERIODIC_FLUSH) {
     if (Root != nullptr && Canvas != nullptr && DirtyCount > 0) {
+      CWidget *cover = FindScreenCover(Root, ScreenRect, TRUE);
+      // What the last render's cover hid and this one shows is rendered first.
+      if (cover != Cover) RenderAgainst(cover);
+      PaintCover = cover;
+      PaintBeforeCover = cover != nullptr;
       Root->PaintWidget(Canvas, DirtyCount, Dirty, ScreenRect, 0, 0);
+      PaintBeforeCover = 0;
       BlitDirtyRects(GetScreenBuffer(), DirtyCount, Dirty, BackBuffer->Pixels());
     }
     DirtyCount = 0;

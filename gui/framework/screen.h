@@ -57,7 +57,24 @@ class CScreen final : public HeapObject, public CPeriodicObject {
   INT32 DirtyCount = 0;
   GfxRect Dirty[SCREEN_DIRTY_MAX] = {};
   GfxRect ScreenRect = {0, 0, 0, 0};
+  // The widget whose opaque surface hides everything painted before it (the
+  // pages under the page in front): what it hides is neither rendered nor
+  // composed, and has no surface. Cover is the one the last render used,
+  // PaintCover the one of the composition under way; the flags are set
+  // while a pass has not reached its cover yet.
+  CWidget *Cover = nullptr;
+  CWidget *PaintCover = nullptr;
+  UINT8 BeforeCover = 0;
+  UINT8 PaintBeforeCover = 0;
+  // Renders the changed widgets with NewCover as the cover.
+  VOID RenderAgainst(CWidget *NewCover);
 };
+
+// The last widget in painting order whose own surface paints the whole of
+// Area opaquely (an opaque background, full alpha, no rotation, scale or
+// colour matrix) and that the screen composes directly; with Rendered, only
+// one that has its surface. Null when none does.
+CWidget *FindScreenCover(CWidget *Root, const GfxRect &Area, BOOLEAN Rendered);
 
 CScreen *GetScreen();
 // The screen when it exists (never creates it).

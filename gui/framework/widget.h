@@ -358,6 +358,11 @@ class CWidget : public HeapObject {
   VOID ApplyAlignment();
   // The dirty rectangle of the widget's current screen area.
   VOID AddDirtyRectHere();
+  // The widget's surface is opaque all over: it paints an opaque background
+  // or an opaque image over the whole of it, unscaled.
+  BOOLEAN HasOpaqueContent();
+  // W lies below this widget in the tree.
+  BOOLEAN IsAncestorOf(CWidget *W);
 
   CWidget *Parent = nullptr;
   CWidget *FirstChild = nullptr;
@@ -397,6 +402,8 @@ class CWidget : public HeapObject {
   UINT8 BlurBehind = 0;
   VOID *UserPointer = nullptr;
   UINT8 ImageShown = 0, PaintsContent = 0, Opaque = 0, OutOfLayout = 0, SpareFlag = 0;
+  // The surface was cleared and nothing drawn on it since (not composed).
+  UINT8 SurfaceBlank = 0;
   INT32 FitSpacingLeft = 0, FitSpacingRight = 0;
   UINT8 FitChildren = 0, FitWidth = 0, FitHeight = 0;
   UINT8 KeepInsideFlag = 0;

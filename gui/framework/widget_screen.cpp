@@ -72,6 +72,8 @@ CWidget::~CWidget() {
     if (screen->Cursor == this) screen->Cursor = nullptr;
     if (screen->Balloon == this) screen->Balloon = nullptr;
     if (screen->KeyFallback == this) screen->KeyFallback = nullptr;
+    if (screen->Cover == this) screen->Cover = nullptr;
+    if (screen->PaintCover == this) screen->PaintCover = nullptr;
   }
 }
 
@@ -80,6 +82,7 @@ VOID CWidget::FreeSurface() {
     CSurface::Release(Surface);
     Surface = nullptr;
   }
+  SurfaceBlank = 0;
 }
 
 VOID CWidget::DetachChild(CWidget *Child, BOOLEAN LeavesTree) {
@@ -186,20 +189,51 @@ BOOLEAN CWidget::CullIfOffscreen() {
 
 UINT32 *CWidget::LockSurfacePixels() {
   PaintsContent = 1;
+  SurfaceBlank = 0;  // the caller writes the pixels
   if (Surface == nullptr) Surface = CSurface::Create(Width, Height);
   return Surface != nullptr ? Surface->Pixels : nullptr;
 }
 
+BOOLEAN CWidget::HasOpaqueContent() {
+  if (!PaintsContent || ScaleValue != 1.0f) return FALSE;
+  return (Background >> 24) == 0xFF || (ImageShown && Image != nullptr && Image->IsOpaque());
+}
+
+BOOLEAN CWidget::IsAncestorOf(CWidget *W) {
+  for (CWidget *a = W != nullptr ? W->Parent : nullptr; a != nullptr; a = a->Parent)
+    if (a == this) return TRUE;
+  return FALSE;
+}
+
 VOID CWidget::RenderWidget() {
   if (CullIfOffscreen()) return;
-  if (Dirty && PaintsContent) {
+  BOOLEAN ownHidden = FALSE;
+  CScreen *screen = FindScreen();
+  if (screen != nullptr && screen->BeforeCover) {
+    if (this == screen->Cover) {
+      screen->BeforeCover = 0;
+    } else if (!IsAncestorOf(screen->Cover)) {
+      // Hidden under the cover with everything it holds.
+      ReleaseSurfaces();
+      return;
+    } else if (Surface != nullptr) {
+      FreeSurface();
+      Dirty = 1;
+    }
+    ownHidden = screen->BeforeCover;
+  }
+  if (Dirty && PaintsContent && !ownHidden) {
+    BOOLEAN fresh = FALSE;
     if (Surface == nullptr) {
       Surface = CSurface::Create(Width, Height);
       if (Surface != nullptr && Opaque) Surface->Bitmap->SetOpaque(true);
+      fresh = TRUE;
     }
     if (Surface != nullptr) {
       GfxCanvas *canvas = Surface->Canvas;
-      if (!NoClear) Surface->Bitmap->Erase(0);
+      // A new surface is already transparent.
+      if (!NoClear && !fresh) Surface->Bitmap->Erase(0);
+      const UINT32 drawn = canvas->DrawCount();
       canvas->Save();
       if (ScaleValue != 1.0f) canvas->Scale(ScaleValue, ScaleValue);
       if (Background != 0) {
@@ -213,6 +247,11 @@ VOID CWidget::RenderWidget() {
       }
       if (Owner != nullptr) Owner->OnPaint(canvas);
       canvas->Restore();
+      // A cleared surface that nothing was drawn on stays transparent:
+      // composing it would change no pixel. One with opaque content is
+      // copied rather than blended.
+      SurfaceBlank = !NoClear && canvas->DrawCount() == drawn;
+      Surface->Bitmap->SetOpaque(Opaque || HasOpaqueContent());
       AddDirtyRectHere();
     }
     Dirty = 0;
@@ -224,6 +263,13 @@ VOID CWidget::RenderWidget() {
 VOID CWidget::PaintWidget(GfxCanvas *Canvas, INT32 Count, GfxRect *Rects, const GfxRect &Clip, INT32 OriginX,
                           INT32 OriginY) {
   if (!Visible || Canvas == nullptr) return;
+  BOOLEAN ownHidden = FALSE;
+  CScreen *coverScreen = FindScreen();
+  if (coverScreen != nullptr && coverScreen->PaintBeforeCover) {
+    if (this == coverScreen->PaintCover) coverScreen->PaintBeforeCover = 0;
+    else if (!IsAncestorOf(coverScreen->PaintCover)) return;
+    ownHidden = coverScreen->PaintBeforeCover;
+  }
   if (BlurBehind) {
     // Nothing to compose: no rectangle to widen to the screen.
     if (Count <= 0 || Rects == nullptr) return;
@@ -254,7 +300,7 @@ VOID CWidget::PaintWidget(GfxCanvas *Canvas, INT32 Count, GfxRect *Rects, const 
         GfxCanvas *cache = new GfxCanvas();
         if (cache != nullptr && cache->Bind(CachedBitmap)) {
           GfxPaint copy;
-          if (Surface != nullptr) cache->PaintBitmap(Surface->Bitmap, 0, 0, copy);
+          if (Surface != nullptr && !SurfaceBlank) cache->PaintBitmap(Surface->Bitmap, 0, 0, copy);
           GfxRect all = GetBounds();
           for (CWidget *c = FirstChild; c != nullptr; c = c->Next) c->PaintWidget(cache, 1, &all, all, AbsX, AbsY);
           CachedBitmapValid = 1;
@@ -263,7 +309,7 @@ VOID CWidget::PaintWidget(GfxCanvas *Canvas, INT32 Count, GfxRect *Rects, const 
       }
     }
     source = CachedBitmapValid ? CachedBitmap : nullptr;
-  } else if (Surface != nullptr) {
+  } else if (Surface != nullptr && !SurfaceBlank && !ownHidden) {
     source = Surface->Bitmap;
   }
   if (source != nullptr) {

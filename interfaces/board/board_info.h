@@ -5,6 +5,7 @@
 // configuration block.
 #pragma once
 
+#include "interfaces/board/hwm_chip.h"
 #include "uefi/base.h"
 
 // The processor and memory clocks: the interface is the record itself.
@@ -73,7 +74,6 @@ struct BOARD_DATA_PROTOCOL {
   EFI_STATUS(EFIAPI *SetMemoryProfile)(BOARD_DATA_PROTOCOL *This, UINT8 Index);
 };
 
-// The platform's configuration block: the interface is the block itself.
-constexpr EFI_GUID PLATFORM_CONFIG_PROTOCOL_GUID = {0x9851740c, 0x22e0, 0x440d, {0x90, 0x90, 0xef, 0x2d, 0x71, 0xc2, 0x51, 0xc9}};
+// The platform's configuration bytes (PLATFORM_CONFIG_PROTOCOL, hwm_chip.h).
 constexpr UINTN PLATFORM_CONFIG_TYPE_AT = 0x83B0;  // bits 0-3 platform type, bit 7 a flag
 constexpr UINTN PLATFORM_CONFIG_SIZE = 0x8400;

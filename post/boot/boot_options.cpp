@@ -155,10 +155,11 @@ EFI_STATUS WriteCount(const CHAR16 *name, const EFI_GUID *guid, UINT16 count) {
 }
 
 // Writes the normalised order of a list of `count` options; no options
-// delete the variable. Without an order (out of pool) the stored one stays.
+// delete the variable. Without an order (out of pool) the stored one stays;
+// an order that is already stored is not written again.
 EFI_STATUS WriteOrder(const CHAR16 *name, const UINT16 *order, UINTN count) {
   if (count != 0 && order == nullptr) return EFI_OUT_OF_RESOURCES;
-  return gEngineRT->SetVariable(name, &EFI_GLOBAL_VARIABLE, kOrderAttributes, count * sizeof(UINT16), order);
+  return WriteVariableIfChanged(gEngineRT, name, &EFI_GLOBAL_VARIABLE, kOrderAttributes, count * sizeof(UINT16), order);
 }
 
 // Removes `number` from a list and from an order of `entries` numbers; the

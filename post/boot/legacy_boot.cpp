@@ -375,9 +375,10 @@ EFI_STATUS BuildLegacyGroups() {
       }
       placed = 0;
     } else {
-      status = gEngineRT->SetVariable(u"LegacyDevOrder", &LEGACY_DEV_ORDER_VARIABLE_GUID, attributes, used, newOrder);
+      // Orders that come out as they were stored are not written again.
+      status = WriteVariableIfChanged(gEngineRT, u"LegacyDevOrder", &LEGACY_DEV_ORDER_VARIABLE_GUID, attributes, used, newOrder);
       TraceFailure("SetVariable LegacyDevOrder", status);
-      status = gEngineRT->SetVariable(u"BootOrder", &EFI_GLOBAL_VARIABLE, kNewOrderAttributes, bootCount * 2, newBoot);
+      status = WriteVariableIfChanged(gEngineRT, u"BootOrder", &EFI_GLOBAL_VARIABLE, kNewOrderAttributes, bootCount * 2, newBoot);
       TraceFailure("SetVariable BootOrder", status);
     }
     FreeAndClear(&newOrder);

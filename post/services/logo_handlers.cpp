@@ -104,8 +104,11 @@ VOID SelectEdidScreenMode() {
   else if (preferredWidth != 0 && preferredHeight != 0 && haveAspect) chosen = TRUE, mode = aspect;
   else if (haveXga) chosen = TRUE, mode = xga;
   if (!chosen) return;
-  EFI_STATUS status = gop->SetMode(gop, mode);
-  if (EFI_ERROR(status)) return;
+  // Setting a mode clears the screen; the mode already set is only cleared.
+  if (mode != gop->Mode->Mode) {
+    TraceFailure("setting the screen mode", gop->SetMode(gop, mode));
+    return;
+  }
   ClearGopScreen();
 }
 

@@ -35,9 +35,8 @@ constexpr EFI_GUID kSecurityFormSetGuid = kBoardFormSetGuid;
 constexpr EFI_GUID kToolFormSetGuid = {0x4E1D9A66, 0x27C3, 0x4B8A, {0x9C, 0x51, 0x0A, 0x6E, 0x3D, 0x72, 0x18, 0xB4}};
 constexpr EFI_GUID kExitFormSetGuid = {0x4E1D9A67, 0x27C3, 0x4B8A, {0x9C, 0x51, 0x0A, 0x6E, 0x3D, 0x72, 0x18, 0xB4}};
 
-// The fan settings and the overclocking settings.
+// The overclocking settings (the fan settings are in fan_settings.h).
 constexpr EFI_GUID kOcSettingsGuid = {0xC05FBA7D, 0x7A92, 0x49E0, {0xBC, 0xEE, 0x23, 0x3B, 0x14, 0xDC, 0xA8, 0x03}};
-constexpr uint16_t kWirlSize = 90;
 constexpr uint16_t kOcSettingsSize = 16;
 
 constexpr uint16_t kSetupSize = 444;
@@ -93,9 +92,10 @@ constexpr uint32_t kDynamicPageCount = 18;
 constexpr uint32_t kDriverOrder = 23;
 constexpr uint32_t kChangeMarker = 30;  // varstore id 0xF017
 constexpr uint32_t kSecureBootSetup = 31;
-constexpr uint32_t kWirl = 32;
-constexpr uint32_t kOcSettings = 33;
-constexpr uint32_t kCount = 34;
+constexpr uint32_t kWirl = 32;        // the fan settings
+constexpr uint32_t kWirlConfig = 33;  // the fans' standard curves
+constexpr uint32_t kOcSettings = 34;  // the overclocking settings (varstore 9)
+constexpr uint32_t kCount = 35;
 }  // namespace var
 
 }  // namespace sim

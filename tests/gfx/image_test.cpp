@@ -69,6 +69,36 @@ TEST_F(ImageTest, BmpFormsDecode) {
   b->Unref();
 }
 
+// Which decoded pictures are opaque (drawn by copying): every depth without
+// an alpha byte, and 32 bits whose fourth bytes are all 0 (no alpha) or all
+// 0xFF; one translucent pixel makes the picture blend. 4 and 1 bits index
+// their palettes from the high bits.
+TEST_F(ImageTest, BmpPicturesKnowWhetherTheyAreOpaque) {
+  Bytes palette = {0x10, 0x20, 0x30, 0, 0x40, 0x50, 0x60, 0};
+  struct Case {
+    const char *what;
+    Bytes file;
+    std::vector<uint32_t> pixels;  // the top row
+    bool opaque;
+  } cases[] = {
+      {"24 bits", Bmp(2, 1, 24, {}, {1, 2, 3, 4, 5, 6, 0, 0}), {0xFF030201u, 0xFF060504u}, true},
+      {"32 bits, no alpha", Bmp(2, 1, 32, {}, {1, 2, 3, 0, 4, 5, 6, 0}), {0xFF030201u, 0xFF060504u}, true},
+      {"32 bits, all opaque", Bmp(2, 1, 32, {}, {1, 2, 3, 0xFF, 4, 5, 6, 0xFF}), {0xFF030201u, 0xFF060504u}, true},
+      {"32 bits, one clear", Bmp(2, 1, 32, {}, {1, 2, 3, 0xFF, 4, 5, 6, 0}), {0xFF030201u, 0u}, false},
+      {"4 bits", Bmp(3, 1, 4, palette, {0x10, 0x10, 0, 0}), {0xFF605040u, 0xFF302010u, 0xFF605040u}, true},
+      {"1 bit", Bmp(3, 1, 1, palette, {0xA0, 0, 0, 0}), {0xFF605040u, 0xFF302010u, 0xFF605040u}, true},
+  };
+  for (Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.file[28] <= 8) Put32(c.file, 46, 2);
+    GfxBitmap *b = Decode(c.file);
+    ASSERT_NE(b, nullptr);
+    for (size_t x = 0; x < c.pixels.size(); ++x) EXPECT_EQ(b->PixelAt((INT32)x, 0), c.pixels[x]) << x;
+    EXPECT_EQ(b->IsOpaque(), c.opaque);
+    b->Unref();
+  }
+}
+
 TEST_F(ImageTest, DamagedBmpFilesAreRefused) {
   Bytes good = Bmp(2, 2, 24, {}, Bytes(16, 0));
   struct Case {

@@ -399,6 +399,32 @@ TEST_F(Logo, TheMonitorsModeComesFromItsPreferredTiming) {
   }
 }
 
+// Before a boot the screen is black, cleared once: by setting the monitor's
+// mode when it is not the one set, or by one fill when it is.
+TEST_F(Logo, TheScreenIsClearedOnceBeforeABoot) {
+  struct Case {
+    uint16_t screen_w, screen_h;
+    size_t fills;
+  } cases[] = {{1920, 1080, 0}, {1280, 1024, 1}};
+  for (const Case &c : cases) {
+    Screen(c.screen_w, c.screen_h);
+    QuietBootByte(2);
+    host::EdidActive edid(host::MonitorEdid(1280, 1024, true));
+    ASSERT_EQ(edid.InstallOn(machine->BootServices(), gop->Handle()), EFI_SUCCESS);
+    EFI_GRAPHICS_OUTPUT_BLT_PIXEL white = {0xFF, 0xFF, 0xFF, 0};
+    ASSERT_EQ(gop->Protocol()->Blt(gop->Protocol(), &white, EfiBltVideoFill, 0, 0, 10, 10, 4, 4, 0), EFI_SUCCESS);
+    gop->ClearBltLog();
+    SelectEdidScreenMode();
+    EXPECT_EQ(gop->Width(), 1280u);
+    EXPECT_EQ(gop->PixelAt(11, 11), 0u) << "black";
+    size_t fills = 0;
+    for (const host::BltRecord &r : gop->BltLog()) fills += r.op == EfiBltVideoFill;
+    EXPECT_EQ(fills, c.fills) << c.screen_w;
+    ASSERT_EQ(machine->BootServices()->UninstallProtocolInterface(gop->Handle(), &EFI_EDID_ACTIVE_PROTOCOL_GUID, edid.Protocol()),
+              EFI_SUCCESS);
+  }
+}
+
 TEST_F(Logo, BadgingImagesAreDrawnAtTheirPlaces) {
   QuietBootByte(1);
   host::OemBadging badging;

@@ -93,5 +93,22 @@ TEST_F(PostTest, ARebuildReplacesTheList) {
   EXPECT_EQ(LanguageCount, 0u);
 }
 
+// The boot flow builds the list again: from the same codes the list in use
+// stays (no names added to the strings again); other codes replace it.
+TEST_F(PostTest, ABuildFromTheSameCodesKeepsTheList) {
+  Plant(u"PlatformLangCodes", EFI_GLOBAL_VARIABLE, 7, Ascii("en-US;es-ES"));
+  BuildLanguageList();
+  ASSERT_EQ(LanguageCount, 2u);
+  LANGUAGE_ENTRY *built = LanguageList;
+  const UINT16 token = LanguageList[1].NameToken;
+  BuildLanguageList();
+  EXPECT_EQ(LanguageList, built);
+  EXPECT_EQ(LanguageList[1].NameToken, token) << "no new string";
+  Plant(u"PlatformLangCodes", EFI_GLOBAL_VARIABLE, 7, Ascii("en-US;fr-FR"));
+  BuildLanguageList();
+  ASSERT_EQ(LanguageCount, 2u);
+  EXPECT_EQ(std::u16string(LanguageList[1].Name), u"Français");
+}
+
 }  // namespace
 }  // namespace post_test

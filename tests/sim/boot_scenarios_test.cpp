@@ -119,7 +119,10 @@ TEST_F(BootScenarios, LegacyDevicesAreBootMenuItemsAndTheirBootIsRecorded) {
   // no real-mode code) and the other items boot in turn.
   SimRun r = Run("wait 500\npress F8\nwait 1500\npress Down\npress Down\npress Down\npress Down\npress Enter\nwait 3000\n");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_TRUE(r.HasEvent("variable \"LegacyDevOrder\" A56074DB-65FE-45F7-BD21-2D2BDD8E9652 32")) << r.out;
+  // The four groups are stored (32 bytes); already stored so, they are not
+  // written again.
+  EXPECT_EQ(NvramData("LegacyDevOrder").size(), 32u) << r.out;
+  EXPECT_FALSE(r.HasEvent("variable \"LegacyDevOrder\"")) << r.out;
   EXPECT_TRUE(r.HasEvent("legacy-boot 0005 \"P0: SimStor H7 1TB\" BBS(HD,")) << r.out;
   size_t legacy = r.out.find("legacy-boot 0005");
   size_t uefi = r.out.find("boot 0001 \"UEFI OS (NVMe SSD)\"");
@@ -130,6 +133,22 @@ TEST_F(BootScenarios, LegacyDevicesAreBootMenuItemsAndTheirBootIsRecorded) {
   std::string order;
   for (uint16_t n = 1; n <= 7; ++n) order += Le(n, 2);
   EXPECT_EQ(NvramData("BootOrder"), order);
+}
+
+// A power-on that changes nothing writes nothing to the board's flash: the
+// second boot in a row (the first may settle the defaults) leaves the boot
+// and device orders, OsIndications and the missing DriverOrder alone.
+TEST_F(BootScenarios, ABootWhereNothingChangedWritesNoOrder) {
+  for (int boot = 0; boot < 2; ++boot) {
+    SimRun r = Run("wait 5000\n");
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    ASSERT_TRUE(r.HasEvent("end 0 operating system started from Boot0001")) << r.out;
+    if (boot == 0) continue;
+    for (const char *name : {"BootOrder", "LegacyDevOrder", "OsIndications", "DriverOrder"}) {
+      EXPECT_FALSE(r.HasEvent(std::string("variable \"") + name + "\"")) << name << "\n" << r.out;
+      EXPECT_FALSE(r.HasEvent(std::string("variable-deleted \"") + name + "\"")) << name << "\n" << r.out;
+    }
+  }
 }
 
 TEST_F(BootScenarios, F8OpensTheBootMenu) {

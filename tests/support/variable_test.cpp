@@ -1,10 +1,12 @@
-// ReadVariableGrow: the first read, the grow path and every failure.
+// ReadVariableGrow: the first read, the grow path and every failure; and
+// WriteVariableIfChanged.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "test_firmware.h"
 #include "support/pool.h"
+#include "support/tables.h"
 #include "support/variable.h"
 
 using supporttest::TestFirmware;
@@ -109,4 +111,52 @@ TEST_F(ReadVariableGrowTest, NullArgumentsAreRefused) {
   EXPECT_EQ(ReadVariableGrow(u"Setup", &kVendor, nullptr, nullptr, &buffer), EFI_INVALID_PARAMETER);
   EXPECT_EQ(ReadVariableGrow(u"Setup", &kVendor, nullptr, &size, nullptr), EFI_INVALID_PARAMETER);
   EXPECT_EQ(fw.getVariableCalls, 0);
+}
+
+// WriteVariableIfChanged: a write that would change nothing is left out; any
+// difference (bytes, length, attributes) is written; deleting a missing
+// variable writes nothing; appending is always passed on.
+TEST_F(ReadVariableGrowTest, OnlyWritesThatChangeSomethingReachTheStore) {
+  const std::vector<UINT8> same = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  const std::vector<UINT8> other = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11};
+  const std::vector<UINT8> shorter = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  struct Case {
+    const char *what;
+    const CHAR16 *name;
+    UINT32 attributes;
+    std::vector<UINT8> data;
+    EFI_STATUS status;
+    bool written;
+  } cases[] = {
+      {"the same value", u"Setup", kAttributes, same, EFI_SUCCESS, false},
+      {"another byte", u"Setup", kAttributes, other, EFI_SUCCESS, true},
+      {"shorter", u"Setup", kAttributes, shorter, EFI_SUCCESS, true},
+      // Passed on, for the store to refuse as it does.
+      {"other attributes", u"Setup", kAttributes | EFI_VARIABLE_RUNTIME_ACCESS, same, EFI_INVALID_PARAMETER, true},
+      {"appended", u"Setup", kAttributes | EFI_VARIABLE_APPEND_WRITE, same, EFI_SUCCESS, true},
+      {"a new variable", u"Fresh", kAttributes, same, EFI_SUCCESS, true},
+      {"deleting a missing one", u"Missing", kAttributes, {}, EFI_NOT_FOUND, false},
+      {"deleting a stored one", u"Setup", kAttributes, {}, EFI_SUCCESS, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fw.SetVariable(u"Setup", kVendor, kAttributes, same);
+    host::VariableStore &store = fw.runtime.Variables();
+    store.ClearCalls();
+    EXPECT_EQ(WriteVariableIfChanged(gSupportRT, c.name, &kVendor, c.attributes, c.data.size(), c.data.empty() ? nullptr : c.data.data()),
+              c.status);
+    size_t sets = 0;
+    for (const host::VariableCall &call : store.Calls()) sets += call.op == host::VariableCall::kSet;
+    EXPECT_EQ(sets, c.written ? 1u : 0u);
+    if (c.written && c.status == EFI_SUCCESS && !c.data.empty()) {
+      UINTN size = 0;
+      VOID *buffer = nullptr;
+      ASSERT_EQ(ReadVariableGrow(c.name, &kVendor, nullptr, &size, &buffer), EFI_SUCCESS);
+      EXPECT_EQ(std::vector<UINT8>(static_cast<UINT8 *>(buffer), static_cast<UINT8 *>(buffer) + size),
+                c.attributes & EFI_VARIABLE_APPEND_WRITE ? [&] { std::vector<UINT8> v = same; v.insert(v.end(), same.begin(), same.end()); return v; }()
+                                                         : c.data);
+      FreeAndClear(&buffer);
+    }
+  }
+  EXPECT_EQ(WriteVariableIfChanged(nullptr, u"Setup", &kVendor, kAttributes, 1, same.data()), EFI_INVALID_PARAMETER);
 }

@@ -246,11 +246,14 @@ VOID FormatDimmSlotText(UINT8 Slot, CHAR16 **Text) {
 }
 
 EFI_STATUS GetPlatformType(UINT8 *Type, UINT8 *Flag) {
-  VOID *block = nullptr;
-  EFI_STATUS status = gSupportBS->LocateProtocol(const_cast<EFI_GUID *>(&PLATFORM_CONFIG_PROTOCOL_GUID), nullptr, &block);
+  VOID *interface = nullptr;
+  EFI_STATUS status = gSupportBS->LocateProtocol(const_cast<EFI_GUID *>(&PLATFORM_CONFIG_PROTOCOL_GUID), nullptr, &interface);
   if (EFI_ERROR(status)) return status;
-  if (block == nullptr) return EFI_NOT_FOUND;
-  const UINT8 byte = static_cast<const UINT8 *>(block)[PLATFORM_CONFIG_TYPE_AT];
+  auto *config = static_cast<PLATFORM_CONFIG_PROTOCOL *>(interface);
+  if (config == nullptr || config->ReadConfigByte == nullptr) return EFI_NOT_FOUND;
+  UINT8 byte = 0;
+  status = config->ReadConfigByte(config, PLATFORM_CONFIG_TYPE_AT, &byte);
+  if (EFI_ERROR(status)) return status;
   if (Type != nullptr) *Type = byte & 0x0F;
   if (Flag != nullptr) *Flag = (byte & 0x80) != 0 ? 1 : 0;
   return EFI_SUCCESS;

@@ -19,6 +19,7 @@
 #include "gui/pages/modes/front_page.h"
 #include "gui/pages/engine/item_values.h"
 #include "gui/pages/page_display.h"
+#include "gui/pages/features/date_time.h"
 #include "gui/pages/front_end_state.h"
 #include "gui/framework/controls/option_list.h"
 #include "gui/pages/dialogs/confirm_box.h"
@@ -82,6 +83,12 @@ BOOLEAN HasOtherPayload(UINT32 Kind) {
     default: return FALSE;
   }
 }
+
+}  // namespace
+
+BOARD_EVENT CurrentBoardEvent = {0, nullptr};
+
+namespace {
 
 VOID RunHandler(NodeItem *Item) {
   if (Item == nullptr || Item->Class != ITEM_CLASS_BOARD || HasOtherPayload(Item->Kind)) return;
@@ -381,6 +388,17 @@ VOID BoardValueEvent(NodeItem *Item, VOID *Argument) {
       list->Callback(Item, &code);
       return;
     }
+    case ITEM_KIND_SEARCH_QUERY:
+      // The box commits at most SEARCH_QUERY_CHARS characters; the copy
+      // stops there whatever it is given.
+      if (Argument != nullptr && SearchQuery != nullptr) {
+        const auto *text = static_cast<const CHAR16 *>(Argument);
+        UINTN i = 0;
+        for (; i < SEARCH_QUERY_CHARS && text[i] != 0; ++i) SearchQuery[i] = text[i];
+        SearchQuery[i] = 0;
+      }
+      RunHandler(Item);
+      return;
     case ITEM_KIND_TEXT_ENTRY: {
       if (Argument != nullptr && TextPopupDialog.TextPopupBuffer != nullptr) {
         const auto *text = static_cast<const CHAR16 *>(Argument);
@@ -504,6 +522,11 @@ VOID TickEvent(NodeItem *Item, const VOID *Argument) {
     if (PeriodicRefreshOn == 1) PageUpcalls.RefreshKivSensorValue(Item);
     return;
   }
+  // The date and time page follows the clock by its own handler.
+  if (IsDateTimePageItem(Item)) {
+    RunHandler(Item);
+    return;
+  }
   if (Item == nullptr || Item->Kind != ITEM_KIND_ADVANCED_MODE) return;
   if (Session.ReturnPage == nullptr || PeriodicRefreshOn != 1) return;
   TraceFailure("the hardware information panel", PageUpcalls.RotateHardwareInfo(Item));
@@ -592,6 +615,20 @@ VOID BootMenuEntryChosen(NodeItem *Item) {
   if (EFI_ERROR(status)) TraceFailure("booting a boot menu entry", status);
   RestoreAfterBoot(saved);
 }
+
+}  // namespace
+
+VOID BootMenuItemFromSetup(UINT16 Index) {
+  const SAVED_SCREEN saved = SaveScreen();
+  PrepareBoot();
+  SuspendPointerForBoot();
+  const EFI_STATUS status = BootByMenuIndex(Index, 1);
+  if (EFI_ERROR(status)) TraceFailure("booting a boot menu item", status);
+  ResumePointerAfterBoot();
+  RestoreAfterBoot(saved);
+}
+
+namespace {
 
 // Boots the paths of a '|'-separated list in turn; TRUE once one started.
 // A path that does not fit the buffer is reported and not tried.
@@ -769,10 +806,14 @@ VOID OnItemEvent(UINT64 Cookie, UINT32 *Event, VOID *Argument) {
     default:
       if (*Event >= ITEM_EVENT_BOARD_26 && *Event <= ITEM_EVENT_BOARD_29) {
         if (item != nullptr && (item->Kind == 65575 || item->Kind == 65576 || item->Kind == ITEM_KIND_BOARD_BYTE_2)) {
-          // The shortcut buttons tell the pointer's coming and going from a click.
-          SetCurrentIconEvent(*Event == ITEM_EVENT_BOARD_28 ? ICON_POINTER_ENTERED : *Event == ITEM_EVENT_BOARD_29 ? ICON_POINTER_LEFT : ICON_FOCUS);
+          // The handler learns which event it handles and its argument; the
+          // shortcut buttons tell the pointer's coming and going from a click.
+          const BOARD_EVENT outer = CurrentBoardEvent;
+          CurrentBoardEvent = {*Event, Argument};
+          SetCurrentIconEvent(*Event == ITEM_EVENT_POINTER_ENTER ? ICON_POINTER_ENTERED : *Event == ITEM_EVENT_POINTER_LEAVE ? ICON_POINTER_LEFT : ICON_FOCUS);
           RunHandler(item);
           SetCurrentIconEvent(ICON_CLICK);
+          CurrentBoardEvent = outer;
         }
         return;
       }

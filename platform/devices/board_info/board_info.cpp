@@ -43,6 +43,16 @@ void Put32(std::vector<uint8_t> &v, size_t at, uint32_t x) {
 
 using NamesBound = BoundProtocol<CPU_NAME_PROTOCOL, BoardInfoDevices>;
 using BoardBound = BoundProtocol<BOARD_DATA_PROTOCOL, BoardInfoDevices>;
+using ConfigBound = BoundProtocol<PLATFORM_CONFIG_PROTOCOL, BoardInfoDevices>;
+
+EFI_STATUS EFIAPI ReadConfigByteFn(PLATFORM_CONFIG_PROTOCOL *This, UINT32 Address, UINT8 *Value) {
+  return ConfigBound::From(This).ConfigByte(Address, Value);
+}
+EFI_STATUS EFIAPI QueryReadyFn(PLATFORM_CONFIG_PROTOCOL *This, VOID **Data) {
+  if (This == nullptr) return EFI_INVALID_PARAMETER;
+  if (Data != nullptr) *Data = nullptr;
+  return EFI_SUCCESS;
+}
 
 EFI_STATUS EFIAPI GetNameRecordFn(CPU_NAME_PROTOCOL *This, UINTN Index, CPU_NAME_RECORD **Record) {
   if (Index != 0) return EFI_NOT_FOUND;
@@ -174,6 +184,9 @@ BoardInfoDevices::BoardInfoDevices() {
   board_data_.proto.GetMemoryProfile = GetProfileFn;
   board_data_.proto.GetMemoryProfileName = GetProfileNameFn;
   board_data_.proto.SetMemoryProfile = SetProfileFn;
+  platform_config_protocol_.owner = this;
+  platform_config_protocol_.proto.ReadConfigByte = ReadConfigByteFn;
+  platform_config_protocol_.proto.QueryReady = QueryReadyFn;
   hwm_ = {TemperatureFn, VoltageFn, FanFn};
   spd_info_.GetModuleInfo = SpdFn;
   const auto fns = RailFns(std::make_index_sequence<kRailSlots>());
@@ -273,6 +286,13 @@ void BoardInfoDevices::Refresh() {
   ReadBackFromSmbios();
 }
 
+EFI_STATUS BoardInfoDevices::ConfigByte(uint32_t address, uint8_t *value) const {
+  if (value == nullptr) return EFI_INVALID_PARAMETER;
+  if (address >= platform_config_.size()) return EFI_INVALID_PARAMETER;
+  *value = platform_config_[address];
+  return EFI_SUCCESS;
+}
+
 EFI_STATUS BoardInfoDevices::Install(EFI_BOOT_SERVICES *bs, EFI_HANDLE *handle) {
   if (bs == nullptr || handle == nullptr) return EFI_INVALID_PARAMETER;
   if (bs_ != nullptr) return EFI_ALREADY_STARTED;
@@ -284,7 +304,7 @@ EFI_STATUS BoardInfoDevices::Install(EFI_BOOT_SERVICES *bs, EFI_HANDLE *handle) 
       {&CPU_INFO_PROTOCOL_GUID, &cpu_info_},     {&HWM_SENSOR_PROTOCOL_GUID, &hwm_},
       {&CPU_NAME_PROTOCOL_GUID, &names_.proto},  {&SPD_INFO_PROTOCOL_GUID, &spd_info_},
       {&CHIPSET_INFO_PROTOCOL_GUID, chipset_words_}, {&BOARD_DATA_PROTOCOL_GUID, &board_data_.proto},
-      {&PLATFORM_CONFIG_PROTOCOL_GUID, platform_config_.data()},
+      {&PLATFORM_CONFIG_PROTOCOL_GUID, &platform_config_protocol_.proto},
   };
   for (size_t i = 0; i < rails_.size(); ++i) interfaces.push_back({&rails_[i].first, &rail_protocols_[i]});
   // Each on a handle of its own, as separate drivers produce them.

@@ -125,6 +125,7 @@ class BoardInfoDevices : public InstallableObject {
   EFI_STATUS GetMemoryProfile(uint8_t *state, uint8_t *stored) const;
   EFI_STATUS GetMemoryProfileName(CHAR16 *name, size_t characters) const;
   EFI_STATUS SetMemoryProfileIndex(uint8_t index);
+  EFI_STATUS ConfigByte(uint32_t address, uint8_t *value) const;
 
   static constexpr size_t kRailSlots = 10;
 
@@ -152,6 +153,7 @@ class BoardInfoDevices : public InstallableObject {
 
   BoundProtocol<CPU_NAME_PROTOCOL, BoardInfoDevices> names_;
   BoundProtocol<BOARD_DATA_PROTOCOL, BoardInfoDevices> board_data_;
+  BoundProtocol<PLATFORM_CONFIG_PROTOCOL, BoardInfoDevices> platform_config_protocol_;
   CPU_INFO_PROTOCOL cpu_info_ = {};
   HWM_SENSOR_PROTOCOL hwm_ = {};
   SPD_INFO_PROTOCOL spd_info_ = {};
