@@ -60,7 +60,7 @@ set(circle_layers support
   engine engine/store engine/forms engine/browser engine/session
   post post/screen post/services post/boot
   gfx/port gfx gui/framework gui/pages netupdate driver)
-set(circles_not_enforced engine/forms post/boot gui/framework)
+set(circles_not_enforced engine/forms)
 
 set(bad "")
 foreach(dir ${driver_dirs})

@@ -6,6 +6,7 @@
 
 #include "engine/forms/conditions.h"
 #include "engine/forms/ifr_access.h"
+#include "engine/forms/option_lists.h"
 #include "engine/forms/callbacks.h"
 #include "engine/forms/setup_data_model.h"
 #include "fuzz_host.h"

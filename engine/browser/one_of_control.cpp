@@ -4,6 +4,7 @@
 #include "engine/forms/control_values.h"
 #include "engine/hii_strings.h"
 #include "engine/forms/ifr_access.h"
+#include "engine/forms/option_lists.h"
 #include "engine/screen.h"
 #include "engine/upcalls.h"
 #include "engine/browser/browser_app.h"

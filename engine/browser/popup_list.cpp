@@ -2,6 +2,7 @@
 
 #include "engine/hii_strings.h"
 #include "engine/forms/ifr_access.h"
+#include "engine/forms/option_lists.h"
 #include "engine/screen_internal.h"
 #include "engine/forms/page_model.h"
 #include "support/pool.h"

@@ -6,6 +6,7 @@
 #include "engine/upcalls.h"
 #include "engine/hii_strings.h"
 #include "engine/forms/ifr_access.h"
+#include "engine/forms/option_lists.h"
 #include "engine/forms/package_notify.h"
 #include "engine/forms/page_model.h"
 #include "engine/screen.h"

@@ -2,7 +2,7 @@
 
 #include "engine/engine_globals.h"
 #include "engine/forms/expression.h"
-#include "engine/forms/form_parser.h"
+#include "engine/forms/ifr_access.h"
 #include "engine/hii_strings.h"
 #include "engine/store/setup_data.h"
 #include "interfaces/driver/post_manager.h"

@@ -4,6 +4,7 @@
 #include "engine/engine_globals.h"
 #include "engine/hii_strings.h"
 #include "engine/forms/ifr_access.h"
+#include "engine/forms/option_lists.h"
 #include "engine/forms/page_tables.h"
 #include "engine/store/setup_data.h"
 #include "engine/store/variable_cache.h"

@@ -3,6 +3,7 @@
 #include "engine/forms/callbacks.h"
 #include "engine/engine_globals.h"
 #include "engine/forms/ifr_access.h"
+#include "engine/forms/option_lists.h"
 #include "engine/store/setup_data.h"
 #include "engine/store/variable_cache.h"
 #include "support/base_lib.h"

@@ -3,8 +3,7 @@
 #include "engine/forms/ifr_access.h"
 
 #include "engine/engine_globals.h"
-#include "engine/forms/form_parser.h"
-#include "engine/forms/page_model.h"
+#include "engine/forms/form_set_lookups.h"
 #include "engine/hii_strings.h"
 #include "engine/screen.h"
 #include "engine/store/setup_data.h"

@@ -322,20 +322,6 @@ UINTN ParseControls(PASS *pass, const UINT8 *start, UINTN length, UINT8 **pageBu
 
 }  // namespace
 
-UINTN IfrTypedValueWidth(UINT8 Type) {
-  switch (Type) {
-    case EFI_IFR_TYPE_NUM_SIZE_8:
-    case EFI_IFR_TYPE_BOOLEAN: return 1;
-    case EFI_IFR_TYPE_NUM_SIZE_16:
-    case EFI_IFR_TYPE_STRING: return 2;
-    case EFI_IFR_TYPE_NUM_SIZE_32: return 4;
-    case EFI_IFR_TYPE_NUM_SIZE_64: return 8;
-    case EFI_IFR_TYPE_TIME: return 3;
-    case EFI_IFR_TYPE_DATE: return 4;
-    default: return 0;
-  }
-}
-
 UINTN ReadIfrTypedValue(UINT8 Type, const UINT8 *Value, UINTN Available, UINTN GivenSize, UINT8 *Buffer, UINTN Capacity,
                         const UINT8 *Opcode) {
   UINTN size = IfrTypedValueWidth(Type);

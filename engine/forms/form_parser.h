@@ -49,9 +49,6 @@ constexpr UINT8 EXTRA_PASS_NO_SUBMIT = 0x02;
 UINT8 ReadQuestionDetails(EFI_HII_HANDLE HiiHandle, const UINT8 *Question, const UINT8 *End, UINT16 *DataSize, UINT8 **Mfg, UINT8 **Std,
                           DEFAULT_ENTRY **Defaults, UINT32 *Flags, const UINT8 *ConditionStart, UINT32 *VariableIndex,
                           UINT8 *ExtraPasses);
-// Bytes of a value of an EFI_IFR_TYPE code with a fixed width (numbers,
-// boolean, time, date, string token); 0 for the others.
-UINTN IfrTypedValueWidth(UINT8 Type);
 // The size of a typed value: 0 when Available bytes do not hold it. Copies
 // the value into Buffer when it has room (Capacity bytes).
 UINTN ReadIfrTypedValue(UINT8 Type, const UINT8 *Value, UINTN Available, UINTN GivenSize, UINT8 *Buffer, UINTN Capacity,

@@ -1,5 +1,6 @@
-// IFR opcode accessors: one field of one opcode by opcode kind, the value of
-// the SUPPRESS_IF around an opcode, and the option list of a question.
+// IFR opcode accessors: one field of one opcode by opcode kind and the value
+// of the SUPPRESS_IF around an opcode (the option lists of questions are in
+// option_lists.h).
 //
 // IFR comes from other drivers' form packages, so nothing here trusts it:
 // every field is read only when the opcode's own length covers it, and every
@@ -65,6 +66,9 @@ UINT8 IfrU8(const UINT8 *Op, UINTN At);
 UINT16 IfrU16(const UINT8 *Op, UINTN At);
 UINT32 IfrU32(const UINT8 *Op, UINTN At);
 UINT64 IfrU64(const UINT8 *Op, UINTN At);
+// A little-endian field of Width bytes (at most 8); 0 unless the opcode's
+// length covers it.
+UINT64 IfrUnsigned(const UINT8 *Op, UINTN At, UINTN Width);
 // Copies a GUID field; FALSE (and a zero GUID) when the length does not cover it.
 BOOLEAN IfrGuid(const UINT8 *Op, UINTN At, EFI_GUID *Guid);
 
@@ -86,6 +90,10 @@ UINT16 GetIfrStorageWidth(const UINT8 *Opcode);
 // varstore of its own form set (each such question has a variable of its own).
 UINT16 GetIfrVarOffset(const UINT8 *Opcode);
 
+// Bytes of a value of an EFI_IFR_TYPE code with a fixed width (numbers,
+// boolean, time, date, string token); 0 for the others.
+UINTN IfrTypedValueWidth(UINT8 Type);
+
 constexpr UINT16 NO_SUPPRESS_IF_VALUE = 0xFFFF;
 // The value compared by the innermost SUPPRESS_IF that encloses Position
 // within the condition that starts at ConditionStart.
@@ -94,13 +102,3 @@ UINT16 GetSuppressIfValue(const UINT8 *ConditionStart, const UINT8 *Position);
 // String tokens 5 and 6 of the engine's own package.
 constexpr UINT16 STR_ENGINE_ENABLED = 5;
 constexpr UINT16 STR_ENGINE_DISABLED = 6;
-
-constexpr UINT16 OPTION_LIST_FIRST_CAPACITY = 10;
-constexpr UINT16 OPTION_LIST_GROWTH = 10;
-
-// The shown options of a question: new pool arrays of tokens and (when
-// Values is given) values, with their count.
-EFI_STATUS GetOptionList(CONTROL_RECORD *Control, EFI_HII_HANDLE *HiiHandle, UINT16 **Tokens, UINT64 **Values, UINT16 *Count,
-                         UINT8 *Callback, UINT16 *QuestionId);
-// The EFI_IFR_TYPE code and byte width of the first shown option.
-VOID GetOptionValueType(CONTROL_RECORD *Control, UINT8 *ValueType, UINT8 *ValueWidth);

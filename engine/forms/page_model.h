@@ -6,6 +6,7 @@
 #pragma once
 
 #include "uefi/hii.h"
+#include "engine/forms/form_set_lookups.h"
 
 struct CONTROL_RECORD;
 struct PAGE_RECORD;
@@ -92,11 +93,5 @@ EFI_STATUS ApplyDefaultStoreToPage(CONTROL_RECORD *Control, UINT16 DefaultId);
 UINTN GetStringCells(EFI_HII_HANDLE HiiHandle, UINT16 Token);
 UINTN GetWidestLineCells(EFI_HII_HANDLE HiiHandle, UINT16 Token);
 UINT16 SetStringAllLanguages(EFI_HII_HANDLE HiiHandle, UINT16 Token, const CHAR16 *Text);
-EFI_STATUS GetHiiHandleDevicePath(EFI_HII_HANDLE HiiHandle, EFI_DEVICE_PATH_PROTOCOL **DevicePath);
-EFI_STATUS DevicePathToText(const EFI_DEVICE_PATH_PROTOCOL *DevicePath, CHAR16 **Text);
-// The device-path text of the driver that published the HII handle: a new
-// pool string, null when the driver, its path or the text is not there.
-CHAR16 *GetHiiHandleDevicePathText(EFI_HII_HANDLE HiiHandle);
 EFI_STATUS FindPageByFormSetGuid(const EFI_GUID *Guid, UINT16 FormId, UINT16 *PageIndex);
-EFI_STATUS FindVarStoreInFormSet(UINT32 VarStoreId, const CONTROL_RECORD *Control, UINT32 *VariableIndex);
 EFI_STATUS ResolveReferenceTarget(PAGE_RECORD *Page, CONTROL_RECORD *Control);

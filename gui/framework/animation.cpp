@@ -1,6 +1,6 @@
 #include "gui/framework/animation.h"
 
-#include "gui/framework/timer.h"
+#include "gui/framework/front_end_clock.h"
 
 namespace {
 CAnimationManager *gAnimationManager = nullptr;

@@ -1,20 +1,13 @@
-// The front end's time base and its timer manager: milliseconds from the
-// time-stamp counter, and two banks of countdown timers in ticks of 100 ms
-// (bank 1 calls a widget's OnTimer, bank 2 an object's first operation).
+// The front end's timer manager: two banks of countdown timers in ticks of
+// 100 ms (bank 1 calls a widget's OnTimer, bank 2 an object's first
+// operation). The time base is in front_end_clock.h.
 #pragma once
 
+#include "gui/framework/front_end_clock.h"
 #include "gui/framework/input_manager.h"
 #include "support/hardware.h"
 
 class CWidget;
-
-// Milliseconds since the counter started, with the counter frequency of the
-// hardware seam (0 when the frequency is unknown).
-UINT64 TscToMilliseconds(UINT64 Value);
-// The same for a counter value and a frequency given.
-UINT64 TscToMillisecondsAt(UINT64 Value, UINT64 Frequency);
-// Now, in the front end's milliseconds.
-UINT64 FrontEndNow();
 
 // A bank-2 object: operation 0 takes no argument.
 class CTimerObject {

@@ -376,14 +376,6 @@ BOOLEAN PointerBusy() {
   return p != nullptr && p->IsBusy != nullptr && p->IsBusy(p);
 }
 
-// Marks the rows of the row container that holds Node for new condition
-// states (and texts).
-VOID MarkRowStates(WidgetNode *Row, BOOLEAN WithTexts) {
-  if (Row == nullptr) return;
-  for (WidgetNode *c = Row->FirstChild; c != nullptr; c = c->Next)
-    RaiseUpdateLevel(c, WithTexts ? NODE_UPDATE_VALUE : NODE_UPDATE_STATE);
-}
-
 // One due node: its countdown is reloaded and its value read again. TRUE
 // when something was read.
 BOOLEAN RefreshDueNode(WidgetNode *Node, NodeItem *Item, BOOLEAN *ConditionsTouched) {
@@ -447,12 +439,17 @@ VOID CountDownNodeRefresh(WidgetNode *Node, BOOLEAN *Changed) {
     if (RefreshDueNode(Node, item, &touched)) {
       if (Changed != nullptr) *Changed = TRUE;
       RaiseUpdateLevel(Node, NODE_UPDATE_VALUE);
-      if (RefreshEnabled && touched && item->Kind == ITEM_KIND_VALUE) {
-        CONTROL_RECORD *control = EngineControlOf(item);
-        if (control != nullptr && (control->Type == CONTROL_TYPE_ONE_OF || control->Type == CONTROL_TYPE_CHECKBOX))
-          RaiseUpdateLevel(Node, NODE_UPDATE_OPTIONS);
+      // The row the node sits in shows its condition states again; on the
+      // advanced mode's pages a callback's changes may also have changed
+      // what the row's lists offer.
+      if (RefreshEnabled && touched && Session.ReturnPage != nullptr && Session.ReturnPage == AdvancedMode.AdvancedRoot) {
+        PageUpcalls.UpdateRowConditionStates(Node->Parent, TRUE);
+        CONTROL_RECORD *control = item->Kind == ITEM_KIND_VALUE ? EngineControlOf(item) : nullptr;
+        if (control != nullptr && control->Type == CONTROL_TYPE_ONE_OF) RaiseUpdateLevel(Node, NODE_UPDATE_OPTIONS);
+        PageUpcalls.MarkOptionNodesDirty(Node);
+      } else {
+        PageUpcalls.UpdateRowConditionStates(Node->Parent, touched);
       }
-      MarkRowStates(Node->Parent, touched);
     }
   }
   for (WidgetNode *c = Node->FirstChild; c != nullptr; c = c->Next) CountDownNodeRefresh(c, Changed);

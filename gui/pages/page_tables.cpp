@@ -103,6 +103,7 @@ const PAGE_DESCRIPTOR FrontEndPages[PAGE_COUNT] = {
 
 const PAGE_UPCALLS PageUpcalls = {
     GetNodeItemText,         BuildNodeOptions,       GetItemConditionState,   OnItemEvent,
+    UpdateRowConditionStates, MarkOptionNodesDirty,
     OpenAdvancedPage,        FindOpenAdvancedPage,   AdvancedFormNode,        ShowHelpText,
     ShowRowHelp,             AdvancedPageProperties, FrontPageOrderValue,     BootPriorityOrderValue,
     ActionExitWithoutSaving, ReopenPasswordDialog,   StartFrontEndSession,    EndFrontEndSession,

@@ -17,6 +17,10 @@ struct PAGE_UPCALLS {
   VOID (*BuildNodeOptions)(WidgetNode *Node, VOID **BoundValue);
   VOID (*GetItemConditionState)(UINT8 *State, NodeItem *Item);
   ItemCallback OnItemEvent;
+  // A row's condition states (and texts) looked at again, and the option
+  // nodes of a subtree marked for new options (the periodic refresh).
+  VOID (*UpdateRowConditionStates)(WidgetNode *Row, BOOLEAN WithTexts);
+  VOID (*MarkOptionNodesDirty)(WidgetNode *Node);
   // The advanced mode for the engine's rows.
   VOID (*OpenAdvancedPage)(UINT16 PageIndex);
   WidgetNode *(*FindOpenAdvancedPage)(UINT16 PageIndex);

@@ -10,7 +10,8 @@
 #include "engine/strings/engine_strings.h"
 #include "post/services/post_keys.h"
 #include "post/screen/boot_graphics.h"
-#include "post/boot/boot_options.h"
+#include "post/boot/boot_option_list.h"
+#include "post/boot/drive_names.h"
 #include "post/boot_path_nodes.h"
 #include "post/services/hdd_security.h"
 #include "post/boot/legacy_boot.h"
@@ -395,48 +396,6 @@ VOID ShowBootSecurityMessage(EFI_STATUS Status) {
   PostStatus = previous;
 }
 
-EFI_DEVICE_PATH_PROTOCOL *ExpandHardDrivePath(const EFI_DEVICE_PATH_PROTOCOL *DevicePath) {
-  UINTN size = DevicePathSize(DevicePath);
-  if (size == 0 || DevicePath->Type != MEDIA_DEVICE_PATH || DevicePath->SubType != MEDIA_HARDDRIVE_DP ||
-      DevicePathNodeLength(DevicePath) < sizeof(HARDDRIVE_DEVICE_PATH))
-    return nullptr;
-  HARDDRIVE_DEVICE_PATH wanted;
-  CopyBytes(&wanted, DevicePath, sizeof(wanted));
-  const EFI_DEVICE_PATH_PROTOCOL *rest = NextNode(DevicePath);
-  UINTN restSize = size - DevicePathNodeLength(DevicePath);
-
-  UINTN count = 0;
-  EFI_HANDLE *handles = nullptr;
-  if (EFI_ERROR(gEngineBS->LocateHandleBuffer(ByProtocol, &EFI_BLOCK_IO_PROTOCOL_GUID, nullptr, &count, &handles))) return nullptr;
-  EFI_DEVICE_PATH_PROTOCOL *result = nullptr;
-  for (UINTN i = 0; i < count && result == nullptr; ++i) {
-    EFI_BLOCK_IO_PROTOCOL *blockIo = nullptr;
-    if (EFI_ERROR(gEngineBS->HandleProtocol(handles[i], &EFI_BLOCK_IO_PROTOCOL_GUID, reinterpret_cast<VOID **>(&blockIo))) ||
-        blockIo == nullptr || blockIo->Media == nullptr || !blockIo->Media->LogicalPartition)
-      continue;
-    const EFI_DEVICE_PATH_PROTOCOL *own = DevicePathOf(handles[i]);
-    UINTN ownSize = DevicePathSize(own);
-    if (ownSize == 0) continue;
-    const EFI_DEVICE_PATH_PROTOCOL *last = nullptr;
-    for (const EFI_DEVICE_PATH_PROTOCOL *node = own; !IsEndNode(node); node = NextNode(node)) last = node;
-    if (last == nullptr || last->Type != MEDIA_DEVICE_PATH || last->SubType != MEDIA_HARDDRIVE_DP ||
-        DevicePathNodeLength(last) < sizeof(HARDDRIVE_DEVICE_PATH))
-      continue;
-    HARDDRIVE_DEVICE_PATH found;
-    CopyBytes(&found, last, sizeof(found));
-    if (found.PartitionNumber != wanted.PartitionNumber || found.SignatureType != wanted.SignatureType ||
-        MemCompare(found.Signature, wanted.Signature, sizeof(found.Signature)) != 0)
-      continue;
-    UINTN head = ownSize - sizeof(EFI_DEVICE_PATH_PROTOCOL);
-    auto *bytes = static_cast<UINT8 *>(AllocPool(head + restSize));
-    if (bytes == nullptr) break;
-    CopyBytes(bytes, own, head);
-    CopyBytes(bytes + head, rest, restSize);
-    result = reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(bytes);
-  }
-  FreeAndClear(&handles);
-  return result;
-}
 
 namespace {
 

@@ -43,9 +43,6 @@ EFI_STATUS BootFilePath(const CHAR16 *FilePath);
 // The secure-boot message for EFI_SECURITY_VIOLATION and EFI_ACCESS_DENIED.
 VOID ShowBootSecurityMessage(EFI_STATUS Status);
 
-// The partition a short-form hard-drive path names, with the rest of the
-// path: a new pool path, or null when no partition matches.
-EFI_DEVICE_PATH_PROTOCOL *ExpandHardDrivePath(const EFI_DEVICE_PATH_PROTOCOL *DevicePath);
 // The next simple file system from *Index on, with a file node of FilePath
 // appended (a new pool path); *Index moves past it, or becomes -1 (and the
 // result null) when there is none.

@@ -1,11 +1,14 @@
 #include "post/boot/boot_options.h"
+#include "post/boot/boot_option_list_internal.h"
 #include "post/boot_path_nodes.h"
 
 #include "engine/engine_globals.h"
 #include "engine/hii_strings.h"
 #include "engine/store/setup_data.h"
 #include "engine/store/variable_cache.h"
+#include "engine/strings/engine_strings.h"
 #include "post/services/post_keys.h"
+#include "post/services/post_manager.h"
 #include "post/boot/drive_names.h"
 #include "post/boot/legacy_boot.h"
 #include "support/base_lib.h"
@@ -19,40 +22,15 @@
 #include "uefi/protocols/unicode_collation.h"
 #include "uefi/runtime_services.h"
 
-BOOT_OPTION *BootOptionList = nullptr;
-UINTN BootOptionCount = 0;
-BOOT_OPTION *DriverOptionList = nullptr;
-UINTN DriverOptionCount = 0;
-UINT16 BootDisabledMarker = 0xFFFF;
-UINT16 DriverDisabledMarker = 0xFFFF;
-
 namespace {
-
-using boot_paths::IsEndNode;
-using boot_paths::NextNode;
 
 constexpr UINT32 kOrderAttributes = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 constexpr UINTN kListGrowth = 10;
 constexpr UINTN kFirstNameBufferSize = 80;
-// EFI_LOAD_OPTION: UINT32 Attributes, UINT16 FilePathListLength, then the
-// description.
-constexpr UINTN kLoadOptionHeaderSize = 6;
-
-
-// Frees what one entry owns.
-VOID FreeOptionContents(BOOT_OPTION *option) {
-  FreeAndClear(&option->Description);
-  FreeAndClear(&option->DevicePath);
-  FreeAndClear(&option->OptionalData);
-  FreeAndClear(&option->LegacyDevices);
-}
-
-VOID FreeList(BOOT_OPTION **list, UINTN *count) {
-  if (*list != nullptr)
-    for (UINTN i = 0; i < *count; ++i) FreeOptionContents(&(*list)[i]);
-  FreeAndClear(list);
-  *count = 0;
-}
+// Engine variables of the list sizes.
+constexpr UINT32 kVarBootOptionCount = 11;
+constexpr UINT32 kVarBootMenuItemCount = 12;
+constexpr UINT32 kVarDriverOptionCount = 22;
 
 // A growable list under construction.
 struct OptionList {
@@ -88,13 +66,6 @@ VOID Publish(OptionList *list, BOOT_OPTION **entries, UINTN *count) {
   *count = list->Count;
   list->Entries = nullptr;
   list->Count = list->Capacity = 0;
-}
-
-BOOT_OPTION *FindOption(BOOT_OPTION *list, UINTN count, UINTN number) {
-  if (list == nullptr) return nullptr;
-  for (UINTN i = 0; i < count; ++i)
-    if (list[i].OptionNumber == static_cast<UINT16>(number)) return &list[i];
-  return nullptr;
 }
 
 UINT16 ChooseMarker(const BOOT_OPTION *list, UINTN count) {
@@ -183,47 +154,6 @@ EFI_STATUS WriteCount(const CHAR16 *name, const EFI_GUID *guid, UINT16 count) {
   return gEngineRT->SetVariable(name, guid, EFI_VARIABLE_BOOTSERVICE_ACCESS, sizeof(count), &count);
 }
 
-// The cached BootOrder (engine variable 7) with its entry count; null when
-// missing.
-UINT16 *CachedBootOrder(UINTN *entries) {
-  UINTN size = 0;
-  auto *order = static_cast<UINT16 *>(GetVariableCachedFirst(VAR_INDEX_BOOT_ORDER, &size));
-  *entries = order == nullptr ? 0 : size / sizeof(UINT16);
-  return order;
-}
-
-BOOLEAN Contains(const UINT16 *entries, UINTN count, UINT16 value) {
-  for (UINTN i = 0; i < count; ++i)
-    if (entries[i] == value) return TRUE;
-  return FALSE;
-}
-
-// The three passes over the stored order of the named variable, then hidden
-// options last. Returns a pool array of `count` entries, or null.
-UINT16 *NormalisedOrder(const CHAR16 *name, BOOT_OPTION *list, UINTN count, UINT8 driverList) {
-  if (count == 0) return nullptr;
-  auto *order = static_cast<UINT16 *>(AllocZeroPool(count * sizeof(UINT16)));
-  if (order == nullptr) return nullptr;
-  UINTN storedSize = 0;
-  VOID *stored = nullptr;
-  if (EFI_ERROR(ReadVariableGrow(name, &EFI_GLOBAL_VARIABLE, nullptr, &storedSize, &stored))) storedSize = 0;
-  const auto *storedBytes = static_cast<const UINT8 *>(stored);
-  UINTN filled = 0;
-  for (UINTN i = 0; i < storedSize / sizeof(UINT16) && filled < count; ++i) {
-    UINT16 number = ReadU16(storedBytes + i * 2);
-    BOOT_OPTION *option = FindOption(list, count, number);
-    if (option == nullptr || (option->Attributes & LOAD_OPTION_ACTIVE) == 0 || Contains(order, filled, number)) continue;
-    order[filled++] = number;
-  }
-  FreeAndClear(&stored);
-  for (UINTN i = 0; i < count && filled < count; ++i)
-    if ((list[i].Attributes & LOAD_OPTION_ACTIVE) != 0 && !Contains(order, filled, list[i].OptionNumber)) order[filled++] = list[i].OptionNumber;
-  for (UINTN i = 0; i < count && filled < count; ++i)
-    if ((list[i].Attributes & LOAD_OPTION_ACTIVE) == 0) order[filled++] = list[i].OptionNumber;
-  if (count > 1) MoveHiddenOptionsLast(driverList, order, count);
-  return order;
-}
-
 // Writes the normalised order of a list of `count` options; no options
 // delete the variable. Without an order (out of pool) the stored one stays.
 EFI_STATUS WriteOrder(const CHAR16 *name, const UINT16 *order, UINTN count) {
@@ -231,116 +161,73 @@ EFI_STATUS WriteOrder(const CHAR16 *name, const UINT16 *order, UINTN count) {
   return gEngineRT->SetVariable(name, &EFI_GLOBAL_VARIABLE, kOrderAttributes, count * sizeof(UINT16), order);
 }
 
-// Positions a boot option covers in the boot menu.
-UINTN MenuWidth(const BOOT_OPTION *option) { return IsBbsDevicePath(option->DevicePath) ? option->LegacyDeviceCount : 1; }
+// Removes `number` from a list and from an order of `entries` numbers; the
+// new order (hidden options last) replaces the cache slot.
+EFI_STATUS RemoveFromList(BOOT_OPTION **list, UINTN *count, UINT32 orderIndex, UINT16 number, UINT8 driverList) {
+  UINTN position = *count;
+  for (UINTN i = 0; i < *count; ++i)
+    if ((*list)[i].OptionNumber == number) position = i;
+  if (position == *count || gVariableCache == nullptr || orderIndex >= gVariableCacheCount) return EFI_NOT_FOUND;
+  VARIABLE_CACHE_ENTRY &slot = gVariableCache[orderIndex];
+  if (slot.Buffer == nullptr || slot.Size == 0) return EFI_NOT_FOUND;
+  UINTN entries = static_cast<UINTN>(slot.Size / 2);
+  UINTN remaining = *count - 1;
+  auto *shorter = static_cast<BOOT_OPTION *>(AllocZeroPool((remaining == 0 ? 1 : remaining) * sizeof(BOOT_OPTION)));
+  auto *order = static_cast<UINT16 *>(AllocZeroPool((entries == 0 ? 1 : entries) * sizeof(UINT16)));
+  if (shorter == nullptr || order == nullptr) {
+    FreeAndClear(&shorter);
+    FreeAndClear(&order);
+    return EFI_OUT_OF_RESOURCES;
+  }
+  UINT16 currentGroup = CurrentLegacyGroup != nullptr ? CurrentLegacyGroup->OptionNumber : 0;
+  BOOLEAN hadGroup = driverList == 0 && CurrentLegacyGroup != nullptr;
+  for (UINTN i = 0, j = 0; i < *count; ++i) {
+    if (i == position) continue;
+    shorter[j++] = (*list)[i];
+  }
+  BOOT_OPTION gone = (*list)[position];
+  FreeAndClear(&gone.Description);
+  FreeAndClear(&gone.DevicePath);
+  FreeAndClear(&gone.OptionalData);
+  FreeAndClear(&gone.LegacyDevices);
+  const auto *old = static_cast<const UINT8 *>(slot.Buffer);
+  UINTN kept = 0;
+  for (UINTN i = 0; i < entries; ++i) {
+    UINT16 value = ReadU16(old + 2 * i);
+    if (value != number) order[kept++] = value;
+  }
+  FreeAndClear(list);
+  *list = shorter;
+  *count = remaining;
+  if (hadGroup) {
+    // The group pointer named an entry of the freed list.
+    CurrentLegacyGroup = nullptr;
+    for (UINTN i = 0; i < remaining; ++i)
+      if (shorter[i].OptionNumber == currentGroup) CurrentLegacyGroup = &shorter[i];
+  }
+  // The cached order may hold fewer numbers than the list has options: its
+  // size is what was kept of it.
+  MoveHiddenOptionsLast(driverList, order, kept);
+  FreeAndClear(&slot.Buffer);
+  slot.Buffer = order;
+  slot.Size = 2 * kept;
+  return EFI_SUCCESS;
+}
 
-// The effective boot order: the cached BootOrder's first BootOptionCount
-// entries, with everything from the first Disabled marker on replaced, in
-// list order, by the options that do not occur among them.
-UINT16 *EffectiveBootOrder(UINTN *entries) {
-  UINTN count = 0;
-  UINT16 *order = CachedBootOrder(&count);
-  if (order == nullptr) return nullptr;
-  if (count > BootOptionCount) count = BootOptionCount;
-  UINTN position = count;
-  for (UINTN i = 0; i < count; ++i)
-    if (order[i] == BootDisabledMarker) {
-      position = i;
-      break;
-    }
-  for (UINTN i = 0; i < BootOptionCount && position < count; ++i)
-    if (!Contains(order, count, BootOptionList[i].OptionNumber)) order[position++] = BootOptionList[i].OptionNumber;
-  *entries = count;
-  return order;
+// "SUCCESS" and the message through the post manager's message box (the
+// front end's while it runs); the box's status.
+EFI_STATUS ShowDeleted(POST_MANAGER_PROTOCOL *manager, UINT16 token) {
+  CHAR16 *title = GetHiiString(ENGINE_STRING_HANDLE, STR_SUCCESS, nullptr);
+  CHAR16 *text = GetHiiString(ENGINE_STRING_HANDLE, token, nullptr);
+  UINT8 result = 0;
+  EFI_STATUS status = manager->ShowPostMessageBox != nullptr ? manager->ShowPostMessageBox(title, text, 1, &result) : EFI_UNSUPPORTED;
+  FreeAndClear(&title);
+  FreeAndClear(&text);
+  return status;
 }
 
 }  // namespace
 
-BOOLEAN GetDiskSizeText(const EFI_DEVICE_PATH_PROTOCOL *path, CHAR16 *text, UINTN textSize) {
-  BOOLEAN onDisk = FALSE;
-  for (const EFI_DEVICE_PATH_PROTOCOL *node = path; !IsEndNode(node); node = NextNode(node)) {
-    if (node->Type == MESSAGING_DEVICE_PATH &&
-        (node->SubType == MSG_ATAPI_DP || node->SubType == MSG_USB_DP || node->SubType == MSG_SATA_DP || node->SubType == MSG_NVME_NAMESPACE_DP))
-      onDisk = TRUE;
-    if (node->Type == BBS_DEVICE_PATH && node->SubType == 9) onDisk = TRUE;
-  }
-  if (!onDisk) return FALSE;
-  EFI_DEVICE_PATH_PROTOCOL *remaining = const_cast<EFI_DEVICE_PATH_PROTOCOL *>(path);
-  EFI_HANDLE device = nullptr;
-  if (EFI_ERROR(gEngineBS->LocateDevicePath(&EFI_BLOCK_IO_PROTOCOL_GUID, &remaining, &device))) return FALSE;
-  device = GetWholeDiskHandle(device);
-  EFI_BLOCK_IO_PROTOCOL *blockIo = nullptr;
-  if (EFI_ERROR(gEngineBS->HandleProtocol(device, &EFI_BLOCK_IO_PROTOCOL_GUID, reinterpret_cast<VOID **>(&blockIo))) || blockIo == nullptr ||
-      blockIo->Media == nullptr)
-    return FALSE;
-  const EFI_BLOCK_IO_MEDIA *media = blockIo->Media;
-  if (!media->MediaPresent || media->BlockSize == 0xFFFF) return FALSE;
-  UINT64 bytes = 0;
-  if (media->LastBlock == ~UINT64(0) || __builtin_mul_overflow(media->LastBlock + 1, static_cast<UINT64>(media->BlockSize), &bytes)) return FALSE;
-  FormatText(text, textSize, u" (%ldMB)", static_cast<INT64>(bytes >> 20));
-  return TRUE;
-}
-
-EFI_STATUS ParseLoadOption(const VOID *Data, UINTN Size, LOAD_OPTION_VIEW *View) {
-  if (Data == nullptr || View == nullptr || Size < kLoadOptionHeaderSize + sizeof(CHAR16)) return EFI_INVALID_PARAMETER;
-  const auto *bytes = static_cast<const UINT8 *>(Data);
-  UINTN pathLength = ReadU16(bytes + 4);
-  // The description: UCS-2 characters up to a null inside the data.
-  UINTN at = kLoadOptionHeaderSize;
-  UINTN length = 0;
-  for (;;) {
-    if (Size - at < sizeof(CHAR16)) return EFI_INVALID_PARAMETER;
-    if (ReadU16(bytes + at) == 0) break;
-    at += sizeof(CHAR16);
-    ++length;
-  }
-  at += sizeof(CHAR16);
-  if (pathLength < sizeof(EFI_DEVICE_PATH_PROTOCOL) || Size - at < pathLength) return EFI_INVALID_PARAMETER;
-  const auto *path = reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL *>(bytes + at);
-  if (DevicePathSizeBounded(path, pathLength) == 0) return EFI_INVALID_PARAMETER;
-  View->Attributes = ReadU32(bytes);
-  View->Description = reinterpret_cast<const CHAR16 *>(bytes + kLoadOptionHeaderSize);
-  View->DescriptionLength = length;
-  View->FilePathList = path;
-  View->FilePathListLength = pathLength;
-  at += pathLength;
-  View->OptionalDataSize = Size - at;
-  View->OptionalData = View->OptionalDataSize == 0 ? nullptr : bytes + at;
-  return EFI_SUCCESS;
-}
-
-BOOLEAN IsBbsDevicePath(const EFI_DEVICE_PATH_PROTOCOL *Path) {
-  return Path != nullptr && (Path->Type & 0x7F) == BBS_DEVICE_PATH && Path->SubType == BBS_BBS_DP;
-}
-
-OPTION_VARIABLE_KIND ClassifyOptionVariableName(EFI_UNICODE_COLLATION_PROTOCOL *Collation, const CHAR16 *Name, UINT16 *Number) {
-  if (Collation == nullptr || Name == nullptr) return OPTION_VARIABLE_NONE;
-  UINTN length = StrLength(Name);
-  OPTION_VARIABLE_KIND kind = OPTION_VARIABLE_NONE;
-  if (length == 8 && Collation->MetaiMatch(Collation, Name, u"boot[0-9a-f][0-9a-f][0-9a-f][0-9a-f]"))
-    kind = OPTION_VARIABLE_BOOT;
-  else if (length == 10 && Collation->MetaiMatch(Collation, Name, u"Driver[0-9a-f][0-9a-f][0-9a-f][0-9a-f]"))
-    kind = OPTION_VARIABLE_DRIVER;
-  else if (length == 7 && Collation->MetaiMatch(Collation, Name, u"Key[0-9a-f][0-9a-f][0-9a-f][0-9a-f]"))
-    return OPTION_VARIABLE_KEY;
-  if (kind == OPTION_VARIABLE_NONE) return kind;
-  UINT16 value = 0;
-  for (UINTN i = length - 4; i < length; ++i) {
-    CHAR16 c = Name[i];
-    UINT16 digit = 0;
-    if (c >= u'0' && c <= u'9')
-      digit = static_cast<UINT16>(c - u'0');
-    else if (c >= u'a' && c <= u'f')
-      digit = static_cast<UINT16>(c - u'a' + 10);
-    else if (c >= u'A' && c <= u'F')
-      digit = static_cast<UINT16>(c - u'A' + 10);
-    else
-      return OPTION_VARIABLE_NONE;  // a collation that matched more than hexadecimal digits
-    value = static_cast<UINT16>(value * 16 + digit);
-  }
-  if (Number != nullptr) *Number = value;
-  return kind;
-}
 
 EFI_STATUS EnumerateBootOptions() {
   BootDisabledMarker = DriverDisabledMarker = 0xFFFF;
@@ -416,64 +303,9 @@ EFI_STATUS EnumerateBootOptions() {
   return EFI_SUCCESS;
 }
 
-BOOT_OPTION *FindBootOption(UINTN OptionNumber) { return FindOption(BootOptionList, BootOptionCount, OptionNumber); }
-BOOT_OPTION *FindDriverOption(UINTN OptionNumber) { return FindOption(DriverOptionList, DriverOptionCount, OptionNumber); }
-
 const CHAR16 *GetBootOptionName(BOOT_OPTION *Option) {
   if (Option == nullptr) return nullptr;
   return IsBbsDevicePath(Option->DevicePath) ? GetLegacyGroupName(Option) : Option->Description;
-}
-
-BOOT_MENU_LOOKUP FindBootMenuItem(UINTN Index, BOOLEAN InBootOrder, BOOT_OPTION **Option, UINTN *Member) {
-  UINTN first = 0;
-  if (!InBootOrder) {
-    for (UINTN i = 0; i < BootOptionCount; ++i) {
-      UINTN width = MenuWidth(&BootOptionList[i]);
-      if (Index < first + width) {
-        *Option = &BootOptionList[i];
-        *Member = Index - first;
-        return BOOT_MENU_ITEM_FOUND;
-      }
-      first += width;
-    }
-    return BOOT_MENU_PAST_END;
-  }
-  UINTN entries = 0;
-  UINT16 *order = EffectiveBootOrder(&entries);
-  if (order == nullptr) return BOOT_MENU_NO_BOOT_ORDER;
-  BOOT_MENU_LOOKUP result = BOOT_MENU_PAST_END;
-  for (UINTN i = 0; i < entries; ++i) {
-    BOOT_OPTION *option = FindBootOption(order[i]);
-    if (option == nullptr) {
-      result = BOOT_MENU_NO_OPTION;
-      break;
-    }
-    UINTN width = MenuWidth(option);
-    if (Index < first + width) {
-      *Option = option;
-      *Member = Index - first;
-      result = BOOT_MENU_ITEM_FOUND;
-      break;
-    }
-    first += width;
-  }
-  FreeAndClear(&order);
-  return result;
-}
-
-const CHAR16 *GetBootMenuItemName(UINT16 Index, UINT32 Unused, UINT8 InBootOrder) {
-  BOOT_OPTION *option = nullptr;
-  UINTN member = 0;
-  if (FindBootMenuItem(Index, InBootOrder != 0, &option, &member) != BOOT_MENU_ITEM_FOUND) return nullptr;
-  if ((option->Attributes & LOAD_OPTION_HIDDEN) != 0) return nullptr;
-  if (IsBbsDevicePath(option->DevicePath)) return option->LegacyDevices == nullptr ? nullptr : option->LegacyDevices[member].Name;
-  return option->Description;
-}
-
-UINT16 CountBootMenuItems() {
-  UINTN count = 0;
-  for (UINTN i = 0; i < BootOptionCount; ++i) count += MenuWidth(&BootOptionList[i]);
-  return static_cast<UINT16>(count);
 }
 
 BOOLEAN IsBootMenuItemDisabled(UINT64 Index, UINT32 Unused, UINT8 InBootOrder, UINT8 CheckBootOrder) {
@@ -490,36 +322,6 @@ BOOLEAN IsBootMenuItemDisabled(UINT64 Index, UINT32 Unused, UINT8 InBootOrder, U
   }
   if (IsBbsDevicePath(option->DevicePath)) return IsLegacyMemberExcluded(option, member, CheckBootOrder, 0);
   return IsBootOptionExcluded(option, CheckBootOrder);
-}
-
-BOOLEAN IsBootOptionExcluded(const BOOT_OPTION *Option, UINT8 CheckBootOrder) {
-  if (Option == nullptr) return TRUE;
-  if (CheckBootOrder == 0) return (Option->Attributes & LOAD_OPTION_ACTIVE) == 0 ? TRUE : FALSE;
-  UINTN entries = 0;
-  UINT16 *order = CachedBootOrder(&entries);
-  if (order == nullptr) return TRUE;
-  if (entries > BootOptionCount) entries = BootOptionCount;
-  BOOLEAN listed = Contains(order, entries, Option->OptionNumber);
-  FreeAndClear(&order);
-  return listed ? FALSE : TRUE;
-}
-
-VOID MoveHiddenOptionsLast(UINT8 DriverList, UINT16 *Order, UINTN Count) {
-  if (Order == nullptr || Count < 2) return;
-  auto hidden = [DriverList](UINT16 number) {
-    BOOT_OPTION *option = DriverList ? FindDriverOption(number) : FindBootOption(number);
-    return option != nullptr && (option->Attributes & LOAD_OPTION_HIDDEN) != 0;
-  };
-  for (UINTN i = 0; i + 1 < Count; ++i) {
-    if (!hidden(Order[i])) continue;
-    for (UINTN j = i + 1; j < Count; ++j) {
-      if (hidden(Order[j])) continue;
-      UINT16 swap = Order[i];
-      Order[i] = Order[j];
-      Order[j] = swap;
-      break;
-    }
-  }
 }
 
 EFI_STATUS RebuildBootOrder() {
@@ -544,7 +346,31 @@ EFI_STATUS RebuildDriverOrder() {
   return status;
 }
 
-VOID FreeBootOptionLists() {
-  FreeList(&BootOptionList, &BootOptionCount);
-  FreeList(&DriverOptionList, &DriverOptionCount);
+EFI_STATUS DeleteBootOption(UINT16 OptionNumber) {
+  POST_MANAGER_PROTOCOL *manager = nullptr;
+  EFI_STATUS status = gEngineBS->LocateProtocol(&POST_MANAGER_PROTOCOL_GUID, nullptr, reinterpret_cast<VOID **>(&manager));
+  if (EFI_ERROR(status)) return status;
+  BOOT_OPTION *option = FindBootOption(OptionNumber);
+  // A BBS option stands for a whole legacy group and is not deleted.
+  if (option == nullptr || IsBbsDevicePath(option->DevicePath)) return EFI_UNSUPPORTED;
+  status = RemoveFromList(&BootOptionList, &BootOptionCount, VAR_INDEX_BOOT_ORDER, OptionNumber, 0);
+  if (EFI_ERROR(status)) return status;
+  UINT16 count = static_cast<UINT16>(BootOptionCount);
+  TraceFailure("WriteCachedValue", WriteCachedValue(kVarBootOptionCount, 0, sizeof(count), &count));
+  UINT16 items = CountBootMenuItems();
+  status = WriteCachedValue(kVarBootMenuItemCount, 0, sizeof(items), &items);
+  if (EFI_ERROR(status)) return status;
+  return ShowDeleted(manager, STR_BOOT_OPTION_DELETED);
+}
+
+VOID DeleteDriverOption(UINT16 OptionNumber) {
+  if (DriverOptionList == nullptr || DriverOptionCount == 0) return;
+  POST_MANAGER_PROTOCOL *manager = nullptr;
+  if (EFI_ERROR(gEngineBS->LocateProtocol(&POST_MANAGER_PROTOCOL_GUID, nullptr, reinterpret_cast<VOID **>(&manager)))) return;
+  BOOT_OPTION *option = FindDriverOption(OptionNumber);
+  if (option == nullptr || IsBbsDevicePath(option->DevicePath)) return;
+  if (EFI_ERROR(RemoveFromList(&DriverOptionList, &DriverOptionCount, VAR_INDEX_DRIVER_ORDER, OptionNumber, 1))) return;
+  UINT16 count = static_cast<UINT16>(DriverOptionCount);
+  if (!EFI_ERROR(WriteCachedValue(kVarDriverOptionCount, 0, sizeof(count), &count)))
+    TraceFailure("ShowPostMessageBox", ShowDeleted(manager, STR_DRIVER_DELETED));
 }

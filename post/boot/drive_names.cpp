@@ -5,11 +5,8 @@
 #include "engine/store/setup_data.h"
 #include "engine/strings/engine_strings.h"
 #include "engine/store/variable_cache.h"
-#include "post/boot/boot_launch.h"
-#include "post/boot/boot_options.h"
+#include "post/boot/boot_option_list.h"
 #include "post/boot_path_nodes.h"
-#include "post/boot/legacy_boot.h"
-#include "post/services/post_manager.h"
 #include "support/base_lib.h"
 #include "support/controller_name.h"
 #include "support/debug_trace.h"
@@ -31,10 +28,6 @@ using boot_paths::NextNode;
 // 1,024 bytes of text.
 constexpr UINTN kPathTextLength = 512;
 constexpr UINTN kModelLength = 100;
-// Engine variables of the list sizes.
-constexpr UINT32 kVarBootOptionCount = 11;
-constexpr UINT32 kVarBootMenuItemCount = 12;
-constexpr UINT32 kVarDriverOptionCount = 22;
 
 // Appends formatted text at the end of a text buffer of `room` characters;
 // what does not fit is cut.
@@ -164,70 +157,7 @@ BOOLEAN DropLastNode(EFI_DEVICE_PATH_PROTOCOL *path) {
   return TRUE;
 }
 
-// Removes `number` from a list and from an order of `entries` numbers; the
-// new order (hidden options last) replaces the cache slot.
-EFI_STATUS RemoveFromList(BOOT_OPTION **list, UINTN *count, UINT32 orderIndex, UINT16 number, UINT8 driverList) {
-  UINTN position = *count;
-  for (UINTN i = 0; i < *count; ++i)
-    if ((*list)[i].OptionNumber == number) position = i;
-  if (position == *count || gVariableCache == nullptr || orderIndex >= gVariableCacheCount) return EFI_NOT_FOUND;
-  VARIABLE_CACHE_ENTRY &slot = gVariableCache[orderIndex];
-  if (slot.Buffer == nullptr || slot.Size == 0) return EFI_NOT_FOUND;
-  UINTN entries = static_cast<UINTN>(slot.Size / 2);
-  UINTN remaining = *count - 1;
-  auto *shorter = static_cast<BOOT_OPTION *>(AllocZeroPool((remaining == 0 ? 1 : remaining) * sizeof(BOOT_OPTION)));
-  auto *order = static_cast<UINT16 *>(AllocZeroPool((entries == 0 ? 1 : entries) * sizeof(UINT16)));
-  if (shorter == nullptr || order == nullptr) {
-    FreeAndClear(&shorter);
-    FreeAndClear(&order);
-    return EFI_OUT_OF_RESOURCES;
-  }
-  UINT16 currentGroup = CurrentLegacyGroup != nullptr ? CurrentLegacyGroup->OptionNumber : 0;
-  BOOLEAN hadGroup = driverList == 0 && CurrentLegacyGroup != nullptr;
-  for (UINTN i = 0, j = 0; i < *count; ++i) {
-    if (i == position) continue;
-    shorter[j++] = (*list)[i];
-  }
-  BOOT_OPTION gone = (*list)[position];
-  FreeAndClear(&gone.Description);
-  FreeAndClear(&gone.DevicePath);
-  FreeAndClear(&gone.OptionalData);
-  FreeAndClear(&gone.LegacyDevices);
-  const auto *old = static_cast<const UINT8 *>(slot.Buffer);
-  UINTN kept = 0;
-  for (UINTN i = 0; i < entries; ++i) {
-    UINT16 value = ReadU16(old + 2 * i);
-    if (value != number) order[kept++] = value;
-  }
-  FreeAndClear(list);
-  *list = shorter;
-  *count = remaining;
-  if (hadGroup) {
-    // The group pointer named an entry of the freed list.
-    CurrentLegacyGroup = nullptr;
-    for (UINTN i = 0; i < remaining; ++i)
-      if (shorter[i].OptionNumber == currentGroup) CurrentLegacyGroup = &shorter[i];
-  }
-  // The cached order may hold fewer numbers than the list has options: its
-  // size is what was kept of it.
-  MoveHiddenOptionsLast(driverList, order, kept);
-  FreeAndClear(&slot.Buffer);
-  slot.Buffer = order;
-  slot.Size = 2 * kept;
-  return EFI_SUCCESS;
-}
 
-// "SUCCESS" and the message through the post manager's message box (the
-// front end's while it runs); the box's status.
-EFI_STATUS ShowDeleted(POST_MANAGER_PROTOCOL *manager, UINT16 token) {
-  CHAR16 *title = GetHiiString(ENGINE_STRING_HANDLE, STR_SUCCESS, nullptr);
-  CHAR16 *text = GetHiiString(ENGINE_STRING_HANDLE, token, nullptr);
-  UINT8 result = 0;
-  EFI_STATUS status = manager->ShowPostMessageBox != nullptr ? manager->ShowPostMessageBox(title, text, 1, &result) : EFI_UNSUPPORTED;
-  FreeAndClear(&title);
-  FreeAndClear(&text);
-  return status;
-}
 
 // The board's connectors.
 const UINT16 kIdePorts[6] = {0, 1, 2, 3, 4, 5};
@@ -501,31 +431,70 @@ VOID DecorateBootOptionNames() {
   }
 }
 
-EFI_STATUS DeleteBootOption(UINT16 OptionNumber) {
-  POST_MANAGER_PROTOCOL *manager = nullptr;
-  EFI_STATUS status = gEngineBS->LocateProtocol(&POST_MANAGER_PROTOCOL_GUID, nullptr, reinterpret_cast<VOID **>(&manager));
-  if (EFI_ERROR(status)) return status;
-  BOOT_OPTION *option = FindBootOption(OptionNumber);
-  // A BBS option stands for a whole legacy group and is not deleted.
-  if (option == nullptr || IsBbsDevicePath(option->DevicePath)) return EFI_UNSUPPORTED;
-  status = RemoveFromList(&BootOptionList, &BootOptionCount, VAR_INDEX_BOOT_ORDER, OptionNumber, 0);
-  if (EFI_ERROR(status)) return status;
-  UINT16 count = static_cast<UINT16>(BootOptionCount);
-  TraceFailure("WriteCachedValue", WriteCachedValue(kVarBootOptionCount, 0, sizeof(count), &count));
-  UINT16 items = CountBootMenuItems();
-  status = WriteCachedValue(kVarBootMenuItemCount, 0, sizeof(items), &items);
-  if (EFI_ERROR(status)) return status;
-  return ShowDeleted(manager, STR_BOOT_OPTION_DELETED);
+BOOLEAN GetDiskSizeText(const EFI_DEVICE_PATH_PROTOCOL *path, CHAR16 *text, UINTN textSize) {
+  BOOLEAN onDisk = FALSE;
+  for (const EFI_DEVICE_PATH_PROTOCOL *node = path; !IsEndNode(node); node = NextNode(node)) {
+    if (node->Type == MESSAGING_DEVICE_PATH &&
+        (node->SubType == MSG_ATAPI_DP || node->SubType == MSG_USB_DP || node->SubType == MSG_SATA_DP || node->SubType == MSG_NVME_NAMESPACE_DP))
+      onDisk = TRUE;
+    if (node->Type == BBS_DEVICE_PATH && node->SubType == 9) onDisk = TRUE;
+  }
+  if (!onDisk) return FALSE;
+  EFI_DEVICE_PATH_PROTOCOL *remaining = const_cast<EFI_DEVICE_PATH_PROTOCOL *>(path);
+  EFI_HANDLE device = nullptr;
+  if (EFI_ERROR(gEngineBS->LocateDevicePath(&EFI_BLOCK_IO_PROTOCOL_GUID, &remaining, &device))) return FALSE;
+  device = GetWholeDiskHandle(device);
+  EFI_BLOCK_IO_PROTOCOL *blockIo = nullptr;
+  if (EFI_ERROR(gEngineBS->HandleProtocol(device, &EFI_BLOCK_IO_PROTOCOL_GUID, reinterpret_cast<VOID **>(&blockIo))) || blockIo == nullptr ||
+      blockIo->Media == nullptr)
+    return FALSE;
+  const EFI_BLOCK_IO_MEDIA *media = blockIo->Media;
+  if (!media->MediaPresent || media->BlockSize == 0xFFFF) return FALSE;
+  UINT64 bytes = 0;
+  if (media->LastBlock == ~UINT64(0) || __builtin_mul_overflow(media->LastBlock + 1, static_cast<UINT64>(media->BlockSize), &bytes)) return FALSE;
+  FormatText(text, textSize, u" (%ldMB)", static_cast<INT64>(bytes >> 20));
+  return TRUE;
 }
 
-VOID DeleteDriverOption(UINT16 OptionNumber) {
-  if (DriverOptionList == nullptr || DriverOptionCount == 0) return;
-  POST_MANAGER_PROTOCOL *manager = nullptr;
-  if (EFI_ERROR(gEngineBS->LocateProtocol(&POST_MANAGER_PROTOCOL_GUID, nullptr, reinterpret_cast<VOID **>(&manager)))) return;
-  BOOT_OPTION *option = FindDriverOption(OptionNumber);
-  if (option == nullptr || IsBbsDevicePath(option->DevicePath)) return;
-  if (EFI_ERROR(RemoveFromList(&DriverOptionList, &DriverOptionCount, VAR_INDEX_DRIVER_ORDER, OptionNumber, 1))) return;
-  UINT16 count = static_cast<UINT16>(DriverOptionCount);
-  if (!EFI_ERROR(WriteCachedValue(kVarDriverOptionCount, 0, sizeof(count), &count)))
-    TraceFailure("ShowPostMessageBox", ShowDeleted(manager, STR_DRIVER_DELETED));
+EFI_DEVICE_PATH_PROTOCOL *ExpandHardDrivePath(const EFI_DEVICE_PATH_PROTOCOL *DevicePath) {
+  UINTN size = DevicePathSize(DevicePath);
+  if (size == 0 || DevicePath->Type != MEDIA_DEVICE_PATH || DevicePath->SubType != MEDIA_HARDDRIVE_DP ||
+      DevicePathNodeLength(DevicePath) < sizeof(HARDDRIVE_DEVICE_PATH))
+    return nullptr;
+  HARDDRIVE_DEVICE_PATH wanted;
+  CopyBytes(&wanted, DevicePath, sizeof(wanted));
+  const EFI_DEVICE_PATH_PROTOCOL *rest = NextNode(DevicePath);
+  UINTN restSize = size - DevicePathNodeLength(DevicePath);
+
+  UINTN count = 0;
+  EFI_HANDLE *handles = nullptr;
+  if (EFI_ERROR(gEngineBS->LocateHandleBuffer(ByProtocol, &EFI_BLOCK_IO_PROTOCOL_GUID, nullptr, &count, &handles))) return nullptr;
+  EFI_DEVICE_PATH_PROTOCOL *result = nullptr;
+  for (UINTN i = 0; i < count && result == nullptr; ++i) {
+    EFI_BLOCK_IO_PROTOCOL *blockIo = nullptr;
+    if (EFI_ERROR(gEngineBS->HandleProtocol(handles[i], &EFI_BLOCK_IO_PROTOCOL_GUID, reinterpret_cast<VOID **>(&blockIo))) ||
+        blockIo == nullptr || blockIo->Media == nullptr || !blockIo->Media->LogicalPartition)
+      continue;
+    const EFI_DEVICE_PATH_PROTOCOL *own = HandlePath(handles[i]);
+    UINTN ownSize = DevicePathSize(own);
+    if (ownSize == 0) continue;
+    const EFI_DEVICE_PATH_PROTOCOL *last = nullptr;
+    for (const EFI_DEVICE_PATH_PROTOCOL *node = own; !IsEndNode(node); node = NextNode(node)) last = node;
+    if (last == nullptr || last->Type != MEDIA_DEVICE_PATH || last->SubType != MEDIA_HARDDRIVE_DP ||
+        DevicePathNodeLength(last) < sizeof(HARDDRIVE_DEVICE_PATH))
+      continue;
+    HARDDRIVE_DEVICE_PATH found;
+    CopyBytes(&found, last, sizeof(found));
+    if (found.PartitionNumber != wanted.PartitionNumber || found.SignatureType != wanted.SignatureType ||
+        MemCompare(found.Signature, wanted.Signature, sizeof(found.Signature)) != 0)
+      continue;
+    UINTN head = ownSize - sizeof(EFI_DEVICE_PATH_PROTOCOL);
+    auto *bytes = static_cast<UINT8 *>(AllocPool(head + restSize));
+    if (bytes == nullptr) break;
+    CopyBytes(bytes, own, head);
+    CopyBytes(bytes + head, rest, restSize);
+    result = reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(bytes);
+  }
+  FreeAndClear(&handles);
+  return result;
 }

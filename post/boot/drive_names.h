@@ -1,6 +1,7 @@
 // Boot option names: device paths as short texts, the names of legacy
-// devices' messaging nodes, drive labels of hard-disk boot options, and
-// deleting boot and driver options in setup.
+// devices' messaging nodes, drive labels of hard-disk boot options, the size
+// text of the disk an option leads to, and the full path of a short-form
+// hard-drive path.
 #pragma once
 
 #include "uefi/base.h"
@@ -31,6 +32,10 @@ VOID DecorateBootOptionNames();
 // A new description for a short-form hard-drive boot option, or null.
 CHAR16 *DecorateDriveName(const EFI_DEVICE_PATH_PROTOCOL *Path, const CHAR16 *Description);
 
-// Take an option out of the boot or driver list and the cached order.
-EFI_STATUS DeleteBootOption(UINT16 OptionNumber);
-VOID DeleteDriverOption(UINT16 OptionNumber);
+// " (%ldMB)" of the disk a path leads to (a path through an ATAPI, USB,
+// SATA or NVMe node, or a BBS node of subtype 9), written into Text of
+// TextSize characters; FALSE when it names no disk with media.
+BOOLEAN GetDiskSizeText(const EFI_DEVICE_PATH_PROTOCOL *Path, CHAR16 *Text, UINTN TextSize);
+// The partition a short-form hard-drive path names, with the rest of the
+// path: a new pool path, or null when no partition matches.
+EFI_DEVICE_PATH_PROTOCOL *ExpandHardDrivePath(const EFI_DEVICE_PATH_PROTOCOL *DevicePath);

@@ -8,7 +8,7 @@
 #include "engine/store/setup_data.h"
 #include "engine/strings/engine_strings.h"
 #include "engine/store/variable_cache.h"
-#include "post/boot/boot_options.h"
+#include "post/boot/boot_option_list.h"
 #include "post/boot_path_nodes.h"
 #include "post/boot/drive_names.h"
 #include "support/base_lib.h"

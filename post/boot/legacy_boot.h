@@ -7,6 +7,7 @@
 
 #include "uefi/base.h"
 #include "uefi/device_path.h"
+#include "post/boot/boot_option_list.h"
 
 struct BOOT_OPTION;
 struct EFI_LEGACY_BIOS_PROTOCOL;
@@ -21,15 +22,6 @@ extern EFI_LEGACY_BIOS_PROTOCOL *LegacyBios;
 // EFI_SUCCESS with the protocol kept, or the locate status (retried on the
 // next call).
 EFI_STATUS LocateLegacyBios();
-
-// The name's room: 50 characters and the terminator.
-constexpr UINTN LEGACY_DEVICE_NAME_LENGTH = 50;
-
-// One device of a BBS option's group.
-struct LEGACY_DEVICE {
-  UINT16 BbsIndex;
-  CHAR16 Name[LEGACY_DEVICE_NAME_LENGTH + 1];
-};
 
 // The BBS option whose group the legacy order control edits.
 extern BOOT_OPTION *CurrentLegacyGroup;

@@ -5,6 +5,7 @@
 #include "engine/forms/conditions.h"
 #include "engine/forms/expr_value.h"
 #include "engine/forms/ifr_access.h"
+#include "engine/forms/option_lists.h"
 #include "engine/forms/page_tables.h"
 #include "engine/store/setup_data.h"
 #include "model_fixture.h"

@@ -23,9 +23,22 @@ class AdvancedRowsTest : public PagesTest {
       });
       b.Form(2, b.Str(u"Deeper"), [&] { b.Text(b.Str(u"Inside"), 0, b.Str(u"x")); });
       b.Form(10005, b.Str(u"Never"), [&] { b.Text(b.Str(u"Hidden"), 0, b.Str(u"x")); });
+      // The page with the special look, and the page whose lists follow
+      // the pointer.
+      b.Form(10075, b.Str(u"Look"), [&] {
+        b.Subtitle(b.Str(u"Heading"), 0);
+        b.Text(b.Str(u"Line"), 0, b.Str(u":--:"));
+        b.Text(b.Str(u"Speed"), 0, b.Str(u"fast"));
+      });
+      b.Form(10013, b.Str(u"Follow"), [&] {
+        b.OneOf({.prompt = b.Str(u"Called"), .id = 0x60, .varStore = cfgtest::kBufferStoreId, .varOffset = 0, .flags = EFI_IFR_FLAG_CALLBACK},
+                EFI_IFR_NUMERIC_SIZE_1, [&] { b.Option(b.Str(u"A"), ifr::Value::U8(0)); });
+        b.OneOf({.prompt = b.Str(u"Plain"), .id = 0x61, .varStore = cfgtest::kBufferStoreId, .varOffset = 1}, EFI_IFR_NUMERIC_SIZE_1,
+                [&] { b.Option(b.Str(u"A"), ifr::Value::U8(0)); });
+      });
     });
     pages = PagesOfFormSet();
-    ASSERT_EQ(pages.size(), 3u);
+    ASSERT_EQ(pages.size(), 5u);
     PAGE_RECORD *deeper = nullptr;
     ASSERT_EQ(GetPageRecord(pages[1], &deeper), EFI_SUCCESS);
     deeper->ParentPageIndex = pages[0];
@@ -86,6 +99,39 @@ TEST_F(AdvancedRowsTest, RowKindsTheSeparatorAndTheHeader) {
   BuildAdvancedPage(pages[0], pages[2] + 1);
   EXPECT_EQ(FindOpenAdvancedPage(pages[0]), top);
   EXPECT_EQ(AdvancedFormNode(2), nullptr);
+}
+
+// The page with the special look gives its subtitles, text prompts and
+// their values node ids of their own (the line stays a line); on the page
+// whose lists follow the pointer a one-of with a callback is read every
+// three ticks.
+TEST_F(AdvancedRowsTest, TheSpecialLookAndThePointerPageRows) {
+  BuildAdvancedPage(pages[3], pages[4] + 1);
+  WidgetNode *look = FindOpenAdvancedPage(pages[3]);
+  ASSERT_NE(look, nullptr);
+  std::vector<WidgetNode *> rows = Rows(look);
+  // (a page that is not a tab's starts with its header)
+  if (!rows.empty() && rows[0]->NodeId == ROW_NODE_FORM_HEADER) rows.erase(rows.begin());
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0]->NodeId, ROW_NODE_SUBTITLE_ROW);
+  EXPECT_EQ(rows[0]->FirstChild->NodeId, ROW_NODE_SPECIAL_SUBTITLE);
+  EXPECT_EQ(rows[1]->FirstChild->NodeId, FRAME_NODE_SEPARATOR_ROW);
+  EXPECT_EQ(rows[2]->FirstChild->NodeId, ROW_NODE_SPECIAL_TEXT_PROMPT);
+  ASSERT_NE(rows[2]->FirstChild->Next, nullptr);
+  EXPECT_EQ(rows[2]->FirstChild->Next->NodeId, ROW_NODE_SPECIAL_TEXT_VALUE);
+
+  WidgetNode *follow = FindOpenAdvancedPage(pages[4]);
+  ASSERT_NE(follow, nullptr);
+  rows = Rows(follow);
+  if (!rows.empty() && rows[0]->NodeId == ROW_NODE_FORM_HEADER) rows.erase(rows.begin());
+  ASSERT_EQ(rows.size(), 2u);
+  NodeItem *called = ItemOf(rows[0]->FirstChild->Next);
+  NodeItem *plain = ItemOf(rows[1]->FirstChild->Next);
+  ASSERT_NE(called, nullptr);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(called->RefreshCountdown, 3);
+  EXPECT_EQ(called->RefreshInterval, 3);
+  EXPECT_EQ(plain->RefreshCountdown, 0) << "no callback: not read again";
 }
 
 // A removed form set's pages are skipped until they are built anew.

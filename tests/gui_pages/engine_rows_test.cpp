@@ -13,6 +13,7 @@
 #include "engine/forms/page_tables.h"
 #include "post/boot/boot_options.h"
 #include "uefi/load_option.h"
+#include "gui/pages/page_display.h"
 #include "pages_fixture.h"
 #include "platform/devices/board_pointer/board_pointer.h"
 #include "support/base_lib.h"
@@ -329,6 +330,31 @@ TEST_F(ConditionsTest, SuppressedRowsHiddenGreyRowsDisabled) {
   EXPECT_EQ(page[3]->UpdateLevel, NODE_UPDATE_NONE);
   // The switch's value changed since it was last read: raised to value.
   EXPECT_GE(ValueNode(page[0])->UpdateLevel, NODE_UPDATE_VALUE);
+}
+
+// A due refresh of a value looks at the states of its own row again: the
+// row a condition hid shows once the condition no longer holds.
+TEST_F(ConditionsTest, ADueRefreshShowsItsRowsNewConditionState) {
+  std::vector<WidgetNode *> page = BuildRows(PagesOfFormSet()[0]);
+  ASSERT_EQ(page.size(), 4u);
+  const uint8_t off = 0, on = 1;
+  ASSERT_EQ(WriteCachedValueQuiet(StoreIndex(), 0, 1, &off), EFI_SUCCESS);
+  RefreshFormConditions(form);
+  ASSERT_EQ(page[1]->Item->Condition, ITEM_CONDITION_HIDDEN);
+
+  WidgetNode *value = ValueNode(page[1]);
+  ASSERT_EQ(value->Parent, page[1]);
+  value->Item->RefreshInterval = 1;
+  value->Item->RefreshCountdown = 1;
+  ASSERT_EQ(WriteCachedValueQuiet(StoreIndex(), 0, 1, &on), EFI_SUCCESS);
+  for (WidgetNode *row : page) row->UpdateLevel = NODE_UPDATE_NONE;
+  BOOLEAN changed = FALSE;
+  CountDownNodeRefresh(value, &changed);
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(page[1]->Item->Condition, ITEM_CONDITION_NORMAL);
+  EXPECT_EQ(page[1]->UpdateLevel, NODE_UPDATE_STATE);
+  EXPECT_EQ(page[2]->UpdateLevel, NODE_UPDATE_NONE) << "only the refreshed value's row is looked at";
+  EXPECT_EQ(value->Item->RefreshCountdown, 1) << "the countdown starts again";
 }
 
 TEST_F(ConditionsTest, ConditionStateOfOtherItemsIsLeftAlone) {

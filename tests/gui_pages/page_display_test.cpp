@@ -326,7 +326,7 @@ TEST_F(PageDisplayTest, DueNodesAreReadAgainWhenTheirCountdownRunsOut) {
   EXPECT_EQ(board.RefreshCountdown, 4);
   EXPECT_EQ(label.UpdateLevel, NODE_UPDATE_VALUE);
   EXPECT_EQ(engine.RefreshCountdown, 1);
-  EXPECT_EQ(value.UpdateLevel, NODE_UPDATE_STATE) << "its row's states are looked at again";
+  EXPECT_EQ(value.UpdateLevel, NODE_UPDATE_NONE) << "the one-of is not due yet, and a row without an engine item has no states";
 
   value.UpdateLevel = label.UpdateLevel = 0;
   changed = FALSE;

@@ -6,6 +6,7 @@
 
 #include "post/services/post_keys.h"
 #include "post/boot/boot_launch.h"
+#include "post/boot/drive_names.h"
 #include "post/services/post_manager.h"
 #include "tests/common/test_health_driver.h"
 #include "uefi/protocols/loaded_image.h"

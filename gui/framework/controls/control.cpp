@@ -1,7 +1,6 @@
 #include "gui/framework/controls/control.h"
 
 #include "gui/framework/bound_value.h"
-#include "gui/framework/controls/control_look.h"
 #include "gui/framework/label.h"
 #include "gui/framework/pointer_dispatcher.h"
 #include "gui/framework/property_ids.h"
@@ -449,4 +448,12 @@ BOOLEAN MoveFocusAmongChildren(CWidget *Parent, CWidget *Focus, BOOLEAN Backward
        c = Backwards ? c->GetPrevSibling() : c->GetNextSibling())
     if (FocusFirstInside(c, Backwards)) return TRUE;
   return FALSE;
+}
+
+UINT32 StateSlotOf(const CControl *Control) {
+  if (Control->State == CONTROL_DISABLED) return STATE_DISABLED;
+  if (Control->Hover == 1 && Control->Focused) return STATE_HOVER_FOCUSED;
+  if (Control->Hover == 1) return STATE_HOVER;
+  if (Control->Focused) return STATE_FOCUSED;
+  return STATE_NORMAL;
 }

@@ -169,3 +169,7 @@ CElement *OwnerWithTag(CWidget *Widget, CLASS_TAG *Tag);
 // on from the other end, once round (a null Focus searches every child).
 // FALSE when nothing was found: the focus stays where it is.
 BOOLEAN MoveFocusAmongChildren(CWidget *Parent, CWidget *Focus, BOOLEAN Backwards, BOOLEAN Wrap);
+
+// The state colour slot of the control's state: disabled, hovered and
+// focused, hovered, focused, normal, tested in that order.
+UINT32 StateSlotOf(const CControl *Control);

@@ -1,13 +1,5 @@
 #include "gui/framework/controls/control_look.h"
 
-UINT32 StateSlotOf(const CControl *Control) {
-  if (Control->State == CONTROL_DISABLED) return STATE_DISABLED;
-  if (Control->Hover == 1 && Control->Focused) return STATE_HOVER_FOCUSED;
-  if (Control->Hover == 1) return STATE_HOVER;
-  if (Control->Focused) return STATE_FOCUSED;
-  return STATE_NORMAL;
-}
-
 VOID ReportInteractiveItem(CControl *Control, UINT32 Event, UINT32 Argument) {
   CWidget *w = Control->GetWidget();
   if (!Control->HasItem() || w == nullptr || !w->IsInteractive()) return;

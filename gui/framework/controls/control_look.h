@@ -5,10 +5,6 @@
 #include "gui/framework/controls/control.h"
 #include "gui/framework/label.h"
 
-// The state colour slot of the control's state: disabled, hovered and
-// focused, hovered, focused, normal, tested in that order.
-UINT32 StateSlotOf(const CControl *Control);
-
 // The item event with a 32-bit argument when the item callback and the
 // cookie are set and the control's widget is interactive.
 VOID ReportInteractiveItem(CControl *Control, UINT32 Event, UINT32 Argument);

@@ -1,6 +1,6 @@
 #include "gui/framework/controls/drag_tracker.h"
 
-#include "gui/framework/timer.h"
+#include "gui/framework/front_end_clock.h"
 #include "gui/framework/widget.h"
 
 namespace {

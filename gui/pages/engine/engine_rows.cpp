@@ -4,6 +4,7 @@
 #include "engine/browser/driver_health.h"
 #include "engine/hii_strings.h"
 #include "engine/forms/ifr_access.h"
+#include "engine/forms/option_lists.h"
 #include "engine/forms/page_model.h"
 #include "engine/forms/page_tables.h"
 #include "engine/screen.h"

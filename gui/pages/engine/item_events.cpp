@@ -6,6 +6,7 @@
 #include "engine/session/enter_setup.h"
 #include "engine/hii_strings.h"
 #include "engine/forms/ifr_access.h"
+#include "engine/forms/option_lists.h"
 #include "engine/forms/page_tables.h"
 #include "engine/forms/save_changes.h"
 #include "engine/store/setup_data.h"

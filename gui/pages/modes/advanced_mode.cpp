@@ -37,6 +37,8 @@ constexpr UINT16 FORM_FAVOURITES = 10003;
 constexpr UINT16 FORM_FIRST = 10004;
 constexpr UINT16 FORM_NEVER_SHOWN = 10005;
 constexpr UINT16 FORM_SPECIAL_LOOK = 10075;
+constexpr UINT16 FORM_POINTER_REFRESH = PAGE_KEY_POINTER_WAITS;
+constexpr UINT8 POINTER_REFRESH_TICKS = 3;
 constexpr UINT16 FORM_ALWAYS_SHOWN_HIDDEN = 0x7000;
 constexpr UINT16 EARLY_FORMS[] = {FORM_FIRST, 10009, 10010, FORM_FAVOURITES, 10013, 10015, 10017, 10018};
 // Page flags read here: bit 0 no tab, bit 5 hidden unless the form is 0x7000.
@@ -232,8 +234,13 @@ VOID BuildPageRow(WidgetNode *RowList, CONTROL_RECORD *Control, UINT16 FormId) {
       prompt->SubStyle = 0;
     }
   }
-  if (FormId == FORM_SPECIAL_LOOK && Control->Type == CONTROL_TYPE_TEXT && prompt != nullptr && prompt->Next != nullptr)
-    prompt->Next->NodeId = ROW_NODE_SPECIAL_TEXT_VALUE;
+  if (FormId == FORM_SPECIAL_LOOK && prompt != nullptr && prompt->NodeId != FRAME_NODE_SEPARATOR_ROW) {
+    if (subtitle) prompt->NodeId = ROW_NODE_SPECIAL_SUBTITLE;
+    if (Control->Type == CONTROL_TYPE_TEXT) {
+      prompt->NodeId = ROW_NODE_SPECIAL_TEXT_PROMPT;
+      if (prompt->Next != nullptr) prompt->Next->NodeId = ROW_NODE_SPECIAL_TEXT_VALUE;
+    }
+  }
   // The value's refresh interval comes from the control's flags.
   WidgetNode *value = prompt != nullptr ? prompt->Next : nullptr;
   NodeItem *valueItem = ItemOf(value);
@@ -243,6 +250,13 @@ VOID BuildPageRow(WidgetNode *RowList, CONTROL_RECORD *Control, UINT16 FormId) {
                            : (Control->Type == CONTROL_TYPE_DATE || Control->Type == CONTROL_TYPE_TIME) ? static_cast<UINT8>(refresh / 5)
                                                                                                          : static_cast<UINT8>(refresh / 10);
     valueItem->RefreshCountdown = interval;
+    // A one-of with a driver callback on the page whose values follow the
+    // pointer is read again every three ticks unless its flags say otherwise.
+    if (refresh == 0 && FormId == FORM_POINTER_REFRESH && Control->Type == CONTROL_TYPE_ONE_OF &&
+        (Control->Flags & CONTROL_FLAG_CALLBACK) != 0) {
+      valueItem->RefreshCountdown = POINTER_REFRESH_TICKS;
+      valueItem->RefreshInterval = POINTER_REFRESH_TICKS;
+    }
     valueItem->Condition = row->Item->Condition;
   }
 }

@@ -6,6 +6,7 @@
 #include "gui/pages/dialogs/confirm_box.h"
 #include "gui/pages/engine/engine_rows.h"
 #include "gui/pages/dialogs/exit_page.h"
+#include "gui/pages/front_end_state.h"
 #include "gui/pages/page_descriptor.h"
 #include "interfaces/board/front_end_pictures.h"
 
@@ -161,6 +162,11 @@ const UINT32 AdvancedTabPropertyCount = sizeof(AdvancedTabProperties) / sizeof(A
   PROPERTY(node, PROP_WIDTH, 300), PROPERTY(node, PROP_HEIGHT, 25), TEXT_LOOK(node, 14),                       \
       PROPERTY(node, PROP_VALUE_LABEL_WIDTH, 60), PROPERTY(node, PROP_VALUE_LABEL_HEIGHT, 25), END_BLOCK(node)
 
+// The texts of the page with the special look: the second font file at 12.
+#define SPECIAL_TEXT(node, w)                                                                      \
+  PROPERTY(node, PROP_WIDTH, w), PROPERTY(node, PROP_HEIGHT, 25), TEXT_LOOK(node, 12),             \
+      PROPERTY_GUID(node, PROP_FONT, FRONT_END_FONT_FILES[2]), END_BLOCK(node)
+
 const LayoutPropertyRecord AdvancedPageProperties[] = {
     AT(FRAME_NODE_PAGE, 0, 0, 837, 466), END_BLOCK(FRAME_NODE_PAGE),
     AT(FRAME_NODE_PAGE_IMAGE, 0, 0, 837, 466), PROPERTY(FRAME_NODE_PAGE_IMAGE, PROP_SLOT_0_ID, 2), END_BLOCK(FRAME_NODE_PAGE_IMAGE),
@@ -189,7 +195,9 @@ const LayoutPropertyRecord AdvancedPageProperties[] = {
     PICKER(ROW_NODE_DATE),
     PICKER(ROW_NODE_TIME),
     ENTRY(ROW_NODE_INPUT_BOX),
-    VALUE(ROW_NODE_SPECIAL_TEXT_VALUE),
+    SPECIAL_TEXT(ROW_NODE_SPECIAL_SUBTITLE, 500),
+    SPECIAL_TEXT(ROW_NODE_SPECIAL_TEXT_PROMPT, 500),
+    SPECIAL_TEXT(ROW_NODE_SPECIAL_TEXT_VALUE, 300),
     PROPERTY(FRAME_NODE_SEPARATOR_ROW, PROP_WIDTH, 750), PROPERTY(FRAME_NODE_SEPARATOR_ROW, PROP_HEIGHT, 10),
     PROPERTY(FRAME_NODE_SEPARATOR_ROW, PROP_BACKGROUND_COLOR, SEPARATOR), END_BLOCK(FRAME_NODE_SEPARATOR_ROW),
     END_TABLE(),

@@ -48,6 +48,10 @@ enum : INT32 {
   ROW_NODE_DATE_TIME_ROW = 65569,
   ROW_NODE_REF_ROW = 65570,
   ROW_NODE_REF_MARK = 65571,
+  // The page with the special look: its subtitles, its text prompts and
+  // their values.
+  ROW_NODE_SPECIAL_SUBTITLE = 65565,
+  ROW_NODE_SPECIAL_TEXT_PROMPT = 65566,
   ROW_NODE_SPECIAL_TEXT_VALUE = 65567,
 };
 
