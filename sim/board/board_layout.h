@@ -35,6 +35,15 @@ constexpr EFI_GUID kSecurityFormSetGuid = kBoardFormSetGuid;
 constexpr EFI_GUID kToolFormSetGuid = {0x4E1D9A66, 0x27C3, 0x4B8A, {0x9C, 0x51, 0x0A, 0x6E, 0x3D, 0x72, 0x18, 0xB4}};
 constexpr EFI_GUID kExitFormSetGuid = {0x4E1D9A67, 0x27C3, 0x4B8A, {0x9C, 0x51, 0x0A, 0x6E, 0x3D, 0x72, 0x18, 0xB4}};
 
+// The add-in network adapter's form set and its settings' variable.
+constexpr EFI_GUID kAddInFormSetGuid = {0x4E1D9A68, 0x27C3, 0x4B8A, {0x9C, 0x51, 0x0A, 0x6E, 0x3D, 0x72, 0x18, 0xB4}};
+constexpr EFI_GUID kNicConfigGuid = {0x4E1D9A69, 0x27C3, 0x4B8A, {0x9C, 0x51, 0x0A, 0x6E, 0x3D, 0x72, 0x18, 0xB4}};
+constexpr uint16_t kNicConfigSize = 2;
+namespace nic {
+constexpr uint16_t kWakeOnLan = 0;
+constexpr uint16_t kLinkSpeed = 1;
+}  // namespace nic
+
 constexpr uint16_t kSetupSize = 444;
 constexpr uint16_t kEngineRecordSize = 81;
 constexpr uint16_t kHddSecuritySize = 146;
