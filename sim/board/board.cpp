@@ -9,6 +9,7 @@
 #include "engine/forms/defaults.h"
 #include "engine/session/entry.h"
 #include "engine/store/setup_data.h"
+#include "gui/pages/engine/engine_rows.h"
 #include "platform/hii/device_path_text.h"
 #include "platform/hii/unicode_collation.h"
 #include "platform/devices/key_code/key_code.h"
@@ -244,13 +245,23 @@ setupdata::SetupDataDesc BoardSetupData(const std::vector<BuiltFormSet> &form_se
   variable(var::kHddSecurity, kHddSecurityGuid, u"IDESecDev", kHddSecuritySize, EFI_VARIABLE_BOOTSERVICE_ACCESS);
   variable(var::kBootOrder, EFI_GLOBAL_VARIABLE, u"BootOrder", 0, kNvBsRt, 0, 6);
   variable(var::kLegacyDevOrder, kLegacyDevOrderGuid, u"LegacyDevOrder", 0, kNvBsRt);
-  variable(var::kDynamicPageCount, kDynamicPageCountGuid, u"DynamicPageCount", 8, EFI_VARIABLE_BOOTSERVICE_ACCESS);
+  // An EFI variable the engine itself writes (the form-set list reads its count).
+  variable(var::kDynamicPageCount, kDynamicPageCountGuid, u"DynamicPageCount", 8, EFI_VARIABLE_BOOTSERVICE_ACCESS,
+           VARIABLE_FLAG_EFI_VARSTORE, 7);
   variable(var::kDriverOrder, EFI_GLOBAL_VARIABLE, u"DriverOrder", 0, kNvBsRt);
   variable(var::kChangeMarker, kBoardVariableGuid, u"SetupChanged", 2, kNvBsRt, VARIABLE_FLAG_EFI_VARSTORE, 0xF017);
   variable(var::kSecureBootSetup, kSecureBootSetupGuid, u"SecureBootSetup", 1, kNvBsRt, VARIABLE_FLAG_EFI_VARSTORE, 5);
   variable(var::kWirl, kSetupGuid, u"Wirl", kWirlSize, kNvBsRt, VARIABLE_FLAG_EFI_VARSTORE, 7);
   variable(var::kWirlConfig, kSetupGuid, u"WirlConfig", kWirlConfigSize, kNvBsRt, VARIABLE_FLAG_EFI_VARSTORE, 8);
   variable(var::kOcSettings, kOcSettingsGuid, u"VARSTORE_OCMR_SETTINGS_NAME", kOcSettingsSize, kNvBsRt, VARIABLE_FLAG_EFI_VARSTORE, 9);
+
+  // The list of the form sets that other drivers publish counts them in
+  // "DynamicPageCount" (special-control action 14).
+  setupdata::VariableDesc form_set_list;
+  form_set_list.VendorGuid = kDynamicPageCountGuid;
+  form_set_list.Name = u"DynamicPageCount";
+  form_set_list.VarStoreId = LIST_ACTION_FORM_SET_PAGES;
+  d.SpecialControls.push_back(form_set_list);
 
   // Record 0 is the static form set; each board form set follows with the
   // length of the form package its stored pages come from.
@@ -493,6 +504,13 @@ void Board::Install() {
     form_set_drivers_.push_back(driver);
     hii_handles_.push_back(hii_handle);
   }
+  // The add-in network adapter's driver publishes its own form set.
+  add_in_forms_ = BuildAddInFormSet();
+  EFI_HANDLE adapter = NewDriverHandle(bs, kAddInFormSetGuid, g_driver_paths);
+  EFI_HII_HANDLE adapter_forms = nullptr;
+  if (hii != nullptr &&
+      hii->NewPackageList(reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(add_in_forms_.data()), adapter, &adapter_forms) != EFI_SUCCESS)
+    throw std::runtime_error("cannot publish the add-in adapter's form set");
   InstallDrives();
   InstallLegacyBios();
   InstallBoardInfo();
@@ -515,6 +533,7 @@ std::vector<host::Variable> Board::DefaultVariables() const {
   v.push_back({u"SetupHWMFeatures", kSetupGuid, kNvBsRt, std::vector<uint8_t>(7, 0)});
   // The overclocking settings as preset 1 ("Normal") leaves them.
   v.push_back({u"VARSTORE_OCMR_SETTINGS_NAME", kOcSettingsGuid, kNvBsRt, std::vector<uint8_t>(kOcSettingsSize, 0)});
+  v.push_back({u"NicConfig", kNicConfigGuid, kNvBsRt, AddInDefaults()});
   v.push_back({u"Timeout", EFI_GLOBAL_VARIABLE, kNvBsRt, ValueBytes(3, 2)});
   v.push_back({u"PlatformLang", EFI_GLOBAL_VARIABLE, kNvBsRt, Ascii("en-US")});
   v.push_back({u"PlatformLangCodes", EFI_GLOBAL_VARIABLE, kBsRt, Ascii("en-US;fr-FR")});

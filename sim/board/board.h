@@ -199,6 +199,7 @@ class Board {
  private:
   std::vector<EFI_HANDLE> form_set_drivers_;
   std::vector<EFI_HII_HANDLE> hii_handles_;
+  hiipack::Bytes add_in_forms_;
   std::unique_ptr<BoardLogos> logos_;
   std::unique_ptr<host::FirmwareVolume> fonts_;
   std::unique_ptr<host::SimulatedHwmChip> hwm_;

@@ -39,6 +39,15 @@ constexpr EFI_GUID kExitFormSetGuid = {0x4E1D9A67, 0x27C3, 0x4B8A, {0x9C, 0x51, 
 constexpr EFI_GUID kOcSettingsGuid = {0xC05FBA7D, 0x7A92, 0x49E0, {0xBC, 0xEE, 0x23, 0x3B, 0x14, 0xDC, 0xA8, 0x03}};
 constexpr uint16_t kOcSettingsSize = 16;
 
+// The add-in network adapter's form set and its settings' variable.
+constexpr EFI_GUID kAddInFormSetGuid = {0x4E1D9A68, 0x27C3, 0x4B8A, {0x9C, 0x51, 0x0A, 0x6E, 0x3D, 0x72, 0x18, 0xB4}};
+constexpr EFI_GUID kNicConfigGuid = {0x4E1D9A69, 0x27C3, 0x4B8A, {0x9C, 0x51, 0x0A, 0x6E, 0x3D, 0x72, 0x18, 0xB4}};
+constexpr uint16_t kNicConfigSize = 2;
+namespace nic {
+constexpr uint16_t kWakeOnLan = 0;
+constexpr uint16_t kLinkSpeed = 1;
+}  // namespace nic
+
 constexpr uint16_t kSetupSize = 444;
 constexpr uint16_t kEngineRecordSize = 81;
 constexpr uint16_t kHddSecuritySize = 146;

@@ -34,6 +34,12 @@ const VarStoreDef kVarStores[] = {
     {8, var::kWirlConfig, kSetupGuid, kWirlConfigSize, "WirlConfig"},
     {9, var::kOcSettings, kOcSettingsGuid, kOcSettingsSize, "VARSTORE_OCMR_SETTINGS_NAME"},
 };
+// The engine's count of the form sets it parsed (an EFI variable of boot
+// services only), behind the list of them.
+constexpr EFI_VARSTORE_ID kDynamicPageCountStore = 7;
+// The count's question, on a form that setup never shows.
+constexpr EFI_QUESTION_ID kFormSetCountQid = 0x0FFF;
+constexpr uint16_t kHiddenForm = 0x2715;
 
 EFI_VARSTORE_ID VarStoreOf(uint32_t var) {
   for (const VarStoreDef &v : kVarStores)
@@ -100,6 +106,24 @@ Item Ref(std::u16string prompt, std::u16string help, uint16_t form) {
   return i;
 }
 
+Item FormSetList(std::u16string help) {
+  Item i;
+  i.kind = ItemKind::FormSetList;
+  i.prompt = u"Form Set";
+  i.help = std::move(help);
+  return i;
+}
+
+// The engine's count of the form sets it parsed, which the list reads (no
+// stored width: no defaults are ever written into the count).
+Item FormSetCount() {
+  Item i;
+  i.kind = ItemKind::FormSetCount;
+  i.prompt = u"Form Sets";
+  i.var = var::kDynamicPageCount;
+  return i;
+}
+
 Item Password(std::u16string prompt, std::u16string help, uint16_t offset) {
   Item i;
   i.kind = ItemKind::Password;
@@ -143,7 +167,10 @@ std::vector<FormSetDef> MakeFormSets() {
                         Ref(u"Storage Configuration", u"SATA and NVMe settings", 0x13),
                         Ref(u"USB Configuration", u"USB settings", 0x14),
                         Ref(u"Network Stack Configuration", u"UEFI network stack", 0x15),
-                        Ref(u"Hardware Monitor", u"Fan control of the CPU and chassis fan headers", kHardwareMonitorForm)}});
+                        Ref(u"Hardware Monitor", u"Fan control of the CPU and chassis fan headers", kHardwareMonitorForm),
+                        // The settings pages of the other drivers follow the board's.
+                        FormSetList(u"Settings of a device's own driver")}});
+  adv.forms.push_back({kHiddenForm, u"Form Sets", {FormSetCount()}, true});
   adv.forms.push_back({0x11, u"CPU Configuration",
                        {SetupOneOf(u"SVM Mode", u"Processor virtualization", setup::kSvmMode, kOnOff, 1, 1),
                         SetupOneOf(u"Core Performance Boost", u"Higher clocks when power allows", setup::kCoreBoost,
@@ -231,6 +258,8 @@ uint16_t ControlType(ItemKind kind) {
     case ItemKind::Text: return CONTROL_TYPE_TEXT;
     case ItemKind::Ref: return CONTROL_TYPE_REF;
     case ItemKind::Subtitle: return CONTROL_TYPE_SUBTITLE;
+    case ItemKind::FormSetList: return CONTROL_TYPE_REF;
+    case ItemKind::FormSetCount: return CONTROL_TYPE_NUMERIC;
   }
   return CONTROL_TYPE_NONE;
 }
@@ -315,6 +344,24 @@ setupdata::ControlDesc WriteItem(ifr::Builder &b, const Item &item, EFI_QUESTION
       b.Ref(q, item.target_form);
       break;
     case ItemKind::Subtitle: b.Subtitle(prompt, help); break;
+    case ItemKind::FormSetCount:
+      c.QuestionId = qid;
+      b.Numeric({.prompt = prompt, .help = help, .id = qid, .varStore = kDynamicPageCountStore, .varOffset = 0},
+                EFI_IFR_NUMERIC_SIZE_2 | EFI_IFR_DISPLAY_UINT_DEC, 0, 0xFFFF, 0);
+      break;
+    case ItemKind::FormSetList:
+      // The list's condition compares the count with 0xFFFF; the setup
+      // data's special-control table marks it as the list of the form sets
+      // the engine parsed, and the front end shows one reference row per form
+      // set (each entry's copy compares with its own index instead).
+      c.QuestionId = qid;
+      c.ConditionOffset = c.OpcodeOffset;
+      b.SuppressIf([&] {
+        b.EqIdVal(kFormSetCountQid, 0xFFFF);
+        c.OpcodeOffset = 4 + b.Mark();
+        b.Ref(q, 0);
+      });
+      break;
   }
   return c;
 }
@@ -355,6 +402,7 @@ std::vector<BuiltFormSet> BuildBoardFormSets() {
       b.DefaultStore(b.Str(u"Standard Defaults"), EFI_HII_DEFAULT_CLASS_STANDARD);
       b.DefaultStore(b.Str(u"Manufacturing Defaults"), EFI_HII_DEFAULT_CLASS_MANUFACTURING);
       for (const VarStoreDef &v : kVarStores) b.VarStore(v.guid, v.id, v.size, v.name);
+      b.VarStoreEfi(kDynamicPageCountStore, kDynamicPageCountGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS, 8, "DynamicPageCount");
       std::map<uint16_t, uint16_t> parent;  // form id -> the form that refers to it
       for (const Form &f : def.forms)
         for (const Item &i : f.items)
@@ -364,10 +412,11 @@ std::vector<BuiltFormSet> BuildBoardFormSets() {
         page.FormId = f.id;
         std::vector<uint16_t> targets;
         page.TitleToken = b.Str(f.title);
+        if (f.hidden) page.Flags = PAGE_FLAG_NOT_LISTED;
         b.Form(f.id, page.TitleToken, [&] {
           uint16_t position = 0;
           for (const Item &i : f.items) {
-            page.Controls.push_back(WriteItem(b, i, next_qid++, position++));
+            page.Controls.push_back(WriteItem(b, i, i.kind == ItemKind::FormSetCount ? kFormSetCountQid : next_qid++, position++));
             targets.push_back(i.kind == ItemKind::Ref ? i.target_form : 0);
           }
         });
@@ -383,5 +432,38 @@ std::vector<BuiltFormSet> BuildBoardFormSets() {
   }
   return out;
 }
+
+hiipack::Bytes BuildAddInFormSet() {
+  ifr::Builder b;
+  constexpr EFI_VARSTORE_ID kNicStore = 1;
+  constexpr EFI_FORM_ID kTopForm = 1, kLinkForm = 2;
+  b.FormSet(kAddInFormSetGuid, b.Str(u"Network Adapter Configuration"), b.Str(u"The add-in network adapter's driver"), [&] {
+    b.DefaultStore(b.Str(u"Standard Defaults"), EFI_HII_DEFAULT_CLASS_STANDARD);
+    b.VarStoreEfi(kNicStore, kNicConfigGuid, EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS,
+                  kNicConfigSize, "NicConfig");
+    b.Form(kTopForm, b.Str(u"Network Adapter Configuration"), [&] {
+      b.Text(b.Str(u"MAC Address"), 0, b.Str(u"02:00:5E:10:00:01"));
+      b.OneOf({.prompt = b.Str(u"Wake on LAN"), .help = b.Str(u"Power on when the network asks"), .id = 0x10,
+               .varStore = kNicStore, .varOffset = nic::kWakeOnLan},
+              EFI_IFR_NUMERIC_SIZE_1, [&] {
+                b.Option(b.Str(u"Disabled"), ifr::Value::U8(0), EFI_IFR_OPTION_DEFAULT);
+                b.Option(b.Str(u"Enabled"), ifr::Value::U8(1));
+              });
+      b.Ref({.prompt = b.Str(u"Link Configuration"), .help = b.Str(u"Speed and duplex"), .id = 0x11}, kLinkForm);
+    });
+    b.Form(kLinkForm, b.Str(u"Link Configuration"), [&] {
+      b.OneOf({.prompt = b.Str(u"Link Speed"), .help = b.Str(u"The speed the adapter offers"), .id = 0x20, .varStore = kNicStore,
+               .varOffset = nic::kLinkSpeed},
+              EFI_IFR_NUMERIC_SIZE_1, [&] {
+                b.Option(b.Str(u"Auto"), ifr::Value::U8(0), EFI_IFR_OPTION_DEFAULT);
+                b.Option(b.Str(u"1 Gbps"), ifr::Value::U8(1));
+                b.Option(b.Str(u"100 Mbps"), ifr::Value::U8(2));
+              });
+    });
+  });
+  return b.PackageList();
+}
+
+std::vector<uint8_t> AddInDefaults() { return std::vector<uint8_t>(kNicConfigSize, 0); }
 
 }  // namespace sim

@@ -14,7 +14,10 @@
 
 namespace sim {
 
-enum class ItemKind { OneOf, CheckBox, Numeric, Password, Date, Time, Text, Ref, Subtitle };
+// FormSetList: one row per form set that another driver published (each a
+// reference to its top page); FormSetCount: the setup engine's count of them,
+// which the list reads (on a hidden form).
+enum class ItemKind { OneOf, CheckBox, Numeric, Password, Date, Time, Text, Ref, Subtitle, FormSetList, FormSetCount };
 
 struct Choice {
   std::u16string text;
@@ -41,6 +44,7 @@ struct Form {
   uint16_t id = 0;
   std::u16string title;
   std::vector<Item> items;
+  bool hidden = false;  // never shown: not a tab, not a page of setup
 };
 
 struct FormSetDef {
@@ -69,6 +73,13 @@ struct BuiltFormSet {
 // Main, Advanced, Boot, Security, Tool, Exit.
 const std::vector<FormSetDef> &BoardFormSets();
 std::vector<BuiltFormSet> BuildBoardFormSets();
+
+// The form set of the board's add-in network adapter, published by that
+// adapter's own driver (not one of the board's: the setup data has no pages
+// of it, so setup parses it when it starts). Its settings are in the EFI
+// variable "NicConfig" (kNicConfigGuid, kNicConfigSize bytes).
+hiipack::Bytes BuildAddInFormSet();
+std::vector<uint8_t> AddInDefaults();
 
 // The value of a setting as little-endian bytes of its width.
 std::vector<uint8_t> ValueBytes(uint64_t value, size_t width);

@@ -18,6 +18,9 @@
 #include "engine/store/variable_cache.h"
 #include "gfx/port/gfx_file.h"
 #include "gui/framework/label.h"
+#include "engine/forms/page_tables.h"
+#include "gui/pages/engine/engine_rows.h"
+#include "gui/pages/engine/item_values.h"
 #include "gui/pages/modes/advanced_mode.h"
 #include "gui/pages/front_end_main.h"
 #include "gui/pages/page_descriptor.h"
@@ -172,9 +175,11 @@ TEST_F(FrontEndStayTest, ASessionOpensOnTheFirstEnginePageAndTheStayEndsWithoutA
   Start();
   bool replaced = false, onAdvanced = false, drawn = false;
   UINT16 faces = 0;
+  UINT32 variables = 0;
   gOnTick = [&](int tick) {
     if (tick != 20) return;
     faces = FrontEndFaceCount;
+    variables = GetVariableCount();
     replaced = PostManagerProtocol.ShowPostMessageBox == ShowMessageBoxText &&
                PostManagerProtocol.ShowPostPopupMenu == ShowOptionListPopup &&
                PostManagerProtocol.RunPostProgressBox == PostManagerProgressHook &&
@@ -199,7 +204,10 @@ TEST_F(FrontEndStayTest, ASessionOpensOnTheFirstEnginePageAndTheStayEndsWithoutA
   EXPECT_EQ(pointer_.Calls(), (std::vector<std::string>{"range 0 0 1024 768", "pointer-mode 3", "input-mode 2", "release"}));
   EXPECT_EQ(Session.SessionPrepared, 0) << "cleared with the engine's cleanup";
   ASSERT_NE(Session.SessionStartCache, nullptr);
-  EXPECT_EQ(Session.SessionStartCacheCount, GetVariableCount());
+  // Every variable of the session's model (the board's and those of the
+  // form sets parsed for the stay, which go with the model at its end).
+  EXPECT_EQ(Session.SessionStartCacheCount, variables);
+  EXPECT_GT(variables, GetVariableCount());
   EXPECT_EQ(Session.SessionStartCache[sim::var::kSetup].Size, 444u);
   EXPECT_NE(AdvancedMode.AdvancedPageIndex, 0xFFFF);
   EXPECT_EQ(CurrentEnginePage, AdvancedMode.AdvancedPageIndex);
@@ -439,3 +447,56 @@ TEST_F(FrontEndStayTest, TheServicesTextInputIsTheFrontEndsWhileItRuns) {
 }
 
 }  // namespace
+// The form sets that other drivers publish (on the board, its add-in network
+// adapter's) are listed on the Advanced tab's page after the board's own
+// pages, one reference row each: the page that lists them becomes their
+// parent, and the row opens the form set's top page.
+TEST_F(FrontEndStayTest, TheAdvancedPageListsTheFormSetsOfOtherDrivers) {
+  Start();
+  static UINT16 advanced, listed, parent, listParent, opened;
+  static UINT64 count;
+  static std::vector<std::u16string> rows;
+  advanced = listed = parent = listParent = opened = 0xFFFF;
+  rows.clear();
+  gOnTick = [](int tick) {
+    if (tick != 3) return;
+    count = DynamicPageCount;
+    for (UINT32 i = 0; i < gPageTable->Count; ++i) {
+      PAGE_RECORD *p = nullptr;
+      if (EFI_ERROR(GetPageRecord(i, &p))) continue;
+      if (p->FormId == 0x10 && p->HiiHandle != 0) advanced = p->PageIndex;
+    }
+    OpenAdvancedPage(advanced);
+    WidgetNode *page = FindOpenAdvancedPage(advanced);
+    WidgetNode *form = page != nullptr ? FindFormNode(page) : nullptr;
+    for (WidgetNode *row = form != nullptr ? form->FirstChild : nullptr; row != nullptr; row = row->Next) {
+      NodeItem *item = ItemOf(row);
+      if (item == nullptr || item->Kind != ITEM_KIND_ROW || item->Condition == ITEM_CONDITION_HIDDEN || row->FirstChild == nullptr) continue;
+      VOID *data = nullptr;
+      UINT32 length = 0;
+      GetNodeItemText(ItemOf(row->FirstChild), &data, &length);
+      std::u16string text;
+      const UINT8 *bytes = static_cast<const UINT8 *>(data);
+      for (UINT32 b = 0; b + 1 < length && (bytes[b] | bytes[b + 1]) != 0; b += 2) text += static_cast<char16_t>(bytes[b] | bytes[b + 1] << 8);
+      HeapFree(data);
+      rows.push_back(text);
+      const auto *control = static_cast<const CONTROL_RECORD *>(item->Payload);
+      if (DynamicCopySource(control) != nullptr) listed = control->TargetPageIndex;
+    }
+    PAGE_RECORD *top = nullptr;
+    if (listed != 0xFFFF && !EFI_ERROR(GetPageRecord(listed, &top))) parent = top->ParentPageIndex;
+    listParent = DynamicFormSetParentPage;
+    if (listed != 0xFFFF) OpenAdvancedPage(listed);
+    opened = CurrentEnginePage;
+  };
+  ASSERT_EQ(Stay(5), EFI_SUCCESS);
+  EXPECT_EQ(count, 1u) << "the adapter's form set is parsed";
+  ASSERT_NE(advanced, 0xFFFF);
+  EXPECT_EQ(rows, (std::vector<std::u16string>{u"CPU Configuration", u"Onboard Devices Configuration", u"Storage Configuration",
+                                               u"USB Configuration", u"Network Stack Configuration",
+                                               u"Hardware Monitor", u"Network Adapter Configuration"}));
+  ASSERT_NE(listed, 0xFFFF) << "a row refers to the form set's top page";
+  EXPECT_EQ(parent, advanced);
+  EXPECT_EQ(listParent, advanced);
+  EXPECT_EQ(opened, listed);
+}

@@ -75,13 +75,21 @@ TEST(BoardDescription, RefsAndSubformsAreLinkedByPageIndex) {
   ASSERT_GT(d.Pages.size(), 1u);
   EXPECT_EQ(d.Pages[0].Controls.size(), 0u);  // the top page gets its tabs from the page model
   EXPECT_EQ(d.FormSets.size(), 7u);
+  size_t lists = 0;
   for (size_t p = 0; p < d.Pages.size(); ++p)
     for (const setupdata::ControlDesc &c : d.Pages[p].Controls) {
       if (c.Type != CONTROL_TYPE_REF) continue;
+      if (c.TargetPageIndex == CONTROL_NO_TARGET_PAGE && c.ConditionOffset != 0) {
+        // The list of the other drivers' form sets: each of its rows gets
+        // its form set's top page when setup shows it.
+        ++lists;
+        continue;
+      }
       ASSERT_LT(c.TargetPageIndex, d.Pages.size());
       EXPECT_EQ(d.Pages[c.TargetPageIndex].ParentPageIndex, p);
       EXPECT_EQ(d.Pages[c.TargetPageIndex].FormSetIndex, d.Pages[p].FormSetIndex);
     }
+  EXPECT_EQ(lists, 1u);
 }
 
 TEST(BoardDescription, SetupDefaultsFollowTheSettings) {

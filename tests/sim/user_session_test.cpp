@@ -101,5 +101,28 @@ TEST_F(UserSession, AnAdministratorPasswordTypedInSetupIsStoredAndAsked) {
   EXPECT_TRUE(second.HasEvent("setup entered")) << second.out;
 }
 
+// A form set that another driver publishes (the board's add-in network
+// adapter's) is reached from the Advanced tab: its row after the board's
+// pages opens its top page, where "Wake on LAN" is enabled, and its
+// "Link Configuration" sub-page, where "Link Speed" becomes 100 Mbps; F10
+// and Ok save both into the adapter's own variable.
+TEST_F(UserSession, SettingsOfAnotherDriversFormSetAreReachedFromTheAdvancedTabAndSaved) {
+  std::string keys = "wait 500\npress F2\nwait 2000\npress Right\nwait 500\n";
+  // Six rows down: the board's pages end with "Hardware Monitor".
+  for (int i = 0; i < 6; ++i) keys += "press Down\nwait 200\n";
+  keys += "press Enter\nwait 800\n"                                    // the adapter's page
+          "press Down\nwait 200\npress Enter\nwait 500\npress Down\nwait 200\npress Enter\nwait 500\n"  // Wake on LAN: Enabled
+          "press Down\nwait 200\npress Enter\nwait 800\n"            // Link Configuration
+          "press Down\nwait 200\npress Enter\nwait 500\npress Down\nwait 200\npress Down\nwait 200\npress Enter\nwait 500\n"
+          "press F10\nwait 800\npress Enter\nwait 3000\n";
+  SimRun r = Boardsim(keys, "--reset-nvram --max-boots 2");
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_TRUE(r.HasEvent("reset cold")) << r.out;
+  const std::string nic = NvramData("NicConfig");
+  ASSERT_EQ(nic.size(), size_t(sim::kNicConfigSize));
+  EXPECT_EQ(nic[sim::nic::kWakeOnLan], 1) << "Wake on LAN enabled";
+  EXPECT_EQ(nic[sim::nic::kLinkSpeed], 2) << "100 Mbps";
+}
+
 }  // namespace
 }  // namespace simtest

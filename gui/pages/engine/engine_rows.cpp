@@ -599,7 +599,9 @@ VOID FillSpecialControlTexts(WidgetNode *Node, CONTROL_RECORD *Copy, UINT8 Mode)
         break;
       }
       Copy->TargetPageIndex = page->PageIndex;
-      if (Mode == 1) RememberedListParent = Copy->PageIndex;
+      // The page that lists the form sets is their parent, also for the
+      // engine's placing of a form set added while setup runs.
+      if (Mode == 1) RememberedListParent = DynamicFormSetParentPage = Copy->PageIndex;
       page->ParentPageIndex = RememberedListParent;
       break;
     }

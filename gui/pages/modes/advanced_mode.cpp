@@ -406,6 +406,10 @@ VOID ShowAdvancedPageNode(WidgetNode *Page, NodeItem *Return) {
   CInputManager *input = GetInputManager();
   input->ClearFocusLists();
   ApplyNodeUpdates(AdvancedMode.AdvancedRoot);
+  // The updates of the frame's other pages register their controls too (a
+  // page whose rows were rebuilt keeps its rows' levels until it is left):
+  // the lists start again, with the shown page's rows and the tabs alone.
+  input->ClearFocusLists();
   AdvancedMode.PreviousAdvancedPage = AdvancedMode.CurrentAdvancedPage;
   AdvancedMode.CurrentAdvancedPage = Page;
   if (CWidget *w = WidgetOf(Page)) {

@@ -107,7 +107,8 @@ const PageLayoutRecord KivPageRecords[KIV_PAGE_RECORDS] = {
     {nullptr, 338, S, T, 45133, 45134, 47178},
     {nullptr, 0, 0, F, 45133, 45136, 47180},
     {nullptr, 361, S, T, 45133, 45141, 47185},
-    // The CPU fan's curve: an empty graph until the board's fan records exist.
+    // The CPU fan's curve: still an empty graph, not yet drawn from the fan
+    // records (FanLiveRecord) as the fan tuning page's charts are.
     {nullptr, 0, 0, LAYOUT_FAN_CURVE_PREVIEW, 45133, 45143, 47187},
     {OpenFanTuning, 362, S, B, 45133, 45144, 47188},
     // The right column: the performance profile and the boot list.
