@@ -9,10 +9,6 @@ UINT32 ScreenHeight = 0;
 EFI_GRAPHICS_OUTPUT_PROTOCOL *FrontEndGop = nullptr;
 BOARD_POINTER_PROTOCOL *FrontEndPointer = nullptr;
 
-BOOLEAN HostedDisplayShown() { return FALSE; }
-VOID ToggleHostedDisplay() {}
-VOID BringHostedDisplayToFront() {}
-
 BOOLEAN CachedSetupByte(UINTN Offset, UINT8 *Value) {
   VOID *setup = nullptr;
   UINTN size = 0;
