@@ -11,6 +11,8 @@
 #include "gfx/gfx_bitmap.h"
 #include "gui/framework/controls/input_box.h"
 #include "gui/framework/controls/layout_ids.h"
+#include "gui/framework/controls/text_editor.h"
+#include "gui/pages/dialogs/confirm_box.h"
 #include "gui/pages/hosted_display.h"
 #include "gui/pages/page_display.h"
 #include "platform/devices/hosted_keyboard/hosted_keyboard.h"
@@ -277,6 +279,47 @@ TEST_F(HostedDisplayTest, ClientPointerAnswersInsideThePictureWithTheBoardsStatu
     FrontEndPointer->GetButtons = saved;
   };
   ASSERT_EQ(Stay(5), EFI_SUCCESS);
+}
+
+// A client that answers the frame copy with a buffer of its own keeps it:
+// the window shows and frees only the buffer it allocated.
+UINT32 gClientFrame[HostedKeyboard::kWidth * HostedKeyboard::kHeight];
+EFI_STATUS EFIAPI OwnFrame(HOSTED_DISPLAY_PROTOCOL *, UINT32 **Buffer) {
+  *Buffer = gClientFrame;
+  return EFI_SUCCESS;
+}
+
+TEST_F(HostedDisplayTest, FrameCopyIntoTheClientsOwnBufferFreesOnlyTheWindowsBuffer) {
+  StartWithKeyboard();
+  keyboard_->Protocol()->CopyFrame = OwnFrame;
+  for (UINT32 &p : gClientFrame) p = 0xFF00FF00;
+  const size_t poolFaults = machine_->platform().faults().Count(host::FaultKind::Pool);
+  UINT32 corner = 0;
+  staytest::gOnTick = [&](int tick) {
+    if (tick != 3) return;
+    ASSERT_EQ(ToggleHostedDisplayStatus(), EFI_SUCCESS);
+    HostedDisplay.Window->Update(TRUE, nullptr, 0);
+    corner = PictureAt(0, 0);
+  };
+  ASSERT_EQ(Stay(5), EFI_SUCCESS);
+  EXPECT_NE(corner, 0xFF00FF00u);
+  EXPECT_EQ(machine_->platform().faults().Count(host::FaultKind::Pool), poolFaults) << machine_->platform().faults().Text();
+}
+
+// The text editor's line-limit warning reaches the confirm page.
+TEST_F(HostedDisplayTest, TextEditorWarningIsPutUpOnTheConfirmPage) {
+  Start();
+  BOOLEAN connected = FALSE, shown = FALSE;
+  staytest::gOnTick = [&](int tick) {
+    if (tick != 3) return;
+    connected = TextEditorServices.ShowWarning != nullptr;
+    if (!connected) return;
+    TextEditorServices.ShowWarning(TEXT_EDITOR_WARNING_TITLE, TEXT_EDITOR_WARNING_TEXT, TEXT_EDITOR_WARNING_RESULT);
+    shown = ShownPageNode == ConfirmPageRoot && LastConfirmCode == CONFIRM_LINE_LIMIT;
+  };
+  ASSERT_EQ(Stay(5), EFI_SUCCESS);
+  EXPECT_TRUE(connected);
+  EXPECT_TRUE(shown);
 }
 
 TEST(HostedPictureBytes, SizesAreComputedIn64BitsAndCapped) {

@@ -545,8 +545,7 @@ VOID OnDialogResult(NodeItem *Item) {
     case CONFIRM_RETRY_PASSWORD:
     case CONFIRM_MESSAGE:
     case CONFIRM_NO_FILE_MESSAGE:
-    case CONFIRM_OTHER_MESSAGE:
-    case CONFIRM_LINE_LIMIT: ShowReturnPage(); return;
+    case CONFIRM_OTHER_MESSAGE: ShowReturnPage(); return;
     case CONFIRM_SAVE_BOOT_ORDER:
       if (PageRoot(PAGE_BOOT_PRIORITY) != nullptr) ShowPage(PageRoot(PAGE_BOOT_PRIORITY), nullptr);
       else ShowReturnPage();
