@@ -169,7 +169,7 @@ EFI_STATUS EFIAPI HostedBlt(EFI_GRAPHICS_OUTPUT_PROTOCOL *This, EFI_GRAPHICS_OUT
   const UINTN bx = Operation == EfiBltVideoToBltBuffer ? DestinationX : SourceX;
   const UINTN by = Operation == EfiBltVideoToBltBuffer ? DestinationY : SourceY;
   if (Operation != EfiBltVideoToVideo && Operation != EfiBltVideoFill &&
-      (bx > bufferStride - Width || by > (((UINTN)-1) / Delta) - Height))
+      (bx > bufferStride - Width || Height > ((UINTN)-1) / Delta || by > ((UINTN)-1) / Delta - Height))
     return EFI_INVALID_PARAMETER;
 
   if (Operation == EfiBltBufferToVideo && !HostedDisplay.WindowWidget->IsVisible()) HostedDisplay.WindowWidget->SetVisible(1);
