@@ -123,19 +123,15 @@ EFI_STATUS UdpConfigure(Udp4pack *Pack) {
   return EFI_SUCCESS;
 }
 
-UINT32 AddressValue(const EFI_IPv4_ADDRESS &A) {
-  return static_cast<UINT32>(A.Addr[0]) << 24 | static_cast<UINT32>(A.Addr[1]) << 16 | static_cast<UINT32>(A.Addr[2]) << 8 | A.Addr[3];
-}
-
 EFI_STATUS DNS_Route(Udp4pack *Pack, EFI_IP4_IPCONFIG_DATA *Config) {
   DebugPrint(0, "RouteTableSize=%x\n", Config->RouteTableSize);
   if (Config->RouteTableSize != 0 && Config->RouteTable == nullptr) return EFI_INVALID_PARAMETER;
   for (UINT32 i = 0; i < Config->RouteTableSize; ++i) {
     EFI_IP4_ROUTE_TABLE &route = Config->RouteTable[i];
-    if (AddressValue(route.GatewayAddress) == 0) continue;
-    DebugPrint(0, "SubnetAddress[%x]=%x\n", i, AddressValue(route.SubnetAddress));
-    DebugPrint(0, "SubnetMask[%x]=%x\n", i, AddressValue(route.SubnetMask));
-    DebugPrint(0, "GatewayAddress[%x]=%x\n", i, AddressValue(route.GatewayAddress));
+    if (NetAddressValue(route.GatewayAddress) == 0) continue;
+    DebugPrint(0, "SubnetAddress[%x]=%x\n", i, NetAddressValue(route.SubnetAddress));
+    DebugPrint(0, "SubnetMask[%x]=%x\n", i, NetAddressValue(route.SubnetMask));
+    DebugPrint(0, "GatewayAddress[%x]=%x\n", i, NetAddressValue(route.GatewayAddress));
     EFI_STATUS status = Pack->Udp4->Routes(Pack->Udp4, FALSE, &route.SubnetAddress, &route.SubnetMask, &route.GatewayAddress);
     if (EFI_ERROR(status)) {
       DebugPrint(0, "Udp Add Route Fail, Status = %r\n", status);

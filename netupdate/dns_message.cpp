@@ -5,13 +5,6 @@
 
 namespace {
 
-UINT16 ReadBe16(const UINT8 *At) { return static_cast<UINT16>((At[0] << 8) | At[1]); }
-
-VOID WriteBe16(UINT8 *At, UINT16 Value) {
-  At[0] = static_cast<UINT8>(Value >> 8);
-  At[1] = static_cast<UINT8>(Value);
-}
-
 // Steps over the name at *Offset of Message: labels, ended by a zero byte or
 // by a compression pointer. A pointer must point before the name it ends
 // (so pointers can never loop) and every label must lie inside the message.

@@ -2,6 +2,9 @@
 
 #include "netupdate/cable_client.h"
 #include "netupdate/dns_client.h"
+#include "netupdate/http_client.h"
+#include "netupdate/pppoe.h"
+#include "netupdate/unzip.h"
 #include "support/debug_trace.h"
 #include "support/tables.h"
 #include "uefi/protocols/dhcp4.h"
@@ -24,40 +27,9 @@ EFI_STATUS EFIAPI PppoeDeviceHandle(ZorvPppoeProtocol *This, UINTN *HandleCount,
                                  HandleCount, Handles);
 }
 
-// The PPPoE, HTTP and download clients' members that are not built yet.
-EFI_STATUS EFIAPI PppoeInitUnsupported(ZorvPppoeProtocol *, EFI_HANDLE, PppoeContext **, PppoeConfigData *) {
-  return EFI_UNSUPPORTED;
-}
-EFI_STATUS EFIAPI PppoeContextUnsupported(ZorvPppoeProtocol *, PppoeContext *) { return EFI_UNSUPPORTED; }
-EFI_STATUS EFIAPI PppoeSessionUnsupported(ZorvPppoeProtocol *, PppoeContext *, EFI_IPv4_ADDRESS *, EFI_IPv4_ADDRESS *) {
-  return EFI_UNSUPPORTED;
-}
-
 EFI_STATUS EFIAPI HttpDeviceHandle(ZorvHttpProtocol *This, UINTN *HandleCount, EFI_HANDLE **Handles) {
   return NetLocateServiceHandles(EFI_TCP4_SERVICE_BINDING_PROTOCOL_GUID, "Locate Handle Buffer = %r\n", HandleCount, Handles);
 }
-EFI_STATUS EFIAPI HttpStrToIpUnsupported(CHAR16 *, EFI_IPv4_ADDRESS *) { return EFI_UNSUPPORTED; }
-EFI_STATUS EFIAPI HttpInitUnsupported(ZorvHttpProtocol *, HttpSession **, EFI_IPv4_ADDRESS *, EFI_IPv4_ADDRESS *) {
-  return EFI_UNSUPPORTED;
-}
-EFI_STATUS EFIAPI HttpConnectUnsupported(ZorvHttpProtocol *, EFI_HANDLE, EFI_IP4_IPCONFIG_DATA *, HttpSession *) {
-  return EFI_UNSUPPORTED;
-}
-EFI_STATUS EFIAPI HttpGetIdxUnsupported(ZorvHttpProtocol *, HttpSession *, CHAR8 *, CHAR8 *) { return EFI_UNSUPPORTED; }
-EFI_STATUS EFIAPI HttpDisconnectUnsupported(ZorvHttpProtocol *, HttpSession *) { return EFI_UNSUPPORTED; }
-
-EFI_STATUS EFIAPI DownloadFileUnsupported(ZorvDownloadProtocol *, CHAR8 *, CHAR8 *, BOOLEAN, BOOLEAN, VOID **, UINT64 *) {
-  return EFI_UNSUPPORTED;
-}
-
-// No receive runs until the download is built: both counters are 0.
-EFI_STATUS EFIAPI DownloadGetProgress(ZorvDownloadProtocol *This, UINT64 *ContentLength, UINT64 *Received) {
-  if (ContentLength != nullptr) *ContentLength = 0;
-  if (Received != nullptr) *Received = 0;
-  return EFI_SUCCESS;
-}
-
-CHAR16 gDownloadFileName[] = u"\\Download.zip";
 
 // Opens Guid on the client handle by driver. This image holding it open
 // already (a repeated installation) answers EFI_ALREADY_STARTED with the
@@ -76,21 +48,20 @@ EFI_STATUS OpenClient(EFI_HANDLE ImageHandle, const EFI_GUID &Guid, T **Interfac
 }  // namespace
 
 ZorvCableProtocol gZorvCable = {nullptr, CableDeviceHandle, Cable_Init, CableStop};
-ZorvPppoeProtocol gZorvPppoe = {nullptr, nullptr, PppoeDeviceHandle, PppoeInitUnsupported, PppoeContextUnsupported,
-                                PppoeSessionUnsupported, PppoeContextUnsupported};
+ZorvPppoeProtocol gZorvPppoe = {nullptr, nullptr, PppoeDeviceHandle, PPPOEInit, PPPOE_Discovery, PPPOE_Session, PPPOE_Stop};
 ZorvDnsProtocol gZorvDns = {nullptr, nullptr, DNSDeviceHandle, DNSInit, DNSConnect, DNS_GetIPbyName, DNS_GetIdxIPbyName};
 ZorvHttpProtocol gZorvHttp = {nullptr,
                               nullptr,
                               nullptr,
                               HttpDeviceHandle,
-                              HttpStrToIpUnsupported,
-                              HttpInitUnsupported,
-                              HttpConnectUnsupported,
-                              HttpGetIdxUnsupported,
+                              HTTP_StrToIp,
+                              HTTPInit,
+                              HTTPConnect,
+                              GET_Idx,
                               nullptr,
-                              HttpDisconnectUnsupported,
+                              HTTP_Disconnect,
                               gDownloadFileName};
-ZorvDownloadProtocol gZorvDownload = {nullptr, DownloadFileUnsupported, DownloadGetProgress};
+ZorvDownloadProtocol gZorvDownload = {nullptr, Download_File, GetDownloadProgress};
 
 EFI_STATUS InstallNetworkClients(EFI_HANDLE ImageHandle) {
   EFI_STATUS status = gSupportBS->InstallMultipleProtocolInterfaces(

@@ -29,3 +29,8 @@ extern NetClientState gNetClientState;
 // Handles of the service binding Guid (LocateHandleBuffer by protocol); on
 // failure Trace (one %r) goes to the debug trace. The caller frees *Handles.
 EFI_STATUS NetLocateServiceHandles(const EFI_GUID &Guid, const CHAR8 *Trace, UINTN *HandleCount, EFI_HANDLE **Handles);
+
+// An IPv4 address as a number, most significant part first (for traces).
+inline UINT32 NetAddressValue(const EFI_IPv4_ADDRESS &A) {
+  return static_cast<UINT32>(A.Addr[0]) << 24 | static_cast<UINT32>(A.Addr[1]) << 16 | static_cast<UINT32>(A.Addr[2]) << 8 | A.Addr[3];
+}

@@ -29,9 +29,9 @@ VOID *EFIAPI RequestTextInput(VOID *HiiHandle, UINT16 TitleToken, UINT16 PromptT
   return SetupFrontEndEntries.ShowTextInputDialog(HiiHandle, TitleToken, PromptToken, Result, MaximumLength);
 }
 
-EFI_STATUS EFIAPI LaunchUserProfile(SETUP_PROFILE_DONE Done) {
+EFI_STATUS EFIAPI LaunchUserProfile(SETUP_PROFILE_SERIALIZER Serializer) {
   if (SetupFrontEndEntries.LaunchUserProfile == nullptr) return EFI_LOAD_ERROR;
-  return SetupFrontEndEntries.LaunchUserProfile(Done);
+  return SetupFrontEndEntries.LaunchUserProfile(Serializer);
 }
 
 VOID EFIAPI LoadStandardDefaults() { LoadDefaults(gStdDefaultsCache, nullptr); }

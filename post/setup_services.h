@@ -10,7 +10,7 @@
 // are null the members answer as when the front end cannot show them.
 struct SETUP_FRONT_END_ENTRIES {
   VOID *(*ShowTextInputDialog)(VOID *HiiHandle, UINT16 TitleToken, UINT16 PromptToken, CHAR16 *Result, UINTN MaximumLength);
-  EFI_STATUS (*LaunchUserProfile)(SETUP_PROFILE_DONE Done);
+  EFI_STATUS (*LaunchUserProfile)(SETUP_PROFILE_SERIALIZER Serializer);
 };
 extern SETUP_FRONT_END_ENTRIES SetupFrontEndEntries;
 

@@ -14,6 +14,29 @@ inline BOOLEAN SameGuid(const EFI_GUID &A, const EFI_GUID &B) {
 // The same for GUIDs at any alignment (inside packed records and IFR).
 inline BOOLEAN SameGuid(const VOID *A, const VOID *B) { return __builtin_memcmp(A, B, sizeof(EFI_GUID)) == 0 ? TRUE : FALSE; }
 
+// ---- Big-endian (network order) fields at any alignment ----
+
+inline UINT16 ReadBe16(const VOID *At) {
+  const UINT8 *p = static_cast<const UINT8 *>(At);
+  return static_cast<UINT16>(p[0] << 8 | p[1]);
+}
+
+inline UINT32 ReadBe32(const VOID *At) {
+  const UINT8 *p = static_cast<const UINT8 *>(At);
+  return static_cast<UINT32>(p[0]) << 24 | static_cast<UINT32>(p[1]) << 16 | static_cast<UINT32>(p[2]) << 8 | p[3];
+}
+
+inline VOID WriteBe16(VOID *At, UINT16 Value) {
+  UINT8 *p = static_cast<UINT8 *>(At);
+  p[0] = static_cast<UINT8>(Value >> 8);
+  p[1] = static_cast<UINT8>(Value);
+}
+
+inline VOID WriteBe32(VOID *At, UINT32 Value) {
+  WriteBe16(At, static_cast<UINT16>(Value >> 16));
+  WriteBe16(static_cast<UINT8 *>(At) + 2, static_cast<UINT16>(Value));
+}
+
 // ---- Little-endian fields at any alignment ----
 
 inline UINT16 ReadU16(const VOID *At) {

@@ -43,6 +43,8 @@
 #include "post/services/post_manager.h"
 #include "post/screen/post_screen.h"
 #include "post/setup_services.h"
+#include "gui/pages/features/user_profile.h"
+#include "post/setup_services.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
 #include "support/firmware_tables.h"
@@ -89,7 +91,19 @@ BOOLEAN DesktopBuilt = FALSE;
 EFI_STATUS EFIAPI NoProgressBar(UINT64, UINT64, UINT64, UINT64, UINT64) { return EFI_SUCCESS; }
 EFI_STATUS EFIAPI NoProgressStep() { return EFI_SUCCESS; }
 
+// The setup services' text input for platform modules: the front end's text
+// entry popup, which forgets the caller's buffer once it is closed.
+VOID *RequestTextInputEntry(VOID *HiiHandle, UINT16 TitleToken, UINT16 PromptToken, CHAR16 *Result, UINTN MaximumLength) {
+  const UINT16 limit = MaximumLength > 0xFFFF ? 0xFFFF : static_cast<UINT16>(MaximumLength);
+  VOID *answer = ShowTextInputDialog(static_cast<EFI_HII_HANDLE>(HiiHandle), TitleToken, PromptToken, Result, limit);
+  TextPopupDialog.TextPopupBuffer = nullptr;
+  TextPopupDialog.TextPopupMaxLength = 0;
+  return answer;
+}
+
 VOID TakeOverPostManager() {
+  SetupFrontEndEntries.ShowTextInputDialog = RequestTextInputEntry;
+  SetupFrontEndEntries.LaunchUserProfile = LaunchUserProfilePage;
   POST_MANAGER_PROTOCOL *pm = nullptr;
   EFI_STATUS status = gSupportBS->LocateProtocol(&POST_MANAGER_PROTOCOL_GUID, nullptr, reinterpret_cast<VOID **>(&pm));
   if (EFI_ERROR(status) || pm == nullptr) {
@@ -105,6 +119,8 @@ VOID TakeOverPostManager() {
 }
 
 VOID GiveBackPostManager() {
+  SetupFrontEndEntries.ShowTextInputDialog = nullptr;
+  SetupFrontEndEntries.LaunchUserProfile = nullptr;
   POST_MANAGER_PROTOCOL *pm = TakenPostManager;
   if (pm == nullptr) return;
   pm->ShowPostMessageBox = ShowPostMessageBox;

@@ -8,6 +8,7 @@ UINT32 ScreenWidth = 0;
 UINT32 ScreenHeight = 0;
 EFI_GRAPHICS_OUTPUT_PROTOCOL *FrontEndGop = nullptr;
 BOARD_POINTER_PROTOCOL *FrontEndPointer = nullptr;
+CHAR16 *SearchQuery = nullptr;
 
 BOOLEAN CachedSetupByte(UINTN Offset, UINT8 *Value) {
   VOID *setup = nullptr;

@@ -59,6 +59,11 @@ struct ADVANCED_MODE_STATE {
 };
 extern ADVANCED_MODE_STATE AdvancedMode;
 
+// The search page's query while the page is open (null otherwise): at most
+// SEARCH_QUERY_CHARS characters and the terminator. Its input box edits it.
+constexpr UINT16 SEARCH_QUERY_CHARS = 31;
+extern CHAR16 *SearchQuery;
+
 // The screen of the stay.
 extern UINT32 ScreenWidth;
 extern UINT32 ScreenHeight;

@@ -10,6 +10,7 @@
 #include "engine/store/setup_data.h"
 #include "gui/framework/containers/page_container.h"
 #include "gui/framework/controls/control_types.h"
+#include "gui/framework/controls/fan_curve_chart.h"
 #include "gui/framework/input_manager.h"
 #include "gui/framework/screen.h"
 #include "gui/framework/timer.h"
@@ -34,8 +35,6 @@ CPlainNodeWidget::CPlainNodeWidget() {
   w->SetWidth((INT32)ScreenWidth);
   w->SetHeight((INT32)ScreenHeight);
 }
-
-CFanCurvePreview::CFanCurvePreview(CWidget *ParentWidget) : CControl(ParentWidget) {}
 
 namespace {
 

@@ -66,9 +66,4 @@ class CPlainNodeWidget : public CElement {
 };
 // 1013: an option row as wide as its parent, row index 0, with its own
 // row listener (CreateOptionRowControl of the option list).
-// 1016: the fan curve's small preview.
-class CFanCurvePreview : public CControl {
- public:
-  explicit CFanCurvePreview(CWidget *ParentWidget);
-  UINT32 CurveColour = 0xFF1CECFE;
-};
+// 1016: the fan curve's small preview (CFanCurvePreview).

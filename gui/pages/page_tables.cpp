@@ -5,6 +5,11 @@
 #include "gui/pages/dialogs/confirm_box.h"
 #include "gui/pages/dialogs/dialogs.h"
 #include "gui/pages/dialogs/exit_page.h"
+#include "gui/pages/features/fan_page.h"
+#include "gui/pages/features/boot_popup.h"
+#include "gui/pages/features/date_time.h"
+#include "gui/pages/features/screen_capture.h"
+#include "gui/pages/features/search.h"
 #include "gui/pages/front_end_main.h"
 #include "gui/pages/modes/advanced_mode.h"
 #include "gui/pages/modes/advanced_tables.h"
@@ -46,6 +51,16 @@ const PAGE_TABLES AdvancedTables[] = {
     {"advanced pages", nullptr, 0, AdvancedPageProperties, AdvancedPagePropertyCount},
 };
 const PAGE_TABLES ExitTables[] = {{"exit page", ExitPageRecords, EXIT_PAGE_RECORDS, ExitPageProperties, ExitPagePropertyCount}};
+const PAGE_TABLES FanTuningTables[] = {{"fan tuning page", FanPageRecords, FAN_PAGE_RECORDS, FanPageProperties, FanPagePropertyCount,
+                                        FanPageRowBlocks, COUNT(FanPageRowBlocks)}};
+const PAGE_TABLES CaptureTables[] = {
+    {"screen capture page", CapturePageRecords, CAPTURE_PAGE_RECORDS, CapturePageProperties, CapturePagePropertyCount}};
+const PAGE_TABLES SearchTables[] = {
+    {"search page", SearchPageRecords, SEARCH_PAGE_RECORDS, SearchPageProperties, SearchPagePropertyCount}};
+const PAGE_TABLES DateTimeTables[] = {
+    {"date and time page", DateTimePageRecords, DATE_TIME_PAGE_RECORDS, DateTimePageProperties, DateTimePagePropertyCount}};
+const PAGE_TABLES BootPopupTables[] = {
+    {"boot menu popup", BootPopupRecords, BOOT_POPUP_RECORDS, BootPopupProperties, BootPopupPropertyCount}};
 const PAGE_TABLES EventLogTables[] = {
     {"last modified page", EventLogPageRecords, EVENT_LOG_PAGE_RECORDS, EventLogPageProperties, EventLogPagePropertyCount}};
 
@@ -90,13 +105,18 @@ const PAGE_DESCRIPTOR FrontEndPages[PAGE_COUNT] = {
     PAGE(PAGE_EVENT_LOG, "last modified page", EventLogTables, BuildEventLogPage, nullptr, OpenEventLogPage, &EventLogPageRoot,
          0),
     PAGE_TO_COME(PAGE_KIV, "KIV page"),
-    PAGE_TO_COME(PAGE_FAN_TUNING, "fan tuning page"),
+    PAGE(PAGE_FAN_TUNING, "fan tuning page", FanTuningTables, BuildFanTuningPage, ReleaseFanTuningPage, OpenFanTuningPage,
+         &FanPageRoot, 0),
     PAGE_TO_COME(PAGE_FAVOURITES, "favourites page"),
-    PAGE_TO_COME(PAGE_SEARCH, "search page"),
+    PAGE(PAGE_SEARCH, "search page", SearchTables, BuildSearchPage, ReleaseSearchPage, OnF9Search, &SearchPageRoot, 0),
     PAGE_TO_COME(PAGE_LED_POPUP, "LED popup"),
-    PAGE_TO_COME(PAGE_BOOT_POPUP, "boot menu popup"),
-    PAGE_TO_COME(PAGE_SCREEN_CAPTURE, "screen capture page"),
-    PAGE_TO_COME(PAGE_DATE_TIME, "date and time page"),
+    // Opened by the KIV page (OpenBootMenuPopup), whose F8 decides when: no
+    // show routine, so that F8 does nothing over the other pages.
+    PAGE(PAGE_BOOT_POPUP, "boot menu popup", BootPopupTables, BuildBootMenuPopup, ReleaseBootMenuPopup, nullptr, &BootPopupRoot, 0),
+    PAGE(PAGE_SCREEN_CAPTURE, "screen capture page", CaptureTables, BuildCapturePage, ReleaseCapturePage, OnF12ScreenCapture,
+         &CapturePageRoot, 0),
+    PAGE(PAGE_DATE_TIME, "date and time page", DateTimeTables, BuildDateTimePage, ReleaseDateTimePage, OpenDateTimePageNow,
+         &DateTimePageRoot, 0),
     PAGE_TO_COME(PAGE_FLASH_TOOL, "flash tool"),
     PAGE_TO_COME(PAGE_INTERNET_UPDATE, "internet update page"),
 };

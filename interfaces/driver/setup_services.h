@@ -33,8 +33,14 @@ static_assert(offsetof(SETUP_SERVICES_MESSAGE_REQUEST, TitleToken) == 2);
 static_assert(offsetof(SETUP_SERVICES_MESSAGE_REQUEST, HiiHandle) == 8);
 static_assert(offsetof(SETUP_SERVICES_MESSAGE_REQUEST, MessageToken) == 16);
 
-// Called by the profile page when it closes.
-using SETUP_PROFILE_DONE = VOID(EFIAPI *)();
+// The platform module's user-profile serializer, which owns the profile
+// format and its checks. Operation 0 loads the *Size bytes at *Buffer: 0
+// loaded; -1 the file is damaged; -2 it is another platform's; -3 another
+// CPU family's; -4 another control version's; any other value another
+// failure. Operation 1 saves: the module sets *Buffer and *Size to the bytes
+// to write (its own buffer, valid until its next call); the result is not
+// read.
+using SETUP_PROFILE_SERIALIZER = INT64(EFIAPI *)(UINT64 Operation, UINT64 *Size, VOID **Buffer);
 
 struct SETUP_SERVICES_PROTOCOL {
   EFI_STATUS(EFIAPI *GetVariableTables)(SETUP_VARIABLE_TABLES *Tables);
@@ -46,6 +52,6 @@ struct SETUP_SERVICES_PROTOCOL {
   UINT32(EFIAPI *GetInputModeFlags)();
   EFI_STATUS(EFIAPI *ReturnZero)(VOID *Unused);
   VOID *(EFIAPI *RequestTextInput)(VOID *HiiHandle, UINT16 TitleToken, UINT16 PromptToken, CHAR16 *Result, UINTN MaximumLength);
-  EFI_STATUS(EFIAPI *LaunchUserProfile)(SETUP_PROFILE_DONE Done);
+  EFI_STATUS(EFIAPI *LaunchUserProfile)(SETUP_PROFILE_SERIALIZER Serializer);
   VOID(EFIAPI *LoadStandardDefaults)();
 };

@@ -83,6 +83,8 @@ class NetworkAdapter {
   // ten virtual seconds leaves the peer five real ones).
   static constexpr int kPollWaitMs = 50;
   static constexpr uint64_t kPollStepNs = 100'000'000;
+  // The virtual time a TCP4 poll that found something takes.
+  static constexpr uint64_t kBusyPollStepNs = 1'000'000;
   // The real time the DHCP exchange waits for the server at each move of the
   // virtual clock while it runs.
   static constexpr int kDhcpWaitMs = 150;

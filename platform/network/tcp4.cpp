@@ -302,7 +302,12 @@ bool Tcp4Child::Serve(int wait_ms) {
 EFI_STATUS Tcp4Child::Poll() {
   if (!configured_) return EFI_NOT_STARTED;
   bool waiting = connecting_ != nullptr || !receives_.empty();
-  if (!Serve(0) && !(waiting && Serve(NetworkAdapter::kPollWaitMs))) adapter_.clock().Advance(NetworkAdapter::kPollStepNs);
+  // A poll that found data took a moment too, as a transfer takes time on
+  // hardware: timers (a progress display) run while a long stream arrives.
+  if (!Serve(0) && !(waiting && Serve(NetworkAdapter::kPollWaitMs)))
+    adapter_.clock().Advance(NetworkAdapter::kPollStepNs);
+  else
+    adapter_.clock().Advance(NetworkAdapter::kBusyPollStepNs);
   return EFI_SUCCESS;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/storage/drive.h"
 #include "sim/board/board_fonts.h"
 #include "sim/board/board_layout.h"
+#include "sim/board/fan_settings.h"
 #include "sim/board/secure_boot_keys.h"
 #include "tools/nvarimage/nvar_image.h"
 #include "uefi/protocols/loaded_image.h"
@@ -245,6 +246,8 @@ setupdata::SetupDataDesc BoardSetupData(const std::vector<BuiltFormSet> &form_se
   variable(var::kDriverOrder, EFI_GLOBAL_VARIABLE, u"DriverOrder", 0, kNvBsRt);
   variable(var::kChangeMarker, kBoardVariableGuid, u"SetupChanged", 2, kNvBsRt, VARIABLE_FLAG_EFI_VARSTORE, 0xF017);
   variable(var::kSecureBootSetup, kSecureBootSetupGuid, u"SecureBootSetup", 1, kNvBsRt, VARIABLE_FLAG_EFI_VARSTORE, 5);
+  variable(var::kWirl, kSetupGuid, u"Wirl", kWirlSize, kNvBsRt, VARIABLE_FLAG_EFI_VARSTORE, 7);
+  variable(var::kWirlConfig, kSetupGuid, u"WirlConfig", kWirlConfigSize, kNvBsRt, VARIABLE_FLAG_EFI_VARSTORE, 8);
 
   // Record 0 is the static form set; each board form set follows with the
   // length of the form package its stored pages come from.
@@ -425,6 +428,14 @@ void Board::InstallLegacyBios() {
   if (EFI_ERROR(legacy_bios_->Install(machine_.BootServices()))) throw std::runtime_error("cannot install the Legacy BIOS");
 }
 
+void Board::InstallHardwareMonitor() {
+  host::SimulatedHardware *hardware = machine_.hardware();
+  if (hardware == nullptr) return;  // a machine without the register map has no chip either
+  hwm_ = std::make_unique<host::SimulatedHwmChip>(*hardware);
+  EFI_HANDLE handle = nullptr;
+  if (EFI_ERROR(hwm_->Install(machine_.BootServices(), &handle))) throw std::runtime_error("cannot install the hardware monitor");
+}
+
 void Board::Install() {
   g_board = this;
   EFI_BOOT_SERVICES *bs = machine_.BootServices();
@@ -446,6 +457,7 @@ void Board::Install() {
   }
   InstallDrives();
   InstallLegacyBios();
+  InstallHardwareMonitor();
   logos_ = InstallBoardLogos(bs);
   fonts_ = InstallBoardFonts(bs);
   if (EFI_ERROR(InstallBoardHash(bs))) throw std::runtime_error("cannot install the board's hash service");
@@ -457,6 +469,11 @@ std::vector<host::Variable> Board::DefaultVariables() const {
   std::vector<uint8_t> record(kEngineRecordSize, 0);
   v.push_back({u"KELLUMSetup", kEngineRecordGuid, kNvBs, record});
   v.push_back({u"SecureBootSetup", kSecureBootSetupGuid, kNvBsRt, {0}});
+  v.push_back({u"Wirl", kSetupGuid, kNvBsRt, WirlDefaults()});
+  v.push_back({u"WirlConfig", kSetupGuid, kNvBsRt, WirlConfigDefaults()});
+  // No header is treated as DC in automatic mode; no calibration was made
+  // yet ("FanCalibrateData" and "FanCalibrateFlag" come with one).
+  v.push_back({u"SetupHWMFeatures", kSetupGuid, kNvBsRt, std::vector<uint8_t>(7, 0)});
   v.push_back({u"Timeout", EFI_GLOBAL_VARIABLE, kNvBsRt, ValueBytes(3, 2)});
   v.push_back({u"PlatformLang", EFI_GLOBAL_VARIABLE, kNvBsRt, Ascii("en-US")});
   v.push_back({u"PlatformLangCodes", EFI_GLOBAL_VARIABLE, kBsRt, Ascii("en-US;fr-FR")});

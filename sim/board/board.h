@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/devices/hdd_security/ata_security.h"
+#include "platform/devices/hwm_chip.h"
 #include "platform/devices/legacy_bios/legacy_bios.h"
 #include "platform/devices/storage_controller/storage_controller.h"
 #include "platform/machine.h"
@@ -157,10 +158,13 @@ class Board {
   const std::vector<BuiltFormSet> &FormSets() const { return form_sets_; }
   host::Drive *Drive(const std::string &name);
   host::TextInput &Keyboard() { return *machine_.text_input(); }
+  // The hardware monitor (null on a machine without the register map).
+  host::SimulatedHwmChip *HardwareMonitor() { return hwm_.get(); }
 
  private:
   void InstallDrives();
   void InstallLegacyBios();
+  void InstallHardwareMonitor();
 
   host::Machine &machine_;
   BoardOptions options_;
@@ -182,6 +186,7 @@ class Board {
   std::vector<EFI_HII_HANDLE> hii_handles_;
   std::unique_ptr<BoardLogos> logos_;
   std::unique_ptr<host::FirmwareVolume> fonts_;
+  std::unique_ptr<host::SimulatedHwmChip> hwm_;
 };
 
 }  // namespace sim

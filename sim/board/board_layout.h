@@ -86,7 +86,9 @@ constexpr uint32_t kDynamicPageCount = 18;
 constexpr uint32_t kDriverOrder = 23;
 constexpr uint32_t kChangeMarker = 30;  // varstore id 0xF017
 constexpr uint32_t kSecureBootSetup = 31;
-constexpr uint32_t kCount = 32;
+constexpr uint32_t kWirl = 32;        // the fan settings
+constexpr uint32_t kWirlConfig = 33;  // the fans' standard curves
+constexpr uint32_t kCount = 34;
 }  // namespace var
 
 }  // namespace sim

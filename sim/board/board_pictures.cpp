@@ -313,6 +313,53 @@ void AddSwitchPictures(host::ImageResource &r) {
   }
 }
 
+
+// The fan tuning page: the chart panel (bright while the chart is worked
+// on, dim while the fan list is), the profile slider's track, one set per
+// profile button, the curve's point, the fan stop check and the KIV
+// preview's background.
+void AddFanPictures(host::ImageResource &r) {
+  const EFI_GUID &pkg = FRONT_END_PICTURE_PACKAGE;
+  const uint32_t panels[2] = {0xFF1E2A36, 0xFF23272B};
+  for (UINT16 i = 0; i < 2; ++i) {
+    Picture panel(546, 289);
+    panel.RoundRect(0, 0, 546, 289, 8, panels[i]);
+    panel.RoundFrame(0.5, 0.5, 545.5, 288.5, 8, 1, i == 0 ? 0xFF3C5570 : 0xFF3A3D40);
+    // The grid behind the graph (515 x 266 at 21, 11; the graph 10 inside).
+    const uint32_t grid = i == 0 ? 0xFF2E3E4E : 0xFF303438;
+    for (int k = 0; k <= 10; ++k) {
+      const int x = 31 + k * 495 / 10, y = 21 + k * 246 / 10;
+      for (int t = 21; t < 267; ++t) panel.Blend(x, t, grid);
+      if (k % 2 == 0)
+        for (int t = 31; t < 527; ++t) panel.Blend(t, y, grid);
+    }
+    r.AddImage(pkg, UINT16(1031 + i), host::MakeBmp32(546, 289, panel.px));
+  }
+  Picture track(341, 15);
+  track.RoundRect(0, 5, 341, 10, 2.5, 0xFF56616D);
+  r.AddImage(pkg, 1033, host::MakeBmp32(341, 15, track.px));
+  const uint32_t fills[PICTURE_SET_SIZE] = {0xFF2C3640, 0xFF3C5570, kOrange};
+  for (UINT16 i = 0; i < PICTURE_SET_SIZE; ++i) {
+    Picture button(80, 47);
+    button.RoundRect(1, 1, 79, 46, 6, fills[i]);
+    r.AddImage(pkg, UINT16(1034 + i), host::MakeBmp32(80, 47, button.px));
+    Picture point(21, 21);
+    point.Shape([](double x, double y) { return Circle(x, y, 10.5, 10.5, 8); }, i == PICTURE_SET_NORMAL ? kWhite : kOrange);
+    point.Shape([](double x, double y) { return Circle(x, y, 10.5, 10.5, 4); }, 0xFFFF0000);
+    r.AddImage(pkg, UINT16(1027 + i), host::MakeBmp32(21, 21, point.px));
+  }
+  // The check: ticked (its hover and ticked look), disabled, normal, focused.
+  const uint32_t checks[4] = {0xFF1CECFE, 0xFF56616D, 0xFFFFFFFF, 0xFF1CECFE};
+  for (UINT16 i = 0; i < 4; ++i) {
+    Picture check(18, 18);
+    check.RoundFrame(1, 1, 17, 17, 2, i == 3 ? 2 : 1.2, checks[i]);
+    if (i == 0) check.RoundRect(5, 5, 13, 13, 1.5, checks[i]);
+    r.AddImage(pkg, UINT16(273 + i), host::MakeBmp32(18, 18, check.px));
+  }
+  Picture preview(200, 100);
+  preview.VerticalGradient(0xFF1CECFE, 0xFF0C3A4A);
+  r.AddImage(pkg, 1838, host::MakeBmp32(200, 100, preview.px));
+}
 }  // namespace
 
 void AddBoardPictures(host::ImageResource &resource) {
@@ -321,6 +368,7 @@ void AddBoardPictures(host::ImageResource &resource) {
   AddFrontPagePictures(resource, label);
   AddBootPagePictures(resource);
   AddSwitchPictures(resource);
+  AddFanPictures(resource);
 }
 
 }  // namespace sim

@@ -5,6 +5,7 @@
 
 #include "engine/store/setup_data.h"
 #include "sim/board/board_layout.h"
+#include "sim/board/fan_settings.h"
 #include "tools/ifrbuilder/ifrbuilder.h"
 #include "uefi/ifr.h"
 
@@ -29,6 +30,8 @@ const VarStoreDef kVarStores[] = {
     {5, var::kSecureBootSetup, kSecureBootSetupGuid, 1, "SecureBootSetup"},
     // The boot order's first positions (the engine keeps the order itself).
     {6, var::kBootOrder, EFI_GLOBAL_VARIABLE, 6, "BootOrder"},
+    {7, var::kWirl, kSetupGuid, kWirlSize, "Wirl"},
+    {8, var::kWirlConfig, kSetupGuid, kWirlConfigSize, "WirlConfig"},
 };
 
 EFI_VARSTORE_ID VarStoreOf(uint32_t var) {
@@ -138,7 +141,8 @@ std::vector<FormSetDef> MakeFormSets() {
                         Ref(u"Onboard Devices Configuration", u"Audio, LAN and serial port", 0x12),
                         Ref(u"Storage Configuration", u"SATA and NVMe settings", 0x13),
                         Ref(u"USB Configuration", u"USB settings", 0x14),
-                        Ref(u"Network Stack Configuration", u"UEFI network stack", 0x15)}});
+                        Ref(u"Network Stack Configuration", u"UEFI network stack", 0x15),
+                        Ref(u"Hardware Monitor", u"Fan control of the CPU and chassis fan headers", kHardwareMonitorForm)}});
   adv.forms.push_back({0x11, u"CPU Configuration",
                        {SetupOneOf(u"SVM Mode", u"Processor virtualization", setup::kSvmMode, kOnOff, 1, 1),
                         SetupOneOf(u"Core Performance Boost", u"Higher clocks when power allows", setup::kCoreBoost,
@@ -161,6 +165,7 @@ std::vector<FormSetDef> MakeFormSets() {
                        {SetupOneOf(u"Network Stack", u"The UEFI network stack", setup::kNetworkStack, kOnOff, 0, 1),
                         SetupOneOf(u"Ipv4 PXE Support", u"Network boot over IPv4", setup::kIpv4Pxe, kOnOff, 0, 1),
                         SetupOneOf(u"Ipv6 PXE Support", u"Network boot over IPv6", setup::kIpv6Pxe, kOnOff, 0, 0)}});
+  adv.forms.push_back(HardwareMonitorForm());
   sets.push_back(adv);
 
   FormSetDef boot{kBootFormSetGuid, u"Boot", u"Boot options, fast boot, CSM and boot priorities", 1, 2, {}};

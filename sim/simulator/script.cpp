@@ -214,6 +214,23 @@ void ScriptParser::Line(const std::string &raw, std::vector<ScriptCommand> &out)
       if (arg != "standard" && arg != "manufacturing") fail("setup-defaults takes standard or manufacturing, got \"" + arg + "\"");
       c.kind = ScriptCommand::kSetupDefaults;
       c.x = arg == "manufacturing" ? 1 : 0;
+    } else if (cmd == "hwm-temperature" || cmd == "hwm-voltage") {
+      const bool temperature = cmd == "hwm-temperature";
+      std::istringstream a(arg);
+      std::string is, vs, extra;
+      a >> is >> vs >> extra;
+      int64_t i = 0, v = 0;
+      const int64_t low = temperature ? -128 : 0, high = temperature ? 127 : 65535;
+      if (!ParseInt(is, i) || !ParseInt(vs, v) || !extra.empty() || i < 0 || i > 7 || v < low || v > high)
+        fail(temperature ? "hwm-temperature needs a sensor 0-7 and degrees -128 to 127"
+                         : "hwm-voltage needs an input 0-7 and millivolts 0 to 65535");
+      c.kind = temperature ? ScriptCommand::kHwmTemperature : ScriptCommand::kHwmVoltage;
+      c.x = static_cast<int32_t>(i);
+      c.y = static_cast<int32_t>(v);
+    } else if (cmd == "hwm-registers") {
+      if (arg.empty()) fail("hwm-registers needs a file name");
+      c.kind = ScriptCommand::kHwmRegisters;
+      c.text = arg;
     } else if (cmd == "setup-save") {
       if (!arg.empty()) fail("setup-save takes no argument");
       c.kind = ScriptCommand::kSetupSave;

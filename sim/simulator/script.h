@@ -20,6 +20,14 @@
 //   setup-defaults standard|manufacturing
 //                         load those defaults into the working cache
 //   setup-save            save the working cache to NVRAM, as F10 does
+//   hwm-temperature SENSOR DEGREES
+//                         set a temperature sensor of the hardware monitor
+//                         (0-7; -128 to 127 degrees Celsius)
+//   hwm-voltage INPUT MILLIVOLTS
+//                         set a voltage input of the hardware monitor (0-7;
+//                         0 to 65535 mV)
+//   hwm-registers FILE    save the hardware monitor's registers as text, one
+//                         line a register: bank, register and value in hex
 //
 // Blank lines and lines starting with # are ignored (a # later in a line is
 // part of the command). Keys pressed in a row arrive 50 ms apart, so that the
@@ -46,11 +54,12 @@ struct ScriptError : std::runtime_error {
 };
 
 struct ScriptCommand {
-  enum Kind { kWait, kKey, kMove, kClick, kButton, kWheel, kScreenshot, kScreenText, kExpect, kSetupWrite, kSetupDefaults, kSetupSave } kind = kWait;
+  enum Kind { kWait, kKey, kMove, kClick, kButton, kWheel, kScreenshot, kScreenText, kExpect, kSetupWrite, kSetupDefaults, kSetupSave, kHwmTemperature, kHwmVoltage, kHwmRegisters } kind = kWait;
   size_t line = 0;
   uint64_t at_ms = 0;        // virtual time at which the command takes effect
   EFI_KEY_DATA key{};        // kKey
-  int32_t x = 0, y = 0;      // kMove; kWheel uses x; kClick, kButton: x = 0 left, 1 right; kButton: y = 1 down, 0 up
+  int32_t x = 0, y = 0;      // kMove; kWheel uses x; kClick, kButton: x = 0 left, 1 right; kButton: y = 1 down, 0 up;
+                             // kHwmTemperature, kHwmVoltage: x = sensor or input, y = value
   std::string text;          // file or expected text
   std::vector<uint8_t> bytes;  // kSetupWrite: x = variable, y = offset; kSetupDefaults: x = 1 manufacturing
 };

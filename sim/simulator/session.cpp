@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <deque>
 #include <fstream>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -39,24 +40,32 @@ namespace boardsim {
 
 namespace {
 
-// The CMOS bank a reset hands over; a missing or malformed file leaves the
-// bank as the board starts it.
-void LoadCmosFile(const std::filesystem::path &path, host::SimulatedHardware &hardware) {
+// What a reset hands over in a file beside the NVRAM file: the CMOS bank
+// and the hardware monitor's control registers. A missing file gives
+// nothing; a file of another size is reported and gives nothing.
+std::optional<std::vector<uint8_t>> LoadKeptBytes(const std::filesystem::path &path, size_t size, const char *what) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return;
-  std::vector<uint8_t> bank((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bank.size() != 256) {
-    std::fprintf(stderr, "boardsim: the CMOS file %s is not 256 bytes; the bank starts empty\n", path.c_str());
-    return;
+  if (!in) return std::nullopt;
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() != size) {
+    std::fprintf(stderr, "boardsim: the %s file %s is not %zu bytes; it starts as at power-on\n", what, path.c_str(), size);
+    return std::nullopt;
   }
-  hardware.LoadCmosBank(bank);
+  return bytes;
+}
+
+void SaveKeptBytes(const std::filesystem::path &path, const std::vector<uint8_t> &bytes, const char *what) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) std::fprintf(stderr, "boardsim: the %s could not be written to %s\n", what, path.c_str());
+}
+
+void LoadCmosFile(const std::filesystem::path &path, host::SimulatedHardware &hardware) {
+  if (auto bank = LoadKeptBytes(path, 256, "CMOS")) hardware.LoadCmosBank(*bank);
 }
 
 void SaveCmosFile(const std::filesystem::path &path, const host::SimulatedHardware &hardware) {
-  const std::vector<uint8_t> bank = hardware.CmosBank();
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char *>(bank.data()), static_cast<std::streamsize>(bank.size()));
-  if (!out) std::fprintf(stderr, "boardsim: the CMOS bank could not be written to %s\n", path.c_str());
+  SaveKeptBytes(path, hardware.CmosBank(), "CMOS bank");
 }
 
 constexpr uint64_t kNsPerMs = 1'000'000;
@@ -151,8 +160,9 @@ class EventLog {
 class ScriptRunner {
  public:
   using Source = std::function<std::optional<ScriptCommand>()>;
-  ScriptRunner(Source next, std::function<size_t()> lines_read, host::Machine &machine, host::BoardPointer &pointer, EventLog &log)
-      : next_command_(std::move(next)), lines_read_(std::move(lines_read)), machine_(machine), pointer_(pointer), log_(log) {}
+  ScriptRunner(Source next, std::function<size_t()> lines_read, host::Machine &machine, host::BoardPointer &pointer, EventLog &log,
+               host::SimulatedHwmChip *hwm)
+      : next_command_(std::move(next)), lines_read_(std::move(lines_read)), machine_(machine), pointer_(pointer), log_(log), hwm_(hwm) {}
 
   uint64_t NextDue() {
     Fill();
@@ -278,6 +288,9 @@ class ScriptRunner {
       case ScriptCommand::kSetupSave:
         log_.Emit("setup", "save " + StatusText(SetupSave()));
         break;
+      case ScriptCommand::kHwmTemperature:
+      case ScriptCommand::kHwmVoltage:
+      case ScriptCommand::kHwmRegisters: RunHardwareMonitor(c); break;
       case ScriptCommand::kExpect: {
         std::string screen = machine_.text_output()->ScreenText();
         if (screen.find(c.text) == std::string::npos)
@@ -285,6 +298,28 @@ class ScriptRunner {
         log_.Emit("expect", "\"" + c.text + "\" found");
         break;
       }
+    }
+  }
+
+  void RunHardwareMonitor(const ScriptCommand &c) {
+    if (hwm_ == nullptr) throw ScriptFailed{Where(c) + "the board has no hardware monitor"};
+    if (c.kind == ScriptCommand::kHwmTemperature) {
+      hwm_->SetTemperature(static_cast<uint8_t>(c.x), static_cast<int8_t>(c.y));
+      log_.Emit("hwm", "temperature " + std::to_string(c.x) + " " + std::to_string(c.y));
+    } else if (c.kind == ScriptCommand::kHwmVoltage) {
+      hwm_->SetVoltage(static_cast<uint8_t>(c.x), static_cast<uint16_t>(c.y));
+      log_.Emit("hwm", "voltage " + std::to_string(c.x) + " " + std::to_string(c.y));
+    } else {
+      // One line a register: bank, register and value in hexadecimal.
+      std::ofstream out(c.text, std::ios::binary);
+      char line[16];
+      for (uint8_t bank = 0; bank < host::SimulatedHwmChip::kBanks; ++bank)
+        for (int reg = 0; reg < 256; ++reg) {
+          std::snprintf(line, sizeof line, "%u %02X %02X\n", bank, reg, hwm_->Read(bank, static_cast<uint8_t>(reg)));
+          out << line;
+        }
+      if (!out) throw ScriptFailed{Where(c) + "cannot write the hardware monitor's registers to " + c.text};
+      log_.Emit("hwm", "registers " + c.text);
     }
   }
 
@@ -298,6 +333,7 @@ class ScriptRunner {
   host::Machine &machine_;
   host::BoardPointer &pointer_;
   EventLog &log_;
+  host::SimulatedHwmChip *hwm_;
   bool running_ = false;
 };
 
@@ -692,6 +728,11 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
 
   sim::Board board(machine, {options.drives, options.removed_drives, options.refused_loaders, options.locked_drives});
   board.Install();
+  // The hardware monitor's control registers stay powered across a reset.
+  const std::filesystem::path hwm_file = options.nvram.string() + ".hwm";
+  if (board.HardwareMonitor() != nullptr) {
+    if (auto registers = LoadKeptBytes(hwm_file, 512, "hardware monitor")) board.HardwareMonitor()->LoadControlRegisters(*registers);
+  }
   // The console's call log is for tests; a board that runs for hours keeps
   // only the newest calls.
   if (machine.text_output() != nullptr) machine.text_output()->SetCallLogLimit(4096);
@@ -740,7 +781,8 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
   if (images.Install(machine.BootServices(), &images_handle) != EFI_SUCCESS) throw std::runtime_error("cannot install the image resources");
 
   Watcher watcher(machine, log);
-  ScriptRunner script(next_command, [&] { return reader != nullptr ? reader->LinesRead() : 0; }, machine, pointer, log);
+  ScriptRunner script(next_command, [&] { return reader != nullptr ? reader->LinesRead() : 0; }, machine, pointer, log,
+                      board.HardwareMonitor());
   host::Platform &platform = machine.platform();
   host::VirtualClock &clock = platform.clock();
   clock.AddDueSource([&] { return script.NextDue(); });
@@ -866,6 +908,7 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
     } else {
       if (terminal) terminal->Final(machine);
       if (machine.hardware() != nullptr) SaveCmosFile(cmos_file, *machine.hardware());
+      if (board.HardwareMonitor() != nullptr) SaveKeptBytes(hwm_file, board.HardwareMonitor()->ControlRegisters(), "hardware monitor");
       result.kind = PowerOnResult::kReset;
       result.resume_line = script.ResumeLine(clock.Now());
       if (reader != nullptr && !reader->Seekable()) result.lines_read = reader->LinesRead();

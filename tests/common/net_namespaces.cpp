@@ -132,6 +132,7 @@ NetNamespaces::NetNamespaces() {
 
 NetNamespaces::~NetNamespaces() {
   StopDnsmasq();
+  StopNginx();
   if (original_ns_ >= 0) {
     setns(original_ns_, CLONE_NEWNET);
     close(original_ns_);
@@ -143,6 +144,8 @@ NetNamespaces::~NetNamespaces() {
     unlink((files_ + ".pid").c_str());
     unlink((files_ + ".log").c_str());
     unlink((files_ + ".out").c_str());
+    unlink((files_ + ".nginx.conf").c_str());
+    unlink((files_ + ".nginx.err").c_str());
   }
 }
 
@@ -237,6 +240,53 @@ void NetNamespaces::StopDnsmasq() {
   int status = 0;
   waitpid(dnsmasq_, &status, 0);
   dnsmasq_ = -1;
+}
+
+bool NetNamespaces::StartNginx(const std::string &root, const std::string &server) {
+  if (!Ready() || !HaveProgram("nginx")) return false;
+  std::string conf = files_ + ".nginx.conf";
+  std::string echo = "/usr/lib/nginx/modules/ngx_http_echo_module.so";
+  std::string text = (access(echo.c_str(), R_OK) == 0 ? "load_module " + echo + ";\n" : std::string()) +
+                     "daemon off;\nmaster_process off;\nuser root root;\npid " + files_ + ".nginx.pid;\nerror_log " + files_ +
+                     ".nginx.err;\nevents { worker_connections 64; }\nhttp {\n  access_log off;\n  default_type application/octet-stream;\n"
+                     "  server {\n    listen " + std::string(kPeerAddress) + ":80;\n    root " + root + ";\n" + server + "\n  }\n}\n";
+  int fd = open(conf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  close(fd);
+  if (!written) return false;
+  nginx_ = Spawn({"ip", "netns", "exec", peer_ns_, "nginx", "-c", conf, "-p", "/tmp"}, files_ + ".nginx.err");
+  if (nginx_ < 0) return false;
+  // Ready once it accepts a connection on the peer's address.
+  bool up = false;
+  for (int i = 0; i < 200 && !up; ++i) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(80);
+    inet_pton(AF_INET, kPeerAddress, &to.sin_addr);
+    up = InNamespace(peer_ns_, original_ns_, [&] {
+      int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      bool connected = s >= 0 && connect(s, reinterpret_cast<sockaddr *>(&to), sizeof(to)) == 0;
+      if (s >= 0) close(s);
+      return connected;
+    });
+    int status = 0;
+    if (!up && waitpid(nginx_, &status, WNOHANG) == nginx_) {
+      nginx_ = -1;
+      break;
+    }
+    if (!up) usleep(10000);
+  }
+  if (!up) StopNginx();
+  return up;
+}
+
+void NetNamespaces::StopNginx() {
+  if (nginx_ <= 0) return;
+  kill(nginx_, SIGTERM);
+  int status = 0;
+  waitpid(nginx_, &status, 0);
+  nginx_ = -1;
 }
 
 FakeDnsServer::FakeDnsServer(int socket, Answer answer) : socket_(socket), answer_(std::move(answer)) {

@@ -32,12 +32,21 @@ class NetNamespaces {
   const std::string &SkipReason() const { return skip_reason_; }
   // The client's end of the pair, in the namespace the process is now in.
   const std::string &ClientInterface() const { return client_if_; }
+  // The peer namespace's name and its end of the pair.
+  const std::string &PeerNamespace() const { return peer_ns_; }
+  const std::string &PeerInterface() const { return peer_if_; }
 
   // dnsmasq in the peer namespace: DHCP on the link and DNS answering each
   // name of `hosts` with the peer's address (names below kellum.test that it
   // does not know are answered as not existing). Waits until it answers DNS.
   bool StartDnsmasq(const std::vector<std::string> &hosts, bool dhcp = true);
   void StopDnsmasq();
+
+  // nginx in the peer namespace serving the folder `root` on port 80 of the
+  // peer's address; `server` adds directives to its server block (locations,
+  // keep-alive limits). Waits until it accepts connections.
+  bool StartNginx(const std::string &root, const std::string &server = "");
+  void StopNginx();
 
   // A further address on the peer's end (e.g. "10.213.0.2/24").
   bool AddPeerAddress(const std::string &cidr);
@@ -53,6 +62,7 @@ class NetNamespaces {
   std::string client_ns_, peer_ns_, client_if_, peer_if_, files_;
   int original_ns_ = -1;
   pid_t dnsmasq_ = -1;
+  pid_t nginx_ = -1;
   bool made_ = false;
 };
 

@@ -30,6 +30,10 @@
 #include "post/boot/boot_menu.h"
 #include "post/services/post_keys.h"
 #include "post/services/post_manager.h"
+#include "post/setup_services.h"
+#include "gui/pages/dialogs/dialog_state.h"
+#include "gui/framework/input_manager.h"
+#include "support/tables.h"
 #include "sim/board/board.h"
 #include "sim/board/board_layout.h"
 #include "support/base_lib.h"
@@ -406,6 +410,32 @@ TEST_F(FrontEndStayTest, EnterSetupInTheBootMenuStartsTheSession) {
   EXPECT_NE(Session.SessionStartCache, nullptr) << "the session started";
   EXPECT_EQ(pointer_.Calls(), (std::vector<std::string>{"range 0 0 1024 768", "pointer-mode 3", "input-mode 2", "suspend", "hide",
                                                         "pointer-mode 3", "resume", "release"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The setup services' text input reaches the front end's text entry popup
+// while the front end runs (the caller's buffer forgotten once it is closed),
+// and answers nothing again once the front end has ended.
+TEST_F(FrontEndStayTest, TheServicesTextInputIsTheFrontEndsWhileItRuns) {
+  Start();
+  CHAR16 text[8] = {};
+  gOnTick = [&](int tick) {
+    if (tick != 2) return;
+    ASSERT_NE(SetupFrontEndEntries.ShowTextInputDialog, nullptr);
+    SETUP_SERVICES_PROTOCOL *services = nullptr;
+    ASSERT_EQ(gSupportBS->LocateProtocol(const_cast<EFI_GUID *>(&SETUP_SERVICES_PROTOCOL_GUID), nullptr,
+                                         reinterpret_cast<VOID **>(&services)),
+              EFI_SUCCESS);
+    ModalSinglePass = 1;  // the popup: one pass of its loop
+    EXPECT_EQ(services->RequestTextInput(nullptr, 0, 0, text, 7), nullptr);
+    ModalSinglePass = 0;
+    EXPECT_EQ(TextPopupDialog.TextPopupBuffer, nullptr) << "the caller's buffer is not kept";
+  };
+  EXPECT_EQ(Stay(3), EFI_SUCCESS);
+  EXPECT_EQ(SetupFrontEndEntries.ShowTextInputDialog, nullptr);
 }
 
 }  // namespace

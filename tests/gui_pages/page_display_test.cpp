@@ -6,6 +6,7 @@
 #include "engine/store/setup_data.h"
 #include "gui/framework/containers/page_container.h"
 #include "gui/framework/controls/control_types.h"
+#include "gui/framework/controls/fan_curve_chart.h"
 #include "gui/framework/pointer_dispatcher.h"
 #include "gui/pages/front_end_main.h"
 #include "gui/pages/engine/item_events.h"

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "engine/engine_globals.h"
@@ -39,7 +40,7 @@ class FrontEndStayTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     machine_ = std::make_unique<host::Machine>();
-    board_ = std::make_unique<sim::Board>(*machine_, sim::BoardOptions{dir_, {}});
+    board_ = std::make_unique<sim::Board>(*machine_, sim::BoardOptions{dir_, RemovedDrives()});
     board_->Install();
   }
   void TearDown() override {
@@ -50,6 +51,8 @@ class FrontEndStayTest : public ::testing::Test {
     machine_.reset();
     std::filesystem::remove_all(dir_);
   }
+  // The drives the board is started without (none).
+  virtual std::set<std::string> RemovedDrives() const { return {}; }
   // The defaults (with the changes given), the driver and the pointer.
   void Start(const std::function<void(host::VariableStore &)> &change = {}) {
     host::VariableStore &store = machine_->runtime()->Variables();

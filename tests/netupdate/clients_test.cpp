@@ -79,23 +79,28 @@ TEST_F(ClientsTest, EveryMemberAnswersAsItsClientIsBuilt) {
     EFI_STATUS got, want;
   } cases[] = {
       {"Cable.Stop", cable->Stop(cable), EFI_SUCCESS},
-      {"Pppoe.PPPOEInit", pppoe->PPPOEInit(pppoe, adapter_handle_, nullptr, nullptr), EFI_UNSUPPORTED},
-      {"Pppoe.Discovery", pppoe->Discovery(pppoe, nullptr), EFI_UNSUPPORTED},
-      {"Pppoe.Session", pppoe->Session(pppoe, nullptr, &a, &b), EFI_UNSUPPORTED},
-      {"Pppoe.Stop", pppoe->Stop(pppoe, nullptr), EFI_UNSUPPORTED},
+      {"Pppoe.PPPOEInit without a controller", pppoe->PPPOEInit(pppoe, nullptr, nullptr, nullptr), EFI_ABORTED},
+      {"Pppoe.PPPOEInit without a context", pppoe->PPPOEInit(pppoe, adapter_handle_, nullptr, nullptr), EFI_INVALID_PARAMETER},
+      {"Pppoe.Discovery without a context", pppoe->Discovery(pppoe, nullptr), EFI_INVALID_PARAMETER},
+      {"Pppoe.Session without a context", pppoe->Session(pppoe, nullptr, &a, &b), EFI_INVALID_PARAMETER},
+      {"Pppoe.Stop without a context", pppoe->Stop(pppoe, nullptr), EFI_INVALID_PARAMETER},
       {"Dns.DNSConnect without a device", dns->DNSConnect(dns, nullptr, nullptr, nullptr), EFI_ABORTED},
-      {"Http.StrToIp", http->StrToIp(text, &a), EFI_UNSUPPORTED},
-      {"Http.HTTPInit", http->HTTPInit(http, nullptr, &a, &b), EFI_UNSUPPORTED},
-      {"Http.HTTPConnect", http->HTTPConnect(http, adapter_handle_, nullptr, nullptr), EFI_UNSUPPORTED},
-      {"Http.GET_Idx", http->GET_Idx(http, nullptr, host, path), EFI_UNSUPPORTED},
-      {"Http.Disconnect", http->Disconnect(http, nullptr), EFI_UNSUPPORTED},
-      {"Download.Download_File", download->Download_File(download, host, path, TRUE, TRUE, &image, &length), EFI_UNSUPPORTED},
+      {"Http.StrToIp", http->StrToIp(text, &a), EFI_SUCCESS},
+      {"Http.HTTPInit without a session out", http->HTTPInit(http, nullptr, &a, &b), EFI_INVALID_PARAMETER},
+      {"Http.HTTPConnect without a device", http->HTTPConnect(http, nullptr, nullptr, nullptr), EFI_ABORTED},
+      {"Http.HTTPConnect without a session", http->HTTPConnect(http, adapter_handle_, nullptr, nullptr), EFI_INVALID_PARAMETER},
+      {"Http.GET_Idx before a connection", http->GET_Idx(http, nullptr, host, path), EFI_NOT_STARTED},
+      {"Http.Disconnect before a connection", http->Disconnect(http, nullptr), EFI_NOT_STARTED},
+      {"Download.Download_File before a connection",
+       download->Download_File(download, host, path, TRUE, TRUE, &image, &length), EFI_NOT_STARTED},
       {"Download.GetProgress", download->GetProgress(download, &length, &received), EFI_SUCCESS},
   };
   for (const Case &c : cases) EXPECT_EQ(c.got, c.want) << c.member;
   EXPECT_EQ(length, 0u);
   EXPECT_EQ(received, 0u);
   EXPECT_EQ(http->Reserved, nullptr);
+  EXPECT_EQ(a.Addr[0], 10);
+  EXPECT_EQ(a.Addr[3], 1);
 
   // The device-handle members find the adapter by its service bindings.
   struct Lookup {

@@ -53,6 +53,10 @@ TEST_F(BoardsimTest, BadScriptLinesAreNamedAndNothingRuns) {
       {"setup-write 0 50 0G\n", "script.txt:1: setup-write takes hex bytes"},
       {"setup-defaults optimal\n", "script.txt:1: setup-defaults takes standard or manufacturing"},
       {"setup-save now\n", "script.txt:1: setup-save takes no argument"},
+      {"hwm-temperature 8 40\n", "script.txt:1: hwm-temperature needs a sensor 0-7 and degrees -128 to 127"},
+      {"hwm-temperature 0 130\n", "script.txt:1: hwm-temperature needs a sensor 0-7 and degrees -128 to 127"},
+      {"hwm-voltage 0 70000\n", "script.txt:1: hwm-voltage needs an input 0-7 and millivolts 0 to 65535"},
+      {"hwm-registers\n", "script.txt:1: hwm-registers needs a file name"},
   };
   for (const Case &c : cases) {
     SimRun r = Boardsim(c.script);

@@ -17,6 +17,7 @@
 #include "gui/framework/controls/cross_fade_image_control.h"
 #include "gui/framework/controls/date_time_picker.h"
 #include "gui/framework/controls/dial_gauge.h"
+#include "gui/framework/controls/fan_curve_chart.h"
 #include "gui/framework/controls/image_button_control.h"
 #include "gui/framework/controls/image_control.h"
 #include "gui/framework/controls/input_box.h"
@@ -57,6 +58,7 @@ const CONTROL_CLASS ControlTypes[] = {
     {LAYOUT_REORDER_GRID, ConstructControl<CReorderGridContainer>},
     {LAYOUT_REORDER_LIST, ConstructControl<CReorderListContainer>},
     {LAYOUT_TREE_NODE, ConstructControl<CTreeNodeContainer>},
+    {LAYOUT_FAN_CURVE_CHART, ConstructControl<CFanCurveChart>},
     {LAYOUT_SLIDING_PAGE, ConstructControl<CSlidingPageContainer>},
     {LAYOUT_SETUP_PAGE_CONTAINER, ConstructControl<CZorvSetupPageContainer>},
 };

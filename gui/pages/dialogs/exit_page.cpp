@@ -154,10 +154,19 @@ CHAR16 *CopyChars(const CHAR16 *Text, UINTN Length) {
   return copy;
 }
 
-// The list node's payload: a provider record in place of the short form.
-CallbackListData *ListOf(NodeItem *Item) {
-  return Item != nullptr && Item->Kind == ITEM_KIND_CALLBACK_LIST ? static_cast<CallbackListData *>(Item->Payload) : nullptr;
+}  // namespace
+
+CallbackListData *CallbackListOf(NodeItem *Item) {
+  if (Item == nullptr) return nullptr;
+  switch (Item->Kind) {
+    case ITEM_KIND_CALLBACK_LIST:
+    case ITEM_KIND_CALLBACK_LIST_2:
+    case ITEM_KIND_CALLBACK_LIST_INDEX: return static_cast<CallbackListData *>(Item->Payload);
+    default: return nullptr;
+  }
 }
+
+namespace {
 
 VOID ClearListRows(CallbackListData *List) {
   if (List == nullptr) return;
@@ -166,8 +175,9 @@ VOID ClearListRows(CallbackListData *List) {
   List->CurrentIndex = 0;
 }
 
-// Gives the list its rows (taking the array); 0 rows become the no-change row.
-VOID SetListRows(CallbackListData *List, CHAR16 **Rows, UINT16 Count) {
+}  // namespace
+
+VOID SetListRows(CallbackListData *List, CHAR16 **Rows, UINT16 Count, const CHAR16 *EmptyRow) {
   ClearListRows(List);
   if (List == nullptr) {
     FreeTextRows(&Rows, Count);
@@ -177,8 +187,8 @@ VOID SetListRows(CallbackListData *List, CHAR16 **Rows, UINT16 Count) {
     FreeTextRows(&Rows, Count);
     Rows = static_cast<CHAR16 **>(AllocZeroPool(sizeof(CHAR16 *)));
     Count = 0;
-    if (Rows != nullptr) {
-      Rows[0] = CopyChars(NO_CHANGES_TEXT, StrLength(NO_CHANGES_TEXT));
+    if (Rows != nullptr && EmptyRow != nullptr) {
+      Rows[0] = CopyChars(EmptyRow, StrLength(EmptyRow));
       Count = Rows[0] != nullptr ? 1 : 0;
     }
   }
@@ -187,12 +197,11 @@ VOID SetListRows(CallbackListData *List, CHAR16 **Rows, UINT16 Count) {
   List->CurrentIndex = 0;
 }
 
-// Builds a log page: the nodes from the tables, the list's provider record.
-WidgetNode *BuildLogPage(const PageLayoutRecord *Records, UINT32 Count, const LayoutPropertyRecord *Properties,
-                         BOARD_LIST_CALLBACK Provider, WidgetNode **Nodes) {
-  EFI_STATUS status = BuildPageFromTables(Records, Count, Properties, LogPageKind, Nodes);
+WidgetNode *BuildListPage(const PageLayoutRecord *Records, UINT32 Count, const LayoutPropertyRecord *Properties,
+                          PAGE_KIND_RULE Kind, BOARD_LIST_CALLBACK Provider, WidgetNode **Nodes) {
+  EFI_STATUS status = BuildPageFromTables(Records, Count, Properties, Kind, Nodes);
   if (EFI_ERROR(status)) {
-    TraceFailure("building a change log page", status);
+    TraceFailure("building a list page", status);
     return nullptr;
   }
   WidgetNode *root = &(*Nodes)[0];
@@ -200,23 +209,28 @@ WidgetNode *BuildLogPage(const PageLayoutRecord *Records, UINT32 Count, const La
     WidgetNode &n = (*Nodes)[i];
     n.SubStyle = BOUND_DATA_OPTIONS;
     if (n.LayoutKey == (INT32)EXIT_KEY_ROOT) n.Clickable = 1;
-    if (n.LayoutKey != (INT32)EXIT_KEY_LIST) continue;
-    n.Clickable = 1;
-    NodeItem *item = ItemOf(&n);
-    auto *list = static_cast<CallbackListData *>(HeapAllocZero(sizeof(CallbackListData)));
-    if (item == nullptr || list == nullptr) {
-      HeapFree(list);
-      if (item != nullptr) item->Kind = 0;  // no provider record: a list without rows
-      continue;
-    }
-    list->Callback = Provider;
-    HeapFree(item->Payload);
-    item->Payload = list;
+    if (n.LayoutKey == (INT32)EXIT_KEY_LIST) GiveListProvider(&n, Provider);
   }
   return root;
 }
 
-// The list node of a log page (its key), or null.
+VOID GiveListProvider(WidgetNode *Node, BOARD_LIST_CALLBACK Provider) {
+  Node->Clickable = 1;
+  NodeItem *item = ItemOf(Node);
+  auto *list = static_cast<CallbackListData *>(HeapAllocZero(sizeof(CallbackListData)));
+  if (item == nullptr || list == nullptr) {
+    HeapFree(list);
+    if (item != nullptr) item->Kind = 0;  // no provider record: a list without rows
+    return;
+  }
+  list->Callback = Provider;
+  HeapFree(item->Payload);
+  item->Payload = list;
+}
+
+namespace {
+
+// The list node of a list page (its key), or null.
 WidgetNode *FindListNode(WidgetNode *Node) {
   for (WidgetNode *n = Node; n != nullptr; n = n->Next) {
     if (n->LayoutKey == (INT32)EXIT_KEY_LIST) return n;
@@ -225,59 +239,33 @@ WidgetNode *FindListNode(WidgetNode *Node) {
   return nullptr;
 }
 
-VOID FreeLogPage(WidgetNode **Root, WidgetNode **Nodes) {
+}  // namespace
+
+VOID FreeListPage(WidgetNode **Root, WidgetNode **Nodes) {
   if (*Nodes == nullptr) return;
   if (ShownPageNode == *Root) ShownPageNode = nullptr;
   if (ShownPageItem == ItemOf(*Root)) ShownPageItem = nullptr;
   DetachPageWidgets(*Root);
-  ClearListRows(ListOf(ItemOf(FindListNode((*Root)->FirstChild))));
+  ClearListRows(CallbackListOf(ItemOf(FindListNode((*Root)->FirstChild))));
   FreePageTree(*Root);
   HeapFree(*Nodes);
   *Nodes = nullptr;
   *Root = nullptr;
 }
 
+namespace {
+
 // ---- The change log --------------------------------------------------------
 
 BOOLEAN IsLoggedPage(const PAGE_RECORD *Page) {
-  if (Page->HiiHandle == 0 || Page->HiiHandle == PAGE_HANDLE_REMOVED || Page->HiiHandle == ~0ull) return FALSE;
-  if (Page->FormId == 0) return FALSE;
   if ((Page->Flags & PAGE_FLAG_RUNTIME_TOP) != 0 && Page->FormId != LOGGED_RUNTIME_FORM) return FALSE;
-  if (gFormSetHandleTable == nullptr || gFormSetHandleRecords == nullptr || Page->FormSetIndex >= gFormSetHandleTable->Count) return FALSE;
-  EFI_GUID guid;
-  CopyBytes(&guid, &gFormSetHandleRecords[Page->FormSetIndex].FormSetGuid, sizeof guid);
-  if (!SameGuid(guid, LOGGED_FORM_SETS[0]) && !SameGuid(guid, LOGGED_FORM_SETS[1])) return FALSE;
+  if (!IsShownPageOfFormSet(Page, LOGGED_FORM_SETS[0]) && !IsShownPageOfFormSet(Page, LOGGED_FORM_SETS[1])) return FALSE;
   for (UINT16 form : UNLOGGED_FORMS)
     if (Page->FormId == form) return FALSE;
   return TRUE;
 }
 
-BOOLEAN IsLoggedControl(CONTROL_RECORD *Control) {
-  switch (Control->Type) {
-    case CONTROL_TYPE_ONE_OF:
-    case CONTROL_TYPE_CHECKBOX:
-    case CONTROL_TYPE_NUMERIC:
-    case CONTROL_TYPE_STRING: break;
-    default: return FALSE;
-  }
-  if (ControlOpcode(Control) == nullptr) return FALSE;
-  if (Control->Condition != 0) {
-    const UINT8 state = GetControlConditionState(Control);
-    if (state != COND_NONE && state != COND_GRAYOUT) return FALSE;
-  }
-  return GetSpecialControlKind(Control, nullptr) == NO_SPECIAL_KIND;
-}
 
-// The question's prompt without leading and trailing blanks (a pool copy).
-CHAR16 *PromptText(CONTROL_RECORD *Control) {
-  const UINT16 token = GetIfrPrompt(ControlOpcode(Control));
-  CHAR16 *text = token == 0xFFFF ? nullptr : GetHiiString(ControlHiiHandle(Control), token, nullptr);
-  if (text == nullptr) return CopyChars(u"", 0);
-  UINTN length = StrLength(text);
-  while (length != 0 && text[length - 1] == u' ') text[--length] = 0;
-  TrimLeadingBlanks(text, length);
-  return text;
-}
 
 // The old value from the session's snapshot, the new one from the working cache.
 BOOLEAN ReadBothValues(CONTROL_RECORD *Control, UINTN Size, VOID *Old, VOID *New) {
@@ -380,7 +368,7 @@ VOID LogControl(CONTROL_RECORD *Control) {
     default: break;
   }
   if (read && !SameText(old, now)) {
-    CHAR16 *prompt = PromptText(Control);
+    CHAR16 *prompt = SettingPromptText(Control);
     CHAR16 *plainOld = StripColorEscapes(old);
     CHAR16 *plainNew = StripColorEscapes(now);
     auto *line = static_cast<CHAR16 *>(AllocZeroPool(CHANGE_LINE_CHARS * sizeof(CHAR16)));
@@ -429,6 +417,44 @@ VOID BuildChangeLogText() {
 }  // namespace
 
 // ---- Helpers ---------------------------------------------------------------
+
+BOOLEAN IsShownPageOfFormSet(const PAGE_RECORD *Page, const EFI_GUID &FormSet) {
+  if (Page == nullptr || Page->HiiHandle == 0 || Page->HiiHandle == PAGE_HANDLE_REMOVED || Page->HiiHandle == ~0ull) return FALSE;
+  if (Page->FormId == 0) return FALSE;
+  if (gFormSetHandleTable == nullptr || gFormSetHandleRecords == nullptr || Page->FormSetIndex >= gFormSetHandleTable->Count) return FALSE;
+  EFI_GUID guid;
+  CopyBytes(&guid, &gFormSetHandleRecords[Page->FormSetIndex].FormSetGuid, sizeof guid);
+  return SameGuid(guid, FormSet);
+}
+
+BOOLEAN IsSettingQuestion(const CONTROL_RECORD *Control) {
+  switch (Control->Type) {
+    case CONTROL_TYPE_ONE_OF:
+    case CONTROL_TYPE_CHECKBOX:
+    case CONTROL_TYPE_NUMERIC:
+    case CONTROL_TYPE_STRING: return ControlOpcode(Control) != nullptr;
+    default: return FALSE;
+  }
+}
+
+BOOLEAN IsListedSettingControl(CONTROL_RECORD *Control) {
+  if (!IsSettingQuestion(Control)) return FALSE;
+  if (Control->Condition != 0) {
+    const UINT8 state = GetControlConditionState(Control);
+    if (state != COND_NONE && state != COND_GRAYOUT) return FALSE;
+  }
+  return GetSpecialControlKind(Control, nullptr) == NO_SPECIAL_KIND;
+}
+
+CHAR16 *SettingPromptText(CONTROL_RECORD *Control) {
+  const UINT16 token = GetIfrPrompt(ControlOpcode(Control));
+  CHAR16 *text = token == 0xFFFF ? nullptr : GetHiiString(ControlHiiHandle(Control), token, nullptr);
+  if (text == nullptr) return CopyChars(u"", 0);
+  UINTN length = StrLength(text);
+  while (length != 0 && text[length - 1] == u' ') text[--length] = 0;
+  TrimLeadingBlanks(text, length);
+  return text;
+}
 
 VOID TrimLeadingBlanks(CHAR16 *Text, UINTN Length) {
   if (Text == nullptr) return;
@@ -515,7 +541,7 @@ INTN BuildChangeLog() {
     if (EFI_ERROR(GetPageRecord(p, &page)) || page == nullptr || !IsLoggedPage(page)) continue;
     for (UINT32 c = 0; c < page->ControlCount; ++c) {
       auto *control = reinterpret_cast<CONTROL_RECORD *>(gControlArea + PageControlOffsets(page)[c]);
-      if (IsLoggedControl(control)) LogControl(control);
+      if (IsListedSettingControl(control)) LogControl(control);
     }
   }
   // A second build within one stay replaces the log of the first.
@@ -526,8 +552,8 @@ INTN BuildChangeLog() {
 // ---- The exit page ---------------------------------------------------------
 
 VOID BuildExitPage() {
-  FreeLogPage(&ExitPageRoot, &ExitNodes);
-  ExitPageRoot = BuildLogPage(ExitPageRecords, EXIT_PAGE_RECORDS, ExitPageProperties, OnExitPageList, &ExitNodes);
+  FreeListPage(&ExitPageRoot, &ExitNodes);
+  ExitPageRoot = BuildListPage(ExitPageRecords, EXIT_PAGE_RECORDS, ExitPageProperties, LogPageKind, OnExitPageList, &ExitNodes);
 }
 
 VOID OpenExitPage() {
@@ -539,7 +565,7 @@ VOID OpenExitPage() {
 
 VOID OnExitPageList(NodeItem *Item, INT32 *Request) {
   if (Request == nullptr || *Request != -1) return;
-  CallbackListData *list = ListOf(Item);
+  CallbackListData *list = CallbackListOf(Item);
   (VOID)BuildChangeLog();  // always -1
   CHAR16 **rows = nullptr;
   UINT16 count = 0;
@@ -552,7 +578,7 @@ VOID OnExitPageList(NodeItem *Item, INT32 *Request) {
     }
   }
   FreeChangeLines();
-  SetListRows(list, rows, count);
+  SetListRows(list, rows, count, NO_CHANGES_TEXT);
 }
 
 VOID SaveAndLogChanges(NodeItem *Item) {
@@ -593,8 +619,8 @@ VOID BackToPreviousPage(NodeItem *Item) {
 // ---- The "Last modified" page ----------------------------------------------
 
 VOID BuildEventLogPage() {
-  FreeLogPage(&EventLogPageRoot, &EventLogNodes);
-  EventLogPageRoot = BuildLogPage(EventLogPageRecords, EVENT_LOG_PAGE_RECORDS, EventLogPageProperties, ReadChangeLogLines, &EventLogNodes);
+  FreeListPage(&EventLogPageRoot, &EventLogNodes);
+  EventLogPageRoot = BuildListPage(EventLogPageRecords, EVENT_LOG_PAGE_RECORDS, EventLogPageProperties, LogPageKind, ReadChangeLogLines, &EventLogNodes);
 }
 
 VOID OpenEventLogPage(NodeItem *Item) {
@@ -605,7 +631,7 @@ VOID OpenEventLogPage(NodeItem *Item) {
 
 VOID ReadChangeLogLines(NodeItem *Item, INT32 *Request) {
   if (Request == nullptr || *Request != -1) return;
-  CallbackListData *list = ListOf(Item);
+  CallbackListData *list = CallbackListOf(Item);
   VOID *data = nullptr;
   UINTN size = 0;
   EFI_STATUS status = ReadVariableGrow(BIOS_EVENT_LOG_NAME, &FRONT_END_VARIABLE_GUID, nullptr, &size, &data);
@@ -613,12 +639,12 @@ VOID ReadChangeLogLines(NodeItem *Item, INT32 *Request) {
   UINT16 count = 0;
   if (!EFI_ERROR(status) && size != 0) rows = SplitEventLog(data, size, &count);  // a failed read is the no-change row
   FreeAndClear(&data);
-  SetListRows(list, rows, count);
+  SetListRows(list, rows, count, NO_CHANGES_TEXT);
 }
 
 VOID ReleaseExitPages() {
-  FreeLogPage(&ExitPageRoot, &ExitNodes);
-  FreeLogPage(&EventLogPageRoot, &EventLogNodes);
+  FreeListPage(&ExitPageRoot, &ExitNodes);
+  FreeListPage(&EventLogPageRoot, &EventLogNodes);
   FreeChangeLines();
   FreeAndClear(&ChangeLogText);
   ChangeLogLength = 0;

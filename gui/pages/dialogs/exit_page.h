@@ -15,6 +15,7 @@
 #include "gui/pages/page_tree.h"
 
 struct CONTROL_RECORD;
+struct PAGE_RECORD;
 
 // The variable and its attributes (non-volatile, boot-service and runtime
 // access); its vendor GUID is the front end's (FRONT_END_VARIABLE_GUID).
@@ -125,6 +126,17 @@ VOID ReadChangeLogLines(NodeItem *Item, INT32 *Request);
 CHAR16 **SplitEventLog(const VOID *Data, UINTN Size, UINT16 *Count);
 VOID FreeTextRows(CHAR16 ***Rows, UINTN Count);
 
+// Small helpers of the change log, which the pages that list settings share.
+// A page of the form set that the engine shows (an HII handle, a form id).
+BOOLEAN IsShownPageOfFormSet(const PAGE_RECORD *Page, const EFI_GUID &FormSet);
+// A one-of, checkbox, numeric or string question with an opcode.
+BOOLEAN IsSettingQuestion(const CONTROL_RECORD *Control);
+// Such a question, not suppressed (shown or greyed out) and of no special
+// kind.
+BOOLEAN IsListedSettingControl(CONTROL_RECORD *Control);
+// The question's prompt without leading and trailing blanks (a pool copy,
+// empty for none).
+CHAR16 *SettingPromptText(CONTROL_RECORD *Control);
 // Small helpers of the change log.
 VOID TrimLeadingBlanks(CHAR16 *Text, UINTN Length);
 // The index of the first option value equal to the question's current value
@@ -134,6 +146,23 @@ UINT16 FindOptionIndex(CONTROL_RECORD *Question, const UINT64 *Values, UINT16 Co
 // A new 21-character pool buffer with Value in "%x" (Base 16) or "%d".
 CHAR16 *FormatNumberValue(UINT32 Base, UINT16 Size, UINT64 Value);
 BOOLEAN IsDuplicateChangeLine(const CHAR16 *Text);
+
+// Pages of the same frame (a root at key 40960, a list at key 40967 fed by a
+// provider, buttons): the nodes built from the tables with the item kinds of
+// Kind, the list's provider record in place of its short form. Null (and a
+// trace) when memory runs out.
+WidgetNode *BuildListPage(const PageLayoutRecord *Records, UINT32 Count, const LayoutPropertyRecord *Properties,
+                          PAGE_KIND_RULE Kind, BOARD_LIST_CALLBACK Provider, WidgetNode **Nodes);
+// Detaches and frees such a page with its list's rows; both pointers cleared.
+VOID FreeListPage(WidgetNode **Root, WidgetNode **Nodes);
+// Makes the node a clickable list fed by Provider (its item's payload the
+// provider record; without memory a list without rows).
+VOID GiveListProvider(WidgetNode *Node, BOARD_LIST_CALLBACK Provider);
+// The provider record of a list item, or null.
+CallbackListData *CallbackListOf(NodeItem *Item);
+// Gives the list its rows (taking the array); 0 rows become the one row
+// EmptyRow (none when it is null).
+VOID SetListRows(CallbackListData *List, CHAR16 **Rows, UINT16 Count, const CHAR16 *EmptyRow);
 
 // Frees both pages and the change log (the end of a stay; tests).
 VOID ReleaseExitPages();

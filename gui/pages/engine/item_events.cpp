@@ -18,6 +18,7 @@
 #include "gui/pages/modes/front_page.h"
 #include "gui/pages/engine/item_values.h"
 #include "gui/pages/page_display.h"
+#include "gui/pages/features/date_time.h"
 #include "gui/pages/front_end_state.h"
 #include "gui/framework/controls/option_list.h"
 #include "gui/pages/dialogs/confirm_box.h"
@@ -81,6 +82,12 @@ BOOLEAN HasOtherPayload(UINT32 Kind) {
     default: return FALSE;
   }
 }
+
+}  // namespace
+
+BOARD_EVENT CurrentBoardEvent = {0, nullptr};
+
+namespace {
 
 VOID RunHandler(NodeItem *Item) {
   if (Item == nullptr || Item->Class != ITEM_CLASS_BOARD || HasOtherPayload(Item->Kind)) return;
@@ -380,6 +387,17 @@ VOID BoardValueEvent(NodeItem *Item, VOID *Argument) {
       list->Callback(Item, &code);
       return;
     }
+    case ITEM_KIND_SEARCH_QUERY:
+      // The box commits at most SEARCH_QUERY_CHARS characters; the copy
+      // stops there whatever it is given.
+      if (Argument != nullptr && SearchQuery != nullptr) {
+        const auto *text = static_cast<const CHAR16 *>(Argument);
+        UINTN i = 0;
+        for (; i < SEARCH_QUERY_CHARS && text[i] != 0; ++i) SearchQuery[i] = text[i];
+        SearchQuery[i] = 0;
+      }
+      RunHandler(Item);
+      return;
     case ITEM_KIND_TEXT_ENTRY: {
       if (Argument != nullptr && TextPopupDialog.TextPopupBuffer != nullptr) {
         const auto *text = static_cast<const CHAR16 *>(Argument);
@@ -494,6 +512,11 @@ VOID TickEvent(NodeItem *Item, const VOID *Argument) {
     if (code == PICKER_CLOSED) PeriodicRefreshOn = 1;
     if (code == PICKER_OPENED) PeriodicRefreshOn = 0;
   }
+  // The date and time page follows the clock by its own handler.
+  if (IsDateTimePageItem(Item)) {
+    RunHandler(Item);
+    return;
+  }
   if (Item == nullptr || Item->Kind != ITEM_KIND_ADVANCED_MODE) return;
   if (Session.ReturnPage == nullptr || PeriodicRefreshOn != 1) return;
   BOOLEAN changed = FALSE;
@@ -581,6 +604,20 @@ VOID BootMenuEntryChosen(NodeItem *Item) {
   if (EFI_ERROR(status)) TraceFailure("booting a boot menu entry", status);
   RestoreAfterBoot(saved);
 }
+
+}  // namespace
+
+VOID BootMenuItemFromSetup(UINT16 Index) {
+  const SAVED_SCREEN saved = SaveScreen();
+  PrepareBoot();
+  SuspendPointerForBoot();
+  const EFI_STATUS status = BootByMenuIndex(Index, 1);
+  if (EFI_ERROR(status)) TraceFailure("booting a boot menu item", status);
+  ResumePointerAfterBoot();
+  RestoreAfterBoot(saved);
+}
+
+namespace {
 
 // Boots the paths of a '|'-separated list in turn; TRUE once one started.
 // A path that does not fit the buffer is reported and not tried.
@@ -757,7 +794,13 @@ VOID OnItemEvent(UINT64 Cookie, UINT32 *Event, VOID *Argument) {
     }
     default:
       if (*Event >= ITEM_EVENT_BOARD_26 && *Event <= ITEM_EVENT_BOARD_29) {
-        if (item != nullptr && (item->Kind == 65575 || item->Kind == 65576 || item->Kind == ITEM_KIND_BOARD_BYTE_2)) RunHandler(item);
+        if (item != nullptr && (item->Kind == 65575 || item->Kind == 65576 || item->Kind == ITEM_KIND_BOARD_BYTE_2)) {
+          // The handler learns which event it handles and its argument.
+          const BOARD_EVENT outer = CurrentBoardEvent;
+          CurrentBoardEvent = {*Event, Argument};
+          RunHandler(item);
+          CurrentBoardEvent = outer;
+        }
         return;
       }
       KeyEvent(item, *Event, Argument);

@@ -16,12 +16,23 @@ enum : UINT32 {
   ITEM_EVENT_BACKSPACE = 12,
   ITEM_EVENT_CANCEL = 13,
   ITEM_EVENT_TICK = 23,
-  ITEM_EVENT_BOARD_26 = 26,
+  ITEM_EVENT_BOARD_26 = 26,  // focus gained
+  ITEM_EVENT_BOARD_27 = 27,  // focus lost
+  ITEM_EVENT_POINTER_ENTER = 28,
+  ITEM_EVENT_POINTER_LEAVE = 29,
   ITEM_EVENT_BOARD_29 = 29,
   ITEM_EVENT_RETURN_ITEM = 30,
   ITEM_EVENT_FIELD_VALUE = 31,
   ITEM_EVENT_FOCUS_NEXT = 32,
 };
+
+// The board event (26 to 29) whose handler runs, with its argument; code 0
+// while no such event is handled.
+struct BOARD_EVENT {
+  UINT32 Code;
+  const VOID *Argument;
+};
+extern BOARD_EVENT CurrentBoardEvent;
 
 // The item callback of every bound control: Cookie is the item's address
 // (all-ones: a node without item).
@@ -38,5 +49,9 @@ extern UINT8 ItemEventRunning;
 // A path list split at '|': the Index-th path into Buffer (Chars characters
 // with the terminator). EFI_BUFFER_TOO_SMALL for a longer path (Buffer is
 // not touched), EFI_NOT_FOUND past the last path.
+// Boots a boot menu item from a setup page: the screen and the graphics
+// mode kept, the board's pointer suspended and hidden while the item runs
+// and resumed after it, then the screen put back and ReturnPage shown.
+VOID BootMenuItemFromSetup(UINT16 Index);
 EFI_STATUS PathListEntry(const CHAR16 *List, UINTN Index, CHAR16 *Buffer, UINTN Chars);
 constexpr UINTN BOOT_PATH_CHARS = 40;

@@ -245,6 +245,15 @@ VOID BoardItemText(NodeItem *Item, VOID **Data, UINT32 *Length) {
       SetValue(&list->CurrentIndex, sizeof list->CurrentIndex, Data, Length);
       return;
     }
+    case ITEM_KIND_SEARCH_QUERY: {
+      if (SearchQuery == nullptr) return;
+      auto *copy = static_cast<CHAR16 *>(HeapAllocArray(SEARCH_QUERY_CHARS + 1, sizeof(CHAR16)));
+      if (copy == nullptr) return;
+      for (UINTN i = 0; i < SEARCH_QUERY_CHARS && SearchQuery[i] != 0; ++i) copy[i] = SearchQuery[i];
+      *Data = copy;
+      *Length = SEARCH_QUERY_CHARS;
+      return;
+    }
     case ITEM_KIND_TEXT_ENTRY: {
       if (TextPopupDialog.TextPopupBuffer == nullptr || TextPopupDialog.TextPopupMaxLength == 0) return;
       const UINTN room = static_cast<UINTN>(TextPopupDialog.TextPopupMaxLength) * 4;
@@ -308,7 +317,7 @@ VOID BoardItemText(NodeItem *Item, VOID **Data, UINT32 *Length) {
       }
       // The pages of the fields below come with their own features; until
       // then their kinds show nothing rather than a string of their id.
-      if (Item->Kind == ITEM_KIND_PROGRESS_VALUE || (Item->Kind >= 65593 && Item->Kind <= 65611))
+      if (Item->Kind == ITEM_KIND_PROGRESS_VALUE || (Item->Kind >= 65593 && Item->Kind < ITEM_KIND_SEARCH_QUERY))
         return;
       SetHiiText(ENGINE_STRING_HANDLE, static_cast<UINT16>(Item->Kind & 0xFFFF), Data, Length);
       return;
@@ -452,7 +461,8 @@ VOID *BoardOptions(WidgetNode *Node, NodeItem *Item) {
     case ITEM_KIND_TEXT_ENTRY: return NewTextLimits(0, TextPopupDialog.TextPopupMaxLength);
     case 65593:
     case 65594: return NewTextLimits(0, 256);
-    case 65611: return NewTextLimits(0, 32);
+    // The search query's buffer holds SEARCH_QUERY_CHARS and its terminator.
+    case ITEM_KIND_SEARCH_QUERY: return NewTextLimits(0, SEARCH_QUERY_CHARS);
     default: break;
   }
   if (Node->SubStyle == BOUND_INT16) {

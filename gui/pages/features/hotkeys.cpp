@@ -2,6 +2,7 @@
 
 #include "engine/browser/input_action.h"
 #include "gui/pages/dialogs/confirm_box.h"
+#include "gui/pages/page_display.h"
 #include "gui/pages/page_descriptor.h"
 #include "uefi/protocols/simple_text_in.h"
 
@@ -13,7 +14,11 @@ namespace {
 // descriptors (nothing until a page has its show routine).
 VOID OnF3Favourites(VOID *Owner, VOID *Object, VOID *Data) { (VOID)OpenPage(PAGE_FAVOURITES, nullptr); }
 VOID OnF4LedPopup(VOID *Owner, VOID *Object, VOID *Data) { (VOID)OpenPage(PAGE_LED_POPUP, nullptr); }
-VOID OnF6FanTuning(VOID *Owner, VOID *Object, VOID *Data) { (VOID)OpenPage(PAGE_FAN_TUNING, nullptr); }
+// F6 opens the fan tuning page from the advanced and the KIV page only.
+VOID OnF6FanTuning(VOID *Owner, VOID *Object, VOID *Data) {
+  if (ShownPageNode == nullptr || (ShownPageNode != PageRoot(PAGE_ADVANCED) && ShownPageNode != PageRoot(PAGE_KIV))) return;
+  (VOID)OpenPage(PAGE_FAN_TUNING, nullptr);  // FALSE only for a page that is not built
+}
 VOID OnF7Switch(VOID *Owner, VOID *Object, VOID *Data) { (VOID)OpenPage(PAGE_KIV, nullptr); }
 VOID OnF8BootMenu(VOID *Owner, VOID *Object, VOID *Data) { (VOID)OpenPage(PAGE_BOOT_POPUP, nullptr); }
 VOID OnF9Search(VOID *Owner, VOID *Object, VOID *Data) { (VOID)OpenPage(PAGE_SEARCH, nullptr); }

@@ -14,6 +14,8 @@ namespace {
 
 // The clocks of the frames open the date and time page (once it is built).
 VOID OpenDateTimePage(NodeItem *Item) { (VOID)OpenPage(PAGE_DATE_TIME, Item); }
+// The top bar's fan button opens the fan tuning page.
+VOID OpenFanTuning(NodeItem *Item) { (VOID)OpenPage(PAGE_FAN_TUNING, Item); }
 
 constexpr UINT32 WHITE = 0xFFFFFFFF;
 constexpr UINT32 FOCUS = 0xFF1CECFE;
@@ -48,7 +50,7 @@ const PageLayoutRecord AdvancedFrameRecords[ADVANCED_FRAME_RECORDS] = {
     {nullptr, 0, 0, LAYOUT_HORIZONTAL_LIST, FRAME_KEY_TOP_BAR, FRAME_KEY_TOP_BUTTONS, 30732},
     {nullptr, 199, BOUND_TEXT, LAYOUT_BUTTON, FRAME_KEY_TOP_BUTTONS, 28690, 30738},
     {nullptr, 200, BOUND_TEXT, LAYOUT_BUTTON, FRAME_KEY_TOP_BUTTONS, 28687, 30735},
-    {nullptr, 204, BOUND_TEXT, LAYOUT_BUTTON, FRAME_KEY_TOP_BUTTONS, 28691, 30739},
+    {OpenFanTuning, 204, BOUND_TEXT, LAYOUT_BUTTON, FRAME_KEY_TOP_BUTTONS, 28691, 30739},
     {nullptr, 195, BOUND_TEXT, LAYOUT_BUTTON, FRAME_KEY_TOP_BUTTONS, 28686, 30734},
     {nullptr, 549, BOUND_TEXT, LAYOUT_BUTTON, FRAME_KEY_TOP_BUTTONS, 28694, 30742},
     {nullptr, 0, 0, LAYOUT_FLOW_CONTAINER, FRAME_KEY_ROOT, FRAME_KEY_BOTTOM_BAR, FRAME_NODE_BOTTOM_BAR},
