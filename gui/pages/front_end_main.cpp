@@ -33,6 +33,7 @@
 #include "gui/pages/modes/kiv_page.h"
 #include "gui/pages/dialogs/confirm_box.h"
 #include "gui/pages/dialogs/dialogs.h"
+#include "gui/pages/hosted_display.h"
 #include "gui/pages/engine/item_values.h"
 #include "gui/pages/page_descriptor.h"
 #include "gui/pages/page_display.h"
@@ -237,6 +238,14 @@ EFI_STATUS PointerDeviceWrapper::ReadPointerState(POINTER_STATE *State) {
   if (p->Refresh != nullptr) (VOID)p->Refresh(p);  // the provider's housekeeping; nothing to act on
   INT32 x = LastX, y = LastY, z = 0;
   if (p->GetPosition == nullptr || EFI_ERROR(p->GetPosition(p, &x, &y, &z))) return EFI_NOT_READY;
+  if (RouteHostedPointer((UINT32)x, (UINT32)y)) {
+    // The hosted client takes the pointer: the scene sees it move, never press.
+    LastX = x;
+    LastY = y;
+    LastButton = 0;
+    *State = {x, y, 0, 0, 0, 0, 0};
+    return EFI_SUCCESS;
+  }
   INT32 code = 0;
   if (p->GetButtons == nullptr || EFI_ERROR(p->GetButtons(p, &code))) code = 0;
   if (x == LastX && y == LastY && code == LastButton) return EFI_NOT_READY;
@@ -307,6 +316,7 @@ EFI_STATUS LoadFrontEndFonts() {
 VOID ReleaseFrontEndFonts() {
   if (FrontEndPointer != nullptr && FrontEndPointer->Release != nullptr)
     (VOID)FrontEndPointer->Release(FrontEndPointer);  // the provider's; the stay ends either way
+  ReleaseHostedDisplay();
   for (UINT16 i = 0; i < FrontEndFaceCount; ++i) {
     if (FrontEndFaces[i].Typeface != nullptr) GfxUnref(&FrontEndFaces[i].Typeface);
     FreeAndClear(&FaceData[i]);
@@ -410,6 +420,7 @@ VOID BuildStaticPages() {
     if ((page.Flags & PAGE_GIVE_WIDGETS) != 0 && page.Root != nullptr) GiveWidgets(*page.Root);
   }
   ConnectInputBox();
+  ConnectHostedDisplay();
 }
 
 }  // namespace
@@ -633,6 +644,7 @@ VOID ReleaseFrontEnd() {
   Session.ReturnPage = nullptr;
   Session.ReturnItem = nullptr;
   FreePointerDispatcher();
+  ForgetHostedWindow();
   FreeDesktop();
   FreeImageCache();
   FreeScreen();

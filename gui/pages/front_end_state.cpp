@@ -10,10 +10,6 @@ EFI_GRAPHICS_OUTPUT_PROTOCOL *FrontEndGop = nullptr;
 BOARD_POINTER_PROTOCOL *FrontEndPointer = nullptr;
 CHAR16 *SearchQuery = nullptr;
 
-BOOLEAN HostedDisplayShown() { return FALSE; }
-VOID ToggleHostedDisplay() {}
-VOID BringHostedDisplayToFront() {}
-
 BOOLEAN CachedSetupByte(UINTN Offset, UINT8 *Value) {
   VOID *setup = nullptr;
   UINTN size = 0;

@@ -70,7 +70,8 @@ extern UINT32 ScreenHeight;
 extern EFI_GRAPHICS_OUTPUT_PROTOCOL *FrontEndGop;
 extern BOARD_POINTER_PROTOCOL *FrontEndPointer;
 
-// The hosted display window. Until the hosted display exists there is none.
+// The hosted display window (gui/pages/hosted_display.cpp): whether its
+// client is active, the hotkey's toggle, and the window brought to the front.
 BOOLEAN HostedDisplayShown();
 VOID ToggleHostedDisplay();
 VOID BringHostedDisplayToFront();

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/devices/board_pointer/board_pointer.h"
+#include "platform/devices/hosted_keyboard/hosted_keyboard.h"
 #include "platform/devices/image_resource/image_resource.h"
 #include "platform/console/graphics_console.h"
 #include "platform/machine.h"
@@ -569,6 +570,8 @@ std::string Usage() {
          "  --run-for MS       end the run after MS virtual milliseconds of a power-on (MS >= 1)\n"
          "  --box-tool LIST    when the first boot loader starts, show these post-manager boxes in turn\n"
          "                     (comma-separated: message, yesno, messageex, info, progress, popup, entry)\n"
+         "  --hosted-keyboard  the board offers an on-screen keyboard that setup shows while a text\n"
+         "                     entry takes input; a click on a key types it\n"
          "  --help             show this text\n"
          "In a terminal, Ctrl+C ends the run; in a window, close the window.\n";
 }
@@ -635,6 +638,8 @@ Options ParseOptions(int argc, char **argv) {
       o.script_lines_read = ParseCount(a, value());
     } else if (a == "--box-tool") {
       o.box_tools = ParseBoxTools(value());
+    } else if (a == "--hosted-keyboard") {
+      o.hosted_keyboard = true;
     } else if (a == "--help" || a == "-h") {
       std::fputs(Usage().c_str(), stdout);
       std::exit(0);
@@ -702,6 +707,9 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
   if (mode == Mode::kTerminal) terminal = std::make_unique<Terminal>();
 
   host::Machine machine;
+  // The on-screen keyboard client (--hosted-keyboard); the front end's
+  // release below still calls it.
+  std::unique_ptr<host::HostedKeyboard> hosted_keyboard;
   // The board's power goes off with the machine: what the front end keeps
   // until a reset goes first, while the machine's services still stand.
   struct PowerOff {
@@ -761,6 +769,15 @@ PowerOnResult PowerOn(const Options &options, Mode mode) {
     window->SetMouseInput({[&](int32_t x, int32_t y) { pointer.MoveTo(x, y); },
                            [&](int button, bool down) { pointer.SetButton(static_cast<host::BoardPointer::Button>(button), down); },
                            [&](int32_t notches) { pointer.Wheel(notches); }});
+
+  // The on-screen keyboard client, below the middle of setup's 1024 x 768 screen.
+  if (options.hosted_keyboard) {
+    hosted_keyboard = std::make_unique<host::HostedKeyboard>(*machine.text_input(), (1024 - host::HostedKeyboard::kWidth) / 2,
+                                                             768 - host::HostedKeyboard::kHeight - 40);
+    EFI_HANDLE hosted_handle = nullptr;
+    if (hosted_keyboard->Install(machine.BootServices(), &hosted_handle) != EFI_SUCCESS)
+      throw std::runtime_error("cannot install the on-screen keyboard");
+  }
 
   // The platform's pictures for the front end: its cursor pair and the
   // board's picture set.

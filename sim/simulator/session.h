@@ -33,6 +33,7 @@ struct Options {
   uint64_t boot_number = 1;         // this power-on's number
   uint64_t run_for_ms = 0;          // 0: no limit; else the run ends after this much virtual time
   std::vector<std::string> box_tools;  // --box-tool: boxes shown when the first boot loader starts
+  bool hosted_keyboard = false;        // --hosted-keyboard: the on-screen keyboard client is installed
 };
 
 // A path, file or setting the run cannot use: the run ends with exit status 2.

@@ -108,7 +108,6 @@ TEST_F(UserSession, AnAdministratorPasswordTypedInSetupIsStoredAndAsked) {
 // and Ok save both into the adapter's own variable.
 TEST_F(UserSession, SettingsOfAnotherDriversFormSetAreReachedFromTheAdvancedTabAndSaved) {
   std::string keys = "wait 500\npress F2\nwait 2000\npress Right\nwait 500\n";
-  // Six rows down: the board's pages end with "Hardware Monitor".
   for (int i = 0; i < 6; ++i) keys += "press Down\nwait 200\n";
   keys += "press Enter\nwait 800\n"                                    // the adapter's page
           "press Down\nwait 200\npress Enter\nwait 500\npress Down\nwait 200\npress Enter\nwait 500\n"  // Wake on LAN: Enabled

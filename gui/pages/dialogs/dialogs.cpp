@@ -13,6 +13,7 @@
 #include "gui/framework/bound_value.h"
 #include "gui/framework/controls/input_box.h"
 #include "gui/framework/controls/layout_ids.h"
+#include "gui/framework/controls/text_editor.h"
 #include "gfx/port/heap.h"
 #include "gui/framework/input_manager.h"
 #include "gui/framework/property_ids.h"
@@ -406,11 +407,15 @@ VOID InputBoxShowPage(UINT64 Item) {
   if (Session.ReturnPage != nullptr) ShowPage(Session.ReturnPage, reinterpret_cast<NodeItem *>(static_cast<UINTN>(Item)));
 }
 
+// The text editor's warning: the confirm page with its title, text and code.
+VOID TextEditorWarning(UINT16 TitleId, UINT16 TextId, UINT32 ResultCode) { ShowConfirmBox(TitleId, TextId, (UINT8)ResultCode); }
+
 }  // namespace
 
 VOID ConnectInputBox() {
   InputBoxServices.ShowMessageBox = InputBoxMessage;
   InputBoxServices.ShowCurrentPage = InputBoxShowPage;
+  TextEditorServices.ShowWarning = TextEditorWarning;
 }
 
 VOID ReleaseDialogs() {
@@ -439,6 +444,7 @@ VOID ReleaseDialogs() {
   DialogModal = 0;
   InputBoxServices.ShowMessageBox = nullptr;
   InputBoxServices.ShowCurrentPage = nullptr;
+  TextEditorServices.ShowWarning = nullptr;
 }
 
 // ---- message boxes -------------------------------------------------------------------------
