@@ -10,6 +10,8 @@
 #include "engine/forms/changes_pending.h"
 #include "engine/hii_strings.h"
 #include "engine/store/variable_cache.h"
+#include "gui/pages/features/fan_records.h"
+#include "support/tables.h"
 #include "gui/pages/board/board_info.h"
 #include "gui/pages/board/oc_preset.h"
 #include "gui/pages/modes/hardware_panel.h"
@@ -132,6 +134,17 @@ TEST_F(BoardInfoTest, WithoutWirlOrSetupInTheCacheNoSummaryIsMade) {
     EXPECT_EQ(Narrow(Summary(2)), "(none)");
     gVariableCache[sim::var::kWirl].Size = size;
     EXPECT_EQ(Narrow(Summary(2)), "3600 MHz");
+  });
+}
+
+// Entering setup loads the fan records and publishes them to other drivers,
+// before any fan page is opened.
+TEST_F(BoardInfoTest, EnteringSetupPublishesTheFanRecords) {
+  InStay([&] {
+    VOID *records = nullptr;
+    ASSERT_EQ(gSupportBS->LocateProtocol(const_cast<EFI_GUID *>(&FAN_DATA_PROTOCOL_GUID), nullptr, &records), EFI_SUCCESS);
+    EXPECT_EQ(records, FanLiveRecords);
+    EXPECT_EQ(FanLiveRecord(14)->FanId, 14u);
   });
 }
 

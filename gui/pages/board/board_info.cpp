@@ -4,6 +4,7 @@
 
 #include "gui/pages/board/board_access.h"
 #include "gui/pages/board/oc_preset.h"
+#include "gui/pages/features/fan_records.h"
 #include "interfaces/board/board_info.h"
 #include "support/base_lib.h"
 #include "support/format.h"
@@ -277,7 +278,7 @@ BOARD_DATA_PROTOCOL *BoardDataProtocol() { return BoardData; }
 VOID InitBoardData() {
   if (BoardSetupServices() == nullptr) return;
   BoardData = LocateBoardProtocol<BOARD_DATA_PROTOCOL>(BOARD_DATA_PROTOCOL_GUID);
-  // The fan records are loaded by the fan data module when the board has one.
+  LoadFanData();
   BuildStoragePortTable();
   UINT64 unused = 0;
   (VOID)GetBoardInfoValue(1, &unused);  // read once at entry; the values are read again when shown
