@@ -202,7 +202,9 @@ EFI_STATUS Tcp4Child::Receive(EFI_TCP4_IO_TOKEN *token) {
   for (auto *t : receives_)
     if (t == token || t->CompletionToken.Event == token->CompletionToken.Event) return EFI_ACCESS_DENIED;
   receives_.push_back(token);
-  Serve(0);
+  // Data already there is taken at once; that took a moment too (as in
+  // Poll), so timers run however fast the peer sends.
+  if (Serve(0)) adapter_.clock().Advance(NetworkAdapter::kBusyPollStepNs);
   return EFI_SUCCESS;
 }
 
