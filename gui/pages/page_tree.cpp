@@ -1,6 +1,8 @@
 #include "gui/pages/page_tree.h"
 
 #include "gfx/port/heap.h"
+#include "gui/framework/bound_value.h"
+#include "gui/framework/controls/layout_ids.h"
 #include "gui/framework/label.h"
 #include "support/base_lib.h"
 #include "support/debug_trace.h"
@@ -261,6 +263,27 @@ EFI_STATUS RemoveLayoutRecords(PageLayoutRecord *Table, UINT32 *Count, const UIN
   while (leading < n && Table[leading].Key != 0) ++leading;
   *Count = leading + 1;
   return EFI_SUCCESS;
+}
+
+BOOLEAN MakeBoardButtonRow(WidgetNode *Row, UINT32 NodeId, UINT32 Kind) {
+  auto *item = static_cast<NodeItem *>(HeapAllocZero(sizeof(NodeItem)));
+  auto *payload = static_cast<BoardItemData *>(HeapAllocZero(sizeof(BoardItemData)));
+  if (item == nullptr || payload == nullptr) {
+    HeapFree(item);
+    HeapFree(payload);
+    return FALSE;
+  }
+  item->Class = ITEM_CLASS_BOARD;
+  item->Kind = Kind;
+  item->Payload = payload;
+  ZeroBytes(Row, sizeof *Row);
+  Row->Item = item;
+  Row->ValueStyle = BOUND_TEXT;
+  Row->LayoutTypeId = LAYOUT_BUTTON;
+  Row->Clickable = 1;
+  Row->NodeId = (INT32)NodeId;
+  Row->UpdateLevel = NODE_UPDATE_OPTIONS;
+  return TRUE;
 }
 
 EFI_STATUS BuildPageFromTables(const PageLayoutRecord *Records, UINT32 NodeCount, const LayoutPropertyRecord *Properties,

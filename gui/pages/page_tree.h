@@ -258,6 +258,11 @@ VOID FreePropertyList(LayoutPropertyNode *List);
 // terminator. EFI_UNSUPPORTED for no table or a count of 0.
 EFI_STATUS RemoveLayoutRecords(PageLayoutRecord *Table, UINT32 *Count, const UINT32 *Keys, UINT32 KeyCount);
 
+// A row of a list made at run time: a clickable button with a text value,
+// its item of Kind (board class) and its payload (a zeroed BoardItemData).
+// FALSE when memory ran out (Row is then left as it was).
+BOOLEAN MakeBoardButtonRow(WidgetNode *Row, UINT32 NodeId, UINT32 Kind);
+
 // Builds a page from its tables: one node per record (NodeCount records),
 // each with a board item whose payload is the short form; Kind gives the
 // item kind of a record's key (null: the key itself); the nodes are linked

@@ -158,29 +158,6 @@ VOID FreeRows(WidgetNode **Rows, UINTN *Count) {
   *Count = 0;
 }
 
-// A row of a list made at run time: a clickable button with a text value,
-// its item of Kind and its payload (a zeroed BoardItemData).
-BOOLEAN MakeRow(WidgetNode *Row, UINT32 NodeId, UINT32 Kind) {
-  auto *item = static_cast<NodeItem *>(HeapAllocZero(sizeof(NodeItem)));
-  auto *payload = static_cast<BoardItemData *>(HeapAllocZero(sizeof(BoardItemData)));
-  if (item == nullptr || payload == nullptr) {
-    HeapFree(item);
-    HeapFree(payload);
-    return FALSE;
-  }
-  item->Class = ITEM_CLASS_BOARD;
-  item->Kind = Kind;
-  item->Payload = payload;
-  ZeroBytes(Row, sizeof *Row);
-  Row->Item = item;
-  Row->ValueStyle = BOUND_TEXT;
-  Row->LayoutTypeId = LAYOUT_BUTTON;
-  Row->Clickable = 1;
-  Row->NodeId = (INT32)NodeId;
-  Row->UpdateLevel = NODE_UPDATE_OPTIONS;
-  return TRUE;
-}
-
 // Frees a page's node array and forgets its root.
 VOID ReleasePage(WidgetNode **Nodes, WidgetNode **Root) {
   if (*Nodes == nullptr) return;
@@ -324,7 +301,7 @@ EFI_STATUS FillBootPriorityList() {
   const auto *entries = static_cast<const UINT8 *>(order);
   for (UINTN i = 0; i < rows; ++i) {
     const UINT16 number = ReadU16(entries + 2 * i);
-    if (!MakeRow(&nodes[i], BootRowNodeId(GetBootDeviceIconType(number)), ITEM_KIND_BOOT_PRIORITY_ENTRY)) {
+    if (!MakeBoardButtonRow(&nodes[i], BootRowNodeId(GetBootDeviceIconType(number)), ITEM_KIND_BOOT_PRIORITY_ENTRY)) {
       // The list stays empty.
       BootPriorityRows = nodes;
       BootPriorityRowCount = i;
@@ -419,7 +396,7 @@ VOID BuildBootMenuPage() {
         TraceFailure("a boot menu entry's name", EFI_OUT_OF_RESOURCES);
         continue;
       }
-      if (!MakeRow(&rows[made], BOOT_MENU_NODE_ENTRY, ITEM_KIND_BOOT_MENU_ENTRY)) {
+      if (!MakeBoardButtonRow(&rows[made], BOOT_MENU_NODE_ENTRY, ITEM_KIND_BOOT_MENU_ENTRY)) {
         TraceFailure("a boot menu entry", EFI_OUT_OF_RESOURCES);
         break;
       }

@@ -330,24 +330,8 @@ WidgetNode *NewBoardNode(UINT32 Kind, UINT16 StringId, UINT32 Layout, INT32 Node
 }
 
 BOOLEAN MakeBootRow(WidgetNode *Row, UINT16 Number) {
-  auto *item = static_cast<NodeItem *>(HeapAllocZero(sizeof(NodeItem)));
-  auto *payload = static_cast<BoardItemData *>(HeapAllocZero(sizeof(BoardItemData)));
-  if (item == nullptr || payload == nullptr) {
-    HeapFree(item);
-    HeapFree(payload);
-    return FALSE;
-  }
-  item->Class = ITEM_CLASS_BOARD;
-  item->Kind = ITEM_KIND_BOOT_PRIORITY_ENTRY;
-  item->Payload = payload;
-  payload->StringId = Number;
-  ZeroBytes(Row, sizeof *Row);
-  Row->Item = item;
-  Row->ValueStyle = BOUND_TEXT;
-  Row->LayoutTypeId = LAYOUT_BUTTON;
-  Row->NodeId = static_cast<INT32>(KIV_NODE_BOOT_ROW + GetBootDeviceIconType(Number));
-  Row->Clickable = 1;
-  Row->UpdateLevel = NODE_UPDATE_OPTIONS;
+  if (!MakeBoardButtonRow(Row, KIV_NODE_BOOT_ROW + GetBootDeviceIconType(Number), ITEM_KIND_BOOT_PRIORITY_ENTRY)) return FALSE;
+  static_cast<BoardItemData *>(Row->Item->Payload)->StringId = Number;
   return TRUE;
 }
 
