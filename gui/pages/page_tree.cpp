@@ -331,6 +331,17 @@ EFI_STATUS BuildPageFromTables(const PageLayoutRecord *Records, UINT32 NodeCount
   return EFI_SUCCESS;
 }
 
+VOID FreeNodeContents(WidgetNode *Node) {
+  if (Node == nullptr) return;
+  if (NodeItem *item = ItemOf(Node)) {
+    HeapFree(item->Payload);
+    FreeItem(item);
+  }
+  Node->Item = nullptr;
+  FreePropertyList(Node->Properties);
+  Node->Properties = nullptr;
+}
+
 VOID FreePageTree(WidgetNode *Node) {
   if (Node == nullptr) return;
   for (WidgetNode *c = Node->FirstChild; c != nullptr;) {

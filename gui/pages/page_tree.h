@@ -258,6 +258,10 @@ VOID FreePropertyList(LayoutPropertyNode *List);
 // terminator. EFI_UNSUPPORTED for no table or a count of 0.
 EFI_STATUS RemoveLayoutRecords(PageLayoutRecord *Table, UINT32 *Count, const UINT32 *Keys, UINT32 KeyCount);
 
+// Frees what a node of its own holds: its item (payload, texts, options)
+// and its property list. The node itself stays, emptied.
+VOID FreeNodeContents(WidgetNode *Node);
+
 // A row of a list made at run time: a clickable button with a text value,
 // its item of Kind (board class) and its payload (a zeroed BoardItemData).
 // FALSE when memory ran out (Row is then left as it was).

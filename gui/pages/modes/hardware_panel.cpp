@@ -119,13 +119,7 @@ VOID ReleaseHardwareInfoPanel() {
   for (UINTN i = PanelNodeCount; i-- > 0;) {
     WidgetNode *node = PanelNodes[i];
     if (node->Parent != nullptr) RemoveChildNode(node->Parent, node);
-    if (NodeItem *item = ItemOf(node)) {
-      ForgetPageWidgetId(item);
-      HeapFree(item->Payload);
-      HeapFree(item->Text);
-      HeapFree(item);
-    }
-    FreePropertyList(node->Properties);
+    FreeNodeContents(node);
     HeapFree(node);
     PanelNodes[i] = nullptr;
   }

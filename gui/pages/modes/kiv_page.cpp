@@ -298,13 +298,7 @@ VOID FreeBoardNodes(WidgetNode *Node) {
     FreeBoardNodes(c);
     c = next;
   }
-  if (NodeItem *item = ItemOf(Node)) {
-    ForgetPageWidgetId(item);
-    HeapFree(item->Payload);
-    HeapFree(item->Text);
-    HeapFree(item);
-  }
-  FreePropertyList(Node->Properties);
+  FreeNodeContents(Node);
   HeapFree(Node);
 }
 
@@ -439,15 +433,7 @@ VOID FreeKivBootList(WidgetNode *First) {
     DetachPageWidgets(list);
     list->FirstChild = nullptr;
   }
-  for (UINTN i = 0; BootRows != nullptr && i < BootRowCount; ++i) {
-    if (NodeItem *item = ItemOf(&BootRows[i])) {
-      ForgetPageWidgetId(item);
-      HeapFree(item->Payload);
-      HeapFree(item->Text);
-      HeapFree(item);
-    }
-    FreePropertyList(BootRows[i].Properties);
-  }
+  for (UINTN i = 0; BootRows != nullptr && i < BootRowCount; ++i) FreeNodeContents(&BootRows[i]);
   HeapFree(BootRows);
   BootRows = nullptr;
   BootRowCount = 0;
